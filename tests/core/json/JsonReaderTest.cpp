@@ -1,0 +1,105 @@
+#include "core/json/Json.h"
+#include "core/json/TaggedVariant.h"
+
+#include <gtest/gtest.h>
+
+namespace zorv::json {
+namespace {
+
+TEST(JsonReader, ParseRejectsWhatIsNotJson)
+{
+    EXPECT_FALSE(parse("").has_value());
+    EXPECT_FALSE(parse("{").has_value());
+    EXPECT_FALSE(parse("{\"a\":1}garbage").has_value());
+    EXPECT_TRUE(parse(" {\"a\" : [1, 2]} ").has_value());
+}
+
+TEST(JsonReader, TypedReadsAreStrict)
+{
+    const Json doc = *parse(R"({"b":true,"i":7,"w":2.0,"f":2.5,"s":"x","n":null,"big":1e30,"neg":-3})");
+    ObjectReader r(doc);
+    EXPECT_TRUE(r.required<bool>("b"));
+    EXPECT_EQ(r.required<int>("i"), 7);
+    EXPECT_EQ(r.required<int>("w"), 2);
+    EXPECT_EQ(r.required<int>("neg"), -3);
+    EXPECT_DOUBLE_EQ(r.required<double>("i"), 7.0);
+    EXPECT_EQ(r.required<std::string>("s"), "x");
+
+    EXPECT_THROW(r.required<int>("f"), DecodeError);
+    EXPECT_THROW(r.required<int>("big"), DecodeError);
+    EXPECT_THROW(r.required<bool>("i"), DecodeError);
+    EXPECT_THROW(r.required<std::string>("i"), DecodeError);
+    EXPECT_THROW(r.required<double>("s"), DecodeError);
+    EXPECT_THROW(r.required<int>("missing"), DecodeError);
+    EXPECT_THROW(r.required<int>("n"), DecodeError);
+}
+
+TEST(JsonReader, OptionalAndTolerantMembers)
+{
+    const Json doc = *parse(R"({"n":null,"s":"x","i":1})");
+    ObjectReader r(doc);
+    EXPECT_FALSE(r.optional<int>("missing").has_value());
+    EXPECT_FALSE(r.optional<int>("n").has_value());
+    EXPECT_EQ(r.optional<int>("i"), 1);
+    EXPECT_THROW(r.optional<int>("s"), DecodeError);
+
+    EXPECT_EQ(r.orDefault<int>("missing", 9), 9);
+    EXPECT_EQ(r.orDefault<int>("n", 9), 9);
+    EXPECT_THROW(r.orDefault<int>("s", 9), DecodeError); // tolerant of absence, not of a wrong form
+}
+
+TEST(JsonReader, ObjectReaderNeedsAnObject)
+{
+    EXPECT_THROW(ObjectReader(*parse("[]")), DecodeError);
+    EXPECT_THROW(ObjectReader(*parse("3")), DecodeError);
+    EXPECT_THROW(requireArray(*parse("{}"), "list"), DecodeError);
+}
+
+TEST(TaggedVariant, WritesTheThreePayloadForms)
+{
+    EXPECT_EQ(taggedCase("gradient", 3).dump(), R"({"gradient":{"_0":3}})");
+    EXPECT_EQ(taggedCase("transparent").dump(), R"({"transparent":{}})");
+    EXPECT_EQ(taggedCaseObject("image", {{"file", "a.png"}}).dump(), R"({"image":{"file":"a.png"}})");
+}
+
+TEST(TaggedVariant, ReadsExactlyOneKnownCase)
+{
+    // The case points into the document, so the document must outlive it.
+    std::vector<Json> documents;
+    documents.reserve(16);
+    const auto read = [&](const char* text) {
+        documents.push_back(*parse(text));
+        return readTaggedCase(documents.back(), {"gradient", "color", "transparent"});
+    };
+    {
+        const auto c = read(R"({"gradient":{"_0":3},"unknownKey":1})");
+        EXPECT_EQ(c.name, "gradient");
+        EXPECT_EQ(c.unnamed().get<int>(), 3);
+    }
+    EXPECT_EQ(read(R"({"transparent":{}})").name, "transparent");
+
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    const Row failing[] = {
+        {"two_cases", R"({"gradient":{"_0":3},"color":{"_0":1}})"},
+        {"no_case", R"({})"},
+        {"only_unknown", R"({"wallpaper":{}})"},
+    };
+    for (const auto& row : failing) {
+        SCOPED_TRACE(row.name);
+        try {
+            read(row.text);
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodeError& error) {
+            EXPECT_STREQ(error.what(), "Invalid number of keys found, expected one.");
+        }
+    }
+    EXPECT_THROW(read(R"({"gradient":3})"), DecodeError);
+    EXPECT_THROW(read(R"({"gradient":{}})").unnamed(), DecodeError);
+    EXPECT_THROW(read(R"([1])"), DecodeError);
+}
+
+} // namespace
+} // namespace zorv::json

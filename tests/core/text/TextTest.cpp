@@ -1,0 +1,62 @@
+#include "core/text/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace zorv::text {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Text, GraphemeCountCountsWhatTheUserSees)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        std::size_t count;
+    };
+    const Row rows[] = {
+        {"empty", "", 0},
+        {"ascii", "Hello", 5},
+        {"combining_accent", "e\xCC\x81", 1},
+        {"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1},
+        {"family_zwj_sequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+        {"crlf_is_one", "a\r\nb", 3},
+        {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(graphemeCount(row.text), row.count);
+    }
+}
+
+TEST(Text, CaseMappingIsUnicodeAware)
+{
+    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(lowercased("ABC def"), "abc def");
+    EXPECT_EQ(uppercased(""), "");
+}
+
+TEST(Text, SplitsAtUnicodeWhitespace)
+{
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(splitOnWhitespace("  red   panda\tnear\nhere "), (Pieces{"red", "panda", "near", "here"}));
+    // No-break space and the ideographic space are white space too.
+    EXPECT_EQ(splitOnWhitespace("a\xC2\xA0" "b\xE3\x80\x80" "c"), (Pieces{"a", "b", "c"}));
+    EXPECT_TRUE(splitOnWhitespace(" \t\n").empty());
+    EXPECT_EQ(trimmedWhitespace("\xC2\xA0 hi there\n"), "hi there");
+    EXPECT_EQ(trimmedWhitespace("   "), "");
+}
+
+TEST(Text, FormatsDatesWithUts35PatternsInPosixLocale)
+{
+    const Date date = sys_days{2026y / March / 5} + 14h + 7min + 9s;
+    EXPECT_EQ(formatDate("yyyy-MM-dd", date, "UTC"), "2026-03-05");
+    EXPECT_EQ(formatDate("HH.mm.ss", date, "UTC"), "14.07.09");
+    EXPECT_EQ(formatDate("h:mm a, EEE d MMM", date, "UTC"), "2:07 PM, Thu 5 Mar");
+    EXPECT_EQ(formatDate("HH:mm", date, "Asia/Tokyo"), "23:07");
+    EXPECT_EQ(formatDate("'at' HH", date, "UTC"), "at 14");
+}
+
+} // namespace
+} // namespace zorv::text
