@@ -65,7 +65,7 @@ struct AlphaTest {
 int firstVisible(const std::uint8_t* row, int from, int to, const AlphaTest& test)
 {
     int x = from;
-    while (x + kChunkPixels <= to && !test.anyOfChunk(row + static_cast<std::ptrdiff_t>(x) * 4))
+    while (to - x >= kChunkPixels && !test.anyOfChunk(row + static_cast<std::ptrdiff_t>(x) * 4))
         x += kChunkPixels;
     for (; x < to; ++x) {
         if (test.pixel(row + static_cast<std::ptrdiff_t>(x) * 4))
