@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/geometry/Geometry.h"
+
+#include <optional>
+
+namespace zorv {
+
+// A whole-pixel position in a frozen screen image, rows counted from the top.
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+// A whole-pixel rectangle in a frozen screen image.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    // Empty (all zero) when the two don't overlap.
+    PixelRect intersected(const PixelRect& other) const;
+};
+
+// Conversions between screen points (top-left origin) and the pixels of an image of that screen
+// taken at `scale` pixels per point.
+struct PixelGeometry {
+    // The pixel a point lies over: floor(point × scale) on each axis.
+    static PixelPoint pixelAt(Point point, double scale);
+
+    // The pixel rectangle of a cut: origin, width and height each point × scale rounded to the
+    // nearest whole number, halves away from zero. Rounding the size rather than the far edge
+    // keeps one rectangle in points the same size wherever it lies.
+    static PixelRect pixelRect(const Rect& points, double scale);
+
+    // What of `points` can actually be cut from an image of `imageWidth` × `imageHeight` pixels:
+    // the pixel rectangle clipped to the image, nothing when no pixel of it lies inside.
+    static std::optional<PixelRect> cutRect(const Rect& points, double scale, int imageWidth, int imageHeight);
+
+    // Halves away from zero, saturating at the int range (NaN gives 0).
+    static int roundHalfAway(double value);
+};
+
+} // namespace zorv
