@@ -14,7 +14,8 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
     }
     columns_ = mesh.columns;
     rows_ = mesh.rows;
-    const auto point = [&](int row, int column) { return mesh.points[static_cast<std::size_t>(row * columns_ + column)]; };
+    const auto point
+        = [&](int row, int column) { return mesh.points[static_cast<std::size_t>(row * columns_ + column)]; };
     const auto color = [&](int row, int column) -> const RGBA& {
         row = std::clamp(row, 0, rows_ - 1);
         column = std::clamp(column, 0, columns_ - 1);
