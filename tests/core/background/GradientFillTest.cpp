@@ -76,6 +76,20 @@ TEST(GradientFill, SortedStopsClampAndKeepStoredOrderOnTies)
 
     fill.stops = {{a, 0.5}, {b, 0.2}, {c, 0.5}, {kWhite, 0.2}};
     EXPECT_EQ(fill.sortedStops(), (std::vector<GradientFill::Stop>{{b, 0.2}, {kWhite, 0.2}, {a, 0.5}, {c, 0.5}}));
+
+    // Enough tied stops that an unstable sort would reorder them: each colour records its
+    // stored position, so sorted stops of one location must have rising reds.
+    fill.stops.clear();
+    for (int i = 0; i < 64; ++i)
+        fill.stops.push_back({RGBA{i / 64.0, 0, 0, 1}, static_cast<double>((i * 7) % 3) / 2});
+    const std::vector<GradientFill::Stop> sorted = fill.sortedStops();
+    ASSERT_EQ(sorted.size(), 64u);
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_LE(sorted[i - 1].location, sorted[i].location) << i;
+        if (sorted[i - 1].location == sorted[i].location) {
+            EXPECT_LT(sorted[i - 1].color.r, sorted[i].color.r) << i;
+        }
+    }
 }
 
 TEST(GradientFill, ColorAtOffset)
