@@ -94,10 +94,11 @@ TEST(BackgroundImageOptions, JsonFormRequiresFocusAndBlur)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto value = json::Json::parse(row.text);
-        if (row.decodes)
+        if (row.decodes) {
             EXPECT_NO_THROW(BackgroundImageOptions::fromJson(value));
-        else
+        } else {
             EXPECT_THROW(BackgroundImageOptions::fromJson(value), json::DecodeError);
+        }
     }
 }
 
