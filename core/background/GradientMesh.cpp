@@ -100,16 +100,9 @@ RGBA GradientMesh::color(double u, double v) const
         const int row = j - 1 + k;
         const meshmath::ColorCubic cubic
             = meshmath::catmullRom(at(row, i - 1), at(row, i), at(row, i + 1), at(row, i + 2));
-        for (int ch = 0; ch < 4; ++ch)
-            rowValue[ch][k] = meshmath::channelClamp(meshmath::evaluate(cubic.channel[ch], fu, fu2, fu3));
+        meshmath::evaluateClamped(cubic, fu, fu2, fu3, rowValue[k]);
     }
-    double out[4];
-    for (int ch = 0; ch < 4; ++ch) {
-        const meshmath::Cubic cubic
-            = meshmath::catmullRom(rowValue[ch][0], rowValue[ch][1], rowValue[ch][2], rowValue[ch][3]);
-        out[ch] = meshmath::channelClamp(meshmath::evaluate(cubic, fv, fv2, fv3));
-    }
-    return {out[0], out[1], out[2], out[3]};
+    return meshmath::blendRows(rowValue, fv, fv2, fv3);
 }
 
 std::pair<double, double> GradientMesh::parameters(Point position) const

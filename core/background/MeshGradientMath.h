@@ -7,6 +7,7 @@
 #include "core/geometry/Color.h"
 #include "core/geometry/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -21,12 +22,8 @@ inline double unitClamp(double x)
 }
 
 // A channel clamped into 0...1 after a blend; the overshoot of the spline is cut off here.
-inline double channelClamp(double x)
-{
-    if (x <= 0)
-        return 0;
-    return x > 1 ? 1 : x;
-}
+// Written as max then min so that it compiles to two instructions; a NaN passes through.
+inline double channelClamp(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
 // Catmull-Rom through p1 (t = 0) and p2 (t = 1), as the polynomial
 // 0.5 * (2 p1 + (p2 - p0) t + (2 p0 - 5 p1 + 4 p2 - p3) t^2 + (-p0 + 3 p1 - 3 p2 + p3) t^3).
@@ -47,15 +44,52 @@ inline double evaluate(const Cubic& c, double t, double t2, double t3)
     return 0.5 * (c.a0 + c.a1 * t + c.a2 * t2 + c.a3 * t3);
 }
 
-// The four cubics (r, g, b, a) of one grid row between columns i and i + 1.
+// The same cubic for the four channels r, g, b, a at once, coefficient by coefficient so that
+// the channel loops vectorise.
 struct ColorCubic {
-    Cubic channel[4];
+    double a0[4];
+    double a1[4];
+    double a2[4];
+    double a3[4];
 };
 
 inline ColorCubic catmullRom(const RGBA& p0, const RGBA& p1, const RGBA& p2, const RGBA& p3)
 {
-    return {{catmullRom(p0.r, p1.r, p2.r, p3.r), catmullRom(p0.g, p1.g, p2.g, p3.g),
-             catmullRom(p0.b, p1.b, p2.b, p3.b), catmullRom(p0.a, p1.a, p2.a, p3.a)}};
+    const double q0[4] = {p0.r, p0.g, p0.b, p0.a};
+    const double q1[4] = {p1.r, p1.g, p1.b, p1.a};
+    const double q2[4] = {p2.r, p2.g, p2.b, p2.a};
+    const double q3[4] = {p3.r, p3.g, p3.b, p3.a};
+    ColorCubic c;
+    for (int ch = 0; ch < 4; ++ch) {
+        const Cubic one = catmullRom(q0[ch], q1[ch], q2[ch], q3[ch]);
+        c.a0[ch] = one.a0;
+        c.a1[ch] = one.a1;
+        c.a2[ch] = one.a2;
+        c.a3[ch] = one.a3;
+    }
+    return c;
+}
+
+// The clamped channels of one grid row at fu.
+inline void evaluateClamped(const ColorCubic& c, double t, double t2, double t3, double out[4])
+{
+    for (int ch = 0; ch < 4; ++ch)
+        out[ch] = channelClamp(0.5 * (c.a0[ch] + c.a1[ch] * t + c.a2[ch] * t2 + c.a3[ch] * t3));
+}
+
+// Blends four clamped row results (rows j - 1 ... j + 2) down the column at fv.
+inline RGBA blendRows(const double row[4][4], double t, double t2, double t3)
+{
+    double out[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        const double p0 = row[0][ch];
+        const double p1 = row[1][ch];
+        const double p2 = row[2][ch];
+        const double p3 = row[3][ch];
+        out[ch] = channelClamp(
+            0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 + (-p0 + 3 * p1 - 3 * p2 + p3) * t3));
+    }
+    return {out[0], out[1], out[2], out[3]};
 }
 
 // One cell of the grid prepared for the inverse bilinear mapping.
@@ -86,27 +120,27 @@ inline CellFrame cellFrame(Point p00, Point p10, Point p01, Point p11)
 
 inline constexpr double kLocateTolerance = 0.000001;
 
-// Local (s, w) of a position inside one cell; false when the cell does not hold it.
-inline bool locate(const CellFrame& f, Point p, double& s, double& w)
+// Local (s, w) of the position P00 + (dx, dy) inside one cell; false when the cell does not
+// hold it. dyDx = dy * D.x and dyBx = dy * B.x are passed in so that a caller walking a pixel
+// row can compute them once per row; the arithmetic is the same either way.
+inline bool locate(const CellFrame& f, double dx, double dy, double dyDx, double dyBx, double& s, double& w)
 {
-    const double dx = p.x - f.p00.x;
-    const double dy = p.y - f.p00.y;
-    const double k1 = f.bc + (dx * f.d.y - dy * f.d.x);
-    const double k0 = dx * f.b.y - dy * f.b.x;
+    const double k1 = f.bc + (dx * f.d.y - dyDx);
+    const double k0 = dx * f.b.y - dyBx;
 
     const auto accept = [&](double candidate) {
+        // Written so that a NaN fails every comparison; w is checked first to spare a division.
+        if (!(candidate >= -kLocateTolerance && candidate <= 1 + kLocateTolerance))
+            return false;
         const double ex = f.b.x + f.d.x * candidate;
         const double ey = f.b.y + f.d.y * candidate;
         const double local = std::fabs(ex) > std::fabs(ey) ? (dx - f.c.x * candidate) / ex
                                                            : (dy - f.c.y * candidate) / ey;
-        // Written so that a NaN fails every comparison.
-        if (local >= -kLocateTolerance && local <= 1 + kLocateTolerance && candidate >= -kLocateTolerance
-            && candidate <= 1 + kLocateTolerance) {
-            s = local;
-            w = candidate;
-            return true;
-        }
-        return false;
+        if (!(local >= -kLocateTolerance && local <= 1 + kLocateTolerance))
+            return false;
+        s = local;
+        w = candidate;
+        return true;
     };
 
     if (std::fabs(f.k2) < 1e-12) {
@@ -121,17 +155,21 @@ inline bool locate(const CellFrame& f, Point p, double& s, double& w)
     return accept((-k1 - root) / f.k2x2) || accept((-k1 + root) / f.k2x2);
 }
 
-// A premultiplied channel value 0...255 to its byte, halves away from zero.
+inline bool locate(const CellFrame& f, Point p, double& s, double& w)
+{
+    const double dx = p.x - f.p00.x;
+    const double dy = p.y - f.p00.y;
+    return locate(f, dx, dy, dy * f.d.x, dy * f.b.x, s, w);
+}
+
+// A premultiplied channel value 0...255 to its byte, halves away from zero; a NaN gives 0.
+// Without branches: the rendered bytes are its hottest path.
 inline std::uint8_t roundedByte(double x)
 {
-    if (!(x > 0))
-        return 0;
-    if (x >= 255)
-        return 255;
-    int whole = static_cast<int>(x);
-    if (x - whole >= 0.5)
-        ++whole;
-    return static_cast<std::uint8_t>(whole);
+    const double c = std::min(std::max(0.0, x), 255.0);
+    const int whole = static_cast<int>(c);
+    // c - whole is exact for 0 <= c < 2^52, so this is round-half-away for non-negative c.
+    return static_cast<std::uint8_t>(whole + (c - whole >= 0.5 ? 1 : 0));
 }
 
 inline void storePremultiplied(const RGBA& c, std::uint8_t* out)

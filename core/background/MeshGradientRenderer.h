@@ -30,13 +30,34 @@ public:
     }
 
 private:
-    RGBA colorAt(Point position) const;
+    // A cell's bounding box, widened so that no position the exact test could accept falls
+    // outside it: the box only spares the exact test for positions far from the cell.
+    struct Bounds {
+        double minX = 0;
+        double maxX = 0;
+        double minY = 0;
+        double maxY = 0;
+    };
+    // A cell that may hold positions of the current pixel row, with the row's share of the
+    // inverse mapping worked out.
+    struct RowCell {
+        const meshmath::CellFrame* frame = nullptr;
+        int index = 0;
+        double dy = 0;
+        double dyDx = 0;
+        double dyBx = 0;
+        double minX = 0;
+        double maxX = 0;
+    };
+
+    RGBA colorAt(double u, double v) const;
 
     bool consistent_ = false;
     RGBA flat_{0, 0, 0, 1};
     int columns_ = 0;
     int rows_ = 0;
     std::vector<meshmath::CellFrame> cells_; // row-major, (rows - 1) x (columns - 1)
+    std::vector<Bounds> bounds_;             // one per cell
     // For each grid row and each segment between columns i and i + 1, its four channel cubics.
     std::vector<meshmath::ColorCubic> rowCubics_;
 };
