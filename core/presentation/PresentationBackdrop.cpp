@@ -43,7 +43,10 @@ BackgroundFill Presentation::Backdrop::fill(const BackgroundLibrary& library) co
         {
             return BackgroundFill::image(BackgroundImage::abstract(AbstractBackground::limitedIndex(c.index)));
         }
-        BackgroundFill operator()(const Wallpaper&) const { return BackgroundFill::image(BackgroundImage::wallpaper()); }
+        BackgroundFill operator()(const Wallpaper&) const
+        {
+            return BackgroundFill::image(BackgroundImage::wallpaper());
+        }
         BackgroundFill operator()(const Shader& c) const { return BackgroundFill::shader(c.background.clamped()); }
     };
     return std::visit(Resolver{library}, value);

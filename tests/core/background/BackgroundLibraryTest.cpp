@@ -11,7 +11,8 @@ namespace {
 CustomBackground gradientEntry(std::string id, std::string name)
 {
     return {std::move(id), std::move(name),
-            CustomBackground::Content::gradient(GradientFill::linear({RGBA::fromHex(0x7F7FD5), RGBA::fromHex(0x91EAE4)}, 45))};
+            CustomBackground::Content::gradient(
+                GradientFill::linear({RGBA::fromHex(0x7F7FD5), RGBA::fromHex(0x91EAE4)}, 45))};
 }
 
 CustomBackground imageEntry(std::string id, std::string name)
@@ -79,7 +80,8 @@ TEST(BackgroundLibrary, LoadTurnsEveryReadingFailureIntoTheEmptyLibrary)
          0},
         {"entry_name_null", std::string(R"({"backgrounds":[{"id":"B","name":null,"content":{"image":{"file":"B"}}}]})"),
          0},
-        {"entry_id_number", std::string(R"({"backgrounds":[{"id":4,"name":"x","content":{"image":{"file":"B"}}}]})"), 0},
+        {"entry_id_number",
+         std::string(R"({"backgrounds":[{"id":4,"name":"x","content":{"image":{"file":"B"}}}]})"), 0},
         {"entry_not_an_object", std::string(R"({"backgrounds":["A"]})"), 0},
     };
     for (const auto& row : rows) {
@@ -174,9 +176,12 @@ TEST(BackgroundLibrary, RoundTripKeepsEveryKindOfEntry)
 {
     BackgroundLibrary library;
     library.add(gradientEntry("L", "Linear"));
-    library.add({"R", "", CustomBackground::Content::gradient(GradientFill::radial({RGBA{0, 0, 1, 0.5}, RGBA{1, 1, 1, 1}}, {0.3, 1}))});
+    library.add({"R", "",
+                 CustomBackground::Content::gradient(
+                     GradientFill::radial({RGBA{0, 0, 1, 0.5}, RGBA{1, 1, 1, 1}}, {0.3, 1}))});
     library.add({"M", "Mesh / with \"quotes\" and ünïcode",
-                 CustomBackground::Content::gradient(GradientFill::meshFill(2, {0xFF0000, 0x00FF00}, {{4, 0.4, 0.45}}))});
+                 CustomBackground::Content::gradient(
+                     GradientFill::meshFill(2, {0xFF0000, 0x00FF00}, {{4, 0.4, 0.45}}))});
     library.add(imageEntry("I", "Image"));
     library.add(imageEntry("I", "Same id again"));
 
