@@ -50,7 +50,8 @@ std::string_view label(ShaderBackground::Kind kind)
 std::vector<RGBA> defaultColors(ShaderBackground::Kind kind)
 {
     switch (kind) {
-    case ShaderBackground::Kind::flow: return {RGBA::fromHex(0x1E1B4B), RGBA::fromHex(0x7C3AED), RGBA::fromHex(0x38BDF8)};
+    case ShaderBackground::Kind::flow:
+        return { RGBA::fromHex(0x1E1B4B), RGBA::fromHex(0x7C3AED), RGBA::fromHex(0x38BDF8) };
     case ShaderBackground::Kind::aurora:
         return {RGBA::fromHex(0x030712), RGBA::fromHex(0x10B981), RGBA::fromHex(0x8B5CF6)};
     case ShaderBackground::Kind::chrome:
@@ -119,8 +120,8 @@ ShaderBackground ShaderBackground::fromJson(const json::Json& value)
             colors->push_back(RGBA::fromJson(color));
     }
     return ShaderBackground(*kind, std::move(colors), reader.orDefault("scale", kDefaultScale),
-                            reader.orDefault("detail", kDefaultDetail), reader.orDefault("variation", kDefaultVariation),
-                            reader.orDefault("motion", kDefaultMotion));
+        reader.orDefault("detail", kDefaultDetail), reader.orDefault("variation", kDefaultVariation),
+        reader.orDefault("motion", kDefaultMotion));
 }
 
 } // namespace zorv

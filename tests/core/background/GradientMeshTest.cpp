@@ -213,7 +213,11 @@ TEST(GradientMesh, ColorBlendsSmoothlyAndClampsOvershoot)
         double expected;
     };
     const std::vector<Row> rows = {
-        {"start", 0, 0}, {"quarter", 0.25, 0.203125}, {"half", 0.5, 0.5}, {"three_quarters", 0.75, 0.796875}, {"end", 1, 1},
+        { "start", 0, 0 },
+        { "quarter", 0.25, 0.203125 },
+        { "half", 0.5, 0.5 },
+        { "three_quarters", 0.75, 0.796875 },
+        { "end", 1, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,10 +414,11 @@ TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
     const GradientMesh big = GradientMesh::even(3, [](Point p) { return RGBA{p.x, p.y, 0.125, 1}; });
     EXPECT_EQ(GradientMesh::fromJson(json::Json::parse(json::write(big.toJson()))), big);
 
-    for (const char* bad : {R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
-                            R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
-                            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
-                            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})"}) {
+    for (const char* bad :
+        { R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
+            R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
+            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
+            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(GradientMesh::fromJson(json::Json::parse(bad)), json::DecodeError);
     }

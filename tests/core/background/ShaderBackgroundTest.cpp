@@ -139,7 +139,7 @@ TEST(ShaderBackgroundJson, EncodesAllSixKeysInOrder)
 {
     const ShaderBackground shader(Kind::chrome, std::vector<RGBA>{{1, 0.5, 0, 1}}, 0.25, 1, 0, 2);
     EXPECT_EQ(json::write(shader.toJson()),
-              R"({"kind":"chrome","colors":[{"r":1,"g":0.5,"b":0,"a":1}],"scale":0.25,"detail":1,"variation":0,"motion":2})");
+        R"({"kind":"chrome","colors":[{"r":1,"g":0.5,"b":0,"a":1}],"scale":0.25,"detail":1,"variation":0,"motion":2})");
     const std::string text = json::write(shader.toJson());
     EXPECT_EQ(ShaderBackground::fromJson(json::Json::parse(text)), shader);
 }
@@ -156,11 +156,12 @@ TEST(ShaderBackgroundJson, ReadsTolerantly)
         ShaderBackground expected;
     };
     const std::vector<Row> rows = {
-        {"only_kind", R"({"kind":"aurora"})", auroraDefaults},
-        {"nulls_take_defaults",
-         R"({"kind":"aurora","colors":null,"scale":null,"detail":null,"variation":null,"motion":null})", auroraDefaults},
-        {"some_keys", R"({"kind":"flow","detail":0.9,"extra":"ignored"})", partial},
-        {"empty_colour_list_kept", R"({"kind":"halftone","colors":[]})", emptyColors},
+        { "only_kind", R"({"kind":"aurora"})", auroraDefaults },
+        { "nulls_take_defaults",
+            R"({"kind":"aurora","colors":null,"scale":null,"detail":null,"variation":null,"motion":null})",
+            auroraDefaults },
+        { "some_keys", R"({"kind":"flow","detail":0.9,"extra":"ignored"})", partial },
+        { "empty_colour_list_kept", R"({"kind":"halftone","colors":[]})", emptyColors },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
