@@ -271,7 +271,7 @@ TEST(PresentationFrame, RawValuesLabelsAndBarHeights)
         EXPECT_EQ(label(row.frame), row.label);
         EXPECT_EQ(barHeight(row.frame), row.barHeight);
     }
-    for (const char* other : {"", "None", "browser", "window ", "macOS window"}) {
+    for (const char* other : {"", "None", "browser", "window ", "Linux window"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(fromRaw<Presentation::Frame>(other), std::nullopt);
     }
