@@ -55,7 +55,6 @@ PermissionsWindowController::PermissionsWindowController(std::unique_ptr<Permiss
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 22, 24, 20);
     stack->setSpacing(14);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
     stack->addWidget(label(QStringLiteral("Zorvik needs two permissions"), 17, QFont::DemiBold, false));
     stack->addWidget(label(QStringLiteral("Everything stays on this computer. Linux asks for these once; after granting "
                                           "Screen Recording, quit and reopen Zorvik."),
