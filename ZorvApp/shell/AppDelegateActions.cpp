@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 namespace zorv {

@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
-class QMenu;
+#include <QMenu>
 
 namespace zorv {
 
