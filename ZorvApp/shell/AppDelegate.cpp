@@ -15,6 +15,7 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
 #include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/SettingsFileWatch.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
@@ -72,6 +73,12 @@ void AppDelegate::applicationDidFinishLaunching()
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.
     connect(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, this, &AppDelegate::applyHotKeys,
             Qt::QueuedConnection);
+    // Shortcuts edited in the settings file by hand (or by another program) apply as well.
+    settingsWatch_ = std::make_unique<SettingsFileWatch>();
+    connect(settingsWatch_.get(), &SettingsFileWatch::changed, this, [this] {
+        if (storedShortcuts() != appliedShortcuts_)
+            applyHotKeys();
+    });
 
     PermissionsWindowController& permissions = PermissionsWindowController::shared();
     if (!permissions.probe().screenCaptureGranted())
@@ -130,8 +137,17 @@ void AppDelegate::openFiles(const QStringList& paths)
         ImageImport::open(path);
 }
 
+QString AppDelegate::storedShortcuts()
+{
+    QString texts;
+    for (const HotkeyAction action : kAllHotkeyActions)
+        texts += Settings::stringValue(shortcutSettingsKey(action)).value_or(QString()) + QLatin1Char('\n');
+    return texts;
+}
+
 void AppDelegate::applyHotKeys()
 {
+    appliedShortcuts_ = storedShortcuts();
     HotKeyCenter::shared().applyShortcuts(hotKeyIDs_, [this](HotkeyAction action) { return hotKeyHandler(action); });
 }
 

@@ -19,6 +19,7 @@ class QMenu;
 
 namespace zorv {
 
+class SettingsFileWatch;
 class StatusItem;
 
 // The hub of the shell: start-up and shutdown, the status item and its menu, every user action
@@ -89,8 +90,12 @@ public:
     // Runs `work` after `milliseconds` on the main thread without blocking it (tests replace it).
     std::function<void(int milliseconds, std::function<void()> work)> schedule;
 
-private:
+    // What a hot key of the action runs; it holds the delegate weakly.
     std::function<void()> hotKeyHandler(HotkeyAction action);
+
+private:
+    // The stored text of every action's shortcut, to tell a real change of the file from others.
+    static QString storedShortcuts();
     QAction* addItem(QMenu* menu, const QString& title, void (AppDelegate::*action)(), const QString& symbol);
     QMenu* submenu(const QString& title, const QString& symbol, QMenu* parent);
 
@@ -101,6 +106,8 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<StatusItem> pauseItem_;
     std::vector<std::uint32_t> hotKeyIDs_;
+    std::unique_ptr<SettingsFileWatch> settingsWatch_;
+    QString appliedShortcuts_;
 };
 
 } // namespace zorv
