@@ -10,6 +10,7 @@
 #include "ZorvApp/shell/Toast.h"
 
 #include "support/TestEnvironment.h"
+#include "app/shell/QtPrinters.h"
 
 #include <QApplication>
 #include <QDir>

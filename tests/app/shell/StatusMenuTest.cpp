@@ -6,6 +6,7 @@
 #include "ZorvApp/shell/Toast.h"
 
 #include "support/TestEnvironment.h"
+#include "app/shell/QtPrinters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +80,7 @@ protected:
             work();
         };
         delegate.setUpStatusMenu();
+        log.lines.clear(); // the one-time note about a missing tray
     }
     test::TempDir folder;
     LogCapture log;
