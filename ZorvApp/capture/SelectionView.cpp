@@ -1,0 +1,373 @@
+#include "ZorvApp/capture/SelectionView.h"
+
+#include "core/capture/OverlayLayout.h"
+#include "core/capture/PixelGeometry.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <cmath>
+
+namespace zorv {
+namespace {
+
+constexpr double kDim = 0.35;
+constexpr double kDotSide = 16;
+constexpr double kDotRadius = 6;
+constexpr double kChipRadius = 12;
+constexpr double kLensRadius = 17;
+// Slack around painted shapes for antialiased edges.
+constexpr int kSlack = 2;
+
+Point toPoint(QPointF p)
+{
+    return {p.x(), p.y()};
+}
+
+QRectF toQRect(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+QFont readoutFont(QFont font)
+{
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+// The edge strips of a rectangle's one-point outline, for repainting it without its inside.
+QRegion outlineRegion(const QRect& r)
+{
+    if (r.isNull())
+        return {};
+    const QRect grown = r.adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    QRegion region;
+    region += QRect(grown.left(), grown.top(), grown.width(), 2 * kSlack + 1);
+    region += QRect(grown.left(), grown.bottom() - 2 * kSlack, grown.width(), 2 * kSlack + 1);
+    region += QRect(grown.left(), grown.top(), 2 * kSlack + 1, grown.height());
+    region += QRect(grown.right() - 2 * kSlack, grown.top(), 2 * kSlack + 1, grown.height());
+    return region;
+}
+
+} // namespace
+
+SelectionView::SelectionView(Capture capture, bool pickOnly)
+    : capture_(std::move(capture)), pickOnly_(pickOnly),
+      state_(Rect {0, 0, capture_.image.width() / std::max(capture_.scale, 1e-6),
+                   capture_.image.height() / std::max(capture_.scale, 1e-6)}),
+      loupe_(capture_.image, OverlayLayout::loupePixels, OverlayLayout::loupeCell)
+{
+    if (!(capture_.scale > 0))
+        capture_.scale = 1;
+    // The screen's own pixel format: drawing then is a plain copy.
+    frame_ = capture_.image.convertToFormat(QImage::Format_RGB32);
+    frame_.setDevicePixelRatio(capture_.scale);
+    dimmed_ = frame_.copy();
+    {
+        QPainter dim(&dimmed_);
+        dim.fillRect(QRect(QPoint(0, 0), dimmed_.size()), QColor::fromRgbF(0, 0, 0, kDim));
+    }
+    dimmed_.setDevicePixelRatio(capture_.scale);
+
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    setFont(readoutFont(font()));
+    resize(static_cast<int>(std::lround(state_.bounds().width)), static_cast<int>(std::lround(state_.bounds().height)));
+    refresh();
+}
+
+std::optional<RGBA> SelectionView::pixelColor(int x, int y) const
+{
+    const QImage& image = capture_.image;
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return std::nullopt;
+    const QRgb rgb = image.pixel(x, y);
+    return RGBA {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0, 1};
+}
+
+void SelectionView::cancel()
+{
+    finish(std::nullopt, std::nullopt);
+}
+
+void SelectionView::setPointer(QPointF point)
+{
+    if (state_.isDragging())
+        return;
+    state_.hover(toPoint(point));
+    refresh();
+}
+
+QRect SelectionView::selectionPixels() const
+{
+    // View points, widened to whole points: what the undimmed part covers on screen.
+    if (!state_.selection() || pickOnly_)
+        return {};
+    return toQRect(*state_.selection()).toAlignedRect();
+}
+
+QRegion SelectionView::decorationRegion() const
+{
+    QRegion region;
+    const Point mouse = state_.mouse();
+    const bool crosshair = pickOnly_ || !state_.selection();
+    if (crosshair) {
+        const int x = static_cast<int>(std::floor(mouse.x));
+        const int y = static_cast<int>(std::floor(mouse.y));
+        region += QRect(x - 1, 0, 3, height());
+        region += QRect(0, y - 1, width(), 3);
+    }
+    region += lens_.toAlignedRect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    region += infoChip_.toAlignedRect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    if (!sizeChip_.isEmpty())
+        region += sizeChip_.toAlignedRect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    region += outlineRegion(selectionPixels());
+    return region;
+}
+
+void SelectionView::refresh()
+{
+    const Rect bounds = state_.bounds();
+    const Point mouse = state_.mouse();
+    const PixelPoint pixel = PixelGeometry::pixelAt(mouse, capture_.scale);
+    loupe_.center = pixel;
+    lens_ = toQRect(OverlayLayout::lensFrame(mouse, bounds));
+    color_ = pixelColor(pixel.x, pixel.y);
+    infoText_ = QString::fromStdString(OverlayLayout::infoText(color_, mouse));
+    const QFontMetricsF metrics(font());
+    const double infoWidth = OverlayLayout::chipPadding + kDotSide + OverlayLayout::chipGap
+        + metrics.horizontalAdvance(infoText_) + OverlayLayout::chipPadding;
+    const Rect lens {lens_.x(), lens_.y(), lens_.width(), lens_.height()};
+    infoChip_ = toQRect(OverlayLayout::infoChipFrame(lens, std::ceil(infoWidth)));
+
+    if (state_.selection() && !pickOnly_) {
+        sizeText_ = QString::fromStdString(OverlayLayout::sizeText(*state_.selection(), capture_.scale));
+        sizeChip_ = toQRect(
+            OverlayLayout::sizeChipFrame(*state_.selection(), std::ceil(metrics.horizontalAdvance(sizeText_))));
+    } else {
+        sizeText_.clear();
+        sizeChip_ = {};
+    }
+
+    // Old and new decorations, plus the strips where the selection grew or shrank.
+    const QRect selection = selectionPixels();
+    QRegion dirty = painted_;
+    painted_ = decorationRegion();
+    dirty += painted_;
+    dirty += QRegion(paintedSelection_).xored(QRegion(selection));
+    paintedSelection_ = selection;
+    lastDirty_ = dirty;
+    update(dirty);
+}
+
+void SelectionView::drawFrame(QPainter& painter, const QImage& image, const QRect& area) const
+{
+    const double s = capture_.scale;
+    painter.drawImage(QRectF(area), image, QRectF(area.x() * s, area.y() * s, area.width() * s, area.height() * s));
+}
+
+void SelectionView::drawChip(QPainter& painter, const QRectF& frame) const
+{
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.9F);
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.14F);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
+}
+
+void SelectionView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect selection = selectionPixels();
+    for (const QRect& area : event->region()) {
+        drawFrame(painter, dimmed_, area);
+        if (const QRect clear = area & selection; !clear.isEmpty())
+            drawFrame(painter, frame_, clear);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const Point mouse = state_.mouse();
+    if (pickOnly_ || !state_.selection()) {
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.6F), 0.5));
+        painter.drawLine(QPointF(mouse.x, 0), QPointF(mouse.x, height()));
+        painter.drawLine(QPointF(0, mouse.y), QPointF(width(), mouse.y));
+    } else {
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toQRect(*state_.selection()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!sizeChip_.isEmpty()) {
+        drawChip(painter, sizeChip_);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(sizeChip_, Qt::AlignCenter, sizeText_);
+    }
+
+    // Lens: a glass square holding the loupe.
+    {
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.9F);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(lens_, kLensRadius, kLensRadius);
+        loupe_.paint(painter, lens_.topLeft() + QPointF(OverlayLayout::loupeInset, OverlayLayout::loupeInset));
+    }
+
+    drawChip(painter, infoChip_);
+    const double contentLeft = infoChip_.left() + OverlayLayout::chipPadding;
+    const QRectF dot(contentLeft, infoChip_.center().y() - kDotSide / 2, kDotSide, kDotSide);
+    if (color_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(float(color_->r), float(color_->g), float(color_->b)));
+        painter.drawRoundedRect(dot, kDotRadius, kDotRadius);
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRectF text(dot.right() + OverlayLayout::chipGap, infoChip_.top(),
+                      infoChip_.right() - OverlayLayout::chipPadding - dot.right() - OverlayLayout::chipGap,
+                      infoChip_.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, infoText_);
+}
+
+void SelectionView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (ended_)
+        return;
+    const Point p = toPoint(event->position());
+    if (state_.isDragging() && (event->buttons() & Qt::LeftButton))
+        state_.drag(p);
+    else
+        state_.hover(p);
+    refresh();
+}
+
+void SelectionView::mousePressEvent(QMouseEvent* event)
+{
+    if (ended_)
+        return;
+    if (event->button() == Qt::RightButton) {
+        cancel();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Point p = toPoint(event->position());
+    if (pickOnly_) {
+        // The pick happens on the press.
+        pick(p);
+        return;
+    }
+    state_.press(p);
+    refresh();
+}
+
+void SelectionView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A release whose press happened before the overlay opened belongs to someone else.
+    if (ended_ || pickOnly_ || event->button() != Qt::LeftButton || !state_.isDragging())
+        return;
+    const std::optional<Rect> rect = state_.release();
+    refresh();
+    if (!rect) {
+        finish(std::nullopt, std::nullopt);
+        return;
+    }
+    const auto cut = PixelGeometry::cutRect(*rect, capture_.scale, capture_.image.width(), capture_.image.height());
+    if (!cut) {
+        finish(std::nullopt, std::nullopt);
+        return;
+    }
+    QImage image = capture_.image.copy(cut->x, cut->y, cut->width, cut->height);
+    if (image.isNull()) {
+        finish(std::nullopt, std::nullopt);
+        return;
+    }
+    finish(Capture {std::move(image), capture_.scale, std::nullopt}, rect);
+}
+
+void SelectionView::keyPressEvent(QKeyEvent* event)
+{
+    if (ended_)
+        return;
+    const double step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancel();
+        return;
+    case Qt::Key_Space:
+        state_.setMoving(!pickOnly_);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (pickOnly_) {
+            pick(state_.mouse());
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+        nudge(NudgeKey::left, step);
+        return;
+    case Qt::Key_Right:
+        nudge(NudgeKey::right, step);
+        return;
+    case Qt::Key_Up:
+        nudge(NudgeKey::up, step);
+        return;
+    case Qt::Key_Down:
+        nudge(NudgeKey::down, step);
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SelectionView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        state_.setMoving(false);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void SelectionView::nudge(NudgeKey key, double step)
+{
+    const Point p = state_.nudge(key, step);
+    refresh();
+    // The real pointer follows, so the next move continues from here.
+    if (isVisible())
+        QCursor::setPos(mapToGlobal(QPointF(p.x, p.y)).toPoint());
+}
+
+void SelectionView::pick(Point at)
+{
+    const PixelPoint pixel = PixelGeometry::pixelAt(at, capture_.scale);
+    if (ended_)
+        return;
+    ended_ = true;
+    if (onPick)
+        onPick(pixelColor(pixel.x, pixel.y));
+}
+
+void SelectionView::finish(std::optional<Capture> cut, std::optional<Rect> rect)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (onFinish)
+        onFinish(std::move(cut), rect);
+}
+
+} // namespace zorv

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/capture/LoupeView.h"
+#include "core/capture/AreaSelection.h"
+#include "core/geometry/Color.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace zorv {
+
+// The full-screen surface of the area overlay. It shows the frozen frame dimmed, a crosshair
+// through the pointer, a loupe with the colour and position under the pointer, and while
+// dragging the selection undimmed with its size in pixels. In colour-pick mode a click (or
+// Return) picks the pixel under the pointer instead. Main thread only.
+//
+// Only what changed is repainted: each change marks the old and new crosshair, loupe and chips
+// and the part of the selection that grew or shrank.
+class SelectionView : public QWidget {
+    Q_OBJECT
+public:
+    // `capture.image` must show exactly the screen the view covers, `capture.scale` pixels per
+    // point; the view takes the image's size in points.
+    SelectionView(Capture capture, bool pickOnly);
+
+    // A finished selection (the cut and its rectangle in view points), or both absent for a
+    // cancel. Called at most once per view, and never together with `onPick`.
+    std::function<void(std::optional<Capture>, std::optional<Rect>)> onFinish;
+    // Colour-pick mode: the picked colour, absent when the pixel can't be read.
+    std::function<void(std::optional<RGBA>)> onPick;
+
+    bool pickOnly() const { return pickOnly_; }
+    bool hasEnded() const { return ended_; }
+    const Capture& capture() const { return capture_; }
+    const AreaSelection& selectionState() const { return state_; }
+
+    // The opaque colour of one pixel of the frozen frame; absent outside it.
+    std::optional<RGBA> pixelColor(int x, int y) const;
+
+    // What the read-outs show now, and where (view points).
+    const QString& infoText() const { return infoText_; }
+    const QString& sizeText() const { return sizeText_; }
+    QRectF lensFrame() const { return lens_; }
+    QRectF infoChipFrame() const { return infoChip_; }
+    // Empty while there is no selection.
+    QRectF sizeChipFrame() const { return sizeChip_; }
+    PixelPoint loupeCenter() const { return loupe_.center; }
+
+    // Ends the showing as a cancel (what Esc and a right-click do).
+    void cancel();
+    // Places the pointer without an event (the overlay does this once it is on screen).
+    void setPointer(QPointF point);
+
+    // Where the pointer-dependent drawing lies now: the region a change must repaint.
+    QRegion decorationRegion() const;
+    // Repaints of the last change; tests and the benchmark read it.
+    const QRegion& lastDirtyRegion() const { return lastDirty_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void finish(std::optional<Capture> cut, std::optional<Rect> rect);
+    void pick(Point at);
+    void nudge(NudgeKey key, double step);
+    QRect selectionPixels() const;
+    void drawFrame(QPainter& painter, const QImage& image, const QRect& area) const;
+    void drawChip(QPainter& painter, const QRectF& frame) const;
+
+    Capture capture_;
+    bool pickOnly_;
+    QImage frame_;
+    QImage dimmed_;
+    AreaSelection state_;
+    LoupeView loupe_;
+    bool ended_ = false;
+
+    std::optional<RGBA> color_;
+    QString infoText_;
+    QString sizeText_;
+    QRectF lens_;
+    QRectF infoChip_;
+    QRectF sizeChip_;
+    QRect paintedSelection_;
+    QRegion painted_;
+    QRegion lastDirty_;
+};
+
+} // namespace zorv

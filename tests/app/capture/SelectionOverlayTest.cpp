@@ -1,0 +1,180 @@
+#include "ZorvApp/capture/SelectionOverlay.h"
+#include "ZorvApp/capture/SelectionView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace zorv {
+namespace {
+
+Capture frame(QColor color = Qt::darkCyan)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage image(screen->geometry().size(), QImage::Format_RGB32);
+    image.fill(color);
+    return {image, 1, {}};
+}
+
+void click(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+void drag(QWidget* w, QPointF from, QPointF to)
+{
+    QMouseEvent down(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+// What the caller of the overlay sees, and whether the overlay was already closed by then.
+struct AreaResult {
+    int calls = 0;
+    bool closedFirst = false;
+    std::optional<Capture> cut;
+    std::optional<Rect> rect;
+};
+
+TEST(SelectionOverlay, CoversTheScreenAboveEverythingAndClosesBeforeReporting)
+{
+    SelectionOverlay overlay;
+    AreaResult result;
+    overlay.present(frame(), QGuiApplication::primaryScreen(),
+                    [&](std::optional<Capture> cut, std::optional<Rect> rect) {
+                        ++result.calls;
+                        result.closedFirst = !overlay.isShown();
+                        result.cut = std::move(cut);
+                        result.rect = rect;
+                    });
+    ASSERT_TRUE(overlay.isShown());
+    QPointer<SelectionView> view = overlay.view();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), QGuiApplication::primaryScreen()->geometry());
+    const Qt::WindowFlags flags = view->windowFlags();
+    EXPECT_TRUE(flags & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(view->pickOnly());
+
+    drag(view, {100, 100}, {300, 250});
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.closedFirst);
+    ASSERT_TRUE(result.cut);
+    EXPECT_EQ(result.cut->image.size(), QSize(200, 150));
+    EXPECT_EQ(result.rect, (Rect {100, 100, 200, 150}));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 1000)) << "each showing's view is released";
+}
+
+TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
+{
+    SelectionOverlay overlay;
+    int firstCalls = 0;
+    std::optional<Capture> firstCut = Capture {};
+    overlay.present(frame(), nullptr, [&](std::optional<Capture> cut, std::optional<Rect>) {
+        ++firstCalls;
+        firstCut = std::move(cut);
+    });
+    SelectionView* first = overlay.view();
+
+    int secondCalls = 0;
+    overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) { ++secondCalls; });
+    EXPECT_EQ(firstCalls, 1) << "the earlier showing ended as a cancel";
+    EXPECT_FALSE(firstCut);
+    ASSERT_TRUE(overlay.isShown());
+    EXPECT_NE(overlay.view(), first);
+
+    click(overlay.view(), {10, 10}, Qt::RightButton);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_FALSE(overlay.isShown());
+
+    // And again, now in colour-pick mode.
+    std::optional<RGBA> picked;
+    int pickCalls = 0;
+    overlay.pickColor(frame(QColor(0x12, 0x34, 0x56)), nullptr, [&](std::optional<RGBA> color) {
+        ++pickCalls;
+        picked = color;
+    });
+    ASSERT_TRUE(overlay.isShown());
+    EXPECT_TRUE(overlay.view()->pickOnly());
+    click(overlay.view(), {40, 40});
+    EXPECT_EQ(pickCalls, 1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->hexString(), "#123456");
+    EXPECT_FALSE(overlay.isShown());
+}
+
+TEST(SelectionOverlay, ACancelledPickReportsNoColour)
+{
+    SelectionOverlay overlay;
+    int calls = 0;
+    std::optional<RGBA> picked = RGBA {};
+    overlay.pickColor(frame(), nullptr, [&](std::optional<RGBA> color) {
+        ++calls;
+        picked = color;
+    });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(overlay.view(), &escape);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(picked);
+    EXPECT_FALSE(overlay.isShown());
+}
+
+TEST(SelectionOverlay, GivesTheKeyboardBackToTheWindowThatHadIt)
+{
+    QWidget editor;
+    editor.setWindowTitle("editor");
+    editor.resize(300, 200);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+
+    SelectionOverlay overlay;
+    bool done = false;
+    overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) { done = true; });
+    // As a platform that activates every shown window would.
+    overlay.view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.view()));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(overlay.view(), &escape);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, 2000));
+
+    // A window closed meanwhile is left alone.
+    overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) {});
+    editor.hide();
+    overlay.view()->cancel();
+    EXPECT_FALSE(editor.isVisible());
+}
+
+TEST(SelectionOverlay, GoingAwayWhileShownClosesTheWindowWithoutReporting)
+{
+    QPointer<SelectionView> view;
+    int calls = 0;
+    {
+        SelectionOverlay overlay;
+        overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) { ++calls; });
+        view = overlay.view();
+    }
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(view.isNull() || !view->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 1000));
+}
+
+} // namespace
+} // namespace zorv
