@@ -1,0 +1,339 @@
+#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/history/QuickAccessThumbnail.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/Toast.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDrag>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+Capture shot(QSize size = {400, 300}, double scale = 1, QColor color = Qt::darkMagenta)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return {image, scale, std::string("entry-1")};
+}
+
+// A controller whose services only record what they were asked.
+struct Recorded {
+    int copies = 0;
+    int saves = 0;
+    std::vector<bool> editorOpenings; // presenting flags
+    std::optional<QString> saveResult = QString("/saved.png");
+    QByteArray png = "\x89PNG fake bytes";
+};
+
+class QuickAccess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::useFile(QDir::temp().filePath("quick-access-test.conf"));
+        Settings::registerDefaults();
+        QuickAccessController::removeTempFiles();
+        controller.services.copyToClipboard = [this](const Capture&) { ++recorded.copies; };
+        controller.services.save = [this](const Capture&) {
+            ++recorded.saves;
+            return recorded.saveResult;
+        };
+        controller.services.pngData = [this](const Capture&) { return recorded.png; };
+        controller.services.openEditor = [this](const Capture& capture, bool presenting) {
+            EXPECT_EQ(capture.historyID, std::optional<std::string>("entry-1")) << "the editor gets the history entry";
+            recorded.editorOpenings.push_back(presenting);
+        };
+    }
+
+    QAbstractButton* button(const char* name) const
+    {
+        return controller.panel() ? controller.panel()->findChild<QAbstractButton*>(name) : nullptr;
+    }
+
+    static QStringList dragFiles()
+    {
+        QStringList files;
+        QDirIterator it(QuickAccessController::tempFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    QuickAccessController controller;
+    Recorded recorded;
+};
+
+TEST_F(QuickAccess, ThumbnailSizeFitsWithoutEnlargingAndKeepsItsMinimum)
+{
+    struct Row {
+        const char* name;
+        QSize pixels;
+        double scale;
+        QSize expected;
+    };
+    const Row rows[] = {
+        {"retina_screen", {2880, 1800}, 2, {240, 150}},
+        {"small_is_not_enlarged_but_raised_to_min_height", {100, 40}, 1, {100, 50}},
+        {"very_wide", {4000, 100}, 2, {240, 50}},
+        {"small_square_raised_to_min_width", {60, 60}, 1, {80, 60}},
+        {"tall", {300, 1200}, 1, {80, 160}},
+        {"fits_exactly", {240, 160}, 1, {240, 160}},
+        {"zero_scale_reads_as_one", {200, 100}, 0, {200, 100}},
+        {"empty_image", {0, 0}, 1, {80, 50}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QuickAccessController::thumbnailSize(row.pixels, row.scale), row.expected);
+    }
+}
+
+TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
+{
+    controller.show(shot({2880, 1800}, 2));
+    QWidget* panel = controller.panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(isTransient(panel)) << "still captures leave it out";
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->geometry().right(), area.right() - 16);
+    EXPECT_EQ(panel->geometry().bottom(), area.bottom() - 16);
+    ASSERT_TRUE(controller.thumbnail());
+    EXPECT_EQ(controller.thumbnail()->size(), QSize(240, 150));
+    for (const char* name : {"copy", "save", "annotate", "beautify", "close"})
+        EXPECT_TRUE(button(name)) << name;
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    EXPECT_EQ(controller.dismissTimer().interval(), 8000);
+}
+
+TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
+{
+    controller.dismissDelayMs = 200;
+    controller.show(shot());
+    QPointer<QWidget> first = controller.panel();
+    QTest::qWait(120);
+    controller.show(shot({100, 40}));
+    QPointer<QWidget> second = controller.panel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 1000)) << "the first panel is gone";
+    ASSERT_TRUE(second);
+    // The first panel's time is up now; it must not take the second with it.
+    QTest::qWait(120);
+    EXPECT_TRUE(second && second->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 2000)) << "the second goes after its own time";
+    EXPECT_FALSE(controller.panel());
+}
+
+TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
+{
+    Settings::setString(SettingsKey::saveFolder, QDir::homePath() + "/Pictures/Shots");
+    struct Row {
+        const char* name;
+        const char* button;
+        std::optional<QString> saveResult;
+        int copies;
+        int saves;
+        std::vector<bool> editor;
+        QString toast;
+        bool errorToast;
+    };
+    const Row rows[] = {
+        {"copy", "copy", {}, 1, 0, {}, "Copied to clipboard", false},
+        {"save", "save", QString("/x.png"), 0, 1, {}, "Saved to ~/Pictures/Shots", false},
+        {"save_fails", "save", std::nullopt, 0, 1, {}, "Couldn't save to ~/Pictures/Shots", true},
+        {"annotate", "annotate", {}, 0, 0, {false}, "", false},
+        {"beautify", "beautify", {}, 0, 0, {true}, "", false},
+        {"close", "close", {}, 0, 0, {}, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorded = {};
+        recorded.saveResult = row.saveResult;
+        if (ToastPanel* toast = Toast::panel())
+            toast->close();
+        Toast::show("before");
+        controller.show(shot());
+        QPointer<QWidget> panel = controller.panel();
+        ASSERT_TRUE(button(row.button));
+        QTest::mouseClick(button(row.button), Qt::LeftButton);
+        EXPECT_EQ(recorded.copies, row.copies);
+        EXPECT_EQ(recorded.saves, row.saves);
+        EXPECT_EQ(recorded.editorOpenings, row.editor);
+        EXPECT_FALSE(controller.panel());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 1000));
+        EXPECT_FALSE(controller.dismissTimer().isActive());
+        ASSERT_TRUE(Toast::panel());
+        EXPECT_EQ(Toast::panel()->message(), row.toast.isEmpty() ? QString("before") : row.toast);
+        EXPECT_EQ(Toast::panel()->isError(), row.errorToast);
+    }
+}
+
+TEST_F(QuickAccess, AClickOnThePictureAnnotatesButADragDoesNot)
+{
+    controller.show(shot());
+    QuickAccessThumbnail* thumbnail = controller.thumbnail();
+    int drags = 0;
+    thumbnail->runDrag = [&](QDrag*) {
+        ++drags;
+        return Qt::CopyAction;
+    };
+    QTest::mousePress(thumbnail, Qt::LeftButton, {}, {10, 10});
+    QTest::mouseMove(thumbnail, {60, 40});
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 40), thumbnail->mapToGlobal(QPointF(60, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(thumbnail, &move);
+    QTest::mouseRelease(thumbnail, Qt::LeftButton, {}, {60, 40});
+    EXPECT_EQ(drags, 1);
+    EXPECT_TRUE(recorded.editorOpenings.empty());
+    ASSERT_TRUE(controller.panel()) << "a drag leaves the panel";
+
+    QTest::mouseClick(controller.thumbnail(), Qt::LeftButton, {}, {20, 20});
+    EXPECT_EQ(recorded.editorOpenings, std::vector<bool> {false});
+    EXPECT_FALSE(controller.panel());
+}
+
+TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)
+{
+    Settings::setString(SettingsKey::filenameTemplate, "Shot {yyyy}");
+    controller.show(shot());
+    QuickAccessThumbnail* thumbnail = controller.thumbnail();
+    std::vector<QList<QUrl>> carried;
+    thumbnail->runDrag = [&](QDrag* drag) {
+        carried.push_back(drag->mimeData()->urls());
+        return Qt::CopyAction;
+    };
+    ASSERT_TRUE(thumbnail->beginDrag());
+    ASSERT_TRUE(thumbnail->beginDrag());
+    ASSERT_EQ(carried.size(), 2u);
+    EXPECT_EQ(carried[0], carried[1]);
+    ASSERT_EQ(carried[0].size(), 1);
+    const QString path = carried[0][0].toLocalFile();
+    EXPECT_EQ(dragFiles(), QStringList {path}) << "one file however often it is dragged";
+
+    const QFileInfo info(path);
+    EXPECT_TRUE(info.fileName().startsWith("Shot 20")) << info.fileName().toStdString();
+    EXPECT_TRUE(info.fileName().endsWith(".png"));
+    EXPECT_EQ(info.dir().path(), controller.currentTempFolder());
+    EXPECT_EQ(info.dir().absolutePath(), QDir(QuickAccessController::tempFolder()).filePath(info.dir().dirName()));
+    EXPECT_FALSE(QUuid::fromString(info.dir().dirName()).isNull()) << "one folder per file, named by a UUID";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), recorded.png);
+    EXPECT_EQ(QFileInfo(QuickAccessController::tempFolder()).permissions() & (QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions {})
+        << "the drag folder is private";
+
+    // The next capture takes the old file away.
+    controller.show(shot());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(controller.currentTempFolder().isEmpty());
+}
+
+TEST_F(QuickAccess, NoDragStartsWhenTheFileCannotBeMade)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::filesystem::path elsewhere = std::filesystem::path(QDir::tempPath().toStdString()) / "elsewhere";
+    const Row rows[] = {
+        {"no_png", [this] { recorded.png.clear(); }},
+        {"drag_folder_is_a_planted_link",
+         [elsewhere] {
+             std::filesystem::create_directories(elsewhere);
+             test::writeFile(elsewhere / "keep.txt", "precious");
+             std::filesystem::create_directory_symlink(elsewhere,
+                                                       QuickAccessController::tempFolder().toStdString());
+         }},
+        {"drag_folder_is_a_file",
+         [] { test::writeFile(QuickAccessController::tempFolder().toStdString(), "not a folder"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorded = {};
+        QuickAccessController::removeTempFiles();
+        QFile::remove(QuickAccessController::tempFolder());
+        row.arrange();
+        controller.show(shot());
+        int drags = 0;
+        controller.thumbnail()->runDrag = [&](QDrag*) {
+            ++drags;
+            return Qt::CopyAction;
+        };
+        EXPECT_FALSE(controller.thumbnail()->beginDrag());
+        EXPECT_EQ(drags, 0);
+        EXPECT_FALSE(controller.thumbnail()->didDrag());
+        QTest::mouseClick(controller.thumbnail(), Qt::LeftButton);
+        EXPECT_EQ(recorded.editorOpenings.size(), 1u) << "the picture still reacts to clicks";
+    }
+    // Cleaning up removes the planted link, never what it points to.
+    QFile::remove(QuickAccessController::tempFolder());
+    std::filesystem::create_directory_symlink(elsewhere, QuickAccessController::tempFolder().toStdString());
+    QuickAccessController::removeTempFiles();
+    EXPECT_FALSE(QFileInfo(QuickAccessController::tempFolder()).exists());
+    EXPECT_FALSE(QFileInfo(QuickAccessController::tempFolder()).isSymLink());
+    EXPECT_EQ(test::readFile(elsewhere / "keep.txt"), "precious");
+}
+
+// The panel's time running out, or the next capture, in the middle of a drag: the panel and its
+// file stay until the drop is over.
+TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
+{
+    struct Row {
+        const char* name;
+        bool nextCapture; // else the timer runs out
+    };
+    const Row rows[] = {{"time_runs_out", false}, {"next_capture_arrives", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.dismissDelayMs = row.nextCapture ? 8000 : 30;
+        controller.show(shot());
+        QPointer<QWidget> panel = controller.panel();
+        QPointer<QuickAccessThumbnail> thumbnail = controller.thumbnail();
+        QString file;
+        bool stayedDuringDrag = false;
+        bool fileReadableDuringDrag = false;
+        thumbnail->runDrag = [&](QDrag* drag) {
+            file = drag->mimeData()->urls().value(0).toLocalFile();
+            if (row.nextCapture)
+                controller.show(shot({50, 50}));
+            else
+                QTest::qWait(150); // the drop takes longer than the panel's time
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            stayedDuringDrag = panel && panel->isVisible() && thumbnail;
+            fileReadableDuringDrag = QFile(file).open(QIODevice::ReadOnly);
+            return Qt::CopyAction;
+        };
+        ASSERT_TRUE(thumbnail->beginDrag());
+        EXPECT_TRUE(stayedDuringDrag);
+        EXPECT_TRUE(fileReadableDuringDrag);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 1000)) << "closed once the drag is over";
+        if (row.nextCapture) {
+            EXPECT_FALSE(QFile::exists(file)) << "the replaced capture's file goes after the drop";
+            ASSERT_TRUE(controller.panel());
+            EXPECT_TRUE(controller.panel()->isVisible()) << "the new capture's panel is unaffected";
+            controller.dismiss();
+        } else {
+            EXPECT_TRUE(QFile::exists(file)) << "the current capture keeps its file";
+            EXPECT_FALSE(controller.panel());
+        }
+    }
+}
+
+} // namespace
+} // namespace zorv
