@@ -1,9 +1,9 @@
 #include "ZorvApp/capture/LoupeView.h"
 
+#include "ZorvApp/capture/OverlayPainting.h"
 #include "core/capture/OverlayLayout.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace zorv {
 
@@ -11,34 +11,60 @@ LoupeView::LoupeView(QImage image, int pixels, double cell) : image_(std::move(i
 
 void LoupeView::paint(QPainter& painter, QPointF origin, double cornerRadius) const
 {
-    painter.save();
-    const QRectF bounds(origin, QSizeF(side(), side()));
-    QPainterPath clip;
-    clip.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.setClipPath(clip, Qt::IntersectClip);
-    painter.fillRect(bounds, Qt::black);
+    // Drawn in a small buffer of its own and rounded there: a clip path on the screen-sized
+    // target would be rasterised over the whole target.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QSize pixelSize = (QSizeF(side(), side()) * dpr).toSize();
+    if (buffer_.size() != pixelSize || buffer_.devicePixelRatio() != dpr || maskRadius_ != cornerRadius) {
+        buffer_ = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        buffer_.setDevicePixelRatio(dpr);
+        mask_ = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        mask_.setDevicePixelRatio(dpr);
+        mask_.fill(Qt::transparent);
+        QPainter shape(&mask_);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(Qt::black);
+        shape.drawRoundedRect(QRectF(0, 0, side(), side()), cornerRadius, cornerRadius);
+        maskRadius_ = cornerRadius;
 
+        // The grid and the centre ring never change: drawn once, then laid over the cells.
+        grid_ = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        grid_.setDevicePixelRatio(dpr);
+        grid_.fill(Qt::transparent);
+        QPainter lines(&grid_);
+        const QColor faint(0, 0, 0, 64);
+        const double hair = 1 / dpr;
+        for (int i = 1; i < pixels_; ++i) {
+            const double at = i * cell_;
+            lines.fillRect(QRectF(at, 0, hair, side()), faint);
+            lines.fillRect(QRectF(0, at, side(), hair), faint);
+        }
+        // The centre cell, outlined just outside its edges.
+        const double middle = (pixels_ / 2) * cell_;
+        const QRectF ring = QRectF(middle, middle, cell_, cell_).adjusted(-1.25, -1.25, 1.25, 1.25);
+        const double width = 1.5;
+        lines.setCompositionMode(QPainter::CompositionMode_Source);
+        lines.fillRect(QRectF(ring.left(), ring.top(), ring.width(), width), Qt::white);
+        lines.fillRect(QRectF(ring.left(), ring.bottom() - width, ring.width(), width), Qt::white);
+        lines.fillRect(QRectF(ring.left(), ring.top(), width, ring.height()), Qt::white);
+        lines.fillRect(QRectF(ring.right() - width, ring.top(), width, ring.height()), Qt::white);
+    }
+
+    buffer_.fill(Qt::black);
+    QPainter cells(&buffer_);
     if (const auto source = OverlayLayout::loupeSource(center, image_.width(), image_.height(), pixels_, cell_)) {
         const QRect from(source->pixels.x, source->pixels.y, source->pixels.width, source->pixels.height);
-        const QRectF to(origin.x() + source->target.x, origin.y() + source->target.y, source->target.width,
-                        source->target.height);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(to, image_, from);
+        const QRectF to(source->target.x, source->target.y, source->target.width, source->target.height);
+        cells.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        cells.drawImage(to, image_, from);
     }
+    OverlayPainting::drawImage(cells, QPointF(0, 0), grid_);
+    cells.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    OverlayPainting::drawImage(cells, QPointF(0, 0), mask_);
+    cells.end();
 
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QColor(0, 0, 0, 64), 0.5));
-    for (int i = 1; i < pixels_; ++i) {
-        const double at = i * cell_;
-        painter.drawLine(QPointF(origin.x() + at, origin.y()), QPointF(origin.x() + at, bounds.bottom()));
-        painter.drawLine(QPointF(origin.x(), origin.y() + at), QPointF(bounds.right(), origin.y() + at));
-    }
-    const double middle = (pixels_ / 2) * cell_;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(origin.x() + middle, origin.y() + middle, cell_, cell_).adjusted(-0.5, -0.5, 0.5, 0.5));
-    painter.restore();
+    OverlayPainting::drawImage(painter, origin, buffer_);
 }
 
 } // namespace zorv

@@ -28,6 +28,10 @@ private:
     QImage image_;
     int pixels_;
     double cell_;
+    mutable QImage buffer_;
+    mutable QImage mask_;
+    mutable QImage grid_;
+    mutable double maskRadius_ = -1;
 };
 
 } // namespace zorv

@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/SelectionView.h"
 
+#include "ZorvApp/capture/OverlayPainting.h"
 #include "core/capture/OverlayLayout.h"
 #include "core/capture/PixelGeometry.h"
 
@@ -20,6 +21,9 @@ constexpr double kDotSide = 16;
 constexpr double kDotRadius = 6;
 constexpr double kChipRadius = 12;
 constexpr double kLensRadius = 17;
+// Copies smaller than this stay on the painting thread (see OverlayPainting); larger ones gain
+// from the raster engine's threads.
+constexpr qint64 kThreadedCopyArea = 512 * 1024;
 // Slack around painted shapes for antialiased edges.
 constexpr int kSlack = 2;
 
@@ -171,73 +175,114 @@ void SelectionView::refresh()
 void SelectionView::drawFrame(QPainter& painter, const QImage& image, const QRect& area) const
 {
     const double s = capture_.scale;
-    painter.drawImage(QRectF(area), image, QRectF(area.x() * s, area.y() * s, area.width() * s, area.height() * s));
+    const QRectF source(area.x() * s, area.y() * s, area.width() * s, area.height() * s);
+    if (qint64(area.width()) * area.height() < kThreadedCopyArea)
+        OverlayPainting::drawImage(painter, QRectF(area), image, source);
+    else
+        painter.drawImage(QRectF(area), image, source);
 }
 
-void SelectionView::drawChip(QPainter& painter, const QRectF& frame) const
+const QImage& SelectionView::sprite(Sprite& cache, QSizeF size, double radius, bool edged, qreal dpr) const
 {
+    // Antialiased rounded shapes are slow to rasterise; each is drawn once per size and then
+    // only copied.
+    if (cache.size == size && cache.dpr == dpr && !cache.image.isNull())
+        return cache.image;
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlphaF(0.9F);
-    QColor edge = palette().color(QPalette::WindowText);
-    edge.setAlphaF(0.14F);
-    painter.setPen(QPen(edge, 1));
+    if (edged) {
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.14F);
+        painter.setPen(QPen(edge, 1));
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
     painter.setBrush(fill);
-    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.end();
+    cache = {size, dpr, std::move(image)};
+    return cache.image;
 }
 
 void SelectionView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    paintRegion(painter, event->region());
+}
+
+void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
+{
+    painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect selection = selectionPixels();
-    for (const QRect& area : event->region()) {
+    // One plain rectangle clip per copy keeps the raster engine on its straight blit.
+    for (const QRect& area : region) {
+        painter.setClipRect(area);
         drawFrame(painter, dimmed_, area);
         if (const QRect clear = area & selection; !clear.isEmpty())
             drawFrame(painter, frame_, clear);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(region);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
 
+    // Hairlines as filled rectangles: stroking a thin pen goes through the general path
+    // rasteriser, hundreds of times slower for a screen-long line.
     const Point mouse = state_.mouse();
+    const double hair = 1 / dpr;
     if (pickOnly_ || !state_.selection()) {
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.6F), 0.5));
-        painter.drawLine(QPointF(mouse.x, 0), QPointF(mouse.x, height()));
-        painter.drawLine(QPointF(0, mouse.y), QPointF(width(), mouse.y));
+        const QColor line = QColor::fromRgbF(1, 1, 1, 0.6F);
+        OverlayPainting::fill(painter, QRectF(mouse.x, 0, hair, height()), line);
+        painter.fillRect(QRectF(0, mouse.y, width(), hair), line);
     } else {
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(toQRect(*state_.selection()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const QRectF r = toQRect(*state_.selection());
+        if (r.width() > 0 && r.height() > 0) {
+            painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), Qt::white);
+            painter.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), Qt::white);
+            OverlayPainting::fill(painter, QRectF(r.left(), r.top(), 1, r.height()), Qt::white);
+            OverlayPainting::fill(painter, QRectF(r.right() - 1, r.top(), 1, r.height()), Qt::white);
+        }
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!sizeChip_.isEmpty()) {
-        drawChip(painter, sizeChip_);
-        painter.setPen(palette().color(QPalette::WindowText));
+    const QColor textColour = palette().color(QPalette::WindowText);
+    // Pieces outside the region are skipped, not just clipped: laying out text costs even so.
+    const auto touches = [&region](const QRectF& r) { return region.intersects(r.toAlignedRect()); };
+    if (!sizeChip_.isEmpty() && touches(sizeChip_)) {
+        OverlayPainting::drawImage(painter, sizeChip_.topLeft(), sprite(sizeSprite_, sizeChip_.size(), kChipRadius, true, dpr));
+        painter.setPen(textColour);
         painter.drawText(sizeChip_, Qt::AlignCenter, sizeText_);
     }
 
     // Lens: a glass square holding the loupe.
-    {
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.9F);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(lens_, kLensRadius, kLensRadius);
+    if (touches(lens_)) {
+        OverlayPainting::drawImage(painter, lens_.topLeft(), sprite(lensSprite_, lens_.size(), kLensRadius, false, dpr));
         loupe_.paint(painter, lens_.topLeft() + QPointF(OverlayLayout::loupeInset, OverlayLayout::loupeInset));
     }
+    if (!touches(infoChip_)) {
+        painter.restore();
+        return;
+    }
 
-    drawChip(painter, infoChip_);
+    OverlayPainting::drawImage(painter, infoChip_.topLeft(), sprite(infoSprite_, infoChip_.size(), kChipRadius, true, dpr));
     const double contentLeft = infoChip_.left() + OverlayLayout::chipPadding;
     const QRectF dot(contentLeft, infoChip_.center().y() - kDotSide / 2, kDotSide, kDotSide);
     if (color_) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(float(color_->r), float(color_->g), float(color_->b)));
         painter.drawRoundedRect(dot, kDotRadius, kDotRadius);
     }
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(textColour);
     const QRectF text(dot.right() + OverlayLayout::chipGap, infoChip_.top(),
                       infoChip_.right() - OverlayLayout::chipPadding - dot.right() - OverlayLayout::chipGap,
                       infoChip_.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, infoText_);
+    painter.restore();
 }
 
 void SelectionView::mouseMoveEvent(QMouseEvent* event)

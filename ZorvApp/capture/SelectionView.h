@@ -60,6 +60,8 @@ public:
     QRegion decorationRegion() const;
     // Repaints of the last change; tests and the benchmark read it.
     const QRegion& lastDirtyRegion() const { return lastDirty_; }
+    // Draws the parts of the overlay inside `region` (view points); what a paint event does.
+    void paintRegion(QPainter& painter, const QRegion& region) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,7 +78,12 @@ private:
     void nudge(NudgeKey key, double step);
     QRect selectionPixels() const;
     void drawFrame(QPainter& painter, const QImage& image, const QRect& area) const;
-    void drawChip(QPainter& painter, const QRectF& frame) const;
+    struct Sprite {
+        QSizeF size;
+        qreal dpr = 0;
+        QImage image;
+    };
+    const QImage& sprite(Sprite& cache, QSizeF size, double radius, bool edged, qreal dpr) const;
 
     Capture capture_;
     bool pickOnly_;
@@ -95,6 +102,9 @@ private:
     QRect paintedSelection_;
     QRegion painted_;
     QRegion lastDirty_;
+    mutable Sprite lensSprite_;
+    mutable Sprite infoSprite_;
+    mutable Sprite sizeSprite_;
 };
 
 } // namespace zorv
