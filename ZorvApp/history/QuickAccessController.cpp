@@ -123,7 +123,7 @@ QSize QuickAccessController::thumbnailSize(QSize pixels, double scale)
             std::max(static_cast<int>(std::lround(h * factor)), kMinHeight)};
 }
 
-void QuickAccessController::show(const Capture& capture)
+void QuickAccessController::showPanel(const Capture& capture)
 {
     dismiss();
     capture_ = capture;

@@ -44,8 +44,10 @@ public:
     // How long a panel stays, in milliseconds.
     int dismissDelayMs = 8000;
 
-    // Shows the panel for a capture (with its history id), replacing any panel on screen.
-    void show(const Capture& capture);
+    // Shows the panel for a capture that carries its history id, replacing any panel on screen.
+    void showPanel(const Capture& capture);
+    // The same on the shared controller: what the after-capture steps call.
+    static void show(const Capture& capture) { shared().showPanel(capture); }
     // Stops the timer and closes the panel; one being dragged from closes once the drag ends.
     void dismiss();
 

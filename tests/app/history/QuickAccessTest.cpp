@@ -104,7 +104,7 @@ TEST_F(QuickAccess, ThumbnailSizeFitsWithoutEnlargingAndKeepsItsMinimum)
 
 TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
 {
-    controller.show(shot({2880, 1800}, 2));
+    controller.showPanel(shot({2880, 1800}, 2));
     QWidget* panel = controller.panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -124,10 +124,10 @@ TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
 TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
 {
     controller.dismissDelayMs = 200;
-    controller.show(shot());
+    controller.showPanel(shot());
     QPointer<QWidget> first = controller.panel();
     QTest::qWait(120);
-    controller.show(shot({100, 40}));
+    controller.showPanel(shot({100, 40}));
     QPointer<QWidget> second = controller.panel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 1000)) << "the first panel is gone";
     ASSERT_TRUE(second);
@@ -166,7 +166,7 @@ TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
         if (ToastPanel* toast = Toast::panel())
             toast->close();
         Toast::show("before");
-        controller.show(shot());
+        controller.showPanel(shot());
         QPointer<QWidget> panel = controller.panel();
         ASSERT_TRUE(button(row.button));
         QTest::mouseClick(button(row.button), Qt::LeftButton);
@@ -184,7 +184,7 @@ TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
 
 TEST_F(QuickAccess, AClickOnThePictureAnnotatesButADragDoesNot)
 {
-    controller.show(shot());
+    controller.showPanel(shot());
     QuickAccessThumbnail* thumbnail = controller.thumbnail();
     int drags = 0;
     thumbnail->runDrag = [&](QDrag*) {
@@ -209,7 +209,7 @@ TEST_F(QuickAccess, AClickOnThePictureAnnotatesButADragDoesNot)
 TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)
 {
     Settings::setString(SettingsKey::filenameTemplate, "Shot {yyyy}");
-    controller.show(shot());
+    controller.showPanel(shot());
     QuickAccessThumbnail* thumbnail = controller.thumbnail();
     std::vector<QList<QUrl>> carried;
     thumbnail->runDrag = [&](QDrag* drag) {
@@ -238,7 +238,7 @@ TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)
         << "the drag folder is private";
 
     // The next capture takes the old file away.
-    controller.show(shot());
+    controller.showPanel(shot());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(controller.currentTempFolder().isEmpty());
 }
@@ -268,7 +268,7 @@ TEST_F(QuickAccess, NoDragStartsWhenTheFileCannotBeMade)
         QuickAccessController::removeTempFiles();
         QFile::remove(QuickAccessController::tempFolder());
         row.arrange();
-        controller.show(shot());
+        controller.showPanel(shot());
         int drags = 0;
         controller.thumbnail()->runDrag = [&](QDrag*) {
             ++drags;
@@ -301,7 +301,7 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         controller.dismissDelayMs = row.nextCapture ? 8000 : 30;
-        controller.show(shot());
+        controller.showPanel(shot());
         QPointer<QWidget> panel = controller.panel();
         QPointer<QuickAccessThumbnail> thumbnail = controller.thumbnail();
         QString file;
@@ -310,7 +310,7 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
         thumbnail->runDrag = [&](QDrag* drag) {
             file = drag->mimeData()->urls().value(0).toLocalFile();
             if (row.nextCapture)
-                controller.show(shot({50, 50}));
+                controller.showPanel(shot({50, 50}));
             else
                 QTest::qWait(150); // the drop takes longer than the panel's time
             QApplication::processEvents();
