@@ -21,7 +21,7 @@ int hexDigit(char c)
 
 } // namespace
 
-Uuid Uuid::random()
+Uuid Uuid::generate()
 {
     // The device is the kernel's generator; a seeded engine could repeat ids across processes.
     thread_local std::random_device device;

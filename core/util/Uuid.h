@@ -20,7 +20,7 @@ struct Uuid {
     auto operator<=>(const Uuid&) const = default;
 
     // A new random (version 4, RFC 4122 variant) identifier; thread-safe.
-    static Uuid random();
+    static Uuid generate();
     // Nothing unless the text is exactly 8-4-4-4-12 hexadecimal digits with hyphens.
     static std::optional<Uuid> parse(std::string_view text);
 

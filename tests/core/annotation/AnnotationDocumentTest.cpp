@@ -12,7 +12,7 @@ namespace {
 Annotation mark(AnnotationKind kind, Point start, Point end, std::int64_t number = 0,
                 std::optional<bool> ignoresCanvasGrowth = std::nullopt)
 {
-    return Annotation::make(Uuid::random(), kind, start, end, RGBA::red, 4, 20, "", number, std::nullopt,
+    return Annotation::make(Uuid::generate(), kind, start, end, RGBA::red, 4, 20, "", number, std::nullopt,
                             ignoresCanvasGrowth);
 }
 
@@ -78,7 +78,7 @@ TEST(AnnotationDocument, OperationsThatChangeNothingRecordNothing)
         {"replace_list_one_changed",
          [&](AnnotationDocument& d) { d.replace(std::vector<Annotation>{stranger, recoloured}); }, true},
         {"remove_unknown_id", [&](AnnotationDocument& d) { d.remove(stranger.id); }, false},
-        {"remove_unknown_ids", [&](AnnotationDocument& d) { d.remove({stranger.id, Uuid::random()}); }, false},
+        {"remove_unknown_ids", [&](AnnotationDocument& d) { d.remove({stranger.id, Uuid::generate()}); }, false},
         {"remove_stored", [&](AnnotationDocument& d) { d.remove({stranger.id, stored.id}); }, true},
         {"set_same_canvas", [](AnnotationDocument& d) { d.setCanvas(std::nullopt); }, true},
     };

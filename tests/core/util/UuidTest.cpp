@@ -40,11 +40,11 @@ TEST(Uuid, ParsesEitherCaseAndWritesUpperCase)
     }
 }
 
-TEST(Uuid, RandomIdsAreVersionFourAndDistinct)
+TEST(Uuid, GeneratedIdsAreVersionFourAndDistinct)
 {
     std::unordered_set<Uuid> seen;
     for (int i = 0; i < 1000; ++i) {
-        const Uuid id = Uuid::random();
+        const Uuid id = Uuid::generate();
         const std::string text = id.text();
         EXPECT_EQ(text[14], '4');
         EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
