@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the decoder fuzz target with clang's libFuzzer and AddressSanitizer and runs it.
+#   scripts/fuzz.sh [seconds]        default 180
+# Extra arguments after the seconds go to libFuzzer. Findings land in build-fuzz/findings.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-180}"
+shift || true
+build="$root/build-fuzz"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
+    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target zorvcore
+
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
+    "$root/fuzz/FuzzDecoders.cpp" "$build/libzorvcore.a" \
+    $(pkg-config --libs icu-uc icu-i18n) -lpthread -o "$build/fuzz-decoders"
+
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+cp -n "$root"/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
+
+# A single input may not take more than 2 GiB or 10 seconds: either is a finding.
+"$build/fuzz-decoders" "$corpus" \
+    -dict="$root/fuzz/decoders.dict" \
+    -artifact_prefix="$build/findings/" \
+    -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$@"
