@@ -8,6 +8,7 @@
 #include "core/history/ZorvProject.h"
 #include "core/json/JsonWriter.h"
 #include "core/presentation/Presentation.h"
+#include "core/presentation/PresentationPresetLibrary.h"
 
 #include <optional>
 #include <string>
@@ -34,6 +35,15 @@ inline std::optional<std::string> checkDecoders(std::string_view bytes)
         const auto again = ZorvProject::decode(*written);
         if (!again || again.value() != project.value())
             return "ZorvProject does not survive a round trip: " + *written;
+    }
+
+    if (const auto library = PresentationPresetLibrary::decode(bytes)) {
+        const auto written = library->encoded();
+        if (!written)
+            return std::string("PresentationPresetLibrary decoded but does not encode");
+        const auto again = PresentationPresetLibrary::decode(*written);
+        if (!again || again.value() != library.value())
+            return "PresentationPresetLibrary does not survive a round trip: " + *written;
     }
 
     if (const auto parsed = json::parse(bytes)) {

@@ -37,6 +37,9 @@ const char* const kSeeds[] = {
     R"("detail":0.35,"variation":0.3,"motion":0.3}}},"aspect":{"name":"16:9","width":16,"height":9}})",
 
     R"({"backdrop":{"custom":{"_0":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}},"frame":"none"})",
+
+    R"({"presets":[{"name":"Launch","presentation":{"padding":20,"backdrop":{"abstract":{"_0":2}}}},)"
+    R"({"name":"Plain","presentation":{}}],"defaultIndex":1})",
 };
 
 const char* const kFragments[] = {
@@ -93,7 +96,8 @@ TEST(DecoderFuzz, SeedsAreValidDocuments)
     EXPECT_TRUE(HistoryMeta::decode(kSeeds[0]));
     EXPECT_TRUE(HistoryMeta::decode(kSeeds[1]));
     EXPECT_TRUE(ZorvProject::decode(kSeeds[2]));
-    for (std::size_t i = 3; i < std::size(kSeeds); ++i)
+    EXPECT_TRUE(PresentationPresetLibrary::decode(kSeeds[6]));
+    for (std::size_t i = 3; i < 6; ++i)
         EXPECT_NO_THROW(Presentation::fromJson(json::Json::parse(kSeeds[i]))) << kSeeds[i];
     for (const char* seed : kSeeds)
         EXPECT_EQ(fuzz::checkDecoders(seed), std::nullopt);
