@@ -8,16 +8,25 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-180}"
 shift || true
 build="$root/build-fuzz"
+# The core needs clang 16 or newer (parenthesised aggregate initialisation); Debian 12 has
+# it as clang-16 with libclang-rt-16-dev. ZORV_FUZZ_CXX overrides the choice.
+cxx="${ZORV_FUZZ_CXX:-}"
+if [ -z "$cxx" ]; then
+    for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
+        if command -v "$candidate" >/dev/null; then cxx="$candidate"; break; fi
+    done
+fi
+[ -n "$cxx" ] || { echo "fuzz.sh: no clang++ found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
     -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target zorvcore
 
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
+"$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
     "$root/fuzz/FuzzDecoders.cpp" "$build/libzorvcore.a" \
     $(pkg-config --libs icu-uc icu-i18n) -lpthread -o "$build/fuzz-decoders"
 

@@ -5,6 +5,25 @@
 
 namespace zorv {
 
+namespace {
+
+// A Date counts nanoseconds in 64 bits, so it spans only the years 1677 to 2262; a stored
+// date beyond them must fail the reading, not overflow in the conversion.
+std::optional<Date> parseStoredDate(std::string_view text)
+{
+    int year = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        year = year * 10 + (text[i] - '0');
+    }
+    if (year < 1678 || year > 2261)
+        return std::nullopt;
+    return json::parseISO8601(text);
+}
+
+} // namespace
+
 std::string HistoryMeta::summary() const
 {
     std::string out = std::to_string(pixelWidth) + "\u00D7" + std::to_string(pixelHeight);
@@ -57,7 +76,7 @@ HistoryMeta HistoryMeta::fromJson(const json::Json& value)
     HistoryMeta meta;
     meta.id = object.required<std::string>("id");
     const std::string created = object.required<std::string>("createdAt");
-    const auto date = json::parseISO8601(created);
+    const auto date = parseStoredDate(created);
     if (!date)
         throw json::DecodeError("Expected date string to be ISO8601-formatted.");
     meta.createdAt = *date;

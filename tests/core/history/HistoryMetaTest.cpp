@@ -145,6 +145,10 @@ TEST(HistoryMeta, Decoding)
         {"date_not_iso", R"({"annotations":[],"createdAt":"14.12.2026","id":"x",)"
                          R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
          false},
+        {"date_in_year_4052", withValue("createdAt", R"("4052-12-14T17:16:30Z")"), false},
+        {"date_in_year_1000", withValue("createdAt", R"("1000-01-01T00:00:00Z")"), false},
+        {"date_in_year_2261", withValue("createdAt", R"("2261-12-31T23:59:59Z")"), true},
+        {"date_in_year_1678", withValue("createdAt", R"("1678-01-01T00:00:00+01:00")"), true},
         {"date_as_number", R"({"annotations":[],"createdAt":788000000,"id":"x",)"
                            R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
          false},
