@@ -119,6 +119,18 @@ TEST(AutoZoom, GroupsClicksIntoSegments)
     }
 }
 
+TEST(AutoZoom, ASegmentStartingAtThePreviousEndIsFolded)
+{
+    // lead 0, hold 1, gap 0.5, no minimum: the clicks at 1 and 2 give 1–2 and 2–3, which touch.
+    const std::vector<CursorTrack::Click> clicks = {{1, 0, 0}, {2, 0, 0}, {4, 0, 0}};
+    const auto segments = AutoZoom::segments(clicks, 10, 2, 0, 1, 0.5, 0);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].start, 1);
+    EXPECT_EQ(segments[0].end, 3);
+    EXPECT_EQ(segments[1].start, 4);
+    EXPECT_EQ(segments[1].end, 5);
+}
+
 TEST(CameraPath, Rectangles)
 {
     const Rect whole{0, 0, 1920, 1080};
@@ -129,6 +141,7 @@ TEST(CameraPath, Rectangles)
     const ZoomTimeline focused{{segment(0, 10, 2, 0.95, 0.05)}, 0.8};
     const ZoomTimeline plain{{segment(0, 10, 2)}, 0.8};
     const ZoomTimeline offCentre{{segment(0, 10, 2, 0.75, 0.5)}, 0.8};
+    const ZoomTimeline mild{{segment(0, 10, 2, 0.6, 0.5)}, 0.8};
     const ZoomTimeline onlyX{{segment(0, 10, 2, 0.95)}, 0.8};
     const Rect cropped{656.25, 0, 607.5, 1080};
     struct Row {
@@ -150,6 +163,9 @@ TEST(CameraPath, Rectangles)
          {1920 - 607.5, 0, 607.5, 1080}},
         {"halfway_up_aims_halfway", {1920, 1080, whole, offCentre, std::nullopt, false}, 0.4,
          {1200 - 1920 / std::sqrt(2.0) / 2, 540 - 1080 / std::sqrt(2.0) / 2, 1920 / std::sqrt(2.0),
+          1080 / std::sqrt(2.0)}},
+        {"full_weight_while_ramping_when_following_unzoomed", {1920, 1080, whole, mild, std::nullopt, true}, 0.4,
+         {1152 - 1920 / std::sqrt(2.0) / 2, 540 - 1080 / std::sqrt(2.0) / 2, 1920 / std::sqrt(2.0),
           1080 / std::sqrt(2.0)}},
         {"zero_source_gives_no_nan", {0, 0, {0, 0, 0, 0}, focused, toCorner, true}, 5, {0, 0, 0, 0}},
         {"negative_source_gives_no_nan", {-10, -10, {0, 0, -10, -10}, plain, toCorner, false}, 5, {0, 0, -5, -5}},

@@ -113,21 +113,25 @@ TEST(CursorTrack, ClicksNearIncludeTheClickMomentAndExcludeTheWindowEdge)
 TEST(CursorTrack, IdleTimeCountsFromWhereThePointerStopped)
 {
     const CursorTrack track = trackWithSamples({{0, 10, 10}, {2, 10, 10}, {2.5, 20, 20}});
+    const CursorTrack vertical = trackWithSamples({{0, 10, 10}, {2, 10, 30}, {3, 10, 30}});
     struct Row {
         const char* name;
+        const CursorTrack& track;
         double t;
         double expected;
     };
     const Row rows[] = {
-        {"before_first_sample", -1, 0},
-        {"inside_a_still_run", 1, 1},
-        {"while_moving", 2.2, 0},
-        {"after_the_last_sample", 3, 0.5},
-        {"at_the_last_sample", 2.5, 0},
+        {"before_first_sample", track, -1, 0},
+        {"inside_a_still_run", track, 1, 1},
+        {"while_moving", track, 2.2, 0},
+        {"after_the_last_sample", track, 3, 0.5},
+        {"at_the_last_sample", track, 2.5, 0},
+        {"moving_vertically_is_not_idle", vertical, 1, 0},
+        {"still_after_a_vertical_move", vertical, 2.5, 0.5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_DOUBLE_EQ(track.idleTime(row.t), row.expected);
+        EXPECT_DOUBLE_EQ(row.track.idleTime(row.t), row.expected);
     }
 }
 

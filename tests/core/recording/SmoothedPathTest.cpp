@@ -134,6 +134,18 @@ TEST(SmoothedPath, ClicksPinThePathToTheRealPointer)
     EXPECT_LT(std::abs(partway - raw.xs[96]), std::abs(unpinned.xs[96] - raw.xs[96]));
 }
 
+TEST(SmoothedPath, PinningWindowIsCentredOnTheRoundedPosition)
+{
+    CursorTrack track = zigzag(3);
+    track.clicks = {{90.6 / 60, 0, 0}}; // rounds to position 91: the window is 76…106
+    const SmoothedPath pinned(track, 0.25, true);
+    const SmoothedPath unpinned(track, 0.25, false);
+    EXPECT_EQ(pinned.xs[75], unpinned.xs[75]);
+    EXPECT_NE(pinned.xs[76], unpinned.xs[76]);
+    EXPECT_NE(pinned.xs[106], unpinned.xs[106]);
+    EXPECT_EQ(pinned.xs[107], unpinned.xs[107]);
+}
+
 TEST(SmoothedPath, ClicksFarFromThePathChangeNothing)
 {
     CursorTrack track = zigzag(3);
