@@ -1,5 +1,6 @@
 #include "core/recording/KeystrokeLabel.h"
 
+#include "core/shortcut/Shortcut.h"
 #include "core/text/Text.h"
 
 #include <utility>
@@ -8,7 +9,7 @@ namespace zorv::KeystrokeLabel {
 
 namespace {
 
-constexpr std::pair<int, std::string_view> kSpecialKeys[] = {
+constexpr std::pair<std::int64_t, std::string_view> kSpecialKeys[] = {
     {36, "\u23CE"},  // Return
     {76, "\u23CE"},  // keypad Enter
     {48, "\u21E5"},  // Tab
@@ -38,9 +39,9 @@ constexpr std::pair<int, std::string_view> kSpecialKeys[] = {
     {111, "F12"},
 };
 
-constexpr int kSpace = 49;
+constexpr std::int64_t kSpace = 49;
 
-std::optional<std::string_view> specialKey(int keyCode)
+std::optional<std::string_view> specialKey(std::int64_t keyCode)
 {
     for (const auto& [code, text] : kSpecialKeys) {
         if (code == keyCode)
@@ -51,32 +52,19 @@ std::optional<std::string_view> specialKey(int keyCode)
 
 } // namespace
 
-std::string display(int modifiers, std::string_view label)
+std::optional<std::string> label(std::int64_t keyCode, const std::optional<std::string>& characters,
+                                 std::int64_t modifiers)
 {
-    std::string out;
-    if (modifiers & control)
-        out += "\u2303";
-    if (modifiers & option)
-        out += "\u2325";
-    if (modifiers & shift)
-        out += "\u21E7";
-    if (modifiers & command)
-        out += "\u2318";
-    return out + text::uppercased(label);
-}
-
-std::optional<std::string> label(int keyCode, const std::optional<std::string>& characters, int modifiers)
-{
-    const bool chord = (modifiers & (command | option | control)) != 0;
+    const bool chord = (modifiers & (Shortcut::command | Shortcut::option | Shortcut::control)) != 0;
     if (const auto special = specialKey(keyCode)) {
         if (keyCode == kSpace && !chord)
             return std::nullopt;
-        return display(modifiers, *special);
+        return Shortcut{keyCode, modifiers, std::string(*special)}.displayString();
     }
     if (chord && characters) {
-        const std::string trimmed = text::trimmedWhitespace(*characters);
+        std::string trimmed = text::trimmedWhitespace(*characters);
         if (!trimmed.empty())
-            return display(modifiers, trimmed);
+            return Shortcut{keyCode, modifiers, std::move(trimmed)}.displayString();
     }
     return std::nullopt;
 }

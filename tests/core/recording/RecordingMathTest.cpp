@@ -2,6 +2,7 @@
 #include "core/recording/KeystrokeLabel.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingMath.h"
+#include "core/shortcut/Shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -221,15 +222,15 @@ TEST(GIFPlan, EdgesAndRefusals)
 
 TEST(KeystrokeLabel, Labels)
 {
-    using KeystrokeLabel::command;
-    using KeystrokeLabel::control;
-    using KeystrokeLabel::option;
-    using KeystrokeLabel::shift;
+    constexpr std::int64_t command = Shortcut::command;
+    constexpr std::int64_t shift = Shortcut::shift;
+    constexpr std::int64_t option = Shortcut::option;
+    constexpr std::int64_t control = Shortcut::control;
     struct Row {
         const char* name;
-        int keyCode;
+        std::int64_t keyCode;
         std::optional<std::string> characters;
-        int modifiers;
+        std::int64_t modifiers;
         std::optional<std::string> expected;
     };
     const Row rows[] = {
