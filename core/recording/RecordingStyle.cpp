@@ -1,5 +1,7 @@
 #include "core/recording/RecordingStyle.h"
 
+#include "core/recording/RecordingJson.h"
+
 #include <cmath>
 
 namespace zorv {
@@ -120,6 +122,11 @@ RecordingStyle RecordingStyle::fromJson(const json::Json& value)
     style.zoomSpeed = r.orDefault("zoomSpeed", style.zoomSpeed);
     style.motionBlur = r.orDefault("motionBlur", style.motionBlur);
     return style;
+}
+
+Expected<RecordingStyle, std::string> RecordingStyle::decode(std::string_view text)
+{
+    return recording_json::decode<RecordingStyle>(text);
 }
 
 std::string_view rawValue(RecordingStyle::Format format) { return info(format).raw; }

@@ -3,9 +3,11 @@
 #include "core/json/Json.h"
 #include "core/presentation/Presentation.h"
 #include "core/recording/CursorStyle.h"
+#include "core/util/Expected.h"
 #include "core/util/RawValue.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -53,6 +55,8 @@ struct RecordingStyle {
     // Tolerant: a missing or null key keeps the plain value; a wrong form, an unknown format
     // text or a resolution other than 720, 1080 or 2160 throws json::DecodeError.
     static RecordingStyle fromJson(const json::Json& value);
+    // The same from JSON text (the older "recordingStyle" setting holds one style).
+    static Expected<RecordingStyle, std::string> decode(std::string_view text);
 };
 
 inline constexpr RecordingStyle::Format kAllRecordingStyleFormats[] = {

@@ -90,7 +90,12 @@ TEST(RecordingStyle, TolerantDecoding)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(decodeStyle(row.text), row.expected);
+        const auto decoded = RecordingStyle::decode(row.text);
+        ASSERT_TRUE(decoded.hasValue()) << decoded.error();
+        EXPECT_EQ(*decoded, row.expected);
     }
+    EXPECT_FALSE(RecordingStyle::decode("not json").hasValue());
+    EXPECT_FALSE(RecordingStyle::decode(R"({"format":"16:9"})").hasValue());
     EXPECT_NE(defaultLook, RecordingStyle::plain());
 }
 
