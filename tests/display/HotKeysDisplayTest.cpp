@@ -1,0 +1,142 @@
+#include "ZorvApp/shell/HotKeyCenter.h"
+#include "platform/hotkeys/GlobalHotKeys.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace zorv {
+namespace {
+
+constexpr std::int64_t kCommandShift = 0x300;
+constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
+
+void sendKeys(const QStringList& keys)
+{
+    QStringList arguments = {"key"};
+    arguments += keys;
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
+}
+
+// Another X client, as a second program would be.
+class OtherClient {
+public:
+    OtherClient() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        symbols_ = xcb_key_symbols_alloc(connection_);
+    }
+    ~OtherClient()
+    {
+        xcb_key_symbols_free(symbols_);
+        xcb_disconnect(connection_);
+    }
+    bool grab(xcb_keysym_t keysym, std::uint16_t modifiers)
+    {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_,
+            xcb_grab_key_checked(connection_, 0, root_, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_key_symbols_t* symbols_ = nullptr;
+};
+
+TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
+{
+    HotKeyCenter center(makeGlobalHotKeys());
+    int screenRuns = 0;
+    int areaRuns = 0;
+    ASSERT_TRUE(center.registerHotKey(18, kCommandShift, [&] { ++screenRuns; }));
+    ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++areaRuns; }));
+
+    struct Case {
+        const char* name;
+        QStringList before;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"plain", {}, {}},
+        {"caps_lock_on", {"Caps_Lock"}, {"Caps_Lock"}},
+        {"num_lock_on", {"Num_Lock"}, {"Num_Lock"}},
+        {"both_locks_on", {"Caps_Lock", "Num_Lock"}, {"Caps_Lock", "Num_Lock"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = screenRuns;
+        if (!c.before.isEmpty())
+            sendKeys(c.before);
+        sendKeys({"super+shift+1"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screenRuns == before + 1; }, 5000));
+        if (!c.after.isEmpty())
+            sendKeys(c.after);
+    }
+    EXPECT_EQ(areaRuns, 0);
+
+    // Other modifiers make another combination.
+    const int before = screenRuns;
+    sendKeys({"super+1", "super+shift+2"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return areaRuns == 1; }, 5000));
+    EXPECT_EQ(screenRuns, before);
+}
+
+TEST(GlobalHotKeysOnX11, AnUnregisteredCombinationNoLongerRuns)
+{
+    HotKeyCenter center(makeGlobalHotKeys());
+    int runs = 0;
+    int marker = 0;
+    const auto id = center.registerHotKey(14, kCommandShift, [&] { ++runs; });
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++marker; }));
+    center.unregisterHotKey(*id);
+    // The marker's press comes after; once it has run, the first press has been handled too.
+    sendKeys({"super+shift+e", "super+shift+2"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(GlobalHotKeysOnX11, ACombinationAnotherProgramHoldsIsRefused)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grab('2', kXSuperShift));
+
+    HotKeyCenter center(makeGlobalHotKeys());
+    EXPECT_EQ(center.registerHotKey(19, kCommandShift, [] {}), std::nullopt);
+
+    // The same key with other modifiers is still free.
+    EXPECT_TRUE(center.registerHotKey(19, 0x900, [] {}));
+}
+
+TEST(GlobalHotKeysOnX11, ACombinationHeldOnlyWithCapsLockByAnotherProgramIsRefusedWhole)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grab('3', kXSuperShift | (1 << 1)));
+
+    HotKeyCenter center(makeGlobalHotKeys());
+    EXPECT_EQ(center.registerHotKey(20, kCommandShift, [] {}), std::nullopt);
+    // What was granted of it was given back: the other program can take the plain variant.
+    EXPECT_TRUE(other.grab('3', kXSuperShift));
+}
+
+TEST(GlobalHotKeysOnX11, KeysWithoutAnXCounterpartAreRefused)
+{
+    HotKeyCenter center(makeGlobalHotKeys());
+    EXPECT_EQ(center.registerHotKey(0x34, kCommandShift, [] {}), std::nullopt);
+    EXPECT_EQ(center.registerHotKey(18, std::int64_t{1} << 40, [] {}), std::nullopt);
+    EXPECT_EQ(center.registerHotKey(-1, kCommandShift, [] {}), std::nullopt);
+}
+
+} // namespace
+} // namespace zorv
