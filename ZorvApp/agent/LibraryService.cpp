@@ -1,12 +1,13 @@
 #include "ZorvApp/agent/LibraryService.h"
 
-#include "ZorvApp/agent/AgentSettings.h"
+#include "ZorvApp/shell/Settings.h"
 
 namespace zorv {
 
 bool LibraryService::agentsAllowed()
 {
-    return AgentSettings::agentsManageBackgrounds();
+    // Re-read at every call: the switch lives in the running application's settings file.
+    return Settings::freshBool(SettingsKey::agentsManageBackgrounds);
 }
 
 } // namespace zorv
