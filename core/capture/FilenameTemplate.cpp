@@ -92,13 +92,17 @@ std::string FilenameTemplate::sanitize(std::string_view name)
 std::optional<std::string> FilenameTemplate::uniqueFilename(
     std::string_view base, std::string_view ext, const std::function<bool(const std::string&)>& exists)
 {
-    const std::string suffix = "." + std::string(ext);
-    std::string candidate = std::string(base) + suffix;
-    if (!exists(candidate))
+    const auto name = [&](std::string_view number) {
+        std::string candidate(base);
+        if (!number.empty())
+            candidate.append(" ").append(number);
+        candidate.append(".").append(ext);
+        return candidate;
+    };
+    if (std::string candidate = name({}); !exists(candidate))
         return candidate;
     for (std::uint32_t n = 2; n <= maxCopyNumber; ++n) {
-        candidate = std::string(base) + " " + std::to_string(n) + suffix;
-        if (!exists(candidate))
+        if (std::string candidate = name(std::to_string(n)); !exists(candidate))
             return candidate;
     }
     return std::nullopt;

@@ -1,7 +1,6 @@
 #include "core/image/AlphaBounds.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace zorv {
@@ -17,48 +16,57 @@ bool holdsPixels(std::span<const std::uint8_t> rgba, int width, int height)
 
 namespace {
 
-// Two pixels at a time: the alpha bytes of a little-endian 64-bit word sit in bits 24-31 and
-// 56-63. Moved down to the bottom of each 32-bit lane and raised by 255 - threshold, an alpha
-// above the threshold carries into bit 8 of its lane; lanes are too far apart to carry into
-// each other.
-constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000ull;
-constexpr std::uint64_t kCarryBits = 0x0000010000000100ull;
+// Sixteen bytes (four pixels) compared at once with the compiler's portable vector types: SSE2
+// on x86-64, NEON on ARM. Only the alpha lanes of the result are looked at.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+constexpr int kChunkPixels = 32; // eight vectors per step
 
 struct AlphaTest {
     std::uint8_t threshold;
-    std::uint64_t raise;
+    Bytes16 limit;
+    Bytes16 alphaLanes;
 
     explicit AlphaTest(std::uint8_t t)
         : threshold(t)
-        , raise((255u - t) * 0x0000000100000001ull)
     {
+        for (int i = 0; i < 16; ++i) {
+            limit[i] = t;
+            alphaLanes[i] = i % 4 == 3 ? 0xFF : 0;
+        }
     }
 
     bool pixel(const std::uint8_t* p) const { return p[3] > threshold; }
 
-    bool anyOfTwo(const std::uint8_t* p) const
+    static Bytes16 load(const std::uint8_t* p)
     {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        return ((((word & kAlphaBytes) >> 24) + raise) & kCarryBits) != 0;
+        Bytes16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
-    bool anyOfEight(const std::uint8_t* p) const
+    // Whether any of the kChunkPixels pixels at `p` is visible.
+    bool anyOfChunk(const std::uint8_t* p) const
     {
-        return anyOfTwo(p) | anyOfTwo(p + 8) | anyOfTwo(p + 16) | anyOfTwo(p + 24);
+        // The bytewise maximum first (one instruction per vector), then a single comparison.
+        Bytes16 most = load(p);
+        for (int i = 1; i < kChunkPixels / 4; ++i) {
+            const Bytes16 v = load(p + 16 * i);
+            most = v > most ? v : most;
+        }
+        const auto above = most > limit;
+        const Bytes16 hits = reinterpret_cast<const Bytes16&>(above) & alphaLanes;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
     }
 };
-
-constexpr bool kWordTest = std::endian::native == std::endian::little;
 
 // First visible column in [from, to) of a row, or -1.
 int firstVisible(const std::uint8_t* row, int from, int to, const AlphaTest& test)
 {
     int x = from;
-    if constexpr (kWordTest) {
-        while (x + 8 <= to && !test.anyOfEight(row + static_cast<std::ptrdiff_t>(x) * 4))
-            x += 8;
-    }
+    while (to - x >= kChunkPixels && !test.anyOfChunk(row + static_cast<std::ptrdiff_t>(x) * 4))
+        x += kChunkPixels;
     for (; x < to; ++x) {
         if (test.pixel(row + static_cast<std::ptrdiff_t>(x) * 4))
             return x;
@@ -70,10 +78,8 @@ int firstVisible(const std::uint8_t* row, int from, int to, const AlphaTest& tes
 int lastVisible(const std::uint8_t* row, int from, int to, const AlphaTest& test)
 {
     int end = to; // columns [from, end) are still unread
-    if constexpr (kWordTest) {
-        while (end - 8 >= from && !test.anyOfEight(row + static_cast<std::ptrdiff_t>(end - 8) * 4))
-            end -= 8;
-    }
+    while (end - kChunkPixels >= from && !test.anyOfChunk(row + static_cast<std::ptrdiff_t>(end - kChunkPixels) * 4))
+        end -= kChunkPixels;
     for (int x = end - 1; x >= from; --x) {
         if (test.pixel(row + static_cast<std::ptrdiff_t>(x) * 4))
             return x;

@@ -32,6 +32,7 @@ TEST(EdgeMeasure, FindsTheRunOfSimilarNeighbours)
         std::optional<Extent> expected;
     };
     const Row rows[] = {
+        { "single_sample", greys({ 5 }), 0, 18, Extent { 0, 0 } },
         { "flat_line_is_one_run", greys({ 7, 7, 7, 7, 7 }), 2, 0, Extent { 0, 4 } },
         { "step_of_18_joins_19_ends", greys({ 0, 18, 36, 55, 60 }), 1, 18, Extent { 0, 2 } },
         { "step_of_19_below_ends", greys({ 0, 19, 37, 55 }), 2, 18, Extent { 1, 3 } },
