@@ -1,6 +1,17 @@
 #include "core/agent/MCPServer.h"
 
+#include "core/agent/GradientSpec.h"
 #include "core/agent/ToolError.h"
+#include "core/background/BuiltInGradients.h"
+#include "core/json/JsonWriter.h"
+#include "core/text/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 
 namespace zorv {
 
@@ -152,8 +163,298 @@ OrderedJson MCPServer::tools()
     return list;
 }
 
-ToolResult MCPServer::run(const std::string& name, const json::Json& /*arguments*/)
+namespace {
+
+using json::Json;
+
+const Json* member(const Json& arguments, const char* key)
 {
+    const auto it = arguments.find(key);
+    return it == arguments.end() ? nullptr : &*it;
+}
+
+// Tool texts embed JSON pretty-printed with sorted keys; a value that can't be written gives "".
+std::string jsonText(const OrderedJson& value)
+{
+    return json::tryWrite(value, {.pretty = true, .sortedKeys = true}).value_or("");
+}
+
+std::string curlyQuoted(const std::string& name)
+{
+    return "\u201C" + name + "\u201D";
+}
+
+std::string requiredString(const Json& arguments, const char* key)
+{
+    if (const Json* value = member(arguments, key); value && value->is_string()) {
+        std::string trimmed = text::trimmedWhitespace(value->get_ref<const std::string&>());
+        if (!trimmed.empty())
+            return trimmed;
+    }
+    throw ToolError(std::string(key) + " is required");
+}
+
+// The id as the agent sent it, for messages: text unchanged, numbers in decimal.
+std::string plainText(const Json* value)
+{
+    if (!value)
+        return "(missing)";
+    if (value->is_string())
+        return value->get<std::string>();
+    if (value->is_number_float())
+        return json::formatNumber(value->get<double>());
+    return value->dump();
+}
+
+std::size_t indexOf(const BackgroundLibrary& library, const std::string& id)
+{
+    for (std::size_t i = 0; i < library.backgrounds.size(); ++i) {
+        if (library.backgrounds[i].id == id)
+            return i;
+    }
+    return 0;
+}
+
+CustomBackground find(const Json& arguments, const BackgroundLibrary& library)
+{
+    const Json* id = member(arguments, "id");
+    if (id && id->is_string()) {
+        const std::string& wanted = id->get_ref<const std::string&>();
+        for (const auto& background : library.backgrounds) {
+            if (background.id == wanted)
+                return background;
+        }
+        // An agent may pass a name where an id is asked for.
+        for (const auto& background : library.backgrounds) {
+            if (background.name == wanted)
+                return background;
+        }
+    }
+    throw ToolError("No custom background with id " + plainText(id) + ". Use list_backgrounds to see the ids.");
+}
+
+OrderedJson describe(const CustomBackground& background, std::size_t position)
+{
+    OrderedJson description = OrderedJson::object();
+    description["id"] = background.id;
+    description["name"] = background.name;
+    description["position"] = position;
+    if (const std::string* file = background.content.imageFile()) {
+        description["kind"] = "image";
+        description["file"] = *file;
+    } else if (const GradientFill* fill = background.content.gradientFill()) {
+        description["kind"] = "gradient";
+        description["gradient"] = GradientSpec::dictionary(*fill);
+    }
+    return description;
+}
+
+// A preview side: the member as a number (else the default), truncated, kept to 64...2048.
+int clampedSide(const Json& arguments, const char* key, int fallback)
+{
+    const double asked = GradientSpec::number(member(arguments, key)).value_or(fallback);
+    return static_cast<int>(std::clamp(std::trunc(asked), 64.0, 2048.0));
+}
+
+std::pair<int, int> size(const Json& arguments)
+{
+    return {clampedSide(arguments, "width", 960), clampedSide(arguments, "height", 600)};
+}
+
+BackgroundFill fillOf(const CustomBackground& background)
+{
+    if (const std::string* file = background.content.imageFile())
+        return BackgroundFill::image(BackgroundImage::file(*file));
+    return BackgroundFill::gradient(*background.content.gradientFill());
+}
+
+// A new id in the standard upper-case 8-4-4-4-12 form of a random UUID.
+std::string newID()
+{
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::array<unsigned char, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = generator();
+        for (std::size_t k = 0; k < 8; ++k)
+            bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string expandTilde(const std::string& path)
+{
+    if (path != "~" && !path.starts_with("~/"))
+        return path;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return path;
+    return std::string(home) + path.substr(1);
+}
+
+} // namespace
+
+ToolResult MCPServer::run(const std::string& name, const Json& arguments)
+{
+    const auto preview = [this](const BackgroundFill& fill, std::pair<int, int> side) {
+        return service_.previewPNG(fill, side.first, side.second);
+    };
+
+    if (name == "list_backgrounds") {
+        const BackgroundLibrary library = service_.loadLibrary();
+        if (library.backgrounds.empty())
+            return {"There are no custom backgrounds yet. Make one with create_gradient or import_image.", {}, false};
+        OrderedJson list = OrderedJson::array();
+        for (std::size_t i = 0; i < library.backgrounds.size(); ++i)
+            list.push_back(describe(library.backgrounds[i], i));
+        return {jsonText(list), {}, false};
+    }
+
+    if (name == "list_builtin_gradients") {
+        OrderedJson list = OrderedJson::array();
+        for (const auto& builtIn : BuiltInGradients::all()) {
+            OrderedJson entry = OrderedJson::object();
+            entry["name"] = builtIn.name;
+            entry["gradient"] = GradientSpec::dictionary(builtIn.fill);
+            list.push_back(std::move(entry));
+        }
+        return {jsonText(list), {}, false};
+    }
+
+    if (name == "create_gradient") {
+        const std::string backgroundName = requiredString(arguments, "name");
+        const GradientFill fill = GradientSpec::fill(arguments, std::nullopt);
+        const CustomBackground background{newID(), backgroundName, CustomBackground::Content::gradient(fill)};
+        std::size_t position = 0;
+        {
+            const auto lock = service_.lockLibrary();
+            BackgroundLibrary library = service_.loadLibrary();
+            library.add(background);
+            service_.saveLibrary(library);
+            position = library.backgrounds.size() - 1;
+        }
+        return {"Added " + curlyQuoted(backgroundName) + " (id " + background.id
+                    + "). It's under Yours in the Background section of Present mode and the recording editor.\n"
+                    + jsonText(describe(background, position)),
+                preview(BackgroundFill::gradient(fill), size(arguments)), false};
+    }
+
+    if (name == "update_gradient") {
+        CustomBackground updated;
+        std::size_t position = 0;
+        {
+            const auto lock = service_.lockLibrary();
+            BackgroundLibrary library = service_.loadLibrary();
+            updated = find(arguments, library);
+            const GradientFill* base = updated.content.gradientFill();
+            if (!base)
+                throw ToolError(curlyQuoted(updated.name) + " is an image, not a gradient. Only gradients can be edited.");
+            updated.content = CustomBackground::Content::gradient(GradientSpec::fill(arguments, *base));
+            if (const Json* newName = member(arguments, "name"); newName && newName->is_string()) {
+                const std::string& text = newName->get_ref<const std::string&>();
+                if (text.find_first_not_of(" \t") != std::string::npos)
+                    updated.name = text;
+            }
+            library.update(updated);
+            service_.saveLibrary(library);
+            position = indexOf(library, updated.id);
+        }
+        return {"Updated " + curlyQuoted(updated.name) + ". Anything using it redraws.\n"
+                    + jsonText(describe(updated, position)),
+                preview(fillOf(updated), size(arguments)), false};
+    }
+
+    if (name == "render_preview") {
+        std::optional<BackgroundFill> fill;
+        if (member(arguments, "id"))
+            fill = fillOf(find(arguments, service_.loadLibrary()));
+        else if (member(arguments, "type"))
+            fill = BackgroundFill::gradient(GradientSpec::fill(arguments, std::nullopt));
+        else
+            throw ToolError("Pass the id of a custom background, or a gradient (type plus colors, stops or mesh) to "
+                            "preview it without saving.");
+        const auto side = size(arguments);
+        auto png = preview(*fill, side);
+        if (!png)
+            throw ToolError("Couldn't draw the preview.");
+        return {"Preview, " + std::to_string(side.first) + "\u00D7" + std::to_string(side.second) + " px.",
+                std::move(png), false};
+    }
+
+    if (name == "import_image") {
+        const std::string path = expandTilde(requiredString(arguments, "path"));
+        std::optional<std::string> backgroundName;
+        if (const Json* given = member(arguments, "name"); given && given->is_string())
+            backgroundName = given->get<std::string>();
+        const CustomBackground background = service_.importImage(path, backgroundName);
+        try {
+            const auto lock = service_.lockLibrary();
+            BackgroundLibrary library = service_.loadLibrary();
+            library.add(background);
+            service_.saveLibrary(library);
+        } catch (...) {
+            // Without its entry the copied file would only take up room in the folder.
+            service_.removeFiles(background);
+            throw;
+        }
+        return {"Imported " + curlyQuoted(background.name) + " (id " + background.id + ").",
+                preview(fillOf(background), size(arguments)), false};
+    }
+
+    if (name == "rename_background") {
+        const auto lock = service_.lockLibrary();
+        BackgroundLibrary library = service_.loadLibrary();
+        const CustomBackground background = find(arguments, library);
+        const std::string newName = requiredString(arguments, "name");
+        library.rename(background.id, newName);
+        service_.saveLibrary(library);
+        return {"Renamed " + curlyQuoted(background.name) + " to " + curlyQuoted(newName) + ".", {}, false};
+    }
+
+    if (name == "move_background") {
+        const auto lock = service_.lockLibrary();
+        BackgroundLibrary library = service_.loadLibrary();
+        const CustomBackground background = find(arguments, library);
+        const auto position = GradientSpec::number(member(arguments, "position"));
+        if (!position)
+            throw ToolError("position must be a number: 0 is first among your backgrounds");
+        // Beyond the list is the same as its end; keep huge numbers inside int first.
+        const int target = static_cast<int>(std::clamp(std::trunc(*position), -1.0e9, 1.0e9));
+        library.move(static_cast<int>(indexOf(library, background.id)), target);
+        service_.saveLibrary(library);
+        std::string order;
+        for (const auto& entry : library.backgrounds)
+            order += (order.empty() ? "" : ", ") + entry.name;
+        return {"Moved " + curlyQuoted(background.name) + ". Order now: " + order, {}, false};
+    }
+
+    if (name == "delete_background") {
+        const auto lock = service_.lockLibrary();
+        BackgroundLibrary library = service_.loadLibrary();
+        const CustomBackground background = find(arguments, library);
+        library.remove(background.id);
+        service_.saveLibrary(library);
+        // Only once the library no longer lists it, so a failed save never leaves an entry
+        // whose image is gone.
+        service_.removeFiles(background);
+        return {"Deleted " + curlyQuoted(background.name)
+                    + ". Captures and recordings that used it switch to the default gradient.",
+                {}, false};
+    }
+
     throw ToolError("Unknown tool: " + name);
 }
 

@@ -1,3 +1,4 @@
+#include "FakeBackgroundService.h"
 #include "core/agent/MCPServer.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@ namespace {
 
 using json::Json;
 
-class CountingService : public BackgroundService {
+class CountingService : public test::FakeBackgroundService {
 public:
-    bool agentsAllowed() override { return false; }
+    CountingService() { allowed = false; }
 };
 
 // Lines built from pieces of real requests, shuffled and cut, so that most are almost JSON.

@@ -1,3 +1,4 @@
+#include "FakeBackgroundService.h"
 #include "core/agent/MCPServer.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,9 @@ namespace {
 
 using json::Json;
 
-class GateOnlyService : public BackgroundService {
+class GateOnlyService : public test::FakeBackgroundService {
 public:
-    bool agentsAllowed() override
-    {
-        ++gateReads;
-        return allowed;
-    }
-    bool allowed = false;
-    int gateReads = 0;
+    GateOnlyService() { allowed = false; }
 };
 
 struct ProtocolCase {
