@@ -24,6 +24,18 @@ private:
     std::unique_ptr<BackgroundStore::EditLock> held_;
 };
 
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 LibraryService::LibraryService() : store_(BackgroundStore::shared()) {}
@@ -97,9 +109,13 @@ std::optional<QImage> LibraryService::previewImage(const BackgroundFill& fill, i
 
 std::optional<std::string> LibraryService::previewPNG(const BackgroundFill& fill, int width, int height)
 {
-    const auto image = previewImage(fill, width, height);
+    auto image = previewImage(fill, width, height);
     if (!image)
         return std::nullopt;
+    // Most backgrounds are opaque: without an alpha channel the PNG is smaller and quicker to make
+    // (agents receive it as Base64 text).
+    if (isOpaque(*image))
+        image = image->convertToFormat(QImage::Format_RGB888);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
