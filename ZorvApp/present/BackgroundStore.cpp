@@ -410,6 +410,11 @@ std::optional<QString> BackgroundStore::refreshWallpaper()
     return std::nullopt;
 }
 
+BackgroundFill BackgroundStore::fill(const Presentation::Backdrop& backdrop)
+{
+    return backdrop.fill(library());
+}
+
 std::unique_ptr<BackgroundStore::EditLock> BackgroundStore::lockForEdit()
 {
     QDir().mkpath(folder_);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/background/BackgroundLibrary.h"
+#include "core/background/BackgroundFill.h"
 #include "core/background/CustomBackground.h"
+#include "core/presentation/Presentation.h"
 
 #include <QObject>
 #include <QString>
@@ -83,6 +85,10 @@ public:
     // The desktop picture: not known on this platform yet, so always nothing.
     std::optional<QString> wallpaperURL();
     std::optional<QString> refreshWallpaper();
+
+    // A backdrop resolved against the cached library; an id no longer in it gives the first
+    // built-in gradient.
+    BackgroundFill fill(const Presentation::Backdrop& backdrop);
 
     // Holds the library file against every other writer, in this and other processes.
     std::unique_ptr<EditLock> lockForEdit();

@@ -1,5 +1,6 @@
 #include "../agent/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "core/background/BuiltInGradients.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,16 @@ TEST_F(BackgroundStoreTest, ConcurrentEditsLoseNoUpdate)
     first.join();
     second.join();
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 2u * kEach);
+}
+
+TEST_F(BackgroundStoreTest, BackdropsResolveAgainstTheLibrary)
+{
+    const CustomBackground alpha = gradient("A", "Alpha");
+    store.save(BackgroundLibrary{{alpha}});
+    EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")), BackgroundFill::gradient(*alpha.content.gradientFill()));
+    store.deleteBackground("A");
+    EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")),
+              BackgroundFill::gradient(BuiltInGradients::all().front().fill));
 }
 
 TEST_F(BackgroundStoreTest, SavingWithoutASessionBusNeitherFailsNorWaits)

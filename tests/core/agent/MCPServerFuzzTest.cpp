@@ -105,3 +105,71 @@ TEST(MCPServerFuzz, RandomLinesGetAReplyExactlyWhenOneIsDue)
 
 } // namespace
 } // namespace zorv
+
+namespace zorv {
+namespace {
+
+// Random values of every JSON type, a little nested, for tool arguments.
+json::Json randomValue(std::mt19937& random, int depth = 0)
+{
+    static const std::vector<std::string> texts = {"", " ", "#FFF", "#12345", "linear", "RADIAL", "mesh", "A", "Beta",
+                                                   "~/x.png", "/tmp/n.txt", "\xC3\xA9", "conic"};
+    std::uniform_int_distribution<int> kind(0, depth > 2 ? 4 : 6);
+    switch (kind(random)) {
+    case 0: return nullptr;
+    case 1: return std::uniform_int_distribution<int>(0, 1)(random) == 1;
+    case 2: return std::uniform_int_distribution<int>(-5, 3000)(random);
+    case 3: return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+    case 4: return texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)];
+    case 5: {
+        json::Json list = json::Json::array();
+        for (int n = std::uniform_int_distribution<int>(0, 17)(random); n > 0; --n)
+            list.push_back(randomValue(random, depth + 1));
+        return list;
+    }
+    default: {
+        static const std::vector<std::string> keys = {"x", "y", "color", "position", "size", "colors", "points"};
+        json::Json object = json::Json::object();
+        for (int n = std::uniform_int_distribution<int>(0, 4)(random); n > 0; --n)
+            object[keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(random)]]
+                = randomValue(random, depth + 1);
+        return object;
+    }
+    }
+}
+
+TEST(MCPServerFuzz, RandomToolArgumentsAlwaysGetAToolResult)
+{
+    static const std::vector<std::string> tools = {"list_backgrounds",  "list_builtin_gradients", "create_gradient",
+                                                   "update_gradient",   "render_preview",         "import_image",
+                                                   "rename_background", "move_background",        "delete_background"};
+    static const std::vector<std::string> members = {"id",   "name",  "type",   "colors", "stops",    "angle",
+                                                     "center", "mesh", "width", "height", "position", "path"};
+    std::mt19937 random(7);
+    test::FakeBackgroundService service;
+    GradientFill seed;
+    seed.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
+    service.library = {{{"A", "Alpha", CustomBackground::Content::gradient(seed)},
+                        {"B", "Beta", CustomBackground::Content::image("B.png")}}};
+    MCPServer server(service, "dev");
+    for (int i = 0; i < 5000; ++i) {
+        json::Json arguments = json::Json::object();
+        for (int n = std::uniform_int_distribution<int>(0, 6)(random); n > 0; --n)
+            arguments[members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]]
+                = randomValue(random);
+        const std::string tool = tools[static_cast<std::size_t>(i) % tools.size()];
+        json::Json request = {{"jsonrpc", "2.0"}, {"id", i}, {"method", "tools/call"},
+                              {"params", {{"name", tool}, {"arguments", arguments}}}};
+        SCOPED_TRACE(request.dump());
+        const auto reply = server.handle(request.dump());
+        ASSERT_TRUE(reply);
+        const json::Json result = json::Json::parse(*reply).at("result");
+        ASSERT_TRUE(result.at("isError").is_boolean());
+        ASSERT_EQ(result.at("content").at(0).at("type"), "text");
+        // Every library the tools saved must still be one the store can write.
+        ASSERT_TRUE(service.library.encoded());
+    }
+}
+
+} // namespace
+} // namespace zorv
