@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
 #include "core/background/BackgroundImage.h"
+#include "core/util/Uuid.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,7 +14,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
-#include <QUuid>
 
 #include <cerrno>
 #include <chrono>
@@ -350,7 +350,7 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
                               + " \u00D7 " + std::to_string(size.height()) + " pixels).");
     }
 
-    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const std::string id = Uuid::generate().text();
     QString extension = source.suffix().toLower();
     if (extension.isEmpty())
         extension = QStringLiteral("png");

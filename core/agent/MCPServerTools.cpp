@@ -5,13 +5,11 @@
 #include "core/background/BuiltInGradients.h"
 #include "core/json/JsonWriter.h"
 #include "core/text/Text.h"
+#include "core/util/Uuid.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <random>
 
 namespace zorv {
 
@@ -268,33 +266,6 @@ BackgroundFill fillOf(const CustomBackground& background)
     return BackgroundFill::gradient(*background.content.gradientFill());
 }
 
-// A new id in the standard upper-case 8-4-4-4-12 form of a random UUID.
-std::string newID()
-{
-    static std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    std::array<unsigned char, 16> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        const std::uint64_t word = generator();
-        for (std::size_t k = 0; k < 8; ++k)
-            bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 std::string expandTilde(const std::string& path)
 {
     if (path != "~" && !path.starts_with("~/"))
@@ -337,7 +308,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
     if (name == "create_gradient") {
         const std::string backgroundName = requiredString(arguments, "name");
         const GradientFill fill = GradientSpec::fill(arguments, std::nullopt);
-        const CustomBackground background{newID(), backgroundName, CustomBackground::Content::gradient(fill)};
+        const CustomBackground background{Uuid::generate().text(), backgroundName, CustomBackground::Content::gradient(fill)};
         std::size_t position = 0;
         {
             const auto lock = service_.lockLibrary();
