@@ -1,21 +1,99 @@
+#include "ZorvApp/agent/AgentEntry.h"
+#include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/shell/CommandLine.h"
+#include "ZorvApp/shell/QuitOnSignal.h"
+#include "ZorvApp/shell/Relaunch.h"
+#include "ZorvApp/shell/SingleInstance.h"
+#include "ZorvApp/shell/X11Session.h"
+
 #include <QApplication>
-#include <cstring>
-#include <iostream>
-#include <string>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Qt picks Wayland on a Wayland desktop; capture and global hot keys need X11 (XWayland).
+std::vector<char*> withX11Platform(int argc, char** argv)
+{
+    static char platformOption[] = "-platform";
+    static char platformName[] = "xcb";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, {platformOption, platformName});
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+int runApplication(int argc, char** argv, QString& executable)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zorvik"));
+    QApplication::setDesktopFileName(QStringLiteral("zorvik"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zorvik/zorvik.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    executable = QCoreApplication::applicationFilePath();
+
+    QStringList rejected;
+    const QStringList files = zorv::CommandLine::fileArguments(QCoreApplication::arguments(), QDir::currentPath(), &rejected);
+    for (const QString& argument : rejected)
+        std::fprintf(stderr, "Zorvik: can't open %s: only local files can be opened\n", qUtf8Printable(argument));
+
+    zorv::SingleInstance instance;
+    switch (instance.claimOrHandOver(files)) {
+    case zorv::SingleInstance::Outcome::handedOver:
+        return 0;
+    case zorv::SingleInstance::Outcome::failed:
+        return 1;
+    case zorv::SingleInstance::Outcome::primary:
+        break;
+    }
+
+    zorv::AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &zorv::AppDelegate::applicationWillTerminate);
+    // Queued: the running copy answers the later launch at once and does the work afterwards.
+    QObject::connect(&instance, &zorv::SingleInstance::openRequested, &delegate, &zorv::AppDelegate::openFiles,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &zorv::SingleInstance::reopenRequested, &delegate,
+                     &zorv::AppDelegate::applicationShouldHandleReopen, Qt::QueuedConnection);
+    zorv::quitOnTerminationSignals();
+
+    delegate.applicationDidFinishLaunching();
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
+    const int status = QApplication::exec();
+    // A relaunched copy must be able to take the name before this one is gone.
+    instance.release();
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mcp") == 0) {
-            // The agent server is not here yet: drain the input so a client sees a clean end.
-            std::string line;
-            while (std::getline(std::cin, line)) {
-            }
-            return 0;
+    // Before any Qt object: the agent server needs no display and shows nothing.
+    if (zorv::CommandLine::isAgentMode(argc, argv))
+        return zorv::runAgentServer();
+
+    std::vector<char*> arguments;
+    if (!zorv::CommandLine::choosesPlatform(argc, argv)) {
+        if (!zorv::X11Session::displayReachable()) {
+            std::fprintf(stderr, "Zorvik: no X11 display found (DISPLAY is %s). Zorvik needs a graphical X11 "
+                                 "session; start it from one, or run \"zorvik --mcp\" for the agent server.\n",
+                         qEnvironmentVariableIsEmpty("DISPLAY") ? "not set" : "unreachable");
+            return 1;
         }
+        arguments = withX11Platform(argc, argv);
+        argc += 2;
+        argv = arguments.data();
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Zorvik");
-    QApplication::setQuitOnLastWindowClosed(false);
-    return app.exec();
+
+    Q_INIT_RESOURCE(zorvik);
+    QString executable;
+    const int status = runApplication(argc, argv, executable);
+    // The application is gone with its hot keys and its name on the bus: the new copy can have them.
+    if (status == 0 && zorv::Relaunch::requested())
+        zorv::Relaunch::startNewCopy(executable);
+    return status;
 }

@@ -414,6 +414,20 @@ void Settings::setRecentBackgroundColors(const std::vector<RGBA>& colors)
     setStringList(SettingsKey::recentBackgroundColors, texts);
 }
 
+std::vector<StylePreset> Settings::stylePresets()
+{
+    const std::optional<std::string> text = jsonText(SettingsKey::stylePresets);
+    return StylePreset::decode(text ? std::optional<std::string_view>(*text) : std::nullopt);
+}
+
+void Settings::setStylePresets(const std::vector<StylePreset>& presets)
+{
+    if (const std::optional<std::string> text = StylePreset::encode(presets))
+        setJsonText(SettingsKey::stylePresets, *text);
+    else
+        remove(SettingsKey::stylePresets);
+}
+
 std::optional<Shortcut> Settings::shortcut(HotkeyAction action)
 {
     return Shortcut::decode(stringValue(qKey(action)).value_or(QString()).toStdString());

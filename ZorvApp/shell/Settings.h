@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/annotation/StylePreset.h"
 #include "core/geometry/Color.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
@@ -180,6 +181,11 @@ public:
     // Stored as "#RRGGBB" texts; entries that don't parse are skipped.
     static std::vector<RGBA> recentBackgroundColors();
     static void setRecentBackgroundColors(const std::vector<RGBA>& colors);
+
+    // The editor's saved annotation styles; damaged or absent JSON reads as no styles. A list
+    // that can't be written as JSON removes the key, so the next read takes that path.
+    static std::vector<StylePreset> stylePresets();
+    static void setStylePresets(const std::vector<StylePreset>& presets);
 
     // The action's shortcut; nothing when the stored text is empty or doesn't decode.
     static std::optional<Shortcut> shortcut(HotkeyAction action);

@@ -138,7 +138,8 @@ std::pair<Point, Point> GradientFill::linearEndpoints(const Rect& rect) const
 std::pair<Point, double> GradientFill::radialGeometry(const Rect& rect) const
 {
     const Point c{rect.x + rect.width * center.x, rect.y + rect.height * center.y};
-    const Point corners[] = {{rect.x, rect.y}, {rect.maxX(), rect.y}, {rect.x, rect.maxY()}, {rect.maxX(), rect.maxY()}};
+    const Point corners[]
+        = { { rect.x, rect.y }, { rect.maxX(), rect.y }, { rect.x, rect.maxY() }, { rect.maxX(), rect.maxY() } };
     double radius = 0;
     for (const Point& corner : corners)
         radius = std::max(radius, std::hypot(corner.x - c.x, corner.y - c.y));

@@ -111,8 +111,10 @@ std::pair<double, double> GradientMesh::parameters(Point position) const
         return {position.x, position.y};
     for (int t = 0; t < rows - 1; ++t) {
         for (int i = 0; i < columns - 1; ++i) {
-            const auto at = [&](int row, int column) { return points[static_cast<std::size_t>(row * columns + column)]; };
-            const meshmath::CellFrame frame = meshmath::cellFrame(at(t, i), at(t, i + 1), at(t + 1, i), at(t + 1, i + 1));
+            const auto at
+                = [&](int row, int column) { return points[static_cast<std::size_t>(row * columns + column)]; };
+            const meshmath::CellFrame frame
+                = meshmath::cellFrame(at(t, i), at(t, i + 1), at(t + 1, i), at(t + 1, i + 1));
             double s = 0;
             double w = 0;
             if (meshmath::locate(frame, position, s, w))

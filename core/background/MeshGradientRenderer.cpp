@@ -14,7 +14,8 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
     }
     columns_ = mesh.columns;
     rows_ = mesh.rows;
-    const auto point = [&](int row, int column) { return mesh.points[static_cast<std::size_t>(row * columns_ + column)]; };
+    const auto point
+        = [&](int row, int column) { return mesh.points[static_cast<std::size_t>(row * columns_ + column)]; };
     const auto color = [&](int row, int column) -> const RGBA& {
         row = std::clamp(row, 0, rows_ - 1);
         column = std::clamp(column, 0, columns_ - 1);
@@ -84,6 +85,8 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) co
     }
 
     const int cellColumns = columns_ - 1;
+    const double columnSpan = columns_ - 1;
+    const double rowSpan = rows_ - 1;
     std::vector<RowCell> rowCells;
     rowCells.reserve(cells_.size());
     for (int y = 0; y < height; ++y) {
@@ -95,7 +98,9 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) co
                 continue;
             const meshmath::CellFrame& f = cells_[k];
             const double dy = py - f.p00.y;
-            rowCells.push_back({&f, static_cast<int>(k), dy, dy * f.d.x, dy * f.b.x, box.minX, box.maxX});
+            const auto index = static_cast<int>(k);
+            rowCells.push_back({&f, static_cast<double>(index % cellColumns), static_cast<double>(index / cellColumns), dy,
+                                dy * f.d.x, dy * f.b.x, box.minX, box.maxX});
         }
         for (int x = 0; x < width; ++x) {
             const double px = (x + 0.5) / width;
@@ -108,10 +113,8 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) co
                 double s = 0;
                 double w = 0;
                 if (meshmath::locate(*cell.frame, px - cell.frame->p00.x, cell.dy, cell.dyDx, cell.dyBx, s, w)) {
-                    const int t = cell.index / cellColumns;
-                    const int i = cell.index % cellColumns;
-                    u = (std::clamp(s, 0.0, 1.0) + i) / (columns_ - 1);
-                    v = (std::clamp(w, 0.0, 1.0) + t) / (rows_ - 1);
+                    u = (std::clamp(s, 0.0, 1.0) + cell.column) / columnSpan;
+                    v = (std::clamp(w, 0.0, 1.0) + cell.row) / rowSpan;
                     break;
                 }
             }

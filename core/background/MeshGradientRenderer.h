@@ -42,7 +42,8 @@ private:
     // inverse mapping worked out.
     struct RowCell {
         const meshmath::CellFrame* frame = nullptr;
-        int index = 0;
+        double column = 0; // the cell's grid column i and row t
+        double row = 0;
         double dy = 0;
         double dyDx = 0;
         double dyBx = 0;

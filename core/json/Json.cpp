@@ -31,14 +31,16 @@ bool readBool(const Json& value, std::string_view context)
 
 std::int64_t readInt64(const Json& value, std::string_view context)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    // Unsigned first: nlohmann also calls unsigned numbers "integer", and reading one past
+    // INT64_MAX as signed would wrap.
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
         if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             typeMismatch(context, "an integer in range");
         return static_cast<std::int64_t>(unsignedValue);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
         // 2^63 is exactly representable; anything at or beyond it does not fit.

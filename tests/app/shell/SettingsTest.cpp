@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 
 namespace zorv {
 namespace {
@@ -287,6 +288,36 @@ TEST_F(SettingsStore, RecentBackgroundColoursSkipTextsThatAreNoColour)
     // Written by hand as one comma-separated line.
     writeIni("recentBackgroundColors=\"#00FF00\", nope, \"#0000FF\"\n");
     EXPECT_EQ(Settings::recentBackgroundColors(), (std::vector<RGBA>{{0, 1, 0, 1}, {0, 0, 1, 1}}));
+}
+
+TEST_F(SettingsStore, StylePresetsAsJsonText)
+{
+    const std::vector<StylePreset> presets = {{"Review, red", {1, 0, 0, 1}, 4}, {"Thin", {0, 0.5, 1, 1}, 1.5}};
+    Settings::setStylePresets(presets);
+    Settings::useFile(QString::fromStdString(path_.string()));
+    EXPECT_EQ(Settings::stylePresets(), presets);
+    EXPECT_EQ(Settings::jsonText(SettingsKey::stylePresets), StylePreset::encode(presets));
+
+    // A list that can't be written removes the key instead of keeping stale styles.
+    Settings::setStylePresets({{"Broken", {1, 0, 0, 1}, std::numeric_limits<double>::quiet_NaN()}});
+    EXPECT_FALSE(Settings::contains(SettingsKey::stylePresets));
+    EXPECT_TRUE(Settings::stylePresets().empty());
+
+    struct Case {
+        const char* name;
+        std::string ini;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"written_by_hand", R"(stylePresets="[{\"name\":\"A\",\"color\":{\"r\":1,\"g\":0,\"b\":0,\"a\":1},\"lineWidth\":3}]")", 1},
+        {"not_json", "stylePresets=styles", 0},
+        {"wrong_shape", R"(stylePresets="{\"name\":\"A\"}")", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(c.ini + "\n");
+        EXPECT_EQ(Settings::stylePresets().size(), c.count);
+    }
 }
 
 TEST_F(SettingsStore, ShortcutDefaults)

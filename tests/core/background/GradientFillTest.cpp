@@ -39,11 +39,12 @@ TEST(GradientFill, EvenStops)
         std::vector<GradientFill::Stop> expected;
     };
     const std::vector<Row> rows = {
-        {"none", {}, {}},
-        {"one_sits_at_start", {kRed}, {{kRed, 0}}},
-        {"two_at_ends", {kRed, kBlue}, {{kRed, 0}, {kBlue, 1}}},
-        {"three_at_halves", {kRed, kGreen, kBlue}, {{kRed, 0}, {kGreen, 0.5}, {kBlue, 1}}},
-        {"four_last_exactly_one", {kRed, kGreen, kBlue, kWhite}, {{kRed, 0}, {kGreen, 1.0 / 3}, {kBlue, 2.0 / 3}, {kWhite, 1}}},
+        { "none", {}, {} },
+        { "one_sits_at_start", { kRed }, { { kRed, 0 } } },
+        { "two_at_ends", { kRed, kBlue }, { { kRed, 0 }, { kBlue, 1 } } },
+        { "three_at_halves", { kRed, kGreen, kBlue }, { { kRed, 0 }, { kGreen, 0.5 }, { kBlue, 1 } } },
+        { "four_last_exactly_one", { kRed, kGreen, kBlue, kWhite },
+            { { kRed, 0 }, { kGreen, 1.0 / 3 }, { kBlue, 2.0 / 3 }, { kWhite, 1 } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -54,10 +55,12 @@ TEST(GradientFill, EvenStops)
 TEST(GradientFill, ConvenienceBuilders)
 {
     const GradientFill linear = GradientFill::linear({kRed, kBlue}, 30);
-    EXPECT_EQ(linear, (GradientFill{GradientFill::Kind::linear, {{kRed, 0}, {kBlue, 1}}, 30, {0.5, 0.5}, std::nullopt}));
+    EXPECT_EQ(linear,
+        (GradientFill { GradientFill::Kind::linear, { { kRed, 0 }, { kBlue, 1 } }, 30, { 0.5, 0.5 }, std::nullopt }));
     const GradientFill radial = GradientFill::radial({kRed, kGreen, kBlue}, {0.2, 0.8});
     EXPECT_EQ(radial,
-              (GradientFill{GradientFill::Kind::radial, {{kRed, 0}, {kGreen, 0.5}, {kBlue, 1}}, 45, {0.2, 0.8}, std::nullopt}));
+        (GradientFill { GradientFill::Kind::radial, { { kRed, 0 }, { kGreen, 0.5 }, { kBlue, 1 } }, 45, { 0.2, 0.8 },
+            std::nullopt }));
 }
 
 TEST(GradientFill, SortedStopsClampAndKeepStoredOrderOnTies)
@@ -73,6 +76,20 @@ TEST(GradientFill, SortedStopsClampAndKeepStoredOrderOnTies)
 
     fill.stops = {{a, 0.5}, {b, 0.2}, {c, 0.5}, {kWhite, 0.2}};
     EXPECT_EQ(fill.sortedStops(), (std::vector<GradientFill::Stop>{{b, 0.2}, {kWhite, 0.2}, {a, 0.5}, {c, 0.5}}));
+
+    // Enough tied stops that an unstable sort would reorder them: each colour records its
+    // stored position, so sorted stops of one location must have rising reds.
+    fill.stops.clear();
+    for (int i = 0; i < 64; ++i)
+        fill.stops.push_back({RGBA{i / 64.0, 0, 0, 1}, static_cast<double>((i * 7) % 3) / 2});
+    const std::vector<GradientFill::Stop> sorted = fill.sortedStops();
+    ASSERT_EQ(sorted.size(), 64u);
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_LE(sorted[i - 1].location, sorted[i].location) << i;
+        if (sorted[i - 1].location == sorted[i].location) {
+            EXPECT_LT(sorted[i - 1].color.r, sorted[i].color.r) << i;
+        }
+    }
 }
 
 TEST(GradientFill, ColorAtOffset)
@@ -288,7 +305,8 @@ TEST(GradientFillJson, WritesKeysInOrderAndLeavesOutAbsentMesh)
 
 TEST(GradientFillJson, RoundTrips)
 {
-    GradientFill odd{GradientFill::Kind::radial, {{RGBA{0.1, 0.2, 0.3, 0.4}, 1.7}, {kRed, -0.5}}, 33.3, {0.7, 0.3}, std::nullopt};
+    GradientFill odd { GradientFill::Kind::radial, { { RGBA { 0.1, 0.2, 0.3, 0.4 }, 1.7 }, { kRed, -0.5 } }, 33.3,
+        { 0.7, 0.3 }, std::nullopt };
     // A fill keeps fields its kind does not use, including a mesh.
     odd.mesh = GradientMesh{3, 1, {{0, 0}}, {}};
     const std::vector<std::pair<const char*, GradientFill>> rows = {
@@ -312,32 +330,35 @@ TEST(GradientFillJson, Decoding)
         bool succeeds;
     };
     const std::vector<Row> rows = {
-        {"minimal", R"({"kind":"linear","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", true},
-        {"unknown_keys_ignored", R"({"kind":"radial","stops":[],"angle":0,"center":{"x":0,"y":0},"extra":[1]})", true},
-        {"null_mesh_is_absent", R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":null})", true},
-        {"mismatched_mesh_decodes",
-         R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":5,"rows":2,"points":[{"x":0,"y":0}],"colors":[]}})",
-         true},
-        {"unknown_kind", R"({"kind":"conic","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"kind_wrong_case", R"({"kind":"Linear","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"missing_kind", R"({"stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"missing_stops", R"({"kind":"linear","angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"missing_angle", R"({"kind":"linear","stops":[],"center":{"x":0.5,"y":0.5}})", false},
-        {"missing_center", R"({"kind":"linear","stops":[],"angle":0})", false},
-        {"angle_as_text", R"({"kind":"linear","stops":[],"angle":"45","center":{"x":0.5,"y":0.5}})", false},
-        {"stops_not_array", R"({"kind":"linear","stops":{},"angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"stop_without_location",
-         R"({"kind":"linear","stops":[{"color":{"r":1,"g":0,"b":0,"a":1}}],"angle":0,"center":{"x":0.5,"y":0.5}})", false},
-        {"stop_colour_missing_alpha",
-         R"({"kind":"linear","stops":[{"color":{"r":1,"g":0,"b":0},"location":0}],"angle":0,"center":{"x":0.5,"y":0.5}})",
-         false},
-        {"mesh_fractional_columns",
-         R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":2.5,"rows":2,"points":[],"colors":[]}})",
-         false},
-        {"mesh_missing_colors",
-         R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":2,"rows":2,"points":[]}})", false},
-        {"mesh_wrong_type", R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":[]})", false},
-        {"not_an_object", R"(["linear"])", false},
+        { "minimal", R"({"kind":"linear","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", true },
+        { "unknown_keys_ignored", R"({"kind":"radial","stops":[],"angle":0,"center":{"x":0,"y":0},"extra":[1]})",
+            true },
+        { "null_mesh_is_absent", R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":null})", true },
+        { "mismatched_mesh_decodes",
+            R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":5,"rows":2,"points":[{"x":0,"y":0}],"colors":[]}})",
+            true },
+        { "unknown_kind", R"({"kind":"conic","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false },
+        { "kind_wrong_case", R"({"kind":"Linear","stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false },
+        { "missing_kind", R"({"stops":[],"angle":0,"center":{"x":0.5,"y":0.5}})", false },
+        { "missing_stops", R"({"kind":"linear","angle":0,"center":{"x":0.5,"y":0.5}})", false },
+        { "missing_angle", R"({"kind":"linear","stops":[],"center":{"x":0.5,"y":0.5}})", false },
+        { "missing_center", R"({"kind":"linear","stops":[],"angle":0})", false },
+        { "angle_as_text", R"({"kind":"linear","stops":[],"angle":"45","center":{"x":0.5,"y":0.5}})", false },
+        { "stops_not_array", R"({"kind":"linear","stops":{},"angle":0,"center":{"x":0.5,"y":0.5}})", false },
+        { "stop_without_location",
+            R"({"kind":"linear","stops":[{"color":{"r":1,"g":0,"b":0,"a":1}}],"angle":0,"center":{"x":0.5,"y":0.5}})",
+            false },
+        { "stop_colour_missing_alpha",
+            R"({"kind":"linear","stops":[{"color":{"r":1,"g":0,"b":0},"location":0}],"angle":0,"center":{"x":0.5,"y":0.5}})",
+            false },
+        { "mesh_fractional_columns",
+            R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":2.5,"rows":2,"points":[],"colors":[]}})",
+            false },
+        { "mesh_missing_colors",
+            R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":{"columns":2,"rows":2,"points":[]}})",
+            false },
+        { "mesh_wrong_type", R"({"kind":"mesh","stops":[],"angle":0,"center":{"x":0,"y":0},"mesh":[]})", false },
+        { "not_an_object", R"(["linear"])", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -213,7 +213,11 @@ TEST(GradientMesh, ColorBlendsSmoothlyAndClampsOvershoot)
         double expected;
     };
     const std::vector<Row> rows = {
-        {"start", 0, 0}, {"quarter", 0.25, 0.203125}, {"half", 0.5, 0.5}, {"three_quarters", 0.75, 0.796875}, {"end", 1, 1},
+        { "start", 0, 0 },
+        { "quarter", 0.25, 0.203125 },
+        { "half", 0.5, 0.5 },
+        { "three_quarters", 0.75, 0.796875 },
+        { "end", 1, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -334,6 +338,9 @@ TEST(GradientMesh, RenderBytes)
     const GradientMesh alpha{2, 2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
                              {{1, 0, 0, 0.5}, {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 1, 0.25}}};
     const GradientMesh& iris = *BuiltInGradients::at(*BuiltInGradients::indexNamed("Iris")).fill.mesh;
+    // A cell folded over itself: some positions have two local solutions and the first root wins.
+    const GradientMesh folded{2, 2, {{1.2, -0.2}, {1, 1.4}, {0.8, 1.1}, {-0.3, 0.4}},
+                              {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}};
 
     struct Row {
         const char* name;
@@ -354,6 +361,14 @@ TEST(GradientMesh, RenderBytes)
          {48,  31,  126, 255, 90,  50,  164, 255, 135, 62,  170, 255, 181, 71,  156, 255,
           79,  60,  184, 255, 139, 95,  250, 255, 184, 105, 230, 255, 226, 108, 183, 255,
           111, 115, 234, 255, 164, 140, 254, 255, 207, 157, 246, 255, 241, 167, 214, 255}},
+        {"folded_cell_first_root",
+         &folded,
+         4,
+         4,
+         {216, 21, 21,  255, 160, 88,  21,  255, 95,  167, 21,  255, 39, 234, 21,  255,
+          160, 21, 88,  255, 140, 88,  88,  255, 115, 167, 88,  255, 95, 234, 88,  255,
+          95,  21, 167, 255, 115, 88,  167, 255, 140, 167, 167, 255, 94, 16,  166, 255,
+          39,  21, 234, 255, 129, 248, 129, 255, 52,  41,  240, 255, 80, 192, 33,  255}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,10 +425,11 @@ TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
     const GradientMesh big = GradientMesh::even(3, [](Point p) { return RGBA{p.x, p.y, 0.125, 1}; });
     EXPECT_EQ(GradientMesh::fromJson(json::Json::parse(json::write(big.toJson()))), big);
 
-    for (const char* bad : {R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
-                            R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
-                            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
-                            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})"}) {
+    for (const char* bad :
+        { R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
+            R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
+            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
+            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(GradientMesh::fromJson(json::Json::parse(bad)), json::DecodeError);
     }

@@ -27,6 +27,9 @@ TEST(JsonReader, TypedReadsAreStrict)
 
     EXPECT_THROW(r.required<int>("f"), DecodeError);
     EXPECT_THROW(r.required<int>("big"), DecodeError);
+    const Json huge = *parse(R"({"u":18446744073709551615,"max":9223372036854775807})");
+    EXPECT_THROW(ObjectReader(huge).required<std::int64_t>("u"), DecodeError);
+    EXPECT_EQ(ObjectReader(huge).required<std::int64_t>("max"), 9223372036854775807);
     EXPECT_THROW(r.required<bool>("i"), DecodeError);
     EXPECT_THROW(r.required<std::string>("i"), DecodeError);
     EXPECT_THROW(r.required<double>("s"), DecodeError);

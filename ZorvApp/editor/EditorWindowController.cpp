@@ -1,0 +1,12 @@
+#include "ZorvApp/editor/EditorWindowController.h"
+
+#include "ZorvApp/shell/Log.h"
+
+namespace zorv {
+
+void EditorWindowController::show(const Capture&, const EditorState&, bool)
+{
+    logNotAvailable("the editor");
+}
+
+} // namespace zorv

@@ -1,0 +1,18 @@
+#include "ZorvApp/history/HistoryWindowController.h"
+
+#include "ZorvApp/shell/Log.h"
+
+namespace zorv {
+
+HistoryWindowController& HistoryWindowController::shared()
+{
+    static HistoryWindowController controller;
+    return controller;
+}
+
+void HistoryWindowController::show()
+{
+    logNotAvailable("the history window");
+}
+
+} // namespace zorv

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zorv {
+
+// Stand-in for the history window.
+class HistoryWindowController {
+public:
+    static HistoryWindowController& shared();
+    void show();
+};
+
+} // namespace zorv

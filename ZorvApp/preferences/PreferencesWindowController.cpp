@@ -1,0 +1,18 @@
+#include "ZorvApp/preferences/PreferencesWindowController.h"
+
+#include "ZorvApp/shell/Log.h"
+
+namespace zorv {
+
+PreferencesWindowController& PreferencesWindowController::shared()
+{
+    static PreferencesWindowController controller;
+    return controller;
+}
+
+void PreferencesWindowController::showCentred()
+{
+    logNotAvailable("the preferences window");
+}
+
+} // namespace zorv

@@ -1,0 +1,40 @@
+#include "ZorvApp/recording/RecordingController.h"
+
+#include "ZorvApp/shell/Log.h"
+
+#include <QDir>
+
+namespace zorv {
+
+RecordingController& RecordingController::shared()
+{
+    static RecordingController controller;
+    return controller;
+}
+
+void RecordingController::start(const RecordingTarget&)
+{
+    logNotAvailable("screen recording");
+}
+
+void RecordingController::stop()
+{
+    logNotAvailable("stopping a recording");
+}
+
+void RecordingController::togglePause()
+{
+    logNotAvailable("pausing a recording");
+}
+
+QString RecordingController::tempFolder()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("Zorv-Recordings"));
+}
+
+void RecordingController::removeTempFiles()
+{
+    QDir(tempFolder()).removeRecursively();
+}
+
+} // namespace zorv

@@ -1,0 +1,12 @@
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+
+#include "ZorvApp/shell/Log.h"
+
+namespace zorv {
+
+void RecordingEditorWindowController::show(const RecordingProject&, const std::optional<QString>&)
+{
+    logNotAvailable("the recording editor");
+}
+
+} // namespace zorv

@@ -1,0 +1,219 @@
+#include "ZorvApp/shell/AppDelegate.h"
+
+#include "ZorvApp/capture/ScreenUnderMouse.h"
+#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/ImageImport.h"
+#include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "ZorvApp/shell/HotKeyCenter.h"
+#include "ZorvApp/shell/PermissionsWindowController.h"
+#include "ZorvApp/shell/ReopenRule.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/SettingsFileWatch.h"
+#include "ZorvApp/shell/StatusItem.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace zorv {
+
+AppDelegate::AppDelegate()
+{
+    schedule = [this](int milliseconds, std::function<void()> work) {
+        QTimer::singleShot(milliseconds, this, std::move(work));
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The recording controller outlives us; its callbacks must not reach a dead delegate.
+    RecordingController& recording = RecordingController::shared();
+    recording.onStateChange = nullptr;
+    recording.onPauseChange = nullptr;
+    recording.onTick = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    Settings::registerDefaults();
+    HistoryStore::prune();
+    RecordingProject::prune();
+    QuickAccessController::removeTempFiles();
+    BackgroundStore::shared().watchOtherProcesses();
+    RecordingController::removeTempFiles();
+    // The main menu bar belongs to each editor window and is built with it.
+    setUpStatusMenu();
+
+    QPointer<AppDelegate> weak(this);
+    RecordingController& recording = RecordingController::shared();
+    recording.onStateChange = [weak](bool isRecording) {
+        if (weak)
+            weak->showRecordingState(isRecording);
+    };
+    recording.onPauseChange = [weak](bool isPaused) {
+        if (weak)
+            weak->showPauseState(isPaused);
+    };
+    recording.onTick = [weak](const QString& elapsed) {
+        if (!weak || !RecordingController::shared().isRecording() || !weak->statusItem_)
+            return;
+        weak->statusItem_->setTitle(QLatin1Char(' ') + elapsed);
+    };
+
+    applyHotKeys();
+    // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.
+    connect(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, this, &AppDelegate::applyHotKeys,
+            Qt::QueuedConnection);
+    // Shortcuts edited in the settings file by hand (or by another program) apply as well.
+    settingsWatch_ = std::make_unique<SettingsFileWatch>();
+    connect(settingsWatch_.get(), &SettingsFileWatch::changed, this, [this] {
+        if (storedShortcuts() != appliedShortcuts_)
+            applyHotKeys();
+    });
+
+    PermissionsWindowController& permissions = PermissionsWindowController::shared();
+    if (!permissions.probe().screenCaptureGranted())
+        permissions.show();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    QuickAccessController::removeTempFiles();
+    RecordingController::removeTempFiles();
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        const bool canBecomeMain = type == Qt::Window || type == Qt::Dialog;
+        if (window->isVisible() && canBecomeMain && !isTransient(window)) {
+            window->raise();
+            window->activateWindow();
+            return true;
+        }
+    }
+    reopenLast();
+    return false;
+}
+
+void AppDelegate::reopenLast()
+{
+    const std::vector<HistoryEntry> captures = HistoryStore::entries();
+    const std::vector<RecordingProject> recordings = RecordingProject::all();
+    const std::optional<Date> captureDate =
+        captures.empty() ? std::nullopt : std::optional<Date>(captures.front().createdAt);
+    const std::optional<Date> recordingDate =
+        recordings.empty() ? std::nullopt : ReopenRule::recordingCreated(recordings.front().infoFile());
+
+    switch (ReopenRule::choose(captureDate, !recordings.empty(), recordingDate)) {
+    case ReopenRule::Choice::recording:
+        RecordingEditorWindowController::show(recordings.front(), std::nullopt);
+        return;
+    case ReopenRule::Choice::nothing:
+        QApplication::beep();
+        return;
+    case ReopenRule::Choice::capture:
+        break;
+    }
+    if (const auto loaded = HistoryStore::load(captures.front().id))
+        EditorWindowController::show(loaded->first, loaded->second, false);
+    else
+        QApplication::beep();
+}
+
+void AppDelegate::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        ImageImport::open(path);
+}
+
+QString AppDelegate::storedShortcuts()
+{
+    QString texts;
+    for (const HotkeyAction action : kAllHotkeyActions)
+        texts += Settings::stringValue(shortcutSettingsKey(action)).value_or(QString()) + QLatin1Char('\n');
+    return texts;
+}
+
+void AppDelegate::applyHotKeys()
+{
+    appliedShortcuts_ = storedShortcuts();
+    HotKeyCenter::shared().applyShortcuts(hotKeyIDs_, [this](HotkeyAction action) { return hotKeyHandler(action); });
+}
+
+std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)
+{
+    QPointer<AppDelegate> weak(this);
+    // Runs `call` on the delegate while it exists.
+    auto onDelegate = [weak](void (AppDelegate::*call)()) {
+        return [weak, call] {
+            if (weak)
+                (weak.data()->*call)();
+        };
+    };
+    auto onCoordinator = [weak](void (CaptureCoordinator::*call)()) {
+        return [weak, call] {
+            if (weak)
+                (weak->coordinator_.*call)();
+        };
+    };
+    // The record keys end a running recording, whichever kind it is.
+    auto recordToggle = [weak](void (CaptureCoordinator::*start)()) {
+        return [weak, start] {
+            RecordingController& recording = RecordingController::shared();
+            if (recording.isRecording())
+                recording.stop();
+            else if (weak)
+                (weak->coordinator_.*start)();
+        };
+    };
+    switch (action) {
+    case HotkeyAction::fullscreen:
+        return onCoordinator(&CaptureCoordinator::captureFullscreen);
+    case HotkeyAction::area:
+        return onCoordinator(&CaptureCoordinator::captureArea);
+    case HotkeyAction::repeatArea:
+        return onCoordinator(&CaptureCoordinator::repeatArea);
+    case HotkeyAction::activeWindow:
+        return onCoordinator(&CaptureCoordinator::captureActiveWindow);
+    case HotkeyAction::anyWindow:
+        return onCoordinator(&CaptureCoordinator::captureAnyWindow);
+    case HotkeyAction::scrollingCapture:
+        return onCoordinator(&CaptureCoordinator::scrollingCapture);
+    case HotkeyAction::recognizeText:
+        return onCoordinator(&CaptureCoordinator::recognizeText);
+    case HotkeyAction::reopenLast:
+        return onDelegate(&AppDelegate::reopenLast);
+    case HotkeyAction::pickColor:
+        return onCoordinator(&CaptureCoordinator::pickColor);
+    case HotkeyAction::history:
+        return [] { HistoryWindowController::shared().show(); };
+    case HotkeyAction::recordScreen:
+        return [weak] {
+            RecordingController& recording = RecordingController::shared();
+            if (recording.isRecording())
+                recording.stop();
+            else if (weak)
+                recording.start(RecordingTarget::display(screenUnderMouse()));
+        };
+    case HotkeyAction::recordArea:
+        return recordToggle(&CaptureCoordinator::recordArea);
+    case HotkeyAction::recordWindow:
+        return recordToggle(&CaptureCoordinator::recordWindow);
+    case HotkeyAction::pauseRecording:
+        return [] { RecordingController::shared().togglePause(); };
+    }
+    return {};
+}
+
+} // namespace zorv

@@ -1,0 +1,110 @@
+// The actions of the status menu and the application: thin hand-overs to the services that do
+// the work, and the few that carry logic of their own.
+#include "ZorvApp/shell/AppDelegate.h"
+
+#include "ZorvApp/capture/ScreenUnderMouse.h"
+#include "ZorvApp/editor/EditorState.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/ImageImport.h"
+#include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/preferences/HelpWindowController.h"
+#include "ZorvApp/preferences/PreferencesWindowController.h"
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/shell/PermissionsWindowController.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/Toast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+namespace zorv {
+
+void AppDelegate::captureArea() { coordinator_.captureArea(); }
+void AppDelegate::captureFullscreen() { coordinator_.captureFullscreen(); }
+void AppDelegate::captureAnyWindow() { coordinator_.captureAnyWindow(); }
+void AppDelegate::scrollingCapture() { coordinator_.scrollingCapture(); }
+void AppDelegate::recordArea() { coordinator_.recordArea(); }
+void AppDelegate::recordWindow() { coordinator_.recordWindow(); }
+void AppDelegate::recognizeText() { coordinator_.recognizeText(); }
+void AppDelegate::pickColor() { coordinator_.pickColor(); }
+void AppDelegate::repeatArea() { coordinator_.repeatArea(); }
+void AppDelegate::closePins() { PinWindowController::closeAll(); }
+void AppDelegate::openFile() { ImageImport::openFile(); }
+void AppDelegate::showPermissions() { PermissionsWindowController::shared().show(); }
+void AppDelegate::showHelp() { HelpWindowController::shared().show(); }
+void AppDelegate::showHistory() { HistoryWindowController::shared().show(); }
+void AppDelegate::showPreferences() { PreferencesWindowController::shared().showCentred(); }
+void AppDelegate::stopRecording() { RecordingController::shared().stop(); }
+void AppDelegate::togglePause() { RecordingController::shared().togglePause(); }
+
+void AppDelegate::recordScreen()
+{
+    RecordingController::shared().start(RecordingTarget::display(screenUnderMouse()));
+}
+
+void AppDelegate::toggleWebcam()
+{
+    Settings::setBool(SettingsKey::recordingWebcam, !Settings::boolValue(SettingsKey::recordingWebcam));
+}
+
+void AppDelegate::delayedScreenshot(int seconds)
+{
+    seconds = std::max(seconds, 1);
+    Toast::show(QStringLiteral("Screenshot in %1 seconds…").arg(seconds));
+    QPointer<AppDelegate> weak(this);
+    // The display is chosen when the time is up, so it is the one under the pointer then.
+    schedule(seconds * 1000, [weak] {
+        if (weak)
+            weak->coordinator_.captureFullscreen();
+    });
+}
+
+void AppDelegate::pinLast()
+{
+    const std::vector<HistoryEntry> entries = HistoryStore::entries();
+    if (entries.empty()) {
+        QApplication::beep();
+        return;
+    }
+    const auto loaded = HistoryStore::load(entries.front().id);
+    if (!loaded) {
+        QApplication::beep();
+        return;
+    }
+    PinWindowController::pin(EditorState::flatten(loaded->first, loaded->second));
+}
+
+void AppDelegate::releasePins()
+{
+    for (PinWindowController* pin : PinWindowController::pins())
+        pin->setIgnoresMouseEvents(false);
+}
+
+void AppDelegate::openFromClipboard()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QImage image;
+    if (data && data->hasImage())
+        image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull()) {
+        Toast::show(QStringLiteral("No image on the clipboard"), true);
+        return;
+    }
+    ImageImport::open(image);
+}
+
+void AppDelegate::openFolder()
+{
+    const QString folder = Settings::saveFolder();
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+} // namespace zorv

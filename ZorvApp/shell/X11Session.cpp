@@ -1,0 +1,55 @@
+#include "ZorvApp/shell/X11Session.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace zorv::X11Session {
+namespace {
+
+xcb_connection_t* applicationConnection()
+{
+    auto* app = qGuiApp;
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection))
+        return nullptr;
+    return connection;
+}
+
+} // namespace
+
+bool displayReachable()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return false;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool ok = connection && !xcb_connection_has_error(connection);
+    if (connection)
+        xcb_disconnect(connection);
+    return ok;
+}
+
+bool canCapture()
+{
+    xcb_connection_t* connection = applicationConnection();
+    return connection && xcb_setup_roots_length(xcb_get_setup(connection)) > 0;
+}
+
+bool hasExtension(const char* name)
+{
+    xcb_connection_t* connection = applicationConnection();
+    if (!connection)
+        return false;
+    const auto cookie = xcb_query_extension(connection, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+
+} // namespace zorv::X11Session

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace zorv {
+
+// What the shell needs to know about the X11 session. Kept to these few questions so the rest of
+// the application never talks to the X server directly.
+namespace X11Session {
+
+// Whether an X server is reachable at $DISPLAY (a short connect and disconnect).
+bool displayReachable();
+
+// Whether the application runs on X11 with a working connection, so screens can be captured.
+bool canCapture();
+
+// Whether the X server offers the named extension ("XTEST", "XInputExtension"). False when the
+// application does not run on X11.
+bool hasExtension(const char* name);
+
+} // namespace X11Session
+} // namespace zorv

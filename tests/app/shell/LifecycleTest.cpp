@@ -1,0 +1,250 @@
+#include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/shell/CommandLine.h"
+#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/PermissionsWindowController.h"
+#include "ZorvApp/shell/ReopenRule.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/StatusItem.h"
+#include "ZorvApp/shell/Toast.h"
+
+#include "support/TestEnvironment.h"
+#include "app/shell/QtPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CommandLine, FindsTheAgentFlagAnywhere)
+{
+    struct Case {
+        std::string name;
+        std::vector<const char*> argv;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"alone", {"zorvik", "--mcp"}, true},
+        {"after_other_arguments", {"zorvik", "a.png", "-x", "--mcp"}, true},
+        {"program_name_is_not_an_argument", {"--mcp"}, false},
+        {"no_arguments", {"zorvik"}, false},
+        {"prefix_is_not_the_flag", {"zorvik", "--mcpx"}, false},
+        {"single_dash", {"zorvik", "-mcp"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CommandLine::isAgentMode(static_cast<int>(c.argv.size()), c.argv.data()), c.expected);
+    }
+}
+
+TEST(CommandLine, TurnsFileArgumentsIntoAbsolutePaths)
+{
+    struct Case {
+        std::string name;
+        QStringList arguments;
+        QStringList files;
+        QStringList rejected;
+    };
+    const std::vector<Case> cases{
+        {"relative_to_the_caller", {"zorvik", "shot.png"}, {"/home/u/work/shot.png"}, {}},
+        {"absolute_kept", {"zorvik", "/tmp/a b.zorv"}, {"/tmp/a b.zorv"}, {}},
+        {"dot_segments_cleaned", {"zorvik", "../x/./y.png"}, {"/home/u/x/y.png"}, {}},
+        {"file_url", {"zorvik", "file:///tmp/with%20space.png"}, {"/tmp/with space.png"}, {}},
+        {"options_skipped", {"zorvik", "--verbose", "a.png"}, {"/home/u/work/a.png"}, {}},
+        {"after_double_dash_even_dashed_names", {"zorvik", "--", "-odd.png"}, {"/home/u/work/-odd.png"}, {}},
+        {"remote_url_refused", {"zorvik", "https://example.com/a.png"}, {}, {"https://example.com/a.png"}},
+        {"colon_in_a_plain_name", {"zorvik", "a:b.png"}, {"/home/u/work/a:b.png"}, {}},
+        {"none", {"zorvik"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList rejected;
+        EXPECT_EQ(CommandLine::fileArguments(c.arguments, "/home/u/work", &rejected), c.files);
+        EXPECT_EQ(rejected, c.rejected);
+    }
+}
+
+TEST(ReopenRule, OpensTheRecordingOnlyWhenStrictlyNewer)
+{
+    const Date t = Date(std::chrono::seconds(1'800'000'000));
+    struct Case {
+        std::string name;
+        std::optional<Date> capture;
+        bool hasRecording;
+        std::optional<Date> recording;
+        ReopenRule::Choice expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing_at_all", std::nullopt, false, std::nullopt, ReopenRule::Choice::nothing},
+        {"only_a_capture", t, false, std::nullopt, ReopenRule::Choice::capture},
+        {"only_a_readable_recording", std::nullopt, true, t, ReopenRule::Choice::recording},
+        {"only_an_unreadable_recording", std::nullopt, true, std::nullopt, ReopenRule::Choice::nothing},
+        {"equal_dates_open_the_capture", t, true, t, ReopenRule::Choice::capture},
+        {"newer_recording", t, true, t + 1s, ReopenRule::Choice::recording},
+        {"older_recording", t, true, t - 1s, ReopenRule::Choice::capture},
+        {"capture_and_unreadable_recording", t, true, std::nullopt, ReopenRule::Choice::capture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReopenRule::choose(c.capture, c.hasRecording, c.recording), c.expected);
+    }
+}
+
+TEST(ReopenRule, ReadsTheRecordingDateFromItsInfoFile)
+{
+    test::TempDir folder;
+    struct Case {
+        std::string name;
+        std::optional<std::string> contents;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"valid", R"({"created":"2026-12-14T17:16:30Z","fps":30})", "2026-12-14T17:16:30Z"},
+        {"missing_file", std::nullopt, std::nullopt},
+        {"not_json", "{created", std::nullopt},
+        {"no_created_key", R"({"fps":30})", std::nullopt},
+        {"created_of_wrong_type", R"({"created":12})", std::nullopt},
+        {"created_not_a_date", R"({"created":"yesterday"})", std::nullopt},
+        {"not_an_object", R"(["2026-12-14T17:16:30Z"])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / (c.name + ".json");
+        if (c.contents)
+            test::writeFile(path, *c.contents);
+        const std::optional<Date> read = ReopenRule::recordingCreated(QString::fromStdString(path.string()));
+        ASSERT_EQ(read.has_value(), c.expected.has_value());
+        if (read) {
+            EXPECT_EQ(json::formatISO8601(*read), *c.expected);
+        }
+    }
+}
+
+class LogCapture {
+public:
+    LogCapture()
+    {
+        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
+    }
+    ~LogCapture() { setLogSink(std::move(previous_)); }
+    QStringList lines;
+
+private:
+    LogSink previous_;
+};
+
+class Lifecycle : public testing::Test {
+protected:
+    Lifecycle() { Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string())); }
+    ~Lifecycle() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    }
+    static void makeTempContents()
+    {
+        for (const QString& tempFolder : {QuickAccessController::tempFolder(), RecordingController::tempFolder()}) {
+            QDir().mkpath(tempFolder + "/inner");
+            QFile file(tempFolder + "/inner/left.png");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    static bool tempFoldersGone()
+    {
+        return !QDir(QuickAccessController::tempFolder()).exists()
+            && !QDir(RecordingController::tempFolder()).exists();
+    }
+    test::TempDir folder;
+    LogCapture log;
+};
+
+TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolders)
+{
+    makeTempContents();
+    Settings::clearRegisteredDefaults();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut{19, 0x300, "2"})); // defaults registered first
+    const QStringList expectedStart{
+        "Zorvik: history pruning is not available yet",
+        "Zorvik: recording pruning is not available yet",
+        "Zorvik: watching background changes is not available yet",
+    };
+    ASSERT_GE(log.lines.size(), expectedStart.size());
+    EXPECT_EQ(log.lines.mid(0, 3), expectedStart);
+    EXPECT_TRUE(tempFoldersGone());
+    ASSERT_NE(delegate.statusItem(), nullptr);
+    EXPECT_EQ(delegate.statusItem()->menu(), delegate.statusMenu());
+    // The offscreen session can't be captured, so the permissions window says so at once.
+    EXPECT_TRUE(PermissionsWindowController::shared().isVisible());
+    EXPECT_TRUE(PermissionsWindowController::shared().sessionNote()->isVisible());
+
+    // The recording callbacks are installed and follow the recording controller.
+    RecordingController& recording = RecordingController::shared();
+    ASSERT_TRUE(recording.onStateChange && recording.onPauseChange && recording.onTick);
+    recording.onStateChange(true);
+    EXPECT_EQ(delegate.statusItem()->symbol(), "stop.circle.fill");
+    recording.onPauseChange(true);
+    EXPECT_DOUBLE_EQ(delegate.statusItem()->alpha(), 0.5);
+    recording.onTick("0:07"); // the controller reports no running recording: ignored
+    EXPECT_EQ(delegate.statusItem()->title(), "");
+    recording.onStateChange(false);
+    EXPECT_EQ(delegate.statusItem()->symbol(), "camera.viewfinder");
+
+    makeTempContents();
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(tempFoldersGone());
+}
+
+TEST_F(Lifecycle, CallbacksOfAGoneDelegateDoNothing)
+{
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+    }
+    RecordingController& recording = RecordingController::shared();
+    if (recording.onStateChange)
+        recording.onStateChange(true);
+    if (recording.onTick)
+        recording.onTick("0:01");
+    SUCCEED();
+}
+
+TEST_F(Lifecycle, ReopenRaisesAVisibleWindowElseOpensTheNewestItem)
+{
+    AppDelegate delegate;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    Toast::show("not a window to reopen");
+    log.lines.clear();
+    EXPECT_FALSE(delegate.applicationShouldHandleReopen()); // empty history: a beep only
+
+    QMainWindow editor;
+    editor.show();
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
+}
+
+TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
+{
+    AppDelegate delegate;
+    delegate.openFiles({"/a/one.png", "/a/broken.zorv", "/a/THREE.ZORV"});
+    EXPECT_EQ(log.lines, (QStringList{"Zorvik: opening /a/one.png is not available yet",
+                                      "Zorvik: opening /a/broken.zorv is not available yet",
+                                      "Zorvik: opening /a/THREE.ZORV is not available yet"}));
+}
+
+} // namespace
+} // namespace zorv

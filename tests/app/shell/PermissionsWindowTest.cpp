@@ -1,0 +1,71 @@
+#include "ZorvApp/shell/PermissionsWindowController.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+struct FakeProbe : PermissionProbe {
+    bool screen = false;
+    bool accessibility = false;
+    bool screenCaptureGranted() override { return screen; }
+    bool accessibilityGranted() override { return accessibility; }
+};
+
+class PermissionsWindow : public testing::Test {
+protected:
+    PermissionsWindow()
+    {
+        auto fake = std::make_unique<FakeProbe>();
+        probe = fake.get();
+        window = std::make_unique<PermissionsWindowController>(std::move(fake));
+    }
+    FakeProbe* probe;
+    std::unique_ptr<PermissionsWindowController> window;
+};
+
+TEST_F(PermissionsWindow, ShowsEachStateAtOnceAndFollowsChangesOnEachTick)
+{
+    probe->screen = true;
+    window->show();
+    EXPECT_EQ(window->windowTitle(), "Welcome to Zorvik");
+    EXPECT_EQ(window->width(), 520);
+    EXPECT_EQ(window->screenStatus()->accessibleName(), "Granted");
+    EXPECT_EQ(window->accessibilityStatus()->accessibleName(), "Not granted");
+    EXPECT_FALSE(window->sessionNote()->isVisible());
+
+    probe->accessibility = true;
+    probe->screen = false;
+    EXPECT_EQ(window->refreshTimer().interval(), 1000);
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&window->refreshTimer()), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(window->accessibilityStatus()->accessibleName(), "Granted");
+    EXPECT_EQ(window->screenStatus()->accessibleName(), "Not granted");
+    EXPECT_TRUE(window->sessionNote()->isVisible());
+    EXPECT_TRUE(window->sessionNote()->text().contains("X11 session"));
+}
+
+TEST_F(PermissionsWindow, PollsOnlyWhileOpenAndDoneClosesOnReturn)
+{
+    window->show();
+    window->show(); // a second show restarts the one timer
+    EXPECT_TRUE(window->refreshTimer().isActive());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->refreshTimer().isActive());
+
+    probe->screen = true;
+    window->show(); // reopening shows the current state before any tick
+    EXPECT_EQ(window->screenStatus()->accessibleName(), "Granted");
+    EXPECT_TRUE(window->refreshTimer().isActive());
+
+    window->close();
+    EXPECT_FALSE(window->refreshTimer().isActive());
+}
+
+} // namespace
+} // namespace zorv

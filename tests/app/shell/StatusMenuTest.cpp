@@ -1,0 +1,337 @@
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/StatusItem.h"
+#include "ZorvApp/shell/Toast.h"
+
+#include "support/TestEnvironment.h"
+#include "app/shell/QtPrinters.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+// Every line the shell logs, instead of standard error.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
+    }
+    ~LogCapture() { setLogSink(std::move(previous_)); }
+    QStringList lines;
+
+private:
+    LogSink previous_;
+};
+
+QAction* item(QMenu* menu, const QStringList& path)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() != path.front())
+            continue;
+        if (path.size() == 1)
+            return action;
+        return action->menu() ? item(action->menu(), path.mid(1)) : nullptr;
+    }
+    return nullptr;
+}
+
+// "title [symbol]" per item, "-" per separator, submenus in parentheses.
+QString describe(QMenu* menu)
+{
+    QStringList parts;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            parts << "-";
+            continue;
+        }
+        QString part = action->text();
+        const QString symbol = action->property("symbol").toString();
+        if (!symbol.isEmpty())
+            part += " [" + symbol + "]";
+        if (action->menu())
+            part += " (" + describe(action->menu()) + ")";
+        parts << part;
+    }
+    return parts.join(", ");
+}
+
+class StatusMenu : public testing::Test {
+protected:
+    StatusMenu()
+    {
+        Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string()));
+        Settings::registerDefaults();
+        delegate.schedule = [this](int ms, std::function<void()> work) {
+            scheduled.push_back(ms);
+            work();
+        };
+        delegate.setUpStatusMenu();
+        log.lines.clear(); // the one-time note about a missing tray
+    }
+    test::TempDir folder;
+    LogCapture log;
+    AppDelegate delegate;
+    std::vector<int> scheduled;
+};
+
+TEST_F(StatusMenu, HasEveryItemInOrderWithItsSymbol)
+{
+    EXPECT_EQ(describe(delegate.statusMenu()).toStdString(),
+              "Open Editor [pencil.and.outline], -, Capture Area [viewfinder], Capture Screen [display], "
+              "Capture Window [macwindow], Scrolling Capture [chevron.down.2], "
+              "Record [record.circle] (Screen [display], Area [rectangle.dashed], Window [macwindow], -, "
+              "Show Webcam [person.crop.circle]), "
+              "More [ellipsis.circle] (Recognize Text [text.viewfinder], Pick Color [eyedropper], "
+              "Repeat Area Capture [arrow.counterclockwise], Delayed Screenshot [timer] (In 3 Seconds, In 5 Seconds, "
+              "In 10 Seconds), Pins [pin] (Pin Last Capture, Make Pins Clickable Again, Close All Pins), -, "
+              "Open File… [folder], Open From Clipboard [doc.on.clipboard], Open Screenshots Folder "
+              "[folder.badge.gearshape], -, Permissions… [lock.shield], Help [questionmark.circle]), -, "
+              "History… [square.grid.2x2], -, Preferences…, Quit Zorvik");
+    EXPECT_EQ(delegate.shortcutItems().size(), 12U);
+    EXPECT_EQ(delegate.shortcutItems().count(HotkeyAction::activeWindow), 0U);
+    EXPECT_EQ(delegate.shortcutItems().count(HotkeyAction::pauseRecording), 0U);
+    EXPECT_EQ(item(delegate.statusMenu(), {"Preferences…"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(item(delegate.statusMenu(), {"Quit Zorvik"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(delegate.statusItem()->symbol(), "camera.viewfinder");
+    EXPECT_EQ(delegate.statusItem()->description(), "Zorvik");
+    EXPECT_EQ(delegate.statusItem()->menu(), delegate.statusMenu());
+}
+
+TEST_F(StatusMenu, ShowsTheCurrentShortcutsAndWebcamStateEachTimeItOpens)
+{
+    delegate.menuNeedsUpdate();
+    const auto& items = delegate.shortcutItems();
+    EXPECT_EQ(items.at(HotkeyAction::area)->shortcut(), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_2));
+    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_O));
+    EXPECT_EQ(items.at(HotkeyAction::recordScreen)->shortcut(),
+              QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_1));
+    EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty());
+    EXPECT_FALSE(delegate.webcamItem()->isChecked());
+
+    Settings::setShortcut(Shortcut{96, Shortcut::command, "F5"}, HotkeyAction::history);
+    Settings::setShortcut(std::nullopt, HotkeyAction::area);
+    Settings::setBool(SettingsKey::recordingWebcam, true);
+    EXPECT_FALSE(items.at(HotkeyAction::area)->shortcut().isEmpty()); // not until the menu opens
+    emit delegate.statusMenu()->aboutToShow();
+    EXPECT_TRUE(items.at(HotkeyAction::area)->shortcut().isEmpty());
+    EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty()); // "F5" is too long to show
+    EXPECT_TRUE(delegate.webcamItem()->isChecked());
+}
+
+TEST_F(StatusMenu, KeyEquivalentsMapTheModifierBits)
+{
+    struct Case {
+        std::string name;
+        std::optional<Shortcut> shortcut;
+        QKeySequence expected;
+    };
+    const std::vector<Case> cases{
+        {"none", std::nullopt, {}},
+        {"command_is_super", Shortcut{0, Shortcut::command, "a"}, QKeySequence(Qt::META | Qt::Key_A)},
+        {"control_option", Shortcut{0, Shortcut::control | Shortcut::option, "K"}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)},
+        {"no_modifiers", Shortcut{0, 0, "7"}, QKeySequence(Qt::Key_7)},
+        {"long_caption_hidden", Shortcut{0, Shortcut::command, "Space"}, {}},
+        {"empty_caption_hidden", Shortcut{0, Shortcut::command, ""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppDelegate::keyEquivalent(c.shortcut), c.expected);
+    }
+}
+
+TEST_F(StatusMenu, ItemsReachTheirServices)
+{
+    struct Case {
+        QStringList path;
+        QString logged;
+    };
+    const std::vector<Case> cases{
+        {{"Open Editor"}, ""}, // an empty history only beeps
+        {{"Capture Area"}, "area capture"},
+        {{"Capture Screen"}, "screen capture"},
+        {{"Capture Window"}, "window capture"},
+        {{"Scrolling Capture"}, "scrolling capture"},
+        {{"Record", "Screen"}, "screen recording"},
+        {{"Record", "Area"}, "area recording"},
+        {{"Record", "Window"}, "window recording"},
+        {{"More", "Recognize Text"}, "text recognition"},
+        {{"More", "Pick Color"}, "colour picking"},
+        {{"More", "Repeat Area Capture"}, "repeat area capture"},
+        {{"More", "Pins", "Close All Pins"}, "closing pins"},
+        {{"More", "Open File…"}, "opening a file"},
+        {{"More", "Help"}, "the help window"},
+        {{"History…"}, "the history window"},
+        {{"Preferences…"}, "the preferences window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.join(" > ").toStdString());
+        log.lines.clear();
+        QAction* action = item(delegate.statusMenu(), c.path);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        const QStringList expected =
+            c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
+        EXPECT_EQ(log.lines, expected);
+    }
+}
+
+TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
+{
+    item(delegate.statusMenu(), {"More", "Delayed Screenshot", "In 10 Seconds"})->trigger();
+    ASSERT_NE(Toast::panel(), nullptr);
+    EXPECT_EQ(Toast::panel()->message(), "Screenshot in 10 seconds…");
+    EXPECT_FALSE(Toast::panel()->isError());
+    EXPECT_EQ(scheduled, std::vector<int>{10000});
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: screen capture is not available yet"});
+
+    delegate.delayedScreenshot(0); // a tag below one counts as one second
+    EXPECT_EQ(scheduled.back(), 1000);
+    EXPECT_EQ(Toast::panel()->message(), "Screenshot in 1 seconds…");
+}
+
+TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
+{
+    QApplication::clipboard()->setText("just words");
+    item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
+    ASSERT_NE(Toast::panel(), nullptr);
+    EXPECT_EQ(Toast::panel()->message(), "No image on the clipboard");
+    EXPECT_TRUE(Toast::panel()->isError());
+    EXPECT_TRUE(log.lines.isEmpty());
+
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QApplication::clipboard()->setImage(image);
+    item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: opening an image is not available yet"});
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)
+{
+    const QString target = QString::fromStdString((folder / "shots" / "deeper").string());
+    Settings::setString(SettingsKey::saveFolder, target);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    item(delegate.statusMenu(), {"More", "Open Screenshots Folder"})->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(QDir(target).exists());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+}
+
+TEST_F(StatusMenu, ShowWebcamOnlyFlipsTheSetting)
+{
+    QAction* webcam = item(delegate.statusMenu(), {"Record", "Show Webcam"});
+    webcam->trigger();
+    EXPECT_TRUE(Settings::boolValue(SettingsKey::recordingWebcam));
+    webcam->trigger();
+    EXPECT_FALSE(Settings::boolValue(SettingsKey::recordingWebcam));
+}
+
+TEST_F(StatusMenu, TheRecordingLookStopsOnClickAndPausesAtHalfOpacity)
+{
+    StatusItem* status = delegate.statusItem();
+    delegate.showRecordingState(true);
+    EXPECT_EQ(status->menu(), nullptr);
+    EXPECT_FALSE(status->isSquare());
+    EXPECT_EQ(status->symbol(), "stop.circle.fill");
+    EXPECT_EQ(status->description(), "Stop Recording");
+    EXPECT_EQ(status->toolTip(), "Stop Recording");
+    ASSERT_NE(delegate.pauseItem(), nullptr);
+    EXPECT_EQ(delegate.pauseItem()->symbol(), "pause.circle");
+    EXPECT_EQ(delegate.pauseItem()->toolTip(), "Pause Recording");
+
+    status->click(); // no menu opens: the recording is asked to stop
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: stopping a recording is not available yet"});
+    delegate.pauseItem()->click();
+    EXPECT_EQ(log.lines.last(), "Zorvik: pausing a recording is not available yet");
+
+    delegate.showPauseState(true);
+    EXPECT_DOUBLE_EQ(status->alpha(), 0.5);
+    EXPECT_EQ(delegate.pauseItem()->symbol(), "play.circle");
+    EXPECT_EQ(delegate.pauseItem()->toolTip(), "Resume Recording");
+    delegate.showPauseState(false);
+    EXPECT_DOUBLE_EQ(status->alpha(), 1.0);
+
+    status->setTitle(" 0:07");
+    EXPECT_EQ(status->shownToolTip(), "Stop Recording 0:07");
+    delegate.showPauseState(true);
+    delegate.showRecordingState(false);
+    EXPECT_EQ(delegate.pauseItem(), nullptr);
+    EXPECT_EQ(status->menu(), delegate.statusMenu());
+    EXPECT_TRUE(status->isSquare());
+    EXPECT_EQ(status->symbol(), "camera.viewfinder");
+    EXPECT_EQ(status->title(), "");
+    EXPECT_EQ(status->shownToolTip(), "Zorvik");
+    EXPECT_DOUBLE_EQ(status->alpha(), 1.0);
+    EXPECT_FALSE(status->hasAction());
+}
+
+TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
+{
+    struct Case {
+        HotkeyAction action;
+        QString logged;
+    };
+    const std::vector<Case> cases{
+        {HotkeyAction::fullscreen, "screen capture"},
+        {HotkeyAction::area, "area capture"},
+        {HotkeyAction::repeatArea, "repeat area capture"},
+        {HotkeyAction::activeWindow, "active window capture"},
+        {HotkeyAction::anyWindow, "window capture"},
+        {HotkeyAction::scrollingCapture, "scrolling capture"},
+        {HotkeyAction::recognizeText, "text recognition"},
+        {HotkeyAction::reopenLast, ""},
+        {HotkeyAction::pickColor, "colour picking"},
+        {HotkeyAction::history, "the history window"},
+        {HotkeyAction::recordScreen, "screen recording"},
+        {HotkeyAction::recordArea, "area recording"},
+        {HotkeyAction::recordWindow, "window recording"},
+        {HotkeyAction::pauseRecording, "pausing a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.action)));
+        log.lines.clear();
+        const auto handler = delegate.hotKeyHandler(c.action);
+        ASSERT_TRUE(handler);
+        handler();
+        const QStringList expected =
+            c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
+        EXPECT_EQ(log.lines, expected);
+    }
+}
+
+TEST_F(StatusMenu, HotKeyHandlersDoNothingOnceTheDelegateIsGone)
+{
+    auto other = std::make_unique<AppDelegate>();
+    const auto handler = other->hotKeyHandler(HotkeyAction::area);
+    other.reset();
+    handler();
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+} // namespace
+} // namespace zorv
+
+#include "StatusMenuTest.moc"

@@ -1,0 +1,274 @@
+#include "ZorvApp/shell/Settings.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <signal.h>
+
+namespace zorv {
+namespace {
+
+constexpr int kPatience = 20000; // generous: these waits end as soon as their condition holds
+
+// One running copy of the real executable, its standard error collected line by line.
+class Zorvik {
+public:
+    explicit Zorvik(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                    const QStringList& arguments = {})
+    {
+        process_.setProcessEnvironment(environment);
+        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] {
+            buffer_ += QString::fromUtf8(process_.readAllStandardError());
+            while (buffer_.contains('\n')) {
+                const qsizetype end = buffer_.indexOf('\n');
+                lines_.append(buffer_.left(end));
+                buffer_.remove(0, end + 1);
+            }
+        });
+        process_.start(ZORV_EXECUTABLE, arguments);
+        started_ = process_.waitForStarted(kPatience);
+    }
+    ~Zorvik()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+            if (!process_.waitForFinished(kPatience))
+                process_.kill();
+            process_.waitForFinished(kPatience);
+        }
+    }
+    bool started() const { return started_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+    qsizetype count(const QString& line) const { return lines_.count(line); }
+    bool waitForLine(const QString& line, qsizetype occurrences = 1)
+    {
+        return QTest::qWaitFor([&] { return lines_.count(line) >= occurrences; }, kPatience);
+    }
+    bool waitForLineContaining(const QString& part)
+    {
+        return QTest::qWaitFor([&] { return lines_.join('\n').contains(part); }, kPatience);
+    }
+    // Asks it to end as the session would, and returns its exit status (-1: crashed or hung).
+    int terminate()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(kPatience) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+    QString log() const { return lines_.join('\n'); }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+    QString buffer_;
+    QStringList lines_;
+    bool started_ = false;
+};
+
+QString notAvailable(const QString& action)
+{
+    return "Zorvik: " + action + " is not available yet";
+}
+
+void pressKeys(const QString& keys)
+{
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", keys}), 0);
+}
+
+struct Finished {
+    int exitCode;
+    QString standardError;
+};
+
+Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& environment,
+                  const QString& workingDirectory = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(ZORV_EXECUTABLE, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kPatience) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Whether a window of class "zorvik" is embedded in the tray panel, as xwininfo shows the tree.
+bool trayIconEmbedded()
+{
+    QProcess tree;
+    tree.start("xwininfo", {"-root", "-tree"});
+    tree.waitForFinished(kPatience);
+    const QStringList lines = QString::fromUtf8(tree.readAllStandardOutput()).split('\n');
+    auto indent = [](const QString& line) { return line.size() - line.trimmed().size(); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains("(\"panel\" \"trayer\")"))
+            continue;
+        for (qsizetype j = i + 1; j < lines.size() && indent(lines[j]) > indent(lines[i]); ++j) {
+            if (lines[j].contains("(\"zorvik\" \"Zorvik\")"))
+                return true;
+        }
+    }
+    return false;
+}
+
+void makeTempContents()
+{
+    const QString temp = QDir::tempPath();
+    for (const QString& folder : {temp + "/Zorv/drag", temp + "/Zorv-Recordings/run"}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + "/left.bin");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+bool tempFoldersGone()
+{
+    const QString temp = QDir::tempPath();
+    return !QDir(temp + "/Zorv").exists() && !QDir(temp + "/Zorv-Recordings").exists();
+}
+
+TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
+{
+    makeTempContents();
+    Zorvik first;
+    ASSERT_TRUE(first.started());
+    EXPECT_TRUE(QTest::qWaitFor(trayIconEmbedded, kPatience)) << first.log().toStdString();
+    EXPECT_TRUE(tempFoldersGone()); // emptied at start
+
+    // A default hot key: Super+Shift+2 captures an area.
+    pressKeys("super+shift+2");
+    EXPECT_TRUE(first.waitForLine(notAvailable("area capture"))) << first.log().toStdString();
+
+    // A later launch hands its files to the running copy (relative to its own folder) and ends.
+    test::TempDir elsewhere;
+    const Finished second = runToEnd({"shot.png"}, QProcessEnvironment::systemEnvironment(),
+                                     QString::fromStdString(elsewhere.path().string()));
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(first.waitForLine(notAvailable("opening " + QString::fromStdString((elsewhere / "shot.png").string()))))
+        << first.log().toStdString();
+    EXPECT_EQ(runToEnd({}, QProcessEnvironment::systemEnvironment()).exitCode, 0); // a plain reopen
+    EXPECT_TRUE(first.running());
+
+    makeTempContents();
+    EXPECT_EQ(first.terminate(), 0);
+    EXPECT_TRUE(tempFoldersGone()); // emptied at quit
+}
+
+TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(QTest::qWaitFor(trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
+    pressKeys("super+shift+1");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture")));
+
+    // Stored by another program: the running copy sees the file change and registers again.
+    Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
+    const QString area = notAvailable("area capture");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            pressKeys("super+shift+3");
+            return zorvik.count(area) >= 1;
+        },
+        kPatience))
+        << zorvik.log().toStdString();
+    // Key events are handled in order: once a marker key's line is in, every earlier press is.
+    pressKeys("super+shift+1");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture"), 2));
+    const qsizetype areaLines = zorvik.count(area);
+
+    // The old combination is free again: pressed before the marker, it leaves no trace.
+    pressKeys("super+shift+2");
+    pressKeys("super+shift+1");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture"), 3));
+    EXPECT_EQ(zorvik.count(area), areaLines);
+
+    Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+// A second X server without a tray, for as long as the object lives.
+class BareDisplay {
+public:
+    BareDisplay()
+    {
+        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        if (!QTest::qWaitFor([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; },
+                             kPatience))
+            return;
+        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+        if (!number.isEmpty())
+            name_ = ":" + number;
+    }
+    ~BareDisplay()
+    {
+        server_.terminate();
+        server_.waitForFinished(kPatience);
+    }
+    const QString& name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+TEST(ShellEndToEnd, RunsWithoutATrayAndSaysSoOnce)
+{
+    BareDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    Zorvik zorvik(environment);
+    ASSERT_TRUE(zorvik.waitForLineContaining("no system tray found")) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.log().count("no system tray found"), 1);
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+TEST(ShellEndToEnd, RunsEveryCopyWhenThereIsNoSessionBus)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zorv-bus");
+    Zorvik first(environment);
+    ASSERT_TRUE(first.waitForLineContaining("no session bus")) << first.log().toStdString();
+    Zorvik second(environment);
+    ASSERT_TRUE(second.waitForLineContaining("no session bus")) << second.log().toStdString();
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(second.running());
+    EXPECT_EQ(second.terminate(), 0);
+    EXPECT_EQ(first.terminate(), 0);
+}
+
+TEST(ShellEndToEnd, WithoutADisplayExplainsAndFailsButTheAgentModeRuns)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    const Finished application = runToEnd({}, environment);
+    EXPECT_EQ(application.exitCode, 1);
+    EXPECT_TRUE(application.standardError.contains("no X11 display found")) << application.standardError.toStdString();
+
+    environment.insert("DISPLAY", ":97531"); // set, but nothing answers there
+    EXPECT_EQ(runToEnd({}, environment).exitCode, 1);
+
+    for (const QStringList& arguments : {QStringList{"--mcp"}, QStringList{"file.png", "--mcp"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        EXPECT_EQ(runToEnd(arguments, environment).exitCode, 0);
+    }
+}
+
+} // namespace
+} // namespace zorv
