@@ -71,10 +71,24 @@ RgbaImage downscale(const RgbaImage& image, PixelSize target)
 {
     if (image.isEmpty())
         return {};
+    if (std::clamp(target.width, 1, image.width) == image.width
+        && std::clamp(target.height, 1, image.height) == image.height)
+        return image;
+    return downscale(image.pixels.data(), image.rowBytes(), image.width, image.height, target);
+}
+
+RgbaImage downscale(const std::uint8_t* rgba, std::size_t stride, int sourceWidth, int sourceHeight, PixelSize target)
+{
+    if (!rgba || sourceWidth < 1 || sourceHeight < 1 || stride < static_cast<std::size_t>(sourceWidth) * 4)
+        return {};
+    struct Source {
+        const std::uint8_t* rgba;
+        std::size_t stride;
+        int width, height;
+        const std::uint8_t* row(int y) const { return rgba + static_cast<std::size_t>(y) * stride; }
+    } const image { rgba, stride, sourceWidth, sourceHeight };
     const int width = std::clamp(target.width, 1, image.width);
     const int height = std::clamp(target.height, 1, image.height);
-    if (width == image.width && height == image.height)
-        return image;
 
     const std::vector<Taps> columns = makeTaps(image.width, width);
     const std::vector<Taps> rows = makeTaps(image.height, height);

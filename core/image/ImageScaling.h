@@ -2,6 +2,8 @@
 
 #include "core/image/RgbaImage.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace zorv {
@@ -21,5 +23,7 @@ PixelSize thumbnailSize(PixelSize pixels, int maxSide);
 // of the source area it covers, so transparent pixels don't darken their neighbours. A target
 // side larger than the source side is clamped to it; below 1, to 1. Empty for an empty image.
 RgbaImage downscale(const RgbaImage& image, PixelSize target);
+// The same over `height` rows of `width` RGBA8 pixels, `stride` bytes apart.
+RgbaImage downscale(const std::uint8_t* rgba, std::size_t stride, int width, int height, PixelSize target);
 
 } // namespace zorv
