@@ -52,10 +52,11 @@ TEST(AtomicFile, NeverReplacesAnExistingName)
             test::writeFile(folder / "shot.png", "old bytes");
         const AtomicFile::Result result = AtomicFile::create(q(folder / "shot.png"), "new bytes");
         EXPECT_EQ(result.status, AtomicFile::Status::exists);
-        if (row.symlink)
+        if (row.symlink) {
             EXPECT_TRUE(std::filesystem::is_symlink(folder / "shot.png"));
-        else
+        } else {
             EXPECT_EQ(test::readFile(folder / "shot.png"), "old bytes");
+        }
         EXPECT_EQ(namesIn(folder.path()).size(), 1) << namesIn(folder.path()).join(",").toStdString();
     }
 }

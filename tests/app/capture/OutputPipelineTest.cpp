@@ -91,8 +91,9 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
             EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
         EXPECT_EQ(savedFiles(), row.save ? QStringList { "Shot.png" } : QStringList {});
         EXPECT_EQ(sound_->played().size() - soundsBefore, row.sound ? 1u : 0u);
-        if (row.sound)
+        if (row.sound) {
             EXPECT_EQ(sound_->played().back(), "screen-capture");
+        }
         EXPECT_EQ(log.count("Zorvik: quick access is not available yet"), row.quickAccess ? 1 : 0);
     }
 }

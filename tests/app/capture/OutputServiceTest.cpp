@@ -190,8 +190,9 @@ TEST_F(OutputServiceTest, WritesTheOneXCopyOnlyWhenItMeansSomething)
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscaleTo1x);
         ASSERT_TRUE(OutputService::save({ quarters(40, 30), row.scale, std::nullopt }, std::nullopt));
         EXPECT_EQ(savedFiles(), row.expected);
-        if (row.downscaleTo1x)
+        if (row.downscaleTo1x) {
             EXPECT_EQ(decode(fileBytes(saveFolder + "/Shot.png")).size(), QSize(20, 15));
+        }
     }
 }
 
@@ -219,8 +220,9 @@ TEST_F(OutputServiceTest, UsesTheGivenPngOnlyForAPlainPngSave)
         const auto saved = OutputService::save(capture, given);
         ASSERT_TRUE(saved);
         EXPECT_EQ(fileBytes(*saved) == given, row.writesGiven);
-        if (!row.writesGiven)
+        if (!row.writesGiven) {
             EXPECT_EQ(decode(fileBytes(*saved)).size(), QSize(8, 8));
+        }
     }
 }
 

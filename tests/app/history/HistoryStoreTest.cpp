@@ -241,8 +241,9 @@ TEST_F(HistoryStoreTest, AFailedAddLeavesNothingBehind)
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].startsWith(row.logStart)) << log[0].toStdString();
         const QFileInfo root(HistoryStore::rootFolder());
-        if (root.isDir())
+        if (root.isDir()) {
             EXPECT_TRUE(QDir(root.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        }
         QFile::remove(HistoryStore::rootFolder());
     }
 }

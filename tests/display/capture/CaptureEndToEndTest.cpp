@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -275,6 +277,22 @@ TEST_F(CaptureEndToEnd, AnUnwritableSaveFolderStillLandsOnTheClipboardAndInHisto
     ASSERT_TRUE(screen.loadFromData(clipboardPng(), "PNG"));
     EXPECT_EQ(screen.size(), QSize(1920, 1080));
     EXPECT_EQ(zorvik.historyFolders().size(), 1);
+
+    // The error toast is on screen now, above the bottom edge; the next capture leaves it out.
+    auto toastPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 880; y < 1010; ++y)
+            for (int x = 660; x < 1260; ++x)
+                count += image.pixelColor(x, y) != kDesktop;
+        return count;
+    };
+    const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_GT(toastPixels(seen), 1000) << "no toast on screen to leave out";
+    ASSERT_TRUE(zorvik.captureFullScreen());
+    QImage next;
+    ASSERT_TRUE(next.loadFromData(clipboardPng(), "PNG"));
+    EXPECT_EQ(toastPixels(next), 0);
+    EXPECT_EQ(zorvik.historyFolders().size(), 2);
 }
 
 TEST_F(CaptureEndToEnd, HistoryIsPrunedToItsLimit)
