@@ -1,3 +1,5 @@
+#include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "core/image/ImageScaling.h"
 #include "core/image/PixelConvert.h"
 #include "platform/capture/DisplayCapture.h"
@@ -108,6 +110,34 @@ void BM_GrabDisplay(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(bounds.width) * bounds.height;
 }
 BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The work between the hot key and the clipboard: the grab, the image and its PNG (the rest is
+// event delivery, measured from outside by scripts/bench-capture.sh).
+void BM_GrabToClipboardPng(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    auto capture = zorv::makeDisplayCapture();
+    auto displays = capture->displays();
+    if (!displays || displays->empty()) {
+        state.SkipWithError("no display to grab");
+        return;
+    }
+    for (auto _ : state) {
+        auto pixels = capture->grab(displays->front().bounds);
+        if (!pixels) {
+            state.SkipWithError(pixels.error().reason.c_str());
+            return;
+        }
+        const QImage image = zorv::ScreenCaptureService::toImage(std::move(*pixels));
+        const auto png = zorv::OutputService::pngData(image, 1);
+        benchmark::DoNotOptimize(png->data());
+    }
+}
+BENCHMARK(BM_GrabToClipboardPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Our encoder: level, filter and threads as arguments. The size of the result is reported.
 void BM_EncodePng(benchmark::State& state)

@@ -23,6 +23,8 @@ QThreadPool& outputQueue()
         auto* pool = new QThreadPool;
         pool->setMaxThreadCount(1);
         pool->setExpiryTimeout(-1);
+        // A file being saved when the application quits is finished, not cut off.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [pool] { pool->waitForDone(); });
         return pool;
     }();
     return *queue;

@@ -194,6 +194,12 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
             },
             Qt::QueuedConnection);
     });
+    static const bool finishesWritesAtQuit = [] {
+        // A quit right after a capture still leaves its images whole on disk.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { writerPool().waitForDone(); });
+        return true;
+    }();
+    (void)finishesWritesAtQuit;
     pendingWrites()[id] = task->get_future().share();
     writerPool().start([task] { (*task)(); });
 
