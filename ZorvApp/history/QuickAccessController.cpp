@@ -1,5 +1,7 @@
 #include "ZorvApp/history/QuickAccessController.h"
 
+#include "ZorvApp/shell/Log.h"
+
 #include <QDir>
 
 namespace zorv {
@@ -12,6 +14,11 @@ QString QuickAccessController::tempFolder()
 void QuickAccessController::removeTempFiles()
 {
     QDir(tempFolder()).removeRecursively();
+}
+
+void QuickAccessController::show(const Capture&)
+{
+    logNotAvailable(QStringLiteral("quick access"));
 }
 
 } // namespace zorv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/capture/Capture.h"
+
 #include <QString>
 
 namespace zorv {
@@ -10,6 +12,9 @@ struct QuickAccessController {
     static QString tempFolder();
     // Deletes that folder; errors are ignored.
     static void removeTempFiles();
+    // Shows the thumbnail of a capture that carries its history id. Not built yet: says so in
+    // the log. Main thread only.
+    static void show(const Capture& capture);
 };
 
 } // namespace zorv

@@ -178,8 +178,8 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
     delegate.applicationDidFinishLaunching();
 
     EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut{19, 0x300, "2"})); // defaults registered first
+    // History pruning runs first and quietly; the steps not built yet say so in order.
     const QStringList expectedStart{
-        "Zorvik: history pruning is not available yet",
         "Zorvik: recording pruning is not available yet",
     };
     ASSERT_GE(log.lines.size(), expectedStart.size());
