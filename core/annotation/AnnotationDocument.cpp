@@ -3,6 +3,7 @@
 #include "core/annotation/CanvasLimits.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zorv {
 
@@ -14,7 +15,11 @@ std::int64_t nextNumber(const std::vector<Annotation>& items, AnnotationKind kin
     for (const Annotation& item : items)
         if (item.kind == kind && (!highest || item.number > *highest))
             highest = item.number;
-    return highest ? *highest + 1 : 1;
+    if (!highest)
+        return 1;
+    // A stored number can be the largest one there is; the next one then stays there rather
+    // than overflowing.
+    return *highest == std::numeric_limits<std::int64_t>::max() ? *highest : *highest + 1;
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 namespace zorv {
 
 // What one mark is; the raw values are the stored "kind" texts.
-enum class AnnotationKind { arrow, line, rectangle, ellipse, text, counter, pixelate, marker, measure, blur, spotlight, callout };
+enum class AnnotationKind {
+    arrow, line, rectangle, ellipse, text, counter, pixelate, marker, measure, blur, spotlight, callout
+};
 
 inline constexpr AnnotationKind kAllAnnotationKinds[] = {
     AnnotationKind::arrow,   AnnotationKind::line,    AnnotationKind::rectangle, AnnotationKind::ellipse,

@@ -82,7 +82,8 @@ std::vector<CatalogPreset> buildCatalog()
                          vivid = PresetCategory::vivid, soft = PresetCategory::soft,
                          editorial = PresetCategory::editorial;
 
-    add(minimal, "Gallery wall", look(solid(0xFAFAF7), 120, 10, 0.65, "16:9", Frame::none, texture(Texture::grain, 0.2)));
+    add(minimal, "Gallery wall",
+        look(solid(0xFAFAF7), 120, 10, 0.65, "16:9", Frame::none, texture(Texture::grain, 0.2)));
     add(minimal, "Fog", look(abstract("Fog"), 88, 14, 0.45, "4:3", Frame::none));
     add(minimal, "Slate", look(gradient("Slate"), 72, 12, 0.4, "16:9", Frame::window));
     add(minimal, "Your desktop",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace zorv {
 namespace {
@@ -163,6 +164,9 @@ TEST(AnnotationDocument, NextNumbers)
         {"highest_not_last", {numbered(AnnotationKind::marker, 4), numbered(AnnotationKind::marker, 2)}, 1, 5},
         {"other_kinds_ignored", {numbered(AnnotationKind::text, 40), numbered(AnnotationKind::arrow, 7)}, 1, 1},
         {"negative_numbers", {numbered(AnnotationKind::counter, -3)}, -2, 1},
+        {"largest_stored_number_does_not_overflow",
+         {numbered(AnnotationKind::counter, std::numeric_limits<std::int64_t>::max())},
+         std::numeric_limits<std::int64_t>::max(), 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
