@@ -9,7 +9,7 @@ namespace zorv {
 namespace {
 
 // The last index i in [0, count - 2] whose time is <= t, for ascending times and at least two
-// items. Out-of-order times (or a NaN t) give an unspecified index, but always one inside the list.
+// items. Out-of-order times (or a NaN t) give an arbitrary index, but always one inside the list.
 template <class T>
 std::size_t lastAtOrBefore(const std::vector<T>& items, double t)
 {

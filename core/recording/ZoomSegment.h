@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json/Json.h"
-#include "core/recording/Uuid.h"
+#include "core/util/Uuid.h"
 
 #include <optional>
 

@@ -61,7 +61,7 @@ TEST(CursorTrack, PositionInterpolatesAndHoldsTheEnds)
 
 TEST(CursorTrack, OutOfOrderTimesStayInsideTheList)
 {
-    // A hand-edited file: results are unspecified, but nothing may read outside the samples.
+    // A hand-edited file: any result will do, but nothing may read outside the samples.
     const CursorTrack track = trackWithSamples({{5, 1, 1}, {1, 2, 2}, {9, 3, 3}, {0, 4, 4}});
     for (double t = -2; t < 12; t += 0.5) {
         (void)track.position(t);
