@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
-  nlohmann-json3-dev libicu-dev
+  nlohmann-json3-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
   libxcb-composite0-dev libxcb-keysyms1-dev libx11-dev libxi-dev libxtst-dev
@@ -16,7 +16,7 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
   xvfb xdotool xclip x11-utils x11-xserver-utils openbox trayer dbus dbus-x11
-  pulseaudio pulseaudio-utils imagemagick ffmpeg clang
+  pulseaudio pulseaudio-utils imagemagick ffmpeg
 )
 
 packages=("${BUILD_PACKAGES[@]}")

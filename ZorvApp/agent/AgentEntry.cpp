@@ -1,16 +1,27 @@
 #include "ZorvApp/agent/AgentEntry.h"
 
-#include <iostream>
-#include <string>
+#include "ZorvApp/agent/MCPHost.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace zorv {
 
 int runAgentServer()
 {
-    // The server is not built yet: drain the input so a client sees a clean end.
-    std::string line;
-    while (std::getline(std::cin, line)) {
+    // Image plug-ins and vector drawing want an application object; the offscreen platform
+    // gives one without a display or a window.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "zorvik";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    MCPHost::run();
     return 0;
 }
 

@@ -2,8 +2,11 @@
 
 namespace zorv {
 
-// The agent-server mode ("--mcp"): serves standard input until it ends and returns the exit
-// status. Creates no Qt object and needs no display.
+// Agent mode ("--mcp"): serves agent requests on standard input and output until the input
+// ends, shows no window and needs no display. Returns the process exit status (0).
 int runAgentServer();
 
 } // namespace zorv
+
+// The entry point calls it from outside the namespace.
+using zorv::runAgentServer;

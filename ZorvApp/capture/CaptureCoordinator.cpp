@@ -1,18 +1,62 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 
+#include "ZorvApp/capture/CaptureFailureAlert.h"
+#include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/capture/ScreenUnderMouse.h"
 #include "ZorvApp/shell/Log.h"
 
 namespace zorv {
 
-void CaptureCoordinator::captureArea() { logNotAvailable("area capture"); }
-void CaptureCoordinator::captureFullscreen() { logNotAvailable("screen capture"); }
-void CaptureCoordinator::repeatArea() { logNotAvailable("repeat area capture"); }
-void CaptureCoordinator::captureActiveWindow() { logNotAvailable("active window capture"); }
-void CaptureCoordinator::captureAnyWindow() { logNotAvailable("window capture"); }
-void CaptureCoordinator::scrollingCapture() { logNotAvailable("scrolling capture"); }
-void CaptureCoordinator::recognizeText() { logNotAvailable("text recognition"); }
-void CaptureCoordinator::pickColor() { logNotAvailable("colour picking"); }
-void CaptureCoordinator::recordArea() { logNotAvailable("area recording"); }
-void CaptureCoordinator::recordWindow() { logNotAvailable("window recording"); }
+CaptureCoordinator::CaptureCoordinator()
+    : deliver(&OutputService::handle)
+    , showFailureAlert(&CaptureFailureAlert::show)
+    , screenUnderPointer(&screenUnderMouse)
+    , captureService([]() -> ScreenCaptureService& { return ScreenCaptureService::shared(); })
+    , self_(std::make_shared<CaptureCoordinator*>(this))
+{
+}
+
+CaptureCoordinator::~CaptureCoordinator() = default;
+
+void CaptureCoordinator::run(QScreen* screen, std::function<void(QScreen*, Capture)> continuation)
+{
+    std::weak_ptr<CaptureCoordinator*> weak = self_;
+    captureService().captureDisplay(
+        screen, [weak, screen, continuation = std::move(continuation)](Expected<Capture, CaptureError> result) {
+            const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+            if (!self)
+                return;
+            if (!result) {
+                CaptureCoordinator& coordinator = **self;
+                coordinator.busy_ = false;
+                logLine(QStringLiteral("capture failed: ") + result.error().text());
+                coordinator.showFailureAlert(result.error());
+                return;
+            }
+            continuation(screen, std::move(*result));
+        });
+}
+
+void CaptureCoordinator::captureFullscreen()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    run(screenUnderPointer(), [this](QScreen*, Capture capture) {
+        busy_ = false;
+        deliver(capture);
+    });
+}
+
+void CaptureCoordinator::captureArea() { logNotAvailable(QStringLiteral("area capture")); }
+void CaptureCoordinator::repeatArea() { logNotAvailable(QStringLiteral("repeat area capture")); }
+void CaptureCoordinator::captureActiveWindow() { logNotAvailable(QStringLiteral("active window capture")); }
+void CaptureCoordinator::captureAnyWindow() { logNotAvailable(QStringLiteral("window capture")); }
+void CaptureCoordinator::scrollingCapture() { logNotAvailable(QStringLiteral("scrolling capture")); }
+void CaptureCoordinator::recognizeText() { logNotAvailable(QStringLiteral("text recognition")); }
+void CaptureCoordinator::pickColor() { logNotAvailable(QStringLiteral("colour picking")); }
+void CaptureCoordinator::recordArea() { logNotAvailable(QStringLiteral("area recording")); }
+void CaptureCoordinator::recordWindow() { logNotAvailable(QStringLiteral("window recording")); }
 
 } // namespace zorv

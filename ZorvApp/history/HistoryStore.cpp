@@ -1,23 +1,410 @@
 #include "ZorvApp/history/HistoryStore.h"
 
+#include "ZorvApp/capture/AtomicFile.h"
 #include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/Settings.h"
+#include "core/image/ImageScaling.h"
+#include "core/util/Uuid.h"
+#include "platform/image/PngEncoder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <map>
 
 namespace zorv {
 
-void HistoryStore::prune()
+namespace {
+
+constexpr const char* kMeta = "meta.json";
+constexpr const char* kOriginal = "original.png";
+constexpr const char* kThumbnail = "thumb.png";
+
+QThreadPool& writerPool()
 {
-    logNotAvailable("history pruning");
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// Image writes still running, by entry id. Main thread only.
+std::map<std::string, std::shared_future<void>>& pendingWrites()
+{
+    static std::map<std::string, std::shared_future<void>> pending;
+    return pending;
+}
+
+std::map<std::string, int>& retained()
+{
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+void postChanged()
+{
+    emit HistoryNotifier::shared().historyChanged();
+}
+
+std::optional<HistoryMeta> readMeta(const QString& folder)
+{
+    QFile file(folder + QLatin1Char('/') + QLatin1String(kMeta));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto meta = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!meta)
+        return std::nullopt;
+    return std::move(*meta);
+}
+
+AtomicFile::Result writeMeta(const QString& folder, const HistoryMeta& meta)
+{
+    const auto encoded = meta.encoded();
+    if (!encoded)
+        return { AtomicFile::Status::failed, QString::fromStdString(encoded.error()) };
+    return AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kMeta),
+                               QByteArray::fromStdString(*encoded));
+}
+
+void waitForWrites(const std::string& id)
+{
+    auto& pending = pendingWrites();
+    if (const auto found = pending.find(id); found != pending.end())
+        found->second.wait();
+}
+
+std::optional<QImage> readImage(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// Writes "original.png" and "thumb.png"; the log texts of what failed. Worker thread.
+QStringList writeImages(const QString& folder, const QImage& image, double scale, const PendingPng& fullPng)
+{
+    QStringList errors;
+    // Pruned (or deleted) before its images were written: nothing is left to write them into.
+    auto gone = [&] { return !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kMeta)); };
+    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : OutputService::pngData(image, scale);
+    if (!png) {
+        errors << QStringLiteral("failed to save history image: the image couldn't be encoded");
+    } else if (gone()) {
+        return errors;
+    } else {
+        const AtomicFile::Result original = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kOriginal), *png);
+        if (!original.ok())
+            errors << QStringLiteral("failed to save history image: ") + original.error;
+    }
+    if (errors.isEmpty() && !gone()) {
+        if (const std::optional<QByteArray> thumbnail = HistoryStore::thumbnailPNG(image)) {
+            const AtomicFile::Result thumb = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kThumbnail), *thumbnail);
+            if (!thumb.ok())
+                errors << QStringLiteral("failed to save history image: ") + thumb.error;
+        }
+    }
+    return errors;
+}
+
+} // namespace
+
+std::function<void(const QImage&, std::function<void(std::string)>)> HistoryStore::textRecognizer;
+
+HistoryNotifier& HistoryNotifier::shared()
+{
+    static HistoryNotifier notifier;
+    return notifier;
+}
+
+HistoryEdits HistoryEdits::of(const HistoryMeta& meta)
+{
+    return { meta.annotations, meta.canvas, meta.background.value_or(CanvasBackground::autoEdge), meta.presentation };
+}
+
+QString HistoryStore::rootFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Zorv/History");
+}
+
+std::optional<QString> HistoryStore::folder(const std::string& id)
+{
+    if (!Uuid::parse(id))
+        return std::nullopt;
+    return rootFolder() + QLatin1Char('/') + QString::fromStdString(id);
+}
+
+double HistoryStore::loadedScale(double stored)
+{
+    return std::isfinite(stored) && stored >= 0.5 && stored <= 8 ? stored : 2.0;
+}
+
+std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng fullPng)
+{
+    if (capture.image.isNull()) {
+        logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
+        return std::nullopt;
+    }
+    const std::string id = Uuid::generate().text();
+    const QString path = *folder(id);
+    if (!QDir().mkpath(path)) {
+        logLine(QStringLiteral("failed to save history entry: couldn't create the folder ") + path);
+        return std::nullopt;
+    }
+
+    HistoryMeta meta;
+    meta.id = id;
+    meta.createdAt = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    meta.scale = capture.scale;
+    meta.pixelWidth = capture.image.width();
+    meta.pixelHeight = capture.image.height();
+    const AtomicFile::Result written = writeMeta(path, meta);
+    if (!written.ok()) {
+        logLine(QStringLiteral("failed to save history entry: ") + written.error);
+        // The folder is new and ours: without its metadata it would stay behind unlisted for good.
+        QDir(path).removeRecursively();
+        return std::nullopt;
+    }
+
+    const QImage image = capture.image;
+    const double scale = capture.scale;
+    auto task = std::make_shared<std::packaged_task<void()>>([path, image, scale, fullPng, id] {
+        const QStringList errors = writeImages(path, image, scale, fullPng);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [errors, id] {
+                for (const QString& error : errors)
+                    logLine(error);
+                pendingWrites().erase(id);
+                postChanged();
+            },
+            Qt::QueuedConnection);
+    });
+    static const bool finishesWritesAtQuit = [] {
+        // A quit right after a capture still leaves its images whole on disk.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { writerPool().waitForDone(); });
+        return true;
+    }();
+    (void)finishesWritesAtQuit;
+    pendingWrites()[id] = task->get_future().share();
+    writerPool().start([task] { (*task)(); });
+
+    prune();
+
+    if (textRecognizer) {
+        textRecognizer(image, [id](std::string text) {
+            if (!text.empty())
+                storeRecognizedText(id, text);
+        });
+    }
+    postChanged();
+    return id;
 }
 
 std::vector<HistoryEntry> HistoryStore::entries()
 {
-    return {};
+    struct Found {
+        HistoryEntry entry;
+        QDateTime written;
+    };
+    std::vector<Found> found;
+    const QDir root(rootFolder());
+    const QFileInfoList items = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& item : items) {
+        const std::string name = item.fileName().toStdString();
+        if (!Uuid::parse(name))
+            continue;
+        std::optional<HistoryMeta> meta = readMeta(item.filePath());
+        if (!meta || meta->id != name)
+            continue;
+        const QFileInfo metaFile(item.filePath() + QLatin1Char('/') + QLatin1String(kMeta));
+        const QDateTime born = metaFile.birthTime();
+        const QDateTime written = born.isValid() ? born : metaFile.lastModified();
+        HistoryEntry entry { name, meta->createdAt, std::move(*meta), item.filePath() + QLatin1Char('/') + QLatin1String(kThumbnail) };
+        found.push_back({ std::move(entry), written });
+    }
+    // Dates keep whole seconds only: within one second, the entry whose metadata was created
+    // later is the newer one, so the capture just taken is never taken for an older one.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.entry.createdAt != b.entry.createdAt)
+            return a.entry.createdAt > b.entry.createdAt;
+        return a.written.isValid() && b.written.isValid() && a.written > b.written;
+    });
+    std::vector<HistoryEntry> result;
+    result.reserve(found.size());
+    for (Found& f : found)
+        result.push_back(std::move(f.entry));
+    return result;
 }
 
-std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::string&)
+std::optional<LoadedCapture> HistoryStore::loadEntry(const std::string& id)
 {
-    logNotAvailable("loading history");
-    return std::nullopt;
+    const std::optional<QString> path = folder(id);
+    if (!path)
+        return std::nullopt;
+    waitForWrites(id);
+    const std::optional<HistoryMeta> meta = readMeta(*path);
+    if (!meta)
+        return std::nullopt;
+    std::optional<QImage> image = readImage(*path + QLatin1Char('/') + QLatin1String(kOriginal));
+    if (!image)
+        return std::nullopt;
+    return LoadedCapture { Capture { std::move(*image), loadedScale(meta->scale), id }, HistoryEdits::of(*meta) };
+}
+
+std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::string& id)
+{
+    std::optional<LoadedCapture> loaded = loadEntry(id);
+    if (!loaded)
+        return std::nullopt;
+    return std::pair<Capture, EditorState> { std::move(loaded->capture), EditorState {} };
+}
+
+void HistoryStore::update(const std::string& id, const HistoryEdits& edits)
+{
+    const std::optional<QString> path = folder(id);
+    if (!path)
+        return;
+    std::optional<HistoryMeta> meta = readMeta(*path);
+    if (!meta)
+        return;
+    meta->annotations = edits.annotations;
+    meta->canvas = edits.canvas;
+    meta->background = edits.background;
+    meta->presentation = edits.presentation;
+    writeMeta(*path, *meta);
+    postChanged();
+}
+
+void HistoryStore::storeRecognizedText(const std::string& id, const std::string& text)
+{
+    const std::optional<QString> path = folder(id);
+    if (!path || text.empty())
+        return;
+    std::optional<HistoryMeta> meta = readMeta(*path);
+    if (!meta)
+        return;
+    meta->recognizedText = text;
+    writeMeta(*path, *meta);
+}
+
+void HistoryStore::remove(const std::string& id)
+{
+    const std::optional<QString> path = folder(id);
+    if (!path)
+        return;
+    waitForWrites(id);
+    QDir(*path).removeRecursively();
+    postChanged();
+}
+
+void HistoryStore::prune()
+{
+    const std::vector<HistoryEntry> all = entries();
+    const auto limit = static_cast<std::size_t>(Settings::historyLimit());
+    if (all.size() <= limit)
+        return;
+    for (std::size_t i = limit; i < all.size(); ++i) {
+        const std::string& id = all[i].id;
+        if (retained().count(id))
+            continue;
+        const std::optional<QString> path = folder(id);
+        // Only what is still an entry goes: a folder that lost its metadata meanwhile stays.
+        if (!path || !QFileInfo::exists(*path + QLatin1Char('/') + QLatin1String(kMeta)))
+            continue;
+        QDir(*path).removeRecursively();
+    }
+}
+
+std::optional<ZorvProject> HistoryStore::project(const std::string& id)
+{
+    const std::optional<QString> path = folder(id);
+    if (!path)
+        return std::nullopt;
+    waitForWrites(id);
+    std::optional<HistoryMeta> meta = readMeta(*path);
+    if (!meta)
+        return std::nullopt;
+    QFile original(*path + QLatin1Char('/') + QLatin1String(kOriginal));
+    if (!original.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray png = original.readAll();
+    if (png.isEmpty())
+        return std::nullopt;
+    return ZorvProject(std::move(*meta), png.toStdString());
+}
+
+std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& project)
+{
+    QImage image;
+    if (!image.loadFromData(QByteArray::fromStdString(project.imagePNG)))
+        return std::nullopt;
+    const double scale = loadedScale(project.meta.scale);
+    const HistoryEdits edits = HistoryEdits::of(project.meta);
+    Capture capture { image, scale, std::nullopt };
+    capture.historyID = add(capture);
+    if (capture.historyID)
+        update(*capture.historyID, edits);
+    return LoadedCapture { std::move(capture), edits };
+}
+
+std::optional<QByteArray> HistoryStore::thumbnailPNG(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QImage rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888
+        ? image
+        : image.convertToFormat(QImage::Format_RGBA8888);
+    const PixelSize size = thumbnailSize({ rgba.width(), rgba.height() }, thumbnailMaxSide);
+    const RgbaImage small
+        = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(), size);
+    if (small.isEmpty())
+        return std::nullopt;
+    PngOptions options;
+    options.threads = 1;
+    const std::vector<std::uint8_t> png = encodePng(small.pixels.data(), small.rowBytes(), small.width, small.height, options);
+    if (png.empty())
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+}
+
+void HistoryStore::retain(const std::string& id)
+{
+    ++retained()[id];
+}
+
+void HistoryStore::release(const std::string& id)
+{
+    auto& counts = retained();
+    if (const auto found = counts.find(id); found != counts.end() && --found->second <= 0)
+        counts.erase(found);
+}
+
+bool HistoryStore::hasPendingWrites()
+{
+    return !pendingWrites().empty();
+}
+
+void HistoryStore::waitForPendingWrites()
+{
+    for (const auto& [id, write] : pendingWrites())
+        write.wait();
+    // The writes' own ends (log lines, notices) are queued to this thread.
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace zorv

@@ -1,9 +1,16 @@
 #pragma once
 
 #include "ZorvApp/capture/Capture.h"
-#include "core/json/Iso8601.h"
+#include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorState.h"
+#include "core/history/HistoryMeta.h"
+#include "core/history/ZorvProject.h"
 
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,15 +22,101 @@ namespace zorv {
 struct HistoryEntry {
     std::string id;
     Date createdAt;
+    HistoryMeta meta;
+    // The entry's "thumb.png", whether or not it has been written yet.
+    QString thumbnailPath;
 };
 
-// Stand-in for the capture history: it keeps nothing yet.
+// The editable part of an entry, as the editor keeps and writes it back.
+struct HistoryEdits {
+    std::vector<Annotation> annotations;
+    std::optional<Rect> canvas;
+    CanvasBackground background = CanvasBackground::autoEdge;
+    std::optional<Presentation> presentation;
+
+    bool operator==(const HistoryEdits&) const = default;
+    // As stored; an absent background reads as auto.
+    static HistoryEdits of(const HistoryMeta& meta);
+};
+
+// A stored capture opened again: its image (carrying its history id) and its edits.
+struct LoadedCapture {
+    Capture capture;
+    HistoryEdits edits;
+};
+
+// ZorvHistoryChanged: an entry was added (at once, and again once its images are written),
+// updated or deleted; never for pruning or recognised text. Emitted on the main thread.
+class HistoryNotifier : public QObject {
+    Q_OBJECT
+public:
+    static HistoryNotifier& shared();
+
+signals:
+    void historyChanged();
+};
+
+// The recent captures on disk: one folder per entry under $XDG_DATA_HOME/Zorv/History, named by
+// its upper-case UUID, holding "meta.json", "original.png" and "thumb.png". Nothing is kept in
+// memory but the writes still running. Main thread only; the images of a new entry are written
+// on worker threads.
 struct HistoryStore {
-    // Keeps the newest entries within the history limit.
-    static void prune();
-    // Stored entries, newest first.
+    using Entry = HistoryEntry;
+    static constexpr int thumbnailMaxSide = 160;
+
+    static QString rootFolder();
+    // The folder of an id that parses as a UUID; nothing for any other text.
+    static std::optional<QString> folder(const std::string& id);
+
+    // A new entry for the capture's image and scale (its own history id is not read): the folder
+    // and "meta.json" at once, the images in the background (`fullPng`, when given, is the
+    // full-size PNG being made elsewhere), then pruning. Nothing, with a log line and no folder
+    // left behind, when the entry can't be created.
+    static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {});
+
+    // Every folder whose "meta.json" decodes and names that folder, newest first.
     static std::vector<HistoryEntry> entries();
+
+    // The entry's image and edits; waits for the entry's images when they are still being
+    // written, so a listed entry can always be opened. Nothing when it can't be read.
+    static std::optional<LoadedCapture> loadEntry(const std::string& id);
+    // The same in the editor's terms.
     static std::optional<std::pair<Capture, EditorState>> load(const std::string& id);
+
+    // Stores the edits in the entry's "meta.json"; keeps everything else. Nothing happens for an
+    // entry that can't be read.
+    static void update(const std::string& id, const HistoryEdits& edits);
+    // Removes the entry's folder (ids that aren't UUIDs are ignored).
+    static void remove(const std::string& id);
+    // Removes the oldest entries beyond "historyLimit" (1 … 1000), except entries open in an
+    // editor.
+    static void prune();
+
+    // The entry as a project file's value, its "original.png" bytes as stored.
+    static std::optional<ZorvProject> project(const std::string& id);
+    // A new entry made from a project (new id, today's date), with the project's edits.
+    // Nothing only when the project's image can't be decoded.
+    static std::optional<LoadedCapture> importProject(const ZorvProject& project);
+
+    // A PNG of at most 160 pixels on the longer side; nothing for an empty image.
+    static std::optional<QByteArray> thumbnailPNG(const QImage& image);
+    // A stored scale when finite and within 0.5 … 8, else 2.
+    static double loadedScale(double stored);
+
+    // Editors keep the entries they show: pruning leaves them alone. Counted per id.
+    static void retain(const std::string& id);
+    static void release(const std::string& id);
+
+    // Recognises the text of a new entry's image and calls back on the main thread with it
+    // ("" for none). Set by the text recognition; without it entries get no text.
+    static std::function<void(const QImage& image, std::function<void(std::string text)> done)> textRecognizer;
+    // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored.
+    static void storeRecognizedText(const std::string& id, const std::string& text);
+
+    // Whether images of new entries are still being written; waits for all of them (tests and
+    // the end of the process).
+    static bool hasPendingWrites();
+    static void waitForPendingWrites();
 };
 
 } // namespace zorv

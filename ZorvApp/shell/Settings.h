@@ -2,6 +2,8 @@
 
 #include "core/annotation/StylePreset.h"
 #include "core/geometry/Color.h"
+#include "core/presentation/Presentation.h"
+#include "core/presentation/PresentationPresetLibrary.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
 #include "core/util/RawValue.h"
@@ -186,6 +188,17 @@ public:
     // that can't be written as JSON removes the key, so the next read takes that path.
     static std::vector<StylePreset> stylePresets();
     static void setStylePresets(const std::vector<StylePreset>& presets);
+
+    // The last Present-mode look: the stored one, else the former default of the older keys,
+    // else the first catalog look. A look that can't be written as JSON removes the key.
+    static Presentation lastPresentation();
+    static void setLastPresentation(const Presentation& presentation);
+
+    // The user's Present-mode presets, with the older single default look migrated on read.
+    // Saving over stored data that doesn't decode first keeps that data under
+    // "presentationPresets.unreadable-<time>", so a damaged list is never silently lost.
+    static PresentationPresetLibrary presentationPresets();
+    static void setPresentationPresets(const PresentationPresetLibrary& library);
 
     // The action's shortcut; nothing when the stored text is empty or doesn't decode.
     static std::optional<Shortcut> shortcut(HotkeyAction action);

@@ -51,7 +51,7 @@ std::optional<OverlayLayout::LoupeSource> OverlayLayout::loupeSource(PixelPoint 
 {
     const int half = side / 2;
     const PixelRect square {center.x - half, center.y - half, side, side};
-    const PixelRect inside = square.intersected({0, 0, imageWidth, imageHeight});
+    const PixelRect inside = PixelGeometry::intersect(square, {0, 0, imageWidth, imageHeight});
     if (inside.isEmpty())
         return std::nullopt;
     return LoupeSource {inside,

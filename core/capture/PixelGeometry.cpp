@@ -18,15 +18,13 @@ int saturate(double value)
 
 } // namespace
 
-PixelRect PixelRect::intersected(const PixelRect& other) const
+PixelRect PixelGeometry::intersect(const PixelRect& a, const PixelRect& b)
 {
     // 64-bit edges: x + width may pass the int range for rectangles near its ends.
-    const long long left = std::max<long long>(x, other.x);
-    const long long top = std::max<long long>(y, other.y);
-    const long long right = std::min<long long>(static_cast<long long>(x) + width,
-                                                static_cast<long long>(other.x) + other.width);
-    const long long bottom = std::min<long long>(static_cast<long long>(y) + height,
-                                                 static_cast<long long>(other.y) + other.height);
+    const long long left = std::max<long long>(a.x, b.x);
+    const long long top = std::max<long long>(a.y, b.y);
+    const long long right = std::min(static_cast<long long>(a.x) + a.width, static_cast<long long>(b.x) + b.width);
+    const long long bottom = std::min(static_cast<long long>(a.y) + a.height, static_cast<long long>(b.y) + b.height);
     if (right <= left || bottom <= top)
         return {};
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),

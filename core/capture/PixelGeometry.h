@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/geometry/Geometry.h"
+#include "core/image/RgbaImage.h"
 
 #include <optional>
 
@@ -11,19 +12,6 @@ struct PixelPoint {
     int x = 0;
     int y = 0;
     bool operator==(const PixelPoint&) const = default;
-};
-
-// A whole-pixel rectangle in a frozen screen image.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelRect&) const = default;
-
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    // Empty (all zero) when the two don't overlap.
-    PixelRect intersected(const PixelRect& other) const;
 };
 
 // Conversions between screen points (top-left origin) and the pixels of an image of that screen
@@ -40,6 +28,9 @@ struct PixelGeometry {
     // What of `points` can actually be cut from an image of `imageWidth` × `imageHeight` pixels:
     // the pixel rectangle clipped to the image, nothing when no pixel of it lies inside.
     static std::optional<PixelRect> cutRect(const Rect& points, double scale, int imageWidth, int imageHeight);
+
+    // The overlap of two pixel rectangles; empty (all zero) when they don't overlap.
+    static PixelRect intersect(const PixelRect& a, const PixelRect& b);
 
     // Halves away from zero, saturating at the int range (NaN gives 0).
     static int roundHalfAway(double value);

@@ -57,8 +57,12 @@ std::optional<Date> parseISO8601(std::string_view text)
     } else {
         return std::nullopt;
     }
-    const auto local = sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s};
-    return Date{local - minutes{offsetMinutes}};
+    const sys_seconds moment = sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s} - minutes{offsetMinutes};
+    // Date counts nanoseconds in 64 bits (about 1678 to 2262); a year beyond that would overflow.
+    constexpr auto limit = duration_cast<seconds>(Date::duration::max());
+    if (moment.time_since_epoch() > limit || moment.time_since_epoch() < -limit)
+        return std::nullopt;
+    return time_point_cast<Date::duration>(moment);
 }
 
 } // namespace zorv::json

@@ -178,13 +178,12 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
     delegate.applicationDidFinishLaunching();
 
     EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut{19, 0x300, "2"})); // defaults registered first
+    // History pruning runs first and quietly; the steps not built yet say so in order.
     const QStringList expectedStart{
-        "Zorvik: history pruning is not available yet",
         "Zorvik: recording pruning is not available yet",
-        "Zorvik: watching background changes is not available yet",
     };
     ASSERT_GE(log.lines.size(), expectedStart.size());
-    EXPECT_EQ(log.lines.mid(0, 3), expectedStart);
+    EXPECT_EQ(log.lines.mid(0, expectedStart.size()), expectedStart);
     EXPECT_TRUE(tempFoldersGone());
     ASSERT_NE(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.statusItem()->menu(), delegate.statusMenu());

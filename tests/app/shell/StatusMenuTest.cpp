@@ -1,4 +1,5 @@
 #include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/Log.h"
 #include "ZorvApp/shell/Settings.h"
@@ -81,6 +82,17 @@ protected:
         };
         delegate.setUpStatusMenu();
         log.lines.clear(); // the one-time note about a missing tray
+        // The full-screen flow is real: its result (a failure here, without X11) must not end
+        // in a modal alert or reach the clipboard.
+        delegate.coordinator().showFailureAlert = [](const CaptureError&) {};
+        delegate.coordinator().deliver = [](const Capture&) {};
+    }
+    // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
+    static inline const QString startsCapture = "(a capture flow starts)";
+    void expectCaptureStarted()
+    {
+        EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(delegate.coordinator().isBusy());
     }
     test::TempDir folder;
     LogCapture log;
@@ -163,7 +175,7 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
     const std::vector<Case> cases{
         {{"Open Editor"}, ""}, // an empty history only beeps
         {{"Capture Area"}, "area capture"},
-        {{"Capture Screen"}, "screen capture"},
+        {{"Capture Screen"}, startsCapture},
         {{"Capture Window"}, "window capture"},
         {{"Scrolling Capture"}, "scrolling capture"},
         {{"Record", "Screen"}, "screen recording"},
@@ -184,6 +196,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         QAction* action = item(delegate.statusMenu(), c.path);
         ASSERT_NE(action, nullptr);
         action->trigger();
+        if (c.logged == startsCapture) {
+            expectCaptureStarted();
+            continue;
+        }
         const QStringList expected =
             c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
         EXPECT_EQ(log.lines, expected);
@@ -197,7 +213,7 @@ TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
     EXPECT_EQ(Toast::panel()->message(), "Screenshot in 10 seconds…");
     EXPECT_FALSE(Toast::panel()->isError());
     EXPECT_EQ(scheduled, std::vector<int>{10000});
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: screen capture is not available yet"});
+    expectCaptureStarted();
 
     delegate.delayedScreenshot(0); // a tag below one counts as one second
     EXPECT_EQ(scheduled.back(), 1000);
@@ -295,7 +311,7 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         QString logged;
     };
     const std::vector<Case> cases{
-        {HotkeyAction::fullscreen, "screen capture"},
+        {HotkeyAction::fullscreen, startsCapture},
         {HotkeyAction::area, "area capture"},
         {HotkeyAction::repeatArea, "repeat area capture"},
         {HotkeyAction::activeWindow, "active window capture"},
@@ -316,6 +332,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         const auto handler = delegate.hotKeyHandler(c.action);
         ASSERT_TRUE(handler);
         handler();
+        if (c.logged == startsCapture) {
+            expectCaptureStarted();
+            continue;
+        }
         const QStringList expected =
             c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
         EXPECT_EQ(log.lines, expected);

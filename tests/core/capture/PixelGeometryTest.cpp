@@ -103,7 +103,7 @@ TEST(PixelGeometry, HugeAndInvalidValuesSaturateInsteadOfOverflowing)
     EXPECT_EQ(PixelGeometry::roundHalfAway(-2.5), -3);
     // A rectangle reaching past the int range still clips to the image.
     EXPECT_EQ(PixelGeometry::cutRect({-1e12, -1e12, 3e12, 3e12}, 1, 100, 50), (PixelRect {0, 0, 100, 50}));
-    EXPECT_EQ((PixelRect {maxInt - 5, 0, maxInt, 10}).intersected({0, 0, maxInt, 10}),
+    EXPECT_EQ(PixelGeometry::intersect({maxInt - 5, 0, maxInt, 10}, {0, 0, maxInt, 10}),
               (PixelRect {maxInt - 5, 0, 5, 10}));
 }
 

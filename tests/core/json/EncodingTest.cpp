@@ -49,7 +49,7 @@ TEST(Iso8601, ReadsUtcAndOffsets)
     EXPECT_EQ(parseISO8601("2024-02-29T03:35:01-04:30"), utc);
     for (const char* bad : {"", "2023-02-29T08:05:01Z", "2024-02-29 08:05:01Z", "2024-02-29T08:05:01",
                             "2024-02-29T08:05:01.5Z", "2024-02-29T24:00:00Z", "2024-2-29T08:05:01Z",
-                            "2024-02-29T08:05:01Zjunk"}) {
+                            "2024-02-29T08:05:01Zjunk", "9999-12-31T23:59:59Z", "0001-01-01T00:00:00Z"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseISO8601(bad).has_value());
     }

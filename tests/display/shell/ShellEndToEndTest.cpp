@@ -171,8 +171,8 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 {
     Zorvik zorvik;
     ASSERT_TRUE(QTest::qWaitFor(trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
-    pressKeys("super+shift+1");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture")));
+    pressKeys("ctrl+alt+super+o");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition")));
 
     // Stored by another program: the running copy sees the file change and registers again.
     Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
@@ -185,14 +185,14 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
         kPatience))
         << zorvik.log().toStdString();
     // Key events are handled in order: once a marker key's line is in, every earlier press is.
-    pressKeys("super+shift+1");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture"), 2));
+    pressKeys("ctrl+alt+super+o");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 2));
     const qsizetype areaLines = zorvik.count(area);
 
     // The old combination is free again: pressed before the marker, it leaves no trace.
     pressKeys("super+shift+2");
-    pressKeys("super+shift+1");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen capture"), 3));
+    pressKeys("ctrl+alt+super+o");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 3));
     EXPECT_EQ(zorvik.count(area), areaLines);
 
     Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);

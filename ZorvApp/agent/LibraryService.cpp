@@ -1,0 +1,133 @@
+#include "ZorvApp/agent/LibraryService.h"
+
+#include "ZorvApp/present/BackgroundDrawing.h"
+#include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/shell/Settings.h"
+#include "core/background/BuiltInGradients.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+
+namespace zorv {
+
+namespace {
+
+class StoreLock : public BackgroundService::EditLock {
+public:
+    explicit StoreLock(std::unique_ptr<BackgroundStore::EditLock> held) : held_(std::move(held)) {}
+
+private:
+    std::unique_ptr<BackgroundStore::EditLock> held_;
+};
+
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LibraryService::LibraryService() : store_(BackgroundStore::shared()) {}
+
+LibraryService::LibraryService(BackgroundStore& store) : store_(store) {}
+
+bool LibraryService::agentsAllowed()
+{
+    // Re-read at every call: the switch lives in the running application's settings file.
+    return Settings::freshBool(SettingsKey::agentsManageBackgrounds);
+}
+
+BackgroundLibrary LibraryService::loadLibrary()
+{
+    return store_.loadFromDisk();
+}
+
+void LibraryService::saveLibrary(const BackgroundLibrary& library)
+{
+    store_.save(library);
+}
+
+bool LibraryService::hasImageExtension(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    if (QFileInfo(file).suffix().isEmpty())
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+    return type.isValid() && type.name().startsWith(QStringLiteral("image/"));
+}
+
+CustomBackground LibraryService::importImage(const std::string& path, const std::optional<std::string>& name)
+{
+    if (!hasImageExtension(path))
+        throw ServiceError(QFileInfo(QString::fromStdString(path)).fileName().toStdString()
+                           + " isn't an image file. Use PNG, JPEG, HEIC, TIFF or SVG.");
+    std::optional<QString> shown;
+    if (name)
+        shown = QString::fromStdString(*name);
+    return store_.copyImage(QString::fromStdString(path), shown);
+}
+
+void LibraryService::removeFiles(const CustomBackground& background)
+{
+    store_.removeFiles(background);
+}
+
+std::optional<QImage> LibraryService::previewImage(const BackgroundFill& fill, int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return std::nullopt;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF rect(0, 0, width, height);
+    if (const auto* backgroundImage = std::get_if<BackgroundImage>(&fill.value)) {
+        // At the preview's own size, not the doubled size of on-screen tiles.
+        if (const auto rendered = BackgroundImages::render(*backgroundImage, width, height, {}))
+            painter.drawImage(rect, *rendered);
+        else
+            BackgroundDrawing::drawGradient(BuiltInGradients::all().front().fill, rect, painter, true);
+    } else {
+        BackgroundDrawing::draw(fill, {}, rect, painter);
+    }
+    painter.end();
+    return image;
+}
+
+std::optional<std::string> LibraryService::previewPNG(const BackgroundFill& fill, int width, int height)
+{
+    auto image = previewImage(fill, width, height);
+    if (!image)
+        return std::nullopt;
+    // Most backgrounds are opaque: without an alpha channel the PNG is smaller and quicker to make
+    // (agents receive it as Base64 text).
+    if (isOpaque(*image))
+        image = image->convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(*image))
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::unique_ptr<BackgroundService::EditLock> LibraryService::lockLibrary()
+{
+    return std::make_unique<StoreLock>(store_.lockForEdit());
+}
+
+} // namespace zorv

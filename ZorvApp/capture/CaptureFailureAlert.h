@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zorv {
+
+struct CaptureError;
+
+// The alert of a failed still capture: "Capture failed", or "Screen Recording permission
+// needed" with its advice when screen capture isn't possible in this session. Both carry the
+// details for troubleshooting. Main thread only.
+struct CaptureFailureAlert {
+    struct Text {
+        QString message;
+        QString informative;
+        QStringList buttons; // in order; the first is the default
+    };
+
+    // The words of the alert; `appPath` is the executable, `appID` the application's desktop id
+    // (empty: "none").
+    static Text text(bool granted, const QString& errorText, const QString& appPath, const QString& appID);
+
+    // Asks the session whether capture is possible, shows the alert modally, and opens the
+    // permissions window when the user asks for it.
+    static void show(const CaptureError& error);
+};
+
+} // namespace zorv

@@ -1,0 +1,294 @@
+#include "ZorvApp/capture/OutputService.h"
+
+#include "ZorvApp/capture/AtomicFile.h"
+#include "ZorvApp/capture/ClipboardImageData.h"
+#include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/Settings.h"
+#include "core/capture/FilenameTemplate.h"
+#include "core/image/ImageScaling.h"
+#include "platform/image/HeifEncoder.h"
+#include "platform/image/PngEncoder.h"
+#include "platform/sound/SoundPlayer.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorSpace>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <chrono>
+#include <cmath>
+
+namespace zorv {
+
+namespace {
+
+// Screenshots compress best with the Sub filter at a low level; the encoder spreads strips of
+// rows over the cores (see bench/CaptureBench.cpp).
+PngOptions pngOptions(double scale)
+{
+    PngOptions options;
+    options.level = 2;
+    options.filter = PngFilter::sub;
+    options.dotsPerInch = 72 * (std::isfinite(scale) && scale > 0 ? scale : 1.0);
+    return options;
+}
+
+// RGBA8 rows straight from the image where its layout already is that, else a converted copy.
+QImage asRgba(const QImage& image)
+{
+    if (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+}
+
+int dotsPerMetre(double scale)
+{
+    return static_cast<int>(std::lround(72 * scale / 0.0254));
+}
+
+QThreadPool& encodingPool()
+{
+    // Its own pool: PNG jobs never wait for anything, so work that waits for them can't starve them.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+std::unique_ptr<SoundPlayer>& soundPlayerSlot()
+{
+    static std::unique_ptr<SoundPlayer> player;
+    return player;
+}
+
+} // namespace
+
+OutputSettings OutputSettings::current()
+{
+    // Another program (the preferences of a second copy, a test) may have just changed the file.
+    Settings::refresh();
+    OutputSettings s;
+    s.copyToClipboard = Settings::boolValue(SettingsKey::copyToClipboard);
+    s.autoSave = Settings::boolValue(SettingsKey::autoSave);
+    s.playSound = Settings::boolValue(SettingsKey::playSound);
+    s.showQuickAccess = Settings::boolValue(SettingsKey::showQuickAccess);
+    s.downscaleTo1x = Settings::boolValue(SettingsKey::downscaleTo1x);
+    s.convertToSRGB = Settings::boolValue(SettingsKey::convertToSRGB);
+    s.alsoSave1x = Settings::boolValue(SettingsKey::alsoSave1x);
+    s.format = fromRaw<ImageFormat>(Settings::exportFormatRaw()).value_or(ImageFormat::png);
+    s.quality = Settings::exportQuality();
+    s.folderText = Settings::saveFolder();
+    s.folder = SaveNaming::resolveFolder(s.folderText, QDir::homePath());
+    s.filenameTemplate = Settings::filenameTemplate();
+    return s;
+}
+
+std::optional<QByteArray> OutputService::pngData(const QImage& image, double scale)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QImage rgba = asRgba(image);
+    if (rgba.isNull())
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes = encodePng(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()),
+                                                rgba.width(), rgba.height(), pngOptions(scale));
+    if (bytes.empty())
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+PendingPng OutputService::startPngData(const QImage& image, double scale)
+{
+    auto task = std::make_shared<std::packaged_task<std::optional<QByteArray>()>>(
+        [image, scale] { return pngData(image, scale); });
+    PendingPng result = task->get_future().share();
+    encodingPool().start([task] { (*task)(); });
+    return result;
+}
+
+Capture OutputService::downscaledToPoints(const Capture& capture)
+{
+    const std::optional<PixelSize> size = oneXSize({ capture.image.width(), capture.image.height() }, capture.scale);
+    if (!size || capture.image.isNull())
+        return capture;
+    const QImage rgba = asRgba(capture.image);
+    RgbaImage small = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(),
+                                rgba.height(), *size);
+    if (small.isEmpty())
+        return capture;
+    auto* owner = new std::vector<std::uint8_t>(std::move(small.pixels));
+    QImage image(
+        owner->data(), small.width, small.height, static_cast<qsizetype>(small.width) * 4, rgba.format(),
+        [](void* buffer) { delete static_cast<std::vector<std::uint8_t>*>(buffer); }, owner);
+    image.setColorSpace(capture.image.colorSpace());
+    return { image, 1.0, capture.historyID };
+}
+
+std::optional<QByteArray> OutputService::encodedData(const Capture& capture, ImageFormat format, bool applyDownscale)
+{
+    return encodedData(capture, format, applyDownscale, OutputSettings::current());
+}
+
+std::optional<QByteArray> OutputService::encodedData(const Capture& capture, ImageFormat format, bool applyDownscale,
+                                                     const OutputSettings& settings)
+{
+    Capture source = applyDownscale && settings.downscaleTo1x ? downscaledToPoints(capture) : capture;
+    QImage image = source.image;
+    if (image.isNull())
+        return std::nullopt;
+    // Pixels without a colour space are taken as sRGB already.
+    if (settings.convertToSRGB && image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb) {
+        const QImage converted = image.convertedToColorSpace(QColorSpace::SRgb);
+        if (!converted.isNull())
+            image = converted;
+    }
+
+    switch (format) {
+    case ImageFormat::png:
+        return pngData(image, source.scale);
+    case ImageFormat::jpeg: {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        if (image.hasAlphaChannel()) {
+            flat.fill(Qt::white);
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, image);
+        } else {
+            flat = image.convertToFormat(QImage::Format_RGB32);
+        }
+        flat.setDotsPerMeterX(dotsPerMetre(source.scale));
+        flat.setDotsPerMeterY(dotsPerMetre(source.scale));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(static_cast<int>(std::lround(std::clamp(settings.quality, 0.1, 1.0) * 100)));
+        if (!writer.write(flat) || bytes.isEmpty())
+            return std::nullopt;
+        return bytes;
+    }
+    case ImageFormat::heic: {
+        const QImage rgba = asRgba(image);
+        std::vector<std::uint8_t> bytes
+            = encodeHeic(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(),
+                         std::clamp(settings.quality, 0.1, 1.0));
+        if (bytes.empty())
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+    }
+    return std::nullopt;
+}
+
+void OutputService::copyToClipboard(const Capture& capture, std::optional<QByteArray> png)
+{
+    if (!png) {
+        const Capture source = Settings::boolValue(SettingsKey::downscaleTo1x) ? downscaledToPoints(capture) : capture;
+        png = pngData(source.image, source.scale);
+        if (!png)
+            return;
+    }
+    // The clipboard owns the data from here; this process keeps serving it while it runs.
+    QGuiApplication::clipboard()->setMimeData(new ClipboardImageData(std::move(*png)));
+}
+
+std::optional<QString> OutputService::save(const Capture& capture, std::optional<QByteArray> png)
+{
+    SaveOutcome outcome = saveFile(capture, std::move(png), OutputSettings::current());
+    for (const QString& line : outcome.logLines)
+        logLine(line);
+    return outcome.location;
+}
+
+namespace {
+
+// Writes `bytes` under the first free name from `base` and `ext` in `folder`, never over an
+// existing file; a name taken between the check and the write moves on to the next one.
+AtomicFile::Result createUnique(const QDir& folder, const std::string& base, std::string_view ext,
+                                const QByteArray& bytes, QString* path)
+{
+    auto taken = [&](const std::string& name) { return QFileInfo::exists(folder.filePath(QString::fromStdString(name))); };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::optional<std::string> name = FilenameTemplate::uniqueFilename(base, ext, taken);
+        if (!name)
+            return { AtomicFile::Status::failed, QStringLiteral("every file name is taken") };
+        *path = folder.filePath(QString::fromStdString(*name));
+        const AtomicFile::Result result = AtomicFile::create(*path, bytes);
+        if (result.status != AtomicFile::Status::exists)
+            return result;
+    }
+    return { AtomicFile::Status::failed, QStringLiteral("every file name is taken") };
+}
+
+} // namespace
+
+SaveOutcome OutputService::saveFile(const Capture& capture, std::optional<QByteArray> png,
+                                    const OutputSettings& settings)
+{
+    SaveOutcome outcome;
+    std::optional<QByteArray> bytes;
+    if (settings.savesAsPlainPNG() && png)
+        bytes = std::move(png);
+    else
+        bytes = encodedData(capture, settings.format, true, settings);
+    if (!bytes)
+        return outcome;
+
+    const QDir folder(settings.folder);
+    if (!QDir().mkpath(settings.folder) || !folder.exists()) {
+        outcome.logLines << QStringLiteral("failed to save screenshot: couldn't create the folder ") + settings.folder;
+        return outcome;
+    }
+
+    const QString templateText = settings.filenameTemplate.isEmpty()
+        ? QString::fromUtf8(FilenameTemplate::defaultTemplate.data(),
+                            static_cast<qsizetype>(FilenameTemplate::defaultTemplate.size()))
+        : settings.filenameTemplate;
+    const std::string base = SaveNaming::safeBaseName(
+        FilenameTemplate::render(templateText.toStdString(), std::chrono::system_clock::now(), std::nullopt));
+    const std::string_view ext = fileExtension(settings.format);
+
+    QString path;
+    const AtomicFile::Result written = createUnique(folder, base, ext, *bytes, &path);
+    if (!written.ok()) {
+        outcome.logLines << QStringLiteral("failed to save screenshot: ") + written.error;
+        return outcome;
+    }
+    outcome.location = path;
+
+    if (settings.alsoSave1x && capture.scale > 1 && !settings.downscaleTo1x) {
+        const Capture small = downscaledToPoints(capture);
+        if (small.scale != capture.scale) {
+            if (const std::optional<QByteArray> smallBytes = encodedData(small, settings.format, false, settings)) {
+                // The copy is named after the full-size file; a stray file of that name is kept.
+                const std::string fullName = QFileInfo(path).completeBaseName().toStdString();
+                QString smallPath;
+                const AtomicFile::Result copy = createUnique(folder, oneXName(fullName), ext, *smallBytes, &smallPath);
+                if (!copy.ok())
+                    outcome.logLines << QStringLiteral("failed to save the @1x copy of the screenshot: ") + copy.error;
+            }
+        }
+    }
+    return outcome;
+}
+
+SoundPlayer& OutputService::soundPlayer()
+{
+    std::unique_ptr<SoundPlayer>& player = soundPlayerSlot();
+    if (!player)
+        player = makeSoundPlayer();
+    return *player;
+}
+
+void OutputService::setSoundPlayer(std::unique_ptr<SoundPlayer> player)
+{
+    soundPlayerSlot() = std::move(player);
+}
+
+} // namespace zorv

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ZorvApp/capture/Capture.h"
+#include "core/util/Expected.h"
+#include "platform/capture/DisplayCapture.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QObject;
+class QScreen;
+class QWidget;
+
+namespace zorv {
+
+// Why a display capture failed. `noDisplay`: the screen matches no display of the session (it
+// was just unplugged); `failed`: the server refused, with its reason.
+struct CaptureError {
+    enum class Kind { noDisplay, failed };
+    Kind kind = Kind::failed;
+    std::string reason;
+
+    bool operator==(const CaptureError&) const = default;
+    // What the log and the failure alert show: "noDisplay", or the reason.
+    QString text() const;
+};
+
+// Still pictures of whole screens, at their full pixel size, without the pointer and without
+// the application's own transient windows (toasts, quick access), which are hidden for the
+// moment of the grab and shown again after it. The grab runs on a worker thread; the
+// completion runs on the main thread. Main thread only.
+class ScreenCaptureService {
+public:
+    using Completion = std::function<void(Expected<Capture, CaptureError>)>;
+
+    // Over the session's display capture; created on first use.
+    static ScreenCaptureService& shared();
+
+    explicit ScreenCaptureService(std::unique_ptr<DisplayCapture> backend);
+    ~ScreenCaptureService();
+    ScreenCaptureService(const ScreenCaptureService&) = delete;
+    ScreenCaptureService& operator=(const ScreenCaptureService&) = delete;
+
+    // A `Capture` of the whole of `screen` with the screen's device pixel ratio as its scale and
+    // no history id, or the error. `done` is called later, never before this returns.
+    void captureDisplay(QScreen* screen, Completion done);
+
+    DisplayCapture& backend() { return *backend_; }
+    // Tests and the benchmark put a fake or another backend in.
+    void setBackend(std::unique_ptr<DisplayCapture> backend);
+
+    // How long hidden windows get to leave the screen before the grab (other programs repaint
+    // what they covered). Only waited when a window was hidden.
+    int settleMilliseconds = 120;
+
+    // The display showing a screen: the one of the same name, else the one at the same place
+    // and size in pixels.
+    static std::optional<DisplayInfo> displayFor(const QString& screenName, const QRect& pixelGeometry,
+                                                 const std::vector<DisplayInfo>& displays);
+    // The screen's place and size in the desktop's pixels.
+    static QRect pixelGeometry(const QScreen* screen);
+
+    // Wraps captured pixels as an opaque image without copying them.
+    static QImage toImage(RgbaImage pixels);
+
+private:
+    void grab(const QString& screenName, QRect geometry, double scale, std::vector<QPointer<QWidget>> hidden,
+              Completion done);
+
+    std::shared_ptr<DisplayCapture> backend_;
+    // Completions are tied to this object, so none runs after the service is gone.
+    std::unique_ptr<QObject> context_;
+};
+
+} // namespace zorv

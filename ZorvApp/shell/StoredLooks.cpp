@@ -1,0 +1,83 @@
+// The settings whose values are whole looks or preset libraries, with the older keys that
+// still feed them.
+#include "ZorvApp/shell/Settings.h"
+
+#include "core/json/JsonWriter.h"
+#include "core/presentation/CatalogPreset.h"
+#include "core/presentation/PresentationPreset.h"
+
+#include <QDateTime>
+#include <iostream>
+
+namespace zorv {
+
+namespace {
+
+std::optional<std::string_view> view(const std::optional<std::string>& text)
+{
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+std::optional<Presentation> decodePresentation(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const auto parsed = json::parse(*text);
+    if (!parsed)
+        return std::nullopt;
+    try {
+        return Presentation::fromJson(*parsed);
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// Keeps stored data that no longer decodes under a dated key before it is replaced.
+void setAsideUnreadable(const char* key, const std::string& data)
+{
+    const QString aside = QString::fromLatin1(key) + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    Settings::setJsonText(aside, data);
+    std::cerr << "Zorvik: the stored " << key << " could not be read; kept it as " << aside.toStdString()
+              << std::endl;
+}
+
+} // namespace
+
+Presentation Settings::lastPresentation()
+{
+    if (auto stored = decodePresentation(jsonText(SettingsKey::lastPresentation)))
+        return *stored;
+    const std::optional<Presentation> legacy = decodePresentation(jsonText(SettingsKey::defaultPresentation));
+    const std::optional<std::string> presets = jsonText(SettingsKey::presentationPresets);
+    if (auto former = PresentationPresetLibrary::formerDefault(view(presets), legacy))
+        return *former;
+    return PresentationPreset::catalog().front().preset.presentation;
+}
+
+void Settings::setLastPresentation(const Presentation& presentation)
+{
+    if (auto text = json::tryWrite(presentation.toJson()))
+        setJsonText(SettingsKey::lastPresentation, *text);
+    else
+        remove(SettingsKey::lastPresentation);
+}
+
+PresentationPresetLibrary Settings::presentationPresets()
+{
+    const std::optional<Presentation> legacy = decodePresentation(jsonText(SettingsKey::defaultPresentation));
+    return PresentationPresetLibrary::load(view(jsonText(SettingsKey::presentationPresets)), legacy);
+}
+
+void Settings::setPresentationPresets(const PresentationPresetLibrary& library)
+{
+    const std::optional<std::string> previous = jsonText(SettingsKey::presentationPresets);
+    if (previous && !PresentationPresetLibrary::decode(*previous))
+        setAsideUnreadable(SettingsKey::presentationPresets, *previous);
+    if (auto text = library.encoded())
+        setJsonText(SettingsKey::presentationPresets, *text);
+    else
+        remove(SettingsKey::presentationPresets);
+}
+
+} // namespace zorv

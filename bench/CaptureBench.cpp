@@ -1,0 +1,206 @@
+#include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "core/image/ImageScaling.h"
+#include "core/image/PixelConvert.h"
+#include "platform/capture/DisplayCapture.h"
+#include "platform/image/PngEncoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// A desktop-like 1920 × 1080 picture: a noisy wallpaper, flat windows with title bars, lines
+// of small glyph-like marks and a photo-like noisy block, so compression sees what a real
+// screenshot gives it rather than a flat colour or pure noise.
+const zorv::RgbaImage& desktop()
+{
+    static const zorv::RgbaImage image = [] {
+        zorv::RgbaImage out = zorv::RgbaImage::blank(kWidth, kHeight);
+        std::mt19937 random(42);
+        auto put = [&](int x, int y, int r, int g, int b) {
+            std::uint8_t* p = out.row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(r);
+            p[1] = static_cast<std::uint8_t>(g);
+            p[2] = static_cast<std::uint8_t>(b);
+            p[3] = 255;
+        };
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                put(x, y, 40 + x / 20 + static_cast<int>(random() % 6), 70 + y / 18, 120 + (x + y) / 40);
+        struct Window {
+            int x, y, w, h;
+        };
+        const Window windows[] = { { 80, 60, 1100, 760 }, { 700, 300, 1000, 700 } };
+        for (const Window& w : windows) {
+            for (int y = w.y; y < w.y + w.h; ++y)
+                for (int x = w.x; x < w.x + w.w; ++x)
+                    put(x, y, y < w.y + 28 ? 225 : 250, y < w.y + 28 ? 225 : 250, y < w.y + 28 ? 228 : 250);
+            // Lines of text: runs of dark marks of glyph size with gaps.
+            for (int line = w.y + 50; line + 14 < w.y + w.h; line += 22)
+                for (int x = w.x + 20; x < w.x + w.w - 40;) {
+                    const int glyph = 5 + static_cast<int>(random() % 5);
+                    if (random() % 7 == 0) {
+                        x += 8;
+                        continue;
+                    }
+                    for (int gy = 0; gy < 12; ++gy)
+                        for (int gx = 0; gx < glyph; ++gx)
+                            if (random() % 3 == 0)
+                                put(x + gx, line + gy, 30, 30, 35 + static_cast<int>(random() % 40));
+                    x += glyph + 2;
+                }
+        }
+        for (int y = 700; y < 1000; ++y)
+            for (int x = 1300; x < 1800; ++x)
+                put(x, y, static_cast<int>(random() % 256), 100 + static_cast<int>(random() % 80),
+                    static_cast<int>(random() % 120));
+        return out;
+    }();
+    return image;
+}
+
+void BM_ConvertServerFrame(benchmark::State& state)
+{
+    std::vector<std::uint8_t> frame(std::size_t { kWidth } * kHeight * 4, 0x7F);
+    zorv::RgbaImage out = zorv::RgbaImage::blank(kWidth, kHeight);
+    for (auto _ : state) {
+        zorv::convertFrameRows(frame.data(), kWidth * 4, kWidth, kHeight, zorv::FrameByteOrder::bgrx,
+                               out.pixels.data());
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_ConvertServerFrame)->Unit(benchmark::kMillisecond);
+
+// The whole grab of a 1920 × 1080 display on the session's X server; skipped without one
+// (scripts/bench-capture.sh runs it on Xvfb).
+void BM_GrabDisplay(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    auto capture = zorv::makeDisplayCapture();
+    auto displays = capture->displays();
+    if (!displays || displays->empty()) {
+        state.SkipWithError("no display to grab");
+        return;
+    }
+    const zorv::PixelRect bounds = displays->front().bounds;
+    for (auto _ : state) {
+        auto image = capture->grab(bounds);
+        if (!image) {
+            state.SkipWithError(image.error().reason.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(image->pixels.data());
+    }
+    state.counters["pixels"] = static_cast<double>(bounds.width) * bounds.height;
+}
+BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The work between the hot key and the clipboard: the grab, the image and its PNG (the rest is
+// event delivery, measured from outside by scripts/bench-capture.sh).
+void BM_GrabToClipboardPng(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    auto capture = zorv::makeDisplayCapture();
+    auto displays = capture->displays();
+    if (!displays || displays->empty()) {
+        state.SkipWithError("no display to grab");
+        return;
+    }
+    for (auto _ : state) {
+        auto pixels = capture->grab(displays->front().bounds);
+        if (!pixels) {
+            state.SkipWithError(pixels.error().reason.c_str());
+            return;
+        }
+        const QImage image = zorv::ScreenCaptureService::toImage(std::move(*pixels));
+        const auto png = zorv::OutputService::pngData(image, 1);
+        benchmark::DoNotOptimize(png->data());
+    }
+}
+BENCHMARK(BM_GrabToClipboardPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Our encoder: level, filter and threads as arguments. The size of the result is reported.
+void BM_EncodePng(benchmark::State& state)
+{
+    const zorv::RgbaImage& image = desktop();
+    zorv::PngOptions options;
+    options.level = static_cast<int>(state.range(0));
+    options.filter = static_cast<zorv::PngFilter>(state.range(1));
+    options.threads = static_cast<int>(state.range(2));
+    options.dotsPerInch = 72;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto png = zorv::encodePng(image.pixels.data(), image.rowBytes(), image.width, image.height, options);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_EncodePng)
+    ->ArgNames({ "level", "filter", "threads" })
+    // The shipped setting, on one thread and on all cores.
+    ->Args({ 2, 1, 1 })
+    ->Args({ 2, 1, 0 })
+    // Other levels and filters (0 none, 1 sub, 2 up, 3 paeth, 4 adaptive), all cores.
+    ->Args({ 1, 1, 0 })
+    ->Args({ 3, 1, 0 })
+    ->Args({ 6, 1, 0 })
+    ->Args({ 2, 0, 0 })
+    ->Args({ 2, 2, 0 })
+    ->Args({ 2, 3, 0 })
+    ->Args({ 2, 4, 0 })
+    ->Args({ 6, 4, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Qt's own PNG writer (libpng, default settings): what a plain implementation would cost.
+void BM_EncodePngWithQt(benchmark::State& state)
+{
+    const zorv::RgbaImage& image = desktop();
+    const QImage wrapped(image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.rowBytes()),
+                         QImage::Format_RGBX8888);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(wrapped);
+        bytes = buffer.size();
+        benchmark::DoNotOptimize(buffer.data().data());
+    }
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_EncodePngWithQt)->Unit(benchmark::kMillisecond);
+
+void BM_Thumbnail(benchmark::State& state)
+{
+    const zorv::RgbaImage& image = desktop();
+    const zorv::PixelSize size = zorv::thumbnailSize({ image.width, image.height }, 160);
+    for (auto _ : state) {
+        const zorv::RgbaImage thumb = zorv::downscale(image, size);
+        benchmark::DoNotOptimize(thumb.pixels.data());
+    }
+}
+BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
+
+} // namespace

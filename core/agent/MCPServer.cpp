@@ -1,0 +1,220 @@
+#include "core/agent/MCPServer.h"
+
+#include "core/agent/GradientSpec.h"
+#include "core/agent/ToolError.h"
+#include "core/json/Base64.h"
+#include "core/json/JsonWriter.h"
+
+#include <array>
+#include <string_view>
+
+namespace zorv {
+
+const char* const MCPServer::kInstructions =
+    "Zorvik is a Linux screenshot and recording app. These tools manage its custom backgrounds: the gradients and "
+    "images people put behind screenshots (Present mode) and recordings. Colors are hex strings like \"#FF6B6B\". "
+    "Positions and points are fractions from 0 to 1, measured from the top left. Angles are degrees, 0 = left to "
+    "right, 90 = top to bottom. create_gradient and update_gradient return a preview image: look at it and refine. "
+    "Use render_preview to try ideas without saving. list_builtin_gradients shows Zorvik's own gradients as starting "
+    "points. For soft, organic looks use a mesh gradient (size 2 = 3\u00D73 points, size 3 = 4\u00D74 points) with "
+    "nearby colors.";
+
+const char* const MCPServer::kNotAllowedText =
+    "Zorvik isn't letting agents change backgrounds. Turn on Preferences \u25B8 Agents \u25B8 Allow agents to manage "
+    "backgrounds, then try again.";
+
+namespace {
+
+using json::Json;
+using json::OrderedJson;
+
+constexpr std::array<std::string_view, 3> kSupportedVersions = {"2025-06-18", "2025-03-26", "2024-11-05"};
+
+bool isBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The deepest bracket nesting outside strings; stops counting once past `limit`.
+int nestingDepth(std::string_view text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{':
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            break;
+        case ']':
+        case '}': --depth; break;
+        default: break;
+        }
+    }
+    return deepest;
+}
+
+OrderedJson toOrdered(const Json& value)
+{
+    return OrderedJson(value);
+}
+
+OrderedJson errorReply(const OrderedJson& id, int code, std::string message)
+{
+    OrderedJson reply = OrderedJson::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = id;
+    OrderedJson error = OrderedJson::object();
+    error["code"] = code;
+    error["message"] = std::move(message);
+    reply["error"] = std::move(error);
+    return reply;
+}
+
+OrderedJson successReply(const OrderedJson& id, OrderedJson result)
+{
+    OrderedJson reply = OrderedJson::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = id;
+    reply["result"] = std::move(result);
+    return reply;
+}
+
+std::optional<std::string> serialised(const OrderedJson& reply)
+{
+    return json::tryWrite(reply);
+}
+
+} // namespace
+
+MCPServer::MCPServer(BackgroundService& service, std::string version) : service_(service), version_(std::move(version))
+{
+}
+
+std::optional<std::string> MCPServer::handle(std::string_view line)
+{
+    if (isBlank(line))
+        return std::nullopt;
+
+    std::optional<Json> parsed;
+    if (nestingDepth(line, kMaxNestingDepth) <= kMaxNestingDepth)
+        parsed = json::parse(line);
+    if (!parsed || !parsed->is_object())
+        return serialised(errorReply(nullptr, -32700, "Parse error"));
+    const Json& request = *parsed;
+
+    const auto idMember = request.find("id");
+    const bool hasID = idMember != request.end();
+    const OrderedJson id = hasID ? toOrdered(*idMember) : OrderedJson(nullptr);
+
+    const auto methodMember = request.find("method");
+    if (methodMember == request.end() || !methodMember->is_string()) {
+        if (!hasID)
+            return std::nullopt;
+        return serialised(errorReply(id, -32600, "Invalid request"));
+    }
+    const std::string& method = methodMember->get_ref<const std::string&>();
+
+    static const Json emptyObject = Json::object();
+    const auto paramsMember = request.find("params");
+    const Json& params = paramsMember != request.end() && paramsMember->is_object() ? *paramsMember : emptyObject;
+
+    // A message without an id is a notification, whatever its method.
+    if (!hasID)
+        return std::nullopt;
+
+    if (method == "initialize")
+        return serialised(successReply(id, initializeResult(params)));
+    if (method == "ping")
+        return serialised(successReply(id, OrderedJson::object()));
+    if (method == "tools/list") {
+        OrderedJson result = OrderedJson::object();
+        result["tools"] = tools();
+        return serialised(successReply(id, std::move(result)));
+    }
+    if (method == "tools/call") {
+        const auto name = params.find("name");
+        if (name == params.end() || !name->is_string())
+            return serialised(errorReply(id, -32602, "tools/call needs a tool name"));
+        const auto arguments = params.find("arguments");
+        const Json& args = arguments != params.end() && arguments->is_object() ? *arguments : emptyObject;
+        return serialised(successReply(id, callTool(name->get<std::string>(), args)));
+    }
+    return serialised(errorReply(id, -32601, "Method not found: " + method));
+}
+
+OrderedJson MCPServer::initializeResult(const Json& params) const
+{
+    std::string version = kDefaultProtocolVersion;
+    if (const auto asked = params.find("protocolVersion"); asked != params.end() && asked->is_string()) {
+        for (const std::string_view supported : kSupportedVersions) {
+            if (asked->get_ref<const std::string&>() == supported)
+                version = supported;
+        }
+    }
+    OrderedJson result = OrderedJson::object();
+    result["protocolVersion"] = version;
+    OrderedJson capabilities = OrderedJson::object();
+    capabilities["tools"] = OrderedJson::object();
+    result["capabilities"] = std::move(capabilities);
+    OrderedJson serverInfo = OrderedJson::object();
+    serverInfo["name"] = "zorvik";
+    serverInfo["title"] = "Zorvik backgrounds";
+    serverInfo["version"] = version_;
+    result["serverInfo"] = std::move(serverInfo);
+    result["instructions"] = kInstructions;
+    return result;
+}
+
+OrderedJson MCPServer::callTool(const std::string& name, const Json& arguments)
+{
+    ToolResult outcome;
+    if (!service_.agentsAllowed()) {
+        outcome = {kNotAllowedText, std::nullopt, true};
+    } else {
+        try {
+            outcome = run(name, arguments);
+        } catch (const GradientSpec::Invalid& invalid) {
+            outcome = {invalid.description, std::nullopt, true};
+        } catch (const ToolError& error) {
+            outcome = {error.message, std::nullopt, true};
+        } catch (const std::exception& error) {
+            outcome = {error.what(), std::nullopt, true};
+        }
+    }
+
+    OrderedJson content = OrderedJson::array();
+    OrderedJson text = OrderedJson::object();
+    text["type"] = "text";
+    text["text"] = outcome.text;
+    content.push_back(std::move(text));
+    if (outcome.png) {
+        OrderedJson image = OrderedJson::object();
+        image["type"] = "image";
+        image["data"] = json::base64Encode(*outcome.png);
+        image["mimeType"] = "image/png";
+        content.push_back(std::move(image));
+    }
+    OrderedJson result = OrderedJson::object();
+    result["content"] = std::move(content);
+    result["isError"] = outcome.isError;
+    return result;
+}
+
+} // namespace zorv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/geometry/Geometry.h"
+
+namespace zorv {
+
+// The largest canvas that is ever turned into a bitmap. Canvas rectangles, image sizes and
+// mark positions come from stored files; without this bound a crafted file could make the
+// editor or the renderer ask for any amount of memory.
+struct CanvasLimits {
+    static constexpr double maxSide = 32768;
+    // 1 GiB of RGBA8; far beyond the tallest scrolling capture on the widest display.
+    static constexpr double maxPixels = 268435456;
+
+    // Whether a bitmap of this size may be allocated: finite, positive, within both limits.
+    static bool allows(double width, double height);
+    // The rectangle cut to the limits, keeping its top-left corner; a rectangle that is not
+    // finite becomes `fallback`.
+    static Rect limited(const Rect& canvas, const Rect& fallback);
+};
+
+} // namespace zorv

@@ -1,0 +1,73 @@
+#pragma once
+
+// What every decoder of stored documents must hold for any input at all: no crash, no
+// exception escaping, and a value that decodes writes back to bytes that decode to the same
+// value. Shared by the libFuzzer target and the seeded test driver in core_tests.
+
+#include "core/history/HistoryMeta.h"
+#include "core/history/ZorvProject.h"
+#include "core/json/JsonWriter.h"
+#include "core/presentation/Presentation.h"
+#include "core/presentation/PresentationPresetLibrary.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorv::fuzz {
+
+// Nothing when the input behaved; otherwise what went wrong.
+inline std::optional<std::string> checkDecoders(std::string_view bytes)
+{
+    if (const auto meta = HistoryMeta::decode(bytes)) {
+        const auto written = meta->encoded();
+        if (!written)
+            return "HistoryMeta decoded but does not encode: " + written.error();
+        const auto again = HistoryMeta::decode(*written);
+        if (!again || again.value() != meta.value())
+            return "HistoryMeta does not survive a round trip: " + *written;
+    }
+
+    if (const auto project = ZorvProject::decode(bytes)) {
+        const auto written = project->encoded();
+        if (!written)
+            return "ZorvProject decoded but does not encode: " + written.error();
+        const auto again = ZorvProject::decode(*written);
+        if (!again || again.value() != project.value())
+            return "ZorvProject does not survive a round trip: " + *written;
+    }
+
+    if (const auto library = PresentationPresetLibrary::decode(bytes)) {
+        const auto written = library->encoded();
+        if (!written)
+            return std::string("PresentationPresetLibrary decoded but does not encode");
+        const auto again = PresentationPresetLibrary::decode(*written);
+        if (!again || again.value() != library.value())
+            return "PresentationPresetLibrary does not survive a round trip: " + *written;
+    }
+
+    if (const auto parsed = json::parse(bytes)) {
+        std::optional<Presentation> look;
+        try {
+            look = Presentation::fromJson(*parsed);
+        } catch (const json::DecodeError&) {
+        }
+        if (look) {
+            const auto written = json::tryWrite(look->toJson());
+            if (!written)
+                return std::string("Presentation decoded but does not encode");
+            const auto reparsed = json::parse(*written);
+            if (!reparsed)
+                return "Presentation wrote text that is not JSON: " + *written;
+            try {
+                if (Presentation::fromJson(*reparsed) != *look)
+                    return "Presentation does not survive a round trip: " + *written;
+            } catch (const json::DecodeError& error) {
+                return "Presentation does not read its own output: " + std::string(error.what()) + " " + *written;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace zorv::fuzz

@@ -1,0 +1,61 @@
+#include "platform/capture/DisplayCapture.h"
+
+#include "platform/x11/XcbDisplayCapture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zorv {
+
+namespace {
+
+class NullDisplayCapture final : public DisplayCapture {
+public:
+    explicit NullDisplayCapture(std::string reason) : reason_(std::move(reason)) {}
+
+    std::string_view backendName() const override { return "null"; }
+    Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override { return Unexpected(CaptureFailure { reason_ }); }
+    Expected<RgbaImage, CaptureFailure> grab(const PixelRect&) override { return Unexpected(CaptureFailure { reason_ }); }
+
+private:
+    std::string reason_;
+};
+
+constexpr const char* kNeedsX11 = "screen capture needs an X11 session";
+
+} // namespace
+
+CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> override, bool hasX11Display)
+{
+    if (override == "null")
+        return { CaptureBackend::null, "chosen by ZORV_CAPTURE_BACKEND" };
+    if (override == "xcb")
+        return { CaptureBackend::xcb, "chosen by ZORV_CAPTURE_BACKEND" };
+    if (hasX11Display)
+        return { CaptureBackend::xcb, "X11 display found" };
+    return { CaptureBackend::null, kNeedsX11 };
+}
+
+std::unique_ptr<DisplayCapture> makeDisplayCapture()
+{
+    const char* override = std::getenv("ZORV_CAPTURE_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    const CaptureBackendChoice choice = chooseCaptureBackend(
+        override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
+    if (choice.backend == CaptureBackend::xcb) {
+        std::string failure;
+        if (auto xcb = XcbDisplayCapture::connect(&failure))
+            return xcb;
+        std::fprintf(stderr, "Zorvik: screen capture unavailable: %s\n", failure.c_str());
+        return makeNullDisplayCapture(kNeedsX11 + (": " + failure));
+    }
+    std::fprintf(stderr, "Zorvik: screen capture unavailable: %s\n", choice.why.c_str());
+    return makeNullDisplayCapture(kNeedsX11);
+}
+
+std::unique_ptr<DisplayCapture> makeNullDisplayCapture(std::string reason)
+{
+    return std::make_unique<NullDisplayCapture>(std::move(reason));
+}
+
+} // namespace zorv

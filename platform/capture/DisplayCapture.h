@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/util/Expected.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv {
+
+// One monitor of the session, in the desktop's pixels (the root window's coordinates).
+struct DisplayInfo {
+    std::uint32_t id = 0; // stable while the monitor stays connected
+    std::string name;     // the output's name, such as "HDMI-1"
+    PixelRect bounds;
+    bool primary = false;
+
+    bool operator==(const DisplayInfo&) const = default;
+};
+
+// Why a picture could not be taken, in words for the log and the failure alert.
+struct CaptureFailure {
+    std::string reason;
+
+    bool operator==(const CaptureFailure&) const = default;
+};
+
+// Still pictures of the session's displays. Each call gives its answer or one failure with the
+// reason; nothing is retried. An instance may be used from any one thread at a time.
+class DisplayCapture {
+public:
+    virtual ~DisplayCapture() = default;
+
+    // What answers here ("xcb", "null", …), for the log.
+    virtual std::string_view backendName() const = 0;
+    // The connected monitors, in the server's order.
+    virtual Expected<std::vector<DisplayInfo>, CaptureFailure> displays() = 0;
+    // The pixels of `area` as they are on screen now, opaque, without the pointer. An area that
+    // reaches past the desktop is cut to it; one that misses it entirely fails.
+    virtual Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) = 0;
+};
+
+enum class CaptureBackend { xcb, null };
+
+struct CaptureBackendChoice {
+    CaptureBackend backend = CaptureBackend::null;
+    std::string why;
+
+    bool operator==(const CaptureBackendChoice&) const = default;
+};
+
+// The backend for an override text (the environment variable ZORV_CAPTURE_BACKEND: "xcb" or
+// "null"; anything else is ignored) and whether an X11 display is set.
+CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> override, bool hasX11Display);
+
+// Capture of the running session, chosen as above from the process environment. A backend that
+// can't reach its server is replaced by the null one carrying the reason.
+std::unique_ptr<DisplayCapture> makeDisplayCapture();
+
+// Answers every call with a failure that gives `reason`: capture is not available here.
+std::unique_ptr<DisplayCapture> makeNullDisplayCapture(std::string reason);
+
+} // namespace zorv

@@ -1,0 +1,308 @@
+#include "platform/x11/XcbDisplayCapture.h"
+
+#include "core/image/ImageCrop.h"
+#include "core/image/PixelConvert.h"
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zorv {
+
+namespace {
+
+template <class T>
+struct FreeReply {
+    void operator()(T* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
+{
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+    if (!reply)
+        return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+
+std::string errorText(const char* what, const xcb_generic_error_t* error)
+{
+    std::string text = what;
+    if (error)
+        text += " (X error " + std::to_string(error->error_code) + ")";
+    return text;
+}
+
+} // namespace
+
+struct XcbDisplayCapture::Segment {
+    std::uint32_t xid = 0;
+    int shmid = -1;
+    std::uint8_t* memory = nullptr;
+    std::size_t size = 0;
+};
+
+std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failure)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        if (failure)
+            *failure = "can't connect to the X11 display";
+        return nullptr;
+    }
+    std::unique_ptr<XcbDisplayCapture> capture(new XcbDisplayCapture(connection, screenNumber));
+    if (capture->root_ == 0) {
+        if (failure)
+            *failure = "the X11 screen doesn't use 32-bit true-colour pixels";
+        return nullptr;
+    }
+    return capture;
+}
+
+XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, int screenNumber) : connection_(connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    lsbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return;
+    const xcb_screen_t* screen = screens.data;
+
+    // The frames are read as 32 bits a pixel with 8-bit red, green and blue at the usual places.
+    bool thirtyTwoBits = false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen->root_depth && f.data->bits_per_pixel == 32)
+            thirtyTwoBits = true;
+    bool trueColour = false;
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual)
+                trueColour = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000
+                    && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+    if (!thirtyTwoBits || !trueColour || screen->root_depth < 24)
+        return;
+
+    root_ = screen->root;
+    rootWidth_ = screen->width_in_pixels;
+    rootHeight_ = screen->height_in_pixels;
+
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
+    if (shm && shm->present) {
+        Reply<xcb_shm_query_version_reply_t> version(
+            xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
+        sharedMemory_ = version != nullptr;
+    }
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    if (randr && randr->present) {
+        Reply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        if (version) {
+            randr_ = version->major_version > 1 || version->minor_version >= 2;
+            randrMonitors_ = version->major_version > 1 || version->minor_version >= 5;
+        }
+    }
+}
+
+XcbDisplayCapture::~XcbDisplayCapture()
+{
+    dropSegment();
+    xcb_disconnect(connection_);
+}
+
+Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
+{
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(connection_))
+        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+    // The root window's size changes with the monitors.
+    if (Reply<xcb_get_geometry_reply_t> geometry {
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr) }) {
+        rootWidth_ = geometry->width;
+        rootHeight_ = geometry->height;
+    }
+    std::vector<DisplayInfo> found;
+    if (randrMonitors_)
+        found = randrMonitors();
+    if (found.empty() && randr_)
+        found = randrOutputs();
+    if (found.empty())
+        found.push_back({ 0, "screen", { 0, 0, rootWidth_, rootHeight_ }, true });
+    return found;
+}
+
+std::vector<DisplayInfo> XcbDisplayCapture::randrMonitors()
+{
+    std::vector<DisplayInfo> found;
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+    if (!reply)
+        return found;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t* monitor = it.data;
+        DisplayInfo info;
+        // The first output identifies the monitor; a monitor made of no output keeps its name atom.
+        const int outputs = xcb_randr_monitor_info_outputs_length(monitor);
+        info.id = outputs > 0 ? xcb_randr_monitor_info_outputs(monitor)[0] : monitor->name;
+        info.name = atomName(connection_, monitor->name);
+        info.bounds = { monitor->x, monitor->y, monitor->width, monitor->height };
+        info.primary = monitor->primary != 0;
+        if (!info.bounds.isEmpty())
+            found.push_back(std::move(info));
+    }
+    return found;
+}
+
+std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
+{
+    std::vector<DisplayInfo> found;
+    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+        connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));
+    if (!resources)
+        return found;
+    Reply<xcb_randr_get_output_primary_reply_t> primary(
+        xcb_randr_get_output_primary_reply(connection_, xcb_randr_get_output_primary(connection_, root_), nullptr));
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+            connection_, xcb_randr_get_output_info(connection_, outputs[i], resources->config_timestamp), nullptr));
+        if (!output || output->crtc == XCB_NONE || output->connection != XCB_RANDR_CONNECTION_CONNECTED)
+            continue;
+        Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+            connection_, xcb_randr_get_crtc_info(connection_, output->crtc, resources->config_timestamp), nullptr));
+        if (!crtc || crtc->width == 0 || crtc->height == 0)
+            continue;
+        DisplayInfo info;
+        info.id = outputs[i];
+        info.name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get())),
+                         static_cast<std::size_t>(xcb_randr_get_output_info_name_length(output.get())));
+        info.bounds = { crtc->x, crtc->y, crtc->width, crtc->height };
+        info.primary = primary && primary->output == outputs[i];
+        found.push_back(std::move(info));
+    }
+    return found;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
+{
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(connection_))
+        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+    const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
+    if (part.isEmpty())
+        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    if (sharedMemory_) {
+        auto shared = grabShared(part);
+        if (shared || sharedMemory_)
+            return shared;
+        // The server refused the segment (a remote display): copy through the socket instead.
+    }
+    return grabPlain(part);
+}
+
+bool XcbDisplayCapture::ensureSegment(std::size_t bytes)
+{
+    if (segment_ && segment_->size >= bytes)
+        return true;
+    dropSegment();
+    auto segment = std::make_unique<Segment>();
+    segment->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment->shmid < 0)
+        return false;
+    void* memory = shmat(segment->shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        shmctl(segment->shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    segment->memory = static_cast<std::uint8_t*>(memory);
+    segment->size = bytes;
+    segment->xid = xcb_generate_id(connection_);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment->xid, segment->shmid, 0));
+    // Once both sides hold it, the segment can be marked for removal: it goes when both let go,
+    // also if this process dies.
+    shmctl(segment->shmid, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(segment->memory);
+        return false;
+    }
+    segment_ = std::move(segment);
+    return true;
+}
+
+void XcbDisplayCapture::dropSegment()
+{
+    if (!segment_)
+        return;
+    xcb_shm_detach(connection_, segment_->xid);
+    xcb_flush(connection_);
+    shmdt(segment_->memory);
+    segment_.reset();
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+{
+    const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
+    const std::size_t bytes = stride * static_cast<std::size_t>(area.height);
+    if (!ensureSegment(bytes)) {
+        sharedMemory_ = false;
+        return Unexpected(CaptureFailure { "the X server can't share memory with Zorvik" });
+    }
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        connection_,
+        xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+                          static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
+        &error));
+    if (!reply) {
+        const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
+        std::free(error);
+        return Unexpected(CaptureFailure { reason });
+    }
+    if (reply->size < bytes)
+        return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+    RgbaImage image = RgbaImage::blank(area.width, area.height);
+    convertFrameRows(segment_->memory, stride, area.width, area.height,
+                     lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
+    return image;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
+                      static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                      static_cast<std::uint16_t>(area.height), ~0u),
+        &error));
+    if (!reply) {
+        const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
+        std::free(error);
+        return Unexpected(CaptureFailure { reason });
+    }
+    const std::size_t length = static_cast<std::size_t>(xcb_get_image_data_length(reply.get()));
+    RgbaImage image = rgbaFromFrame({ xcb_get_image_data(reply.get()), length },
+                                    static_cast<std::size_t>(area.width) * 4, area.width, area.height,
+                                    lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
+    if (image.isEmpty())
+        return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+    return image;
+}
+
+} // namespace zorv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/capture/DisplayCapture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace zorv {
+
+// Display pictures through the X server: RandR monitors as displays, frames copied through a
+// MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
+// Holds its own connection, so it may run off the main thread. Calls are serialised.
+class XcbDisplayCapture final : public DisplayCapture {
+public:
+    // Connects to $DISPLAY; nothing, with the reason in `failure`, when that can't be done or
+    // the root window's pixels aren't 32-bit true colour.
+    static std::unique_ptr<XcbDisplayCapture> connect(std::string* failure);
+    ~XcbDisplayCapture() override;
+
+    std::string_view backendName() const override { return "xcb"; }
+    Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override;
+    Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) override;
+
+    // Whether frames travel through shared memory (false once the server refused it).
+    bool usesSharedMemory() const { return sharedMemory_; }
+
+private:
+    struct Segment;
+
+    XcbDisplayCapture(xcb_connection_t* connection, int screenNumber);
+    bool ensureSegment(std::size_t bytes);
+    void dropSegment();
+    Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);
+    Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);
+    std::vector<DisplayInfo> randrMonitors();
+    std::vector<DisplayInfo> randrOutputs();
+
+    std::mutex mutex_;
+    xcb_connection_t* connection_;
+    std::uint32_t root_ = 0;
+    int rootWidth_ = 0;
+    int rootHeight_ = 0;
+    bool lsbFirst_ = true;
+    bool sharedMemory_ = false;
+    bool randr_ = false;
+    bool randrMonitors_ = false;
+    std::unique_ptr<Segment> segment_;
+};
+
+} // namespace zorv

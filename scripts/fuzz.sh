@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the decoder fuzz target with clang's libFuzzer and AddressSanitizer and runs it.
+#   scripts/fuzz.sh [seconds]        default 180
+# Extra arguments after the seconds go to libFuzzer. Findings land in build-fuzz/findings.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-180}"
+shift || true
+build="$root/build-fuzz"
+# The core needs clang 16 or newer (parenthesised aggregate initialisation); Debian 12 has
+# it as clang-16 with libclang-rt-16-dev. ZORV_FUZZ_CXX overrides the choice.
+cxx="${ZORV_FUZZ_CXX:-}"
+if [ -z "$cxx" ]; then
+    for candidate in clang++-19 clang++-18 clang++-17 clang++-16 clang++; do
+        if command -v "$candidate" >/dev/null; then cxx="$candidate"; break; fi
+    done
+fi
+[ -n "$cxx" ] || { echo "fuzz.sh: no clang++ found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
+    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target zorvcore
+
+"$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
+    "$root/fuzz/FuzzDecoders.cpp" "$build/libzorvcore.a" \
+    $(pkg-config --libs icu-uc icu-i18n) -lpthread -o "$build/fuzz-decoders"
+
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+cp -n "$root"/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
+
+# A single input may not take more than 2 GiB or 10 seconds: either is a finding.
+"$build/fuzz-decoders" "$corpus" \
+    -dict="$root/fuzz/decoders.dict" \
+    -artifact_prefix="$build/findings/" \
+    -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$@"

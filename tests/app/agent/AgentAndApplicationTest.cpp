@@ -1,0 +1,75 @@
+#include "PrivateSessionBus.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <filesystem>
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real agent process and this process (standing for the running application) change the
+// library at the same time: no change is lost, and the application hears about the agent's.
+TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
+{
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.started());
+    const fs::path config = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+    test::writeFile(config / "Zorv" / "Zorvik.conf", "[General]\nagentsManageBackgrounds=true\n");
+
+    BackgroundStore application(BackgroundStore::shared().folder());
+    application.watchOtherProcesses();
+    QSignalSpy heard(&application, &BackgroundStore::backgroundsChanged);
+
+    constexpr int kEach = 30;
+    QProcess agent;
+    agent.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    ASSERT_TRUE(agent.waitForStarted(10000));
+    QByteArray requests;
+    for (int i = 0; i < kEach; ++i)
+        requests += QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
+            + R"(,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent )"
+            + QByteArray::number(i) + R"(","colors":["#000","#fff"],"width":64,"height":64}}})" "\n";
+    agent.write(requests);
+    for (int i = 0; i < kEach; ++i) {
+        application.edit([i](BackgroundLibrary& library) {
+            GradientFill fill;
+            fill.stops = {{RGBA{1, 1, 1, 1}, 0}, {RGBA{0, 0, 0, 1}, 1}};
+            library.add({"APP-" + std::to_string(i), "app", CustomBackground::Content::gradient(fill)});
+        });
+    }
+    agent.closeWriteChannel();
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    EXPECT_EQ(agent.exitCode(), 0);
+    const QList<QByteArray> replies = agent.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(replies.size(), kEach);
+    for (const QByteArray& reply : replies)
+        EXPECT_TRUE(reply.contains(R"("isError":false)")) << reply.toStdString();
+
+    EXPECT_EQ(application.loadFromDisk().backgrounds.size(), 2u * kEach);
+
+    // One more change by the agent alone: the application re-reads the file on its notice.
+    QCoreApplication::processEvents();
+    heard.clear();
+    QProcess last;
+    last.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    ASSERT_TRUE(last.waitForStarted(10000));
+    last.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent last","colors":["#000","#fff"],"width":64,"height":64}}})" "\n");
+    last.closeWriteChannel();
+    ASSERT_TRUE(last.waitForFinished(60000));
+    ASSERT_TRUE(heard.count() > 0 || heard.wait(10000));
+    const BackgroundLibrary seen = application.library(); // the cache the notice refreshed
+    ASSERT_EQ(seen.backgrounds.size(), 2u * kEach + 1);
+    EXPECT_EQ(seen.backgrounds.back().name, "agent last");
+}
+
+} // namespace
+} // namespace zorv

@@ -1,0 +1,146 @@
+#include "AgentPipe.h"
+#include "ZorvApp/agent/MCPHost.h"
+#include "core/agent/MCPServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+fs::path settingsFile()
+{
+    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "Zorv" / "Zorvik.conf";
+}
+
+class MCPHostPipe : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove(settingsFile()); }
+    void TearDown() override { fs::remove(settingsFile()); }
+
+    static test::AgentPipe host() { return test::AgentPipe([](int in, int out) { MCPHost::run(in, out); }); }
+};
+
+std::vector<json> parseLines(const std::string& output)
+{
+    std::vector<json> replies;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const auto feed = output.find('\n', start);
+        EXPECT_NE(feed, std::string::npos) << "reply without a line feed";
+        if (feed == std::string::npos)
+            break;
+        replies.push_back(json::parse(output.substr(start, feed - start)));
+        start = feed + 1;
+    }
+    return replies;
+}
+
+TEST_F(MCPHostPipe, AnswersEdgeCaseInputLineByLine)
+{
+    test::AgentPipe pipe = host();
+    pipe.send("\n"                                                        // blank
+              " \t \n"                                                    // spaces and tabs
+              "not json\n"                                                // parse error
+              "[1,2]\n"                                                   // array
+              "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n" // notification
+              "{\"jsonrpc\":\"2.0\",\"id\":\"u\",\"method\":\"nope\"}\r\n"  // unknown method, CRLF
+              "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"tools/call\",\"params\":{}}\n" // no tool name
+              "{\"jsonrpc\":\"2.0\",\"id\":1.5,\"method\":\"ping\"}\r\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":[true],\"method\":\"ping\"}\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":{\"a\":null},\"method\":\"ping\"}\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":false,\"method\":\"ping\"}\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":null,\"method\":\"ping\"}");     // last line, no line feed
+    pipe.closeInput();
+    const auto replies = parseLines(pipe.readRest());
+    const std::vector<json> expected = {
+        json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":"u","error":{"code":-32601,"message":"Method not found: nope"}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"tools/call needs a tool name"}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":1.5,"result":{}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":[true],"result":{}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":{"a":null},"result":{}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":false,"result":{}})"),
+        json::parse(R"({"jsonrpc":"2.0","id":null,"result":{}})"),
+    };
+    EXPECT_EQ(replies, expected);
+}
+
+TEST_F(MCPHostPipe, InputWithoutRepliesWritesNothingAtAll)
+{
+    test::AgentPipe pipe = host();
+    pipe.send("\n\r\n  \n{\"method\":\"notifications/initialized\"}\n{\"jsonrpc\":\"2.0\"}");
+    pipe.closeInput();
+    EXPECT_EQ(pipe.readRest(), "");
+}
+
+TEST_F(MCPHostPipe, EachReplyArrivesBeforeTheNextRequestIsSent)
+{
+    // The reads below block until a reply is written: a host that buffered its output would
+    // never answer while the input stays open.
+    test::AgentPipe pipe = host();
+    for (int i = 0; i < 3; ++i) {
+        pipe.send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) + ",\"method\":\"ping\"}\n");
+        EXPECT_EQ(json::parse(pipe.readLine()).at("id"), i);
+    }
+    pipe.send("{\"jsonrpc\":\"2.0\",\"id\":\"split\",");
+    pipe.send("\"method\":\"ping\"}\n");
+    EXPECT_EQ(json::parse(pipe.readLine()).at("id"), "split");
+}
+
+TEST_F(MCPHostPipe, ReportsItsVersionAndTheDefaultProtocol)
+{
+    test::AgentPipe pipe = host();
+    pipe.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})" "\n");
+    const json result = json::parse(pipe.readLine()).at("result");
+    EXPECT_EQ(result.at("protocolVersion"), "2025-06-18");
+    EXPECT_EQ(result.at("serverInfo").at("version"), MCPHost::version());
+}
+
+TEST_F(MCPHostPipe, GateFollowsTheSettingsFileAtEveryCall)
+{
+    struct Step {
+        std::string name;
+        std::optional<std::string> settings; // file contents, or no file
+        bool refused;
+    };
+    const std::vector<Step> steps = {
+        {"never_written", std::nullopt, true},
+        {"other_keys_only", "[General]\ncopyToClipboard=true\n", true},
+        {"switched_on", "[General]\nagentsManageBackgrounds=true\n", false},
+        {"switched_off", "[General]\nagentsManageBackgrounds=false\n", true},
+        {"on_again", "[General]\nagentsManageBackgrounds=true\nplaySound=false\n", false},
+        {"garbage_value", "[General]\nagentsManageBackgrounds=maybe\n", true},
+    };
+    test::AgentPipe pipe = host();
+    int id = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.settings)
+            test::writeFile(settingsFile(), *step.settings);
+        else
+            fs::remove(settingsFile());
+        pipe.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id)
+                  + R"(,"method":"tools/call","params":{"name":"no_such_tool"}})" "\n");
+        const json result = json::parse(pipe.readLine()).at("result");
+        EXPECT_EQ(result.at("isError"), true);
+        const std::string text = result.at("content").at(0).at("text");
+        if (step.refused)
+            EXPECT_EQ(text, MCPServer::kNotAllowedText);
+        else
+            EXPECT_EQ(text, "Unknown tool: no_such_tool");
+    }
+}
+
+} // namespace
+} // namespace zorv

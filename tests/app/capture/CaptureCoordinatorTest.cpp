@@ -1,0 +1,123 @@
+#include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/shell/Log.h"
+
+#include "fakes/FakeDisplayCapture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+using test::FakeDisplayCapture;
+
+class CaptureCoordinatorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
+        auto fake = FakeDisplayCapture::single(geometry.width(), geometry.height());
+        fake->displayList[0].name = screen->name().toStdString();
+        fake_ = fake.get();
+        service_ = std::make_unique<ScreenCaptureService>(std::move(fake));
+
+        coordinator.captureService = [this]() -> ScreenCaptureService& { return *service_; };
+        coordinator.screenUnderPointer = [screen] { return screen; };
+        coordinator.deliver = [this](const Capture& capture) {
+            busyWhileDelivering.push_back(coordinator.isBusy());
+            delivered.push_back(capture);
+        };
+        coordinator.showFailureAlert = [this](const CaptureError& error) {
+            busyWhileAlerting.push_back(coordinator.isBusy());
+            alerts.push_back(error);
+        };
+        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
+    }
+    void TearDown() override { setLogSink(previousSink_); }
+
+    FakeDisplayCapture* fake_ = nullptr;
+    std::unique_ptr<ScreenCaptureService> service_;
+    LogSink previousSink_;
+    CaptureCoordinator coordinator;
+    std::vector<Capture> delivered;
+    std::vector<bool> busyWhileDelivering;
+    std::vector<CaptureError> alerts;
+    std::vector<bool> busyWhileAlerting;
+    QStringList log;
+};
+
+TEST_F(CaptureCoordinatorTest, FullScreenDeliversTheWholeScreenWithBusyCleared)
+{
+    coordinator.captureFullscreen();
+    EXPECT_TRUE(coordinator.isBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    EXPECT_EQ(delivered[0].image.size(), QSize(fake_->desktop.width, fake_->desktop.height));
+    EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
+    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(CaptureCoordinatorTest, RequestsWhileBusyAreDroppedAndTheNextOneWorks)
+{
+    coordinator.captureFullscreen();
+    coordinator.captureFullscreen(); // pressed twice quickly
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(fake_->grabs.size(), 1u);
+
+    coordinator.captureFullscreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 10000));
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+}
+
+TEST_F(CaptureCoordinatorTest, AFailedCaptureLogsOneLineAndAlertsAfterClearingBusy)
+{
+    struct Row {
+        const char* name;
+        std::optional<CaptureFailure> grabFailure;
+        bool unplugged;
+        QString expectedLine;
+    };
+    const Row rows[] = {
+        { "server_refused", CaptureFailure { "can't connect to the X11 display" }, false,
+          "Zorvik: capture failed: can't connect to the X11 display" },
+        { "display_gone", std::nullopt, true, "Zorvik: capture failed: noDisplay" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        alerts.clear();
+        busyWhileAlerting.clear();
+        fake_->grabFailure = row.grabFailure;
+        if (row.unplugged) {
+            fake_->displayList[0].name = "gone";
+            fake_->displayList[0].bounds.x = 77777;
+        }
+        coordinator.captureFullscreen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
+        EXPECT_EQ(log, QStringList { row.expectedLine });
+        EXPECT_EQ(busyWhileAlerting, std::vector<bool> { false });
+        EXPECT_TRUE(delivered.empty());
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, ACompletionAfterTheCoordinatorIsGoneDoesNothing)
+{
+    auto doomed = std::make_unique<CaptureCoordinator>();
+    bool reached = false;
+    doomed->captureService = coordinator.captureService;
+    doomed->screenUnderPointer = coordinator.screenUnderPointer;
+    doomed->deliver = [&](const Capture&) { reached = true; };
+    doomed->captureFullscreen();
+    doomed.reset();
+    QTest::qWait(200);
+    EXPECT_FALSE(reached);
+}
+
+} // namespace
+} // namespace zorv

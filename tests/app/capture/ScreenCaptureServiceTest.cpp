@@ -1,0 +1,150 @@
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/capture/TransientWindow.h"
+
+#include "fakes/FakeDisplayCapture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+using test::FakeDisplayCapture;
+
+TEST(ScreenCaptureService, FindsTheDisplayOfAScreenByNameElseByPlace)
+{
+    const std::vector<DisplayInfo> displays = {
+        { 10, "DP-1", { 0, 0, 2560, 1440 }, true },
+        { 11, "HDMI-1", { 2560, 0, 1920, 1080 }, false },
+    };
+    struct Row {
+        const char* name;
+        QString screenName;
+        QRect geometry;
+        std::optional<std::uint32_t> expected;
+    };
+    const Row rows[] = {
+        { "by_name", "HDMI-1", { 0, 0, 1, 1 }, 11 },
+        { "by_place_when_the_name_is_unknown", "Virtual", { 2560, 0, 1920, 1080 }, 11 },
+        { "by_place_with_empty_name", "", { 0, 0, 2560, 1440 }, 10 },
+        { "unplugged", "DP-3", { 5000, 0, 800, 600 }, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto display = ScreenCaptureService::displayFor(row.screenName, row.geometry, displays);
+        EXPECT_EQ(display ? std::optional<std::uint32_t>(display->id) : std::nullopt, row.expected);
+    }
+}
+
+class ScreenCaptureServiceTest : public testing::Test {
+protected:
+    QScreen* screen = QGuiApplication::primaryScreen();
+
+    // The fake desktop: the screen's size, flat blue with one red pixel at (3, 2).
+    std::unique_ptr<FakeDisplayCapture> fakeForScreen()
+    {
+        const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
+        auto fake = FakeDisplayCapture::single(geometry.width(), geometry.height(), 0x1020F0FF);
+        fake->displayList[0].name = screen->name().toStdString();
+        std::uint8_t* red = fake->desktop.row(2) + 3 * 4;
+        red[0] = 255;
+        red[1] = 0;
+        red[2] = 0;
+        return fake;
+    }
+
+    Expected<Capture, CaptureError> captureNow(ScreenCaptureService& service)
+    {
+        std::optional<Expected<Capture, CaptureError>> result;
+        service.captureDisplay(screen, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
+        EXPECT_FALSE(result.has_value()) << "the completion must come later";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        if (!result)
+            return Unexpected(CaptureError { CaptureError::Kind::failed, "no answer" });
+        return std::move(*result);
+    }
+};
+
+TEST_F(ScreenCaptureServiceTest, CapturesTheWholeScreenAtItsPixelSize)
+{
+    ASSERT_NE(screen, nullptr);
+    auto fake = fakeForScreen();
+    FakeDisplayCapture* seen = fake.get();
+    ScreenCaptureService service(std::move(fake));
+    const auto result = captureNow(service);
+    ASSERT_TRUE(result) << result.error().text().toStdString();
+    const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
+    EXPECT_EQ(result->image.size(), geometry.size());
+    EXPECT_EQ(result->scale, screen->devicePixelRatio());
+    EXPECT_FALSE(result->historyID);
+    EXPECT_FALSE(result->image.hasAlphaChannel());
+    EXPECT_EQ(result->image.pixelColor(3, 2), QColor(255, 0, 0));
+    EXPECT_EQ(result->image.pixelColor(0, 0), QColor(0x10, 0x20, 0xF0));
+    ASSERT_EQ(seen->grabs.size(), 1u);
+    EXPECT_EQ(seen->grabs[0], seen->displayList[0].bounds);
+}
+
+TEST_F(ScreenCaptureServiceTest, ReportsAnUnpluggedScreenAndServerFailures)
+{
+    {
+        SCOPED_TRACE("no_matching_display");
+        auto fake = fakeForScreen();
+        fake->displayList[0].name = "elsewhere";
+        fake->displayList[0].bounds.x = 99999;
+        ScreenCaptureService service(std::move(fake));
+        const auto result = captureNow(service);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, CaptureError::Kind::noDisplay);
+        EXPECT_EQ(result.error().text(), "noDisplay");
+    }
+    {
+        SCOPED_TRACE("grab_refused");
+        auto fake = fakeForScreen();
+        fake->grabFailure = CaptureFailure { "the X server didn't hand over the screen's pixels" };
+        ScreenCaptureService service(std::move(fake));
+        const auto result = captureNow(service);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text(), "the X server didn't hand over the screen's pixels");
+    }
+    {
+        SCOPED_TRACE("no_screen");
+        ScreenCaptureService service(fakeForScreen());
+        std::optional<Expected<Capture, CaptureError>> result;
+        service.captureDisplay(nullptr, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        ASSERT_FALSE(*result);
+        EXPECT_EQ(result->error().kind, CaptureError::Kind::noDisplay);
+    }
+}
+
+TEST_F(ScreenCaptureServiceTest, HidesTransientWindowsForTheGrabOnly)
+{
+    QWidget toast;
+    markTransient(&toast);
+    toast.setGeometry(10, 10, 50, 20);
+    toast.show();
+    QWidget editor; // an ordinary window stays in the picture
+    editor.setGeometry(100, 100, 50, 20);
+    editor.show();
+
+    auto fake = fakeForScreen();
+    bool toastVisibleAtGrab = true;
+    bool editorVisibleAtGrab = false;
+    fake->beforeGrab = [&] {
+        // Runs on the grab's worker thread; the main thread waits in the test meanwhile.
+        toastVisibleAtGrab = toast.isVisible();
+        editorVisibleAtGrab = editor.isVisible();
+    };
+    ScreenCaptureService service(std::move(fake));
+    service.settleMilliseconds = 0;
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_FALSE(toastVisibleAtGrab);
+    EXPECT_TRUE(editorVisibleAtGrab);
+    EXPECT_TRUE(toast.isVisible()) << "shown again after the grab";
+}
+
+} // namespace
+} // namespace zorv

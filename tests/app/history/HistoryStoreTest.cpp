@@ -1,0 +1,386 @@
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/Settings.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+namespace zorv {
+namespace {
+
+QImage picture(int width, int height, QColor colour = QColor(30, 140, 220))
+{
+    QImage image(width, height, QImage::Format_RGBX8888);
+    image.fill(colour);
+    image.setPixelColor(0, 0, QColor(250, 10, 10));
+    return image;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class HistoryStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::useFile(QString::fromStdString((settingsFolder / "Zorvik.conf").string()));
+        Settings::clearRegisteredDefaults();
+        Settings::registerDefaults();
+        QDir(HistoryStore::rootFolder()).removeRecursively();
+        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
+    }
+    void TearDown() override
+    {
+        HistoryStore::waitForPendingWrites();
+        setLogSink(previousSink_);
+        QDir(HistoryStore::rootFolder()).removeRecursively();
+    }
+
+    std::string add(QSize size = { 64, 40 }, double scale = 2)
+    {
+        const std::optional<std::string> id = HistoryStore::add({ picture(size.width(), size.height()), scale, std::nullopt });
+        EXPECT_TRUE(id);
+        return id.value_or("");
+    }
+
+    // Adds `count` entries one second apart in their stored dates, oldest first.
+    std::vector<std::string> addDated(int count)
+    {
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = add();
+            HistoryStore::waitForPendingWrites();
+            const QString meta = *HistoryStore::folder(id) + "/meta.json";
+            QByteArray bytes = readAll(meta);
+            auto decoded = HistoryMeta::decode(bytes.toStdString());
+            decoded->createdAt = Date {} + std::chrono::hours(24 * 365 * 50) + std::chrono::seconds(i);
+            QFile file(meta);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(QByteArray::fromStdString(*decoded->encoded()));
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    std::vector<std::string> listedIDs()
+    {
+        std::vector<std::string> ids;
+        for (const HistoryEntry& entry : HistoryStore::entries())
+            ids.push_back(entry.id);
+        return ids;
+    }
+
+    test::TempDir settingsFolder;
+    QStringList log;
+    LogSink previousSink_;
+};
+
+TEST_F(HistoryStoreTest, AnEntryIsAnUpperCaseUuidFolderWithItsMetadataAndImages)
+{
+    QSignalSpy changed(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
+    const std::string id = add({ 300, 120 }, 2);
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"))) << id;
+    EXPECT_EQ(changed.count(), 1); // at once
+
+    const QString folder = HistoryStore::rootFolder() + "/" + QString::fromStdString(id);
+    const QByteArray meta = readAll(folder + "/meta.json");
+    const QJsonObject object = QJsonDocument::fromJson(meta).object();
+    EXPECT_EQ(object.keys(), (QStringList { "annotations", "createdAt", "id", "pixelHeight", "pixelWidth", "scale" }));
+    EXPECT_EQ(object["id"].toString().toStdString(), id);
+    EXPECT_EQ(object["pixelWidth"].toInt(), 300);
+    EXPECT_EQ(object["pixelHeight"].toInt(), 120);
+    EXPECT_EQ(object["scale"].toDouble(), 2);
+    EXPECT_TRUE(meta.startsWith("{\n  \"annotations\" : [")) << meta.toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 10000)); // again with the images
+    QImage original;
+    ASSERT_TRUE(original.load(folder + "/original.png"));
+    EXPECT_EQ(original.convertToFormat(QImage::Format_RGBX8888), picture(300, 120));
+    QImage thumb;
+    ASSERT_TRUE(thumb.load(folder + "/thumb.png"));
+    EXPECT_EQ(thumb.size(), QSize(160, 64));
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+}
+
+TEST_F(HistoryStoreTest, AListedEntryCanBeOpenedAtOnce)
+{
+    const std::string id = add({ 2000, 1200 });
+    const auto loaded = HistoryStore::loadEntry(id); // no wait for the background writes
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->capture.image.size(), QSize(2000, 1200));
+    EXPECT_EQ(loaded->capture.scale, 2);
+    EXPECT_EQ(loaded->capture.historyID, id);
+    EXPECT_EQ(loaded->edits, HistoryEdits {});
+}
+
+TEST_F(HistoryStoreTest, ListsOnlyValidEntriesNewestFirst)
+{
+    const std::vector<std::string> ids = addDated(3);
+    const QString root = HistoryStore::rootFolder();
+    // Things in the root that are not entries.
+    QDir(root).mkpath("NOT-A-UUID");
+    QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000001"); // no meta.json
+    QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000002");
+    QFile::copy(root + "/" + QString::fromStdString(ids[0]) + "/meta.json",
+                root + "/0A1B2C3D-0000-4000-8000-000000000002/meta.json"); // names another id
+    QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000003");
+    QFile broken(root + "/0A1B2C3D-0000-4000-8000-000000000003/meta.json");
+    broken.open(QIODevice::WriteOnly);
+    broken.write("{\"id\": 3}");
+    broken.close();
+    QFile stray(root + "/stray.txt");
+    stray.open(QIODevice::WriteOnly);
+    stray.close();
+
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[2], ids[1], ids[0] }));
+    const std::vector<HistoryEntry> entries = HistoryStore::entries();
+    EXPECT_EQ(entries[0].thumbnailPath, root + "/" + QString::fromStdString(ids[2]) + "/thumb.png");
+    EXPECT_EQ(entries[0].meta.id, ids[2]);
+
+    // Nothing of it is pruned either.
+    Settings::setInt(SettingsKey::historyLimit, 1);
+    HistoryStore::prune();
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { ids[2] });
+    for (const char* kept : { "NOT-A-UUID", "0A1B2C3D-0000-4000-8000-000000000001", "0A1B2C3D-0000-4000-8000-000000000002",
+                              "0A1B2C3D-0000-4000-8000-000000000003", "stray.txt" })
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
+}
+
+TEST_F(HistoryStoreTest, EntriesBeforeTheFirstCaptureAreNone)
+{
+    EXPECT_TRUE(HistoryStore::entries().empty());
+}
+
+TEST_F(HistoryStoreTest, PrunesToTheClampedLimit)
+{
+    struct Row {
+        const char* name;
+        std::int64_t limit;
+        std::size_t kept;
+    };
+    const Row rows[] = { { "zero_keeps_one", 0, 1 }, { "negative_keeps_one", -4, 1 }, { "three", 3, 3 },
+                         { "more_than_there_are", 5000, 4 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(HistoryStore::rootFolder()).removeRecursively();
+        Settings::setInt(SettingsKey::historyLimit, 1000);
+        const std::vector<std::string> ids = addDated(4);
+        Settings::setInt(SettingsKey::historyLimit, row.limit);
+        HistoryStore::prune();
+        const std::vector<std::string> expected(ids.rbegin(), ids.rbegin() + static_cast<long>(row.kept));
+        EXPECT_EQ(listedIDs(), expected);
+    }
+}
+
+TEST_F(HistoryStoreTest, TheSixthCaptureRemovesTheOldestAndSurvivesItself)
+{
+    // All within the same second: the newest must still be the one kept.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(add());
+    HistoryStore::waitForPendingWrites();
+    const std::vector<std::string> listed = listedIDs();
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed.front(), ids.back());
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), ids.front()) == listed.end());
+}
+
+TEST_F(HistoryStoreTest, PruningSparesEntriesOpenInAnEditor)
+{
+    const std::vector<std::string> ids = addDated(4);
+    HistoryStore::retain(ids[0]);
+    Settings::setInt(SettingsKey::historyLimit, 2);
+    HistoryStore::prune();
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[3], ids[2], ids[0] }));
+    HistoryStore::release(ids[0]);
+    HistoryStore::prune();
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[3], ids[2] }));
+}
+
+TEST_F(HistoryStoreTest, AFailedAddLeavesNothingBehind)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> breakIt;
+        Capture capture;
+        QString logStart;
+    };
+    const Row rows[] = {
+        { "root_blocked_by_a_file",
+          [] {
+              QDir().mkpath(QFileInfo(HistoryStore::rootFolder()).path());
+              QFile file(HistoryStore::rootFolder());
+              file.open(QIODevice::WriteOnly);
+          },
+          { picture(8, 8), 1, std::nullopt },
+          "Zorvik: failed to save history entry: couldn't create the folder " },
+        { "metadata_not_encodable", [] {}, { picture(8, 8), std::nan(""), std::nullopt },
+          "Zorvik: failed to save history entry: " },
+        { "no_image", [] {}, { QImage(), 1, std::nullopt }, "Zorvik: failed to save history entry: " },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        row.breakIt();
+        EXPECT_FALSE(HistoryStore::add(row.capture));
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(row.logStart)) << log[0].toStdString();
+        const QFileInfo root(HistoryStore::rootFolder());
+        if (root.isDir()) {
+            EXPECT_TRUE(QDir(root.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        }
+        QFile::remove(HistoryStore::rootFolder());
+    }
+}
+
+TEST_F(HistoryStoreTest, LoadsTheStoredScaleWithinItsRange)
+{
+    struct Row {
+        const char* name;
+        double stored;
+        double expected;
+    };
+    const Row rows[] = { { "quarter", 0.25, 2 }, { "nine", 9, 2 }, { "half", 0.5, 0.5 }, { "eight", 8, 8 },
+                         { "one_and_a_half", 1.5, 1.5 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HistoryStore::loadedScale(row.stored), row.expected);
+        const std::string id = add({ 20, 10 }, row.stored);
+        const auto loaded = HistoryStore::loadEntry(id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->capture.scale, row.expected);
+    }
+    EXPECT_FALSE(HistoryStore::loadEntry("0A1B2C3D-0000-4000-8000-00000000FFFF"));
+    EXPECT_FALSE(HistoryStore::loadEntry("../../etc"));
+}
+
+TEST_F(HistoryStoreTest, UpdateKeepsEverythingButTheEdits)
+{
+    const std::string id = add({ 50, 30 });
+    HistoryStore::storeRecognizedText(id, "hello");
+    QSignalSpy changed(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
+    HistoryEdits edits;
+    edits.canvas = Rect { -10, -10, 70, 50 };
+    edits.background = CanvasBackground::black;
+    HistoryStore::update(id, edits);
+    EXPECT_EQ(changed.count(), 1);
+    const auto meta = HistoryMeta::decode(readAll(*HistoryStore::folder(id) + "/meta.json").toStdString());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->canvas, edits.canvas);
+    EXPECT_EQ(meta->background, CanvasBackground::black);
+    EXPECT_EQ(meta->recognizedText, "hello");
+    EXPECT_EQ(meta->pixelWidth, 50);
+    EXPECT_EQ(HistoryStore::loadEntry(id)->edits, edits);
+
+    // An entry that is gone: nothing written, nothing posted.
+    HistoryStore::remove(id);
+    changed.clear();
+    HistoryStore::update(id, edits);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(QDir(*HistoryStore::folder(id)).exists());
+}
+
+TEST_F(HistoryStoreTest, RemovesOnlyWellFormedIds)
+{
+    QSignalSpy changed(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
+    HistoryStore::remove("not a uuid");
+    HistoryStore::remove("..");
+    EXPECT_EQ(changed.count(), 0);
+    HistoryStore::remove("0A1B2C3D-0000-4000-8000-00000000FFFF"); // well formed, already gone
+    EXPECT_EQ(changed.count(), 1);
+    const std::string id = add();
+    HistoryStore::remove(id);
+    EXPECT_TRUE(listedIDs().empty());
+}
+
+TEST_F(HistoryStoreTest, ProjectsExportAndImportAsNewEntries)
+{
+    const std::string id = add({ 40, 20 }, 2);
+    HistoryStore::storeRecognizedText(id, "old text");
+    HistoryEdits edits;
+    edits.background = CanvasBackground::white;
+    HistoryStore::update(id, edits);
+
+    const std::optional<ZorvProject> project = HistoryStore::project(id);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->version, 1);
+    EXPECT_EQ(project->meta.id, id);
+    EXPECT_EQ(project->meta.recognizedText, "old text");
+    EXPECT_EQ(QByteArray::fromStdString(project->imagePNG), readAll(*HistoryStore::folder(id) + "/original.png"));
+
+    const auto imported = HistoryStore::importProject(*project);
+    ASSERT_TRUE(imported);
+    ASSERT_TRUE(imported->capture.historyID);
+    EXPECT_NE(*imported->capture.historyID, id);
+    EXPECT_EQ(imported->capture.image.size(), QSize(40, 20));
+    EXPECT_EQ(imported->edits, edits);
+    const auto meta = HistoryMeta::decode(readAll(*HistoryStore::folder(*imported->capture.historyID) + "/meta.json").toStdString());
+    ASSERT_TRUE(meta);
+    EXPECT_FALSE(meta->recognizedText);
+    EXPECT_EQ(meta->background, CanvasBackground::white);
+    EXPECT_GE(meta->createdAt, project->meta.createdAt);
+
+    ZorvProject broken = *project;
+    broken.imagePNG = "not a png";
+    EXPECT_FALSE(HistoryStore::importProject(broken));
+}
+
+TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
+{
+    struct Row {
+        const char* name;
+        QSize size;
+        QSize expected;
+    };
+    const Row rows[] = { { "small_stays", { 100, 50 }, { 100, 50 } }, { "thin_sliver", { 3000, 7 }, { 160, 1 } },
+                         { "retina", { 3024, 1964 }, { 160, 103 } } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto png = HistoryStore::thumbnailPNG(picture(row.size.width(), row.size.height()));
+        ASSERT_TRUE(png);
+        QImage thumb;
+        ASSERT_TRUE(thumb.loadFromData(*png));
+        EXPECT_EQ(thumb.size(), row.expected);
+    }
+    EXPECT_FALSE(HistoryStore::thumbnailPNG(QImage()));
+}
+
+TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
+{
+    std::vector<std::function<void(std::string)>> pending;
+    HistoryStore::textRecognizer = [&](const QImage&, std::function<void(std::string)> done) { pending.push_back(done); };
+    const std::string withText = add();
+    const std::string withoutText = add();
+    const std::string deleted = add();
+    HistoryStore::textRecognizer = nullptr;
+    ASSERT_EQ(pending.size(), 3u);
+    HistoryStore::remove(deleted);
+    pending[0]("Invoice 42");
+    pending[1]("");
+    pending[2]("too late");
+
+    auto metaOf = [](const std::string& id) {
+        return HistoryMeta::decode(readAll(*HistoryStore::folder(id) + "/meta.json").toStdString());
+    };
+    EXPECT_EQ(metaOf(withText)->recognizedText, "Invoice 42");
+    EXPECT_FALSE(metaOf(withoutText)->recognizedText);
+    EXPECT_FALSE(QDir(*HistoryStore::folder(deleted)).exists());
+}
+
+} // namespace
+} // namespace zorv

@@ -1,0 +1,176 @@
+#include "../agent/PrivateSessionBus.h"
+#include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackgroundImagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BackgroundImages::clearCaches();
+        fs::create_directories(folder());
+    }
+    static fs::path folder() { return BackgroundStore::shared().folder().toStdString(); }
+    // Left half red, right half blue.
+    static void writeHalves(const std::string& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, width / 2, height, Qt::red);
+        painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+        painter.end();
+        ASSERT_TRUE(image.save(QString::fromStdString((folder() / name).string()), "PNG"));
+    }
+};
+
+bool reddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qBlue(pixel) < 55;
+}
+
+bool bluish(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 55;
+}
+
+TEST_F(BackgroundImagesTest, CoversTheExactSizeAroundTheFocus)
+{
+    writeHalves("wide.png", 200, 100);
+    struct Case {
+        std::string name;
+        Point focus;
+        bool leftRed;
+        bool rightRed;
+    };
+    const std::vector<Case> cases = {
+        {"focus_left", {0, 0}, true, true},
+        {"focus_right", {1, 0.5}, false, false},
+        {"focus_centre", {0.5, 0.5}, true, false},
+        {"focus_beyond_left_acts_as_0", {-3, 0}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = BackgroundImages::render(BackgroundImage::file("wide.png"), 100, 100, {c.focus, 0});
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(100, 100));
+        EXPECT_EQ(reddish(image->pixel(2, 50)), c.leftRed);
+        EXPECT_EQ(reddish(image->pixel(97, 50)), c.rightRed);
+        EXPECT_TRUE(reddish(image->pixel(97, 50)) || bluish(image->pixel(97, 50)));
+    }
+}
+
+TEST_F(BackgroundImagesTest, NothingForWhatCantBeRead)
+{
+    test::writeFile(folder() / "notes.png", "words");
+    ASSERT_EQ(::mkfifo((folder() / "pipe.png").c_str(), 0600), 0);
+    writeHalves("ok.png", 10, 10);
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("ok.png"), 0, 10, {}));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("ok.png"), 10, -1, {}));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("missing.png"), 10, 10, {}));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("notes.png"), 10, 10, {}));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("pipe.png"), 10, 10, {})) << "and it didn't wait";
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("../ok.png/.."), 10, 10, {}));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::wallpaper(), 10, 10, {}));
+    EXPECT_TRUE(BackgroundImages::render(BackgroundImage::abstract(0), 10, 10, {}));
+}
+
+TEST_F(BackgroundImagesTest, DecodesOnlyAsLargeAsNeeded)
+{
+    struct Case {
+        std::string name;
+        int longest;
+        int sourceLong;
+        int sourceShort;
+        int limit;
+    };
+    const std::vector<Case> cases = {
+        {"photo_at_800x600", 800, 4000, 3000, 2048},
+        {"panorama_capped_at_source", 1600, 4000, 1000, 4000},
+        {"tiny_output", 10, 4000, 3000, 16},
+        {"source_smaller_than_output", 2000, 300, 200, 300},
+        {"exact_power", 512, 1024, 1024, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BackgroundImages::decodeLimit(c.longest, c.sourceLong, c.sourceShort), c.limit);
+    }
+}
+
+TEST_F(BackgroundImagesTest, CachesByEverythingThatChangesThePixels)
+{
+    writeHalves("cached.png", 64, 32);
+    const BackgroundImage image = BackgroundImage::file("cached.png");
+    const auto first = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0});
+    const auto again = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0});
+    const auto moved = BackgroundImages::render(image, 40, 40, {{0, 0.5}, 0});
+    ASSERT_TRUE(first && again && moved);
+    EXPECT_EQ(first->cacheKey(), again->cacheKey());
+    EXPECT_NE(first->cacheKey(), moved->cacheKey());
+}
+
+TEST_F(BackgroundImagesTest, BlurKeepsEdgesAndSkipsTinyRadii)
+{
+    QImage flat(50, 50, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(QColor(10, 200, 30));
+    QImage blurred = flat;
+    BackgroundImages::blur(blurred, 6);
+    EXPECT_EQ(blurred, flat) << "a flat image stays flat up to its border";
+
+    writeHalves("sharp.png", 100, 100);
+    const BackgroundImage image = BackgroundImage::file("sharp.png");
+    const auto sharp = BackgroundImages::render(image, 100, 100, {{0.5, 0.5}, 0});
+    const auto tiny = BackgroundImages::render(image, 1000, 1000, {{0.5, 0.5}, 0.01}); // radius 0.4
+    const auto sharpLarge = BackgroundImages::render(image, 1000, 1000, {{0.5, 0.5}, 0});
+    const auto soft = BackgroundImages::render(image, 100, 100, {{0.5, 0.5}, 1});
+    ASSERT_TRUE(sharp && tiny && sharpLarge && soft);
+    EXPECT_EQ(*tiny, *sharpLarge);
+    EXPECT_NE(*soft, *sharp);
+    EXPECT_TRUE(reddish(soft->pixel(0, 50)));
+    EXPECT_FALSE(reddish(soft->pixel(49, 50)) && !bluish(sharp->pixel(49, 50)));
+    EXPECT_EQ(qAlpha(soft->pixel(0, 0)), 255) << "edges don't fade to transparent";
+}
+
+TEST_F(BackgroundImagesTest, DrawsVectorImagesAtTheTargetSize)
+{
+    test::writeFile(folder() / "shape.svg",
+                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+                    R"(<rect x="0" y="0" width="10" height="10" fill="#ff0000"/>)"
+                    R"(<rect x="10" y="0" width="10" height="10" fill="#0000ff"/></svg>)");
+    const auto image = BackgroundImages::render(BackgroundImage::file("shape.svg"), 400, 200, {});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(400, 200));
+    EXPECT_TRUE(reddish(image->pixel(10, 100)));
+    EXPECT_TRUE(bluish(image->pixel(390, 100)));
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("shape.svg")), QSize(20, 10));
+}
+
+TEST_F(BackgroundImagesTest, PixelSizeFollowsTheStoredOrientation)
+{
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    QImageWriter writer(QString::fromStdString((folder() / "turned.jpg").string()), "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(photo));
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("turned.jpg")), QSize(30, 40));
+    writeHalves("plain.png", 40, 30);
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("plain.png")), QSize(40, 30));
+    EXPECT_FALSE(BackgroundImages::pixelSize(BackgroundImage::abstract(1)));
+    EXPECT_FALSE(BackgroundImages::pixelSize(BackgroundImage::file("nope.png")));
+}
+
+} // namespace
+} // namespace zorv

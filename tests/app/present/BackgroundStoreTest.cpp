@@ -1,0 +1,340 @@
+#include "../agent/PrivateSessionBus.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "core/background/BuiltInGradients.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cstdint>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+CustomBackground gradient(std::string id, std::string name)
+{
+    GradientFill fill;
+    fill.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
+    return {std::move(id), std::move(name), CustomBackground::Content::gradient(fill)};
+}
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        c ^= byte;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += static_cast<char>((data.size() >> shift) & 0xFF);
+    const std::uint32_t crc = crc32(type + data);
+    chunk += type + data;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+class BackgroundStoreTest : public ::testing::Test {
+protected:
+    QString folderPath() const { return QString::fromStdString((root.path() / "Backgrounds").string()); }
+    fs::path libraryFile() const { return root.path() / "Backgrounds" / "library.json"; }
+    fs::path writePNG(const std::string& name, int width = 4, int height = 3)
+    {
+        const fs::path path = root.path() / name;
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+        return path;
+    }
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root.path() / "Backgrounds"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::NoSessionBus noBus;
+    test::TempDir root;
+    BackgroundStore store{folderPath()};
+    QStringList errors;
+    void SetUp() override
+    {
+        store.onError = [this](const QString& message) { errors << message; };
+    }
+};
+
+TEST_F(BackgroundStoreTest, FirstSaveCreatesTheFolderAndWritesTheSortedLibrary)
+{
+    EXPECT_EQ(store.library(), BackgroundLibrary{});
+    const BackgroundLibrary library{{gradient("A", "Alpha")}};
+    store.save(library);
+    EXPECT_EQ(test::readFile(libraryFile()), *library.encoded());
+    EXPECT_EQ(store.library(), library);
+    EXPECT_EQ(store.loadFromDisk(), library);
+}
+
+TEST_F(BackgroundStoreTest, AnUnreadableLibraryIsSetAsideNeverOverwritten)
+{
+    test::writeFile(libraryFile(), "{ this is not a library");
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    EXPECT_EQ(test::readFile(libraryFile()), "{ this is not a library") << "reading changes nothing";
+
+    const BackgroundLibrary library{{gradient("A", "Alpha")}};
+    store.save(library);
+    EXPECT_EQ(store.loadFromDisk(), library);
+    std::vector<std::string> asideFiles;
+    for (const auto& name : folderEntries())
+        if (name.rfind("library.json.unreadable-", 0) == 0)
+            asideFiles.push_back(name);
+    ASSERT_EQ(asideFiles.size(), 1u);
+    EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / asideFiles[0]), "{ this is not a library");
+}
+
+TEST_F(BackgroundStoreTest, AFailedSaveIsReportedAndNeitherCachedNorAnnounced)
+{
+    const BackgroundLibrary before{{gradient("A", "Alpha")}};
+    store.save(before);
+    QCoreApplication::processEvents();
+    QSignalSpy notices(&store, &BackgroundStore::backgroundsChanged);
+
+    // A folder where the library file should be makes every write fail, even for root.
+    fs::remove(libraryFile());
+    fs::create_directories(libraryFile());
+    EXPECT_THROW(store.save(BackgroundLibrary{{gradient("B", "Beta")}}), BackgroundStoreError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(store.library(), before);
+
+    BackgroundStore unwritable(QString::fromStdString((root.path() / "file" / "Backgrounds").string()));
+    test::writeFile(root.path() / "file", "a file, not a folder");
+    EXPECT_THROW(unwritable.save(before), BackgroundStoreError);
+    EXPECT_EQ(unwritable.library(), BackgroundLibrary{});
+}
+
+TEST_F(BackgroundStoreTest, TheLocalNoticeArrivesAfterSaveReturned)
+{
+    QSignalSpy notices(&store, &BackgroundStore::backgroundsChanged);
+    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    EXPECT_EQ(notices.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.count(), 1);
+}
+
+TEST_F(BackgroundStoreTest, CopiesImagesUnderNewIds)
+{
+    struct Case {
+        std::string name;
+        std::string file;
+        std::optional<QString> given;
+        std::string extension;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"upper_case_extension", "Photo.JPG", std::nullopt, "jpg", "Photo"},
+        {"no_extension", "frame", std::nullopt, "png", "frame"},
+        {"name_trimmed", "a.png", QStringLiteral("  Sky \n"), "png", "Sky"},
+        {"blank_name_uses_stem", "my.shot.png", QStringLiteral(" \n\t "), "png", "my.shot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = writePNG(c.file);
+        const std::string original = test::readFile(source);
+        const CustomBackground copied = store.copyImage(QString::fromStdString(source.string()), c.given);
+        EXPECT_EQ(copied.name, c.shown);
+        EXPECT_TRUE(std::regex_match(copied.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+        ASSERT_TRUE(copied.content.imageFile());
+        EXPECT_EQ(*copied.content.imageFile(), copied.id + "." + c.extension);
+        EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / *copied.content.imageFile()), original);
+        EXPECT_EQ(test::readFile(source), original);
+    }
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{}) << "copying leaves the library alone";
+}
+
+TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
+{
+    const fs::path text = root.path() / "notes.png";
+    test::writeFile(text, "just words");
+    const fs::path fifo = root.path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(root.path() / "folder.png");
+    // A PNG header that claims 40000 x 40000 pixels: refused before anything is decoded.
+    const std::string bomb = std::string("\x89PNG\r\n\x1a\n", 8)
+        + pngChunk("IHDR", std::string("\0\0\x9c\x40\0\0\x9c\x40\x08\x02\0\0\0", 13)) + pngChunk("IDAT", "xx")
+        + pngChunk("IEND", "");
+    test::writeFile(root.path() / "bomb.png", bomb);
+
+    struct Case {
+        std::string name;
+        fs::path path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", root.path() / "gone.png", "There's no file at " + (root.path() / "gone.png").string()},
+        {"text_named_png", text, "Couldn't open notes.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
+        {"fifo", fifo, "Couldn't open pipe.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
+        {"folder", root.path() / "folder.png", "Couldn't open folder.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
+        {"decompression_bomb", root.path() / "bomb.png",
+         "bomb.png is too large to use as a background (40000 \u00D7 40000 pixels)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            store.copyImage(QString::fromStdString(c.path.string()), std::nullopt);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "Backgrounds") && folderEntries().size() > 1);
+}
+
+TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
+{
+    const QString folder = folderPath();
+    const std::vector<std::pair<std::string, std::optional<QString>>> cases = {
+        {"x.png", folder + "/x.png"},
+        {"../../x.png", folder + "/x.png"},
+        {"/etc/passwd", folder + "/passwd"},
+        {"..", std::nullopt},
+        {"a/..", std::nullopt},
+        {"", std::nullopt},
+        {"dir/", std::nullopt},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(store.imageURL(file), expected);
+    }
+
+    // Deleting an entry whose file name points outside removes nothing outside.
+    const fs::path outside = root.path() / "keep.png";
+    test::writeFile(outside, "keep");
+    store.removeFiles({"X", "X", CustomBackground::Content::image("../keep.png")});
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(BackgroundStoreTest, DeleteSavesBeforeRemovingTheFile)
+{
+    const fs::path source = writePNG("sky.png");
+    const auto imported = store.importImage(QString::fromStdString(source.string()));
+    ASSERT_TRUE(imported) << errors.join("; ").toStdString();
+    const fs::path file = root.path() / "Backgrounds" / *imported->content.imageFile();
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(store.loadFromDisk().backgrounds, std::vector<CustomBackground>{*imported});
+
+    // A save that fails keeps both the entry and its file.
+    const std::string saved = test::readFile(libraryFile());
+    fs::remove(libraryFile());
+    fs::create_directories(libraryFile());
+    store.deleteBackground(imported->id);
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Couldn't save backgrounds: ")) << errors[0].toStdString();
+    fs::remove_all(libraryFile());
+    test::writeFile(libraryFile(), saved);
+
+    store.deleteBackground(imported->id);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+}
+
+TEST_F(BackgroundStoreTest, AnImportWhoseSaveFailsLeavesNoCopyBehind)
+{
+    fs::create_directories(libraryFile()); // every save fails
+    const fs::path source = writePNG("sky.png");
+    EXPECT_FALSE(store.importImage(QString::fromStdString(source.string())));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"library.json", "library.json.lock"}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Couldn't save backgrounds: "));
+}
+
+TEST_F(BackgroundStoreTest, ConcurrentEditsLoseNoUpdate)
+{
+    // Two stores over one folder stand for two processes; flock() also parts threads.
+    BackgroundStore other(folderPath());
+    constexpr int kEach = 40;
+    const auto addMany = [](BackgroundStore& target, const std::string& prefix) {
+        for (int i = 0; i < kEach; ++i)
+            target.edit([&](BackgroundLibrary& library) { library.add(gradient(prefix + std::to_string(i), "x")); });
+    };
+    std::thread first([&] { addMany(store, "a"); });
+    std::thread second([&] { addMany(other, "b"); });
+    first.join();
+    second.join();
+    EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 2u * kEach);
+}
+
+TEST_F(BackgroundStoreTest, BackdropsResolveAgainstTheLibrary)
+{
+    const CustomBackground alpha = gradient("A", "Alpha");
+    store.save(BackgroundLibrary{{alpha}});
+    EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")), BackgroundFill::gradient(*alpha.content.gradientFill()));
+    store.deleteBackground("A");
+    EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")),
+              BackgroundFill::gradient(BuiltInGradients::all().front().fill));
+}
+
+TEST_F(BackgroundStoreTest, SavingWithoutASessionBusNeitherFailsNorWaits)
+{
+    // NoSessionBus is in force for this fixture: the save below must simply work.
+    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
+}
+
+class BackgroundStoreNotice : public ::testing::Test {
+protected:
+    test::PrivateSessionBus bus;
+    test::TempDir root;
+};
+
+TEST_F(BackgroundStoreNotice, OtherProcessesAreHeardAndOwnNoticesIgnored)
+{
+    ASSERT_TRUE(bus.started());
+    const QString folder = QString::fromStdString((root.path() / "Backgrounds").string());
+    BackgroundStore watcher(folder);
+    watcher.watchOtherProcesses();
+    QSignalSpy changes(&watcher, &BackgroundStore::backgroundsChanged);
+
+    // Another writer changes the file and announces it with its own process id.
+    BackgroundStore writer(folder);
+    writer.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    QCoreApplication::processEvents(); // writer's own local notice, not the watcher's
+    EXPECT_EQ(changes.count(), 0) << "a notice carrying this process's id is ignored";
+
+    QDBusConnection sender = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-sender"));
+    ASSERT_TRUE(sender.isConnected());
+    QDBusMessage notice
+        = QDBusMessage::createSignal(QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"),
+                                     QStringLiteral("backgroundsChanged"));
+    notice << QStringLiteral("1");
+    ASSERT_TRUE(sender.send(notice));
+    ASSERT_TRUE(changes.wait(10000));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(watcher.library().backgrounds.size(), 1u) << "the watcher re-read the file";
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-sender"));
+}
+
+} // namespace
+} // namespace zorv

@@ -1,0 +1,69 @@
+#include "core/agent/LineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+std::vector<std::string> linesOf(const std::vector<std::string>& chunks)
+{
+    LineReader reader;
+    std::vector<std::string> lines;
+    for (const auto& chunk : chunks) {
+        reader.append(chunk);
+        while (auto line = reader.next())
+            lines.push_back(*line);
+    }
+    if (auto last = reader.finish())
+        lines.push_back(*last);
+    return lines;
+}
+
+TEST(LineReader, SplitsInputAsTheHostReadsIt)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"one_line", {"a\n"}, {"a"}},
+        {"last_line_without_feed", {"a\nb"}, {"a", "b"}},
+        {"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
+        {"cr_split_from_its_feed", {"a\r", "\nb\n"}, {"a", "b"}},
+        {"lone_cr_stays", {"a\rb\n"}, {"a\rb"}},
+        {"trailing_cr_at_end_of_input_stays", {"a\r"}, {"a\r"}},
+        {"blank_lines_are_lines", {"\n\n\r\n"}, {"", "", ""}},
+        {"line_split_over_chunks", {"{\"id\"", ":1,", "\"method\":\"ping\"}\n"}, {"{\"id\":1,\"method\":\"ping\"}"}},
+        {"many_lines_in_one_chunk", {"1\n2\n3\n4"}, {"1", "2", "3", "4"}},
+        {"invalid_byte_becomes_replacement", {"a\xFF" "b\n"}, {"a\xEF\xBF\xBD" "b"}},
+        {"split_utf8_sequence_survives", {"\xC3", "\xA9\n"}, {"\xC3\xA9"}},
+        {"truncated_sequence_at_end", {"x\xE2\x82"}, {"x\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"overlong_encoding_rejected", {"\xC0\xAF\n"}, {"\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"surrogate_rejected", {"\xED\xA0\x80\n"}, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"nul_byte_kept", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesOf(c.chunks), c.lines);
+    }
+}
+
+TEST(LineReader, DeliversEachLineAsSoonAsItsFeedArrives)
+{
+    LineReader reader;
+    reader.append("first\nsec");
+    EXPECT_EQ(reader.next(), "first");
+    EXPECT_EQ(reader.next(), std::nullopt);
+    reader.append("ond\n");
+    EXPECT_EQ(reader.next(), "second");
+    EXPECT_EQ(reader.next(), std::nullopt);
+    EXPECT_EQ(reader.finish(), std::nullopt);
+}
+
+} // namespace
+} // namespace zorv

@@ -1,0 +1,122 @@
+// Seeded random mutations of valid documents through the stored-document decoders: the
+// same checks as the libFuzzer target (scripts/fuzz.sh), over a fixed, bounded set of inputs
+// so that every run of core_tests repeats them exactly.
+
+#include "fuzz/DecoderChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+namespace zorv {
+namespace {
+
+const char* const kSeeds[] = {
+    R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",)"
+    R"("pixelHeight":900,"pixelWidth":1440,"scale":2})",
+
+    R"({"annotations":[{"color":{"a":1,"b":0.2,"g":0.2,"r":1},"end":{"x":200,"y":50},"fontSize":20,)"
+    R"("id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","ignoresCanvasGrowth":true,"kind":"marker","lineWidth":4,)"
+    R"("marker":"issue","number":3,"start":{"x":50,"y":50},"text":"Fix"}],"background":"auto",)"
+    R"("canvas":{"height":900,"width":1460,"x":-10,"y":0},"createdAt":"2026-12-14T17:16:30Z","id":"a",)"
+    R"("pixelHeight":900,"pixelWidth":1440,"presentation":{"aspect":{"exactHeight":1200,"exactWidth":1600,)"
+    R"("height":3,"name":"Dribbble 1600×1200","width":4},"backdrop":{"solid":{"_0":{"a":1,"b":0.5,"g":0.5,)"
+    R"("r":0.5}}},"cornerRadius":12,"frame":"browserDark","padding":80,"shadow":0.5,"urlText":"example.org"},)"
+    R"("recognizedText":"Invoice total","scale":2})",
+
+    R"({"imagePNG":"iVBORw0KGgo=","meta":{"annotations":[{"color":{"a":1,"b":0,"g":0,"r":0},"end":{"x":1,"y":1},)"
+    R"("fontSize":10,"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","kind":"callout","lineWidth":2,"number":0,)"
+    R"("start":{"x":0,"y":0},"text":"Hi"}],"createdAt":"2026-12-14T18:16:30+01:00","id":"b","pixelHeight":10,)"
+    R"("pixelWidth":10,"presentation":{},"scale":1},"version":1})",
+
+    R"({"backdrop":{"gradient":{"_0":3}},"padding":64,"cornerRadius":10,"shadow":0.5,"frame":"window",)"
+    R"("urlText":"","imageOptions":{"focus":{"x":0.5,"y":0.5},"blur":0},"texture":{"kind":"grain","amount":0.4}})",
+
+    R"({"backdrop":{"shader":{"_0":{"kind":"aurora","colors":[{"r":0,"g":0,"b":0,"a":1}],"scale":0.3,)"
+    R"("detail":0.35,"variation":0.3,"motion":0.3}}},"aspect":{"name":"16:9","width":16,"height":9}})",
+
+    R"({"backdrop":{"custom":{"_0":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}},"frame":"none"})",
+
+    R"({"presets":[{"name":"Launch","presentation":{"padding":20,"backdrop":{"abstract":{"_0":2}}}},)"
+    R"({"name":"Plain","presentation":{}}],"defaultIndex":1})",
+};
+
+const char* const kFragments[] = {
+    "null", "true", "-1", "0", "1e308", "-1e308", "1.5", "9223372036854775807", "9223372036854775808",
+    "\"\"", "{}", "[]", "[[[[[[[[", "}}}}", "\"\\u0000\"", "\"\\ud800\"", "\"\xff\xfe\"", ",", ":",
+    "\"auto\"", "\"star\"", "{\"gradient\":{\"_0\":1},\"solid\":{}}", "\"2026-02-30T00:00:00Z\"",
+    "\"9999-12-31T23:59:59Z\"",
+};
+
+std::string mutate(std::string input, std::mt19937& random)
+{
+    const auto pick = [&](std::size_t bound) {
+        return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+    };
+    const int edits = 1 + static_cast<int>(pick(4));
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = pick(input.size() + 1);
+        switch (pick(6)) {
+        case 0: // flip a byte
+            if (!input.empty())
+                input[pick(input.size())] ^= static_cast<char>(1u << pick(8));
+            break;
+        case 1: // delete a run
+            input.erase(at, pick(16) + 1);
+            break;
+        case 2: // insert a random byte
+            input.insert(at, 1, static_cast<char>(pick(256)));
+            break;
+        case 3: // insert a JSON fragment
+            input.insert(at, kFragments[pick(std::size(kFragments))]);
+            break;
+        case 4: { // replace the value after a colon with a fragment
+            const std::size_t colon = input.find(':', at);
+            if (colon != std::string::npos) {
+                const std::size_t stop = input.find_first_of(",}", colon + 1);
+                input.replace(colon + 1, (stop == std::string::npos ? input.size() : stop) - colon - 1,
+                              kFragments[pick(std::size(kFragments))]);
+            }
+            break;
+        }
+        default: { // duplicate a slice elsewhere
+            const std::size_t from = pick(input.size() + 1);
+            const std::string slice = input.substr(from, pick(48) + 1);
+            input.insert(pick(input.size() + 1), slice);
+            break;
+        }
+        }
+    }
+    return input;
+}
+
+TEST(DecoderFuzz, SeedsAreValidDocuments)
+{
+    // The mutations start from documents that decode, so that they explore near the valid form.
+    EXPECT_TRUE(HistoryMeta::decode(kSeeds[0]));
+    EXPECT_TRUE(HistoryMeta::decode(kSeeds[1]));
+    EXPECT_TRUE(ZorvProject::decode(kSeeds[2]));
+    EXPECT_TRUE(PresentationPresetLibrary::decode(kSeeds[6]));
+    for (std::size_t i = 3; i < 6; ++i)
+        EXPECT_NO_THROW(Presentation::fromJson(json::Json::parse(kSeeds[i]))) << kSeeds[i];
+    for (const char* seed : kSeeds)
+        EXPECT_EQ(fuzz::checkDecoders(seed), std::nullopt);
+}
+
+TEST(DecoderFuzz, SeededMutationsNeitherCrashNorLoseRoundTrips)
+{
+    std::mt19937 random(20260214);
+    int failures = 0;
+    for (int i = 0; i < 4000 && failures < 5; ++i) {
+        const std::string input = mutate(kSeeds[static_cast<std::size_t>(i) % std::size(kSeeds)], random);
+        const auto failure = fuzz::checkDecoders(input);
+        if (failure) {
+            ++failures;
+            ADD_FAILURE() << *failure << "\ninput: " << input;
+        }
+    }
+}
+
+} // namespace
+} // namespace zorv

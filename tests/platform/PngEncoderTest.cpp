@@ -1,0 +1,229 @@
+#include "platform/image/PngEncoder.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+struct Chunk {
+    std::string type;
+    QByteArray data;
+};
+
+std::uint32_t readU32(const std::uint8_t* p)
+{
+    return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 | std::uint32_t { p[2] } << 8 | p[3];
+}
+
+// The chunks of a PNG file, in order; empty when the signature is wrong or a chunk is cut off.
+std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& png)
+{
+    std::vector<Chunk> chunks;
+    if (png.size() < 8 || png[1] != 'P' || png[2] != 'N' || png[3] != 'G')
+        return chunks;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = readU32(&png[at]);
+        if (at + 12 + length > png.size())
+            return {};
+        chunks.push_back({ std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
+                           QByteArray(reinterpret_cast<const char*>(&png[at + 8]), static_cast<qsizetype>(length)) });
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The filtered rows inside the IDAT chunks, inflated by zlib, which checks the stream's sum.
+QByteArray inflatedData(const std::vector<Chunk>& chunks, std::uint32_t expectedSize)
+{
+    QByteArray stream;
+    const char sizePrefix[4] = { static_cast<char>(expectedSize >> 24), static_cast<char>(expectedSize >> 16),
+                                 static_cast<char>(expectedSize >> 8), static_cast<char>(expectedSize) };
+    stream.append(sizePrefix, 4);
+    for (const Chunk& chunk : chunks)
+        if (chunk.type == "IDAT")
+            stream += chunk.data;
+    return qUncompress(stream);
+}
+
+std::vector<std::uint8_t> randomImage(int width, int height, bool opaque, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    // Runs of colour, like a screen, with noise, so every filter has work to do.
+    std::uint8_t colour[4] = {};
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (random() % 17 == 0)
+            for (auto& c : colour)
+                c = static_cast<std::uint8_t>(random());
+        for (int c = 0; c < 4; ++c)
+            rgba[i + c] = static_cast<std::uint8_t>(colour[c] + (random() % 3));
+        if (opaque)
+            rgba[i + 3] = 255;
+    }
+    return rgba;
+}
+
+TEST(PngEncoder, EveryFilterRoundTripsThroughAStandardReader)
+{
+    struct Row {
+        const char* name;
+        int width, height;
+        bool opaque;
+    };
+    const Row rows[] = {
+        { "one_pixel", 1, 1, true },
+        { "one_transparent_pixel", 1, 1, false },
+        { "small_with_alpha", 3, 2, false },
+        { "one_column_over_many_strips", 1, 700, true },
+        { "screen_rows_over_several_strips", 1920, 300, true },
+        { "wide_alpha_over_several_strips", 777, 400, false },
+    };
+    const PngFilter filters[] = { PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::paeth,
+                                  PngFilter::adaptive };
+    for (const Row& row : rows) {
+        const std::vector<std::uint8_t> rgba = randomImage(row.width, row.height, row.opaque, 11);
+        for (const PngFilter filter : filters) {
+            for (const int level : { 0, 1, 6 }) {
+                SCOPED_TRACE(testing::Message() << row.name << " filter " << static_cast<int>(filter) << " level "
+                                                << level);
+                PngOptions options;
+                options.filter = filter;
+                options.level = level;
+                const std::vector<std::uint8_t> png
+                    = encodePng(rgba.data(), static_cast<std::size_t>(row.width) * 4, row.width, row.height, options);
+                ASSERT_FALSE(png.empty());
+
+                const std::vector<Chunk> chunks = chunksOf(png);
+                ASSERT_GE(chunks.size(), 3u);
+                EXPECT_EQ(chunks.front().type, "IHDR");
+                EXPECT_EQ(chunks.back().type, "IEND");
+                const int channels = row.opaque ? 3 : 4;
+                const std::uint32_t filteredSize
+                    = static_cast<std::uint32_t>(row.height) * (static_cast<std::uint32_t>(row.width) * channels + 1);
+                const QByteArray filtered = inflatedData(chunks, filteredSize);
+                ASSERT_EQ(filtered.size(), static_cast<qsizetype>(filteredSize)) << "the zlib stream doesn't check";
+                if (filter != PngFilter::adaptive) {
+                    const int expectedType = filter == PngFilter::paeth ? 4 : static_cast<int>(filter);
+                    for (int y = 0; y < row.height; ++y)
+                        ASSERT_EQ(filtered[static_cast<qsizetype>(y) * (row.width * channels + 1)], expectedType);
+                }
+
+                QImage decoded;
+                ASSERT_TRUE(decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+                decoded = decoded.convertToFormat(QImage::Format_RGBA8888);
+                ASSERT_EQ(decoded.width(), row.width);
+                ASSERT_EQ(decoded.height(), row.height);
+                for (int y = 0; y < row.height; ++y)
+                    ASSERT_EQ(std::memcmp(decoded.constScanLine(y), rgba.data() + static_cast<std::size_t>(y) * row.width * 4,
+                                          static_cast<std::size_t>(row.width) * 4),
+                              0)
+                        << "row " << y;
+            }
+        }
+    }
+}
+
+TEST(PngEncoder, TheBytesDontDependOnTheThreadCount)
+{
+    const std::vector<std::uint8_t> rgba = randomImage(640, 900, true, 3);
+    PngOptions options;
+    options.threads = 1;
+    const std::vector<std::uint8_t> single = encodePng(rgba.data(), 640 * 4, 640, 900, options);
+    for (const int threads : { 2, 3, 8, 64 }) {
+        SCOPED_TRACE(threads);
+        options.threads = threads;
+        EXPECT_EQ(encodePng(rgba.data(), 640 * 4, 640, 900, options), single);
+    }
+}
+
+TEST(PngEncoder, WritesColourTypeAndResolution)
+{
+    struct Row {
+        const char* name;
+        bool opaque;
+        bool dropOpaqueAlpha;
+        std::optional<double> dotsPerInch;
+        int colourType;
+        std::optional<int> dotsPerMetre;
+    };
+    const Row rows[] = {
+        { "opaque_drops_alpha", true, true, 72.0, 2, 2835 },
+        { "retina_scale_two", true, true, 144.0, 2, 5669 },
+        { "transparent_keeps_alpha", false, true, 72.0, 6, 2835 },
+        { "opaque_kept_as_rgba_when_asked", true, false, 72.0, 6, 2835 },
+        { "no_resolution_no_chunk", true, true, std::nullopt, 2, std::nullopt },
+        { "zero_resolution_no_chunk", true, true, 0.0, 2, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::uint8_t> rgba = randomImage(5, 4, row.opaque, 1);
+        PngOptions options;
+        options.dotsPerInch = row.dotsPerInch;
+        options.dropOpaqueAlpha = row.dropOpaqueAlpha;
+        const std::vector<std::uint8_t> png = encodePng(rgba.data(), 20, 5, 4, options);
+        const std::vector<Chunk> chunks = chunksOf(png);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(static_cast<int>(chunks[0].data[9]), row.colourType);
+        std::optional<int> perMetre;
+        for (const Chunk& chunk : chunks)
+            if (chunk.type == "pHYs") {
+                const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data.constData());
+                EXPECT_EQ(readU32(p), readU32(p + 4));
+                EXPECT_EQ(p[8], 1);
+                perMetre = static_cast<int>(readU32(p));
+            }
+        EXPECT_EQ(perMetre, row.dotsPerMetre);
+        if (row.dotsPerMetre) {
+            QImage decoded;
+            ASSERT_TRUE(decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+            EXPECT_EQ(decoded.dotsPerMeterX(), *row.dotsPerMetre);
+        }
+    }
+}
+
+TEST(PngEncoder, ReadsRowsAtTheirStride)
+{
+    // Two rows 12 bytes apart, each one pixel wide with 8 bytes of padding that must not show.
+    std::vector<std::uint8_t> rgba(24, 0xAB);
+    const std::uint8_t first[4] = { 1, 2, 3, 255 };
+    const std::uint8_t second[4] = { 4, 5, 6, 255 };
+    std::copy(first, first + 4, rgba.begin());
+    std::copy(second, second + 4, rgba.begin() + 12);
+    const std::vector<std::uint8_t> png = encodePng(rgba.data(), 12, 1, 2);
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    EXPECT_EQ(decoded.pixelColor(0, 0), QColor(1, 2, 3));
+    EXPECT_EQ(decoded.pixelColor(0, 1), QColor(4, 5, 6));
+}
+
+TEST(PngEncoder, RefusesImpossibleInput)
+{
+    const std::vector<std::uint8_t> rgba(64, 255);
+    struct Row {
+        const char* name;
+        const std::uint8_t* data;
+        std::size_t stride;
+        int width, height;
+    };
+    const Row rows[] = {
+        { "no_pixels", nullptr, 16, 4, 4 },
+        { "zero_width", rgba.data(), 16, 0, 4 },
+        { "negative_height", rgba.data(), 16, 4, -2 },
+        { "stride_shorter_than_a_row", rgba.data(), 12, 4, 4 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(encodePng(row.data, row.stride, row.width, row.height).empty());
+    }
+}
+
+} // namespace
+} // namespace zorv
