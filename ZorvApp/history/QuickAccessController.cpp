@@ -1,5 +1,6 @@
 #include "ZorvApp/history/QuickAccessController.h"
 
+#include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/ScreenUnderMouse.h"
 #include "ZorvApp/capture/TransientWindow.h"
 #include "ZorvApp/editor/EditorState.h"
@@ -12,7 +13,7 @@
 #include "ZorvApp/shell/Toast.h"
 #include "core/capture/FilenameTemplate.h"
 
-#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,16 +35,6 @@ constexpr double kMaxHeight = 160;
 constexpr int kMinWidth = 80;
 constexpr int kMinHeight = 50;
 constexpr int kScreenMargin = 16;
-
-QByteArray plainPng(const Capture& capture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (capture.image.isNull() || !capture.image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
-}
 
 // The shared temporary directory is writable by everyone: the drag folder is used only when it
 // is a real directory of this user (not a link planted by someone else), private to them.
@@ -84,20 +75,27 @@ PillButton* iconButton(const QString& name, const QString& label, const char* th
 
 QuickAccessController& QuickAccessController::shared()
 {
-    static QuickAccessController controller;
-    return controller;
+    // Owned by the application object, so its windows and timer go while Qt still runs.
+    static QPointer<QuickAccessController> controller;
+    if (!controller) {
+        controller = new QuickAccessController;
+        controller->setParent(QCoreApplication::instance());
+    }
+    return *controller;
 }
 
 QuickAccessController::QuickAccessController()
 {
     dismissTimer_.setSingleShot(true);
     connect(&dismissTimer_, &QTimer::timeout, this, &QuickAccessController::dismiss);
-    services.copyToClipboard = [](const Capture&) { logNotAvailable(QStringLiteral("copying")); };
-    services.save = [](const Capture&) -> std::optional<QString> {
-        logNotAvailable(QStringLiteral("saving"));
-        return std::nullopt;
+    services.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
+    services.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
+    services.pngData = [](const Capture& capture) {
+        // The same bytes copying puts on the clipboard.
+        const Capture shown = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture)
+                                                                              : capture;
+        return OutputService::pngData(shown.image, shown.scale).value_or(QByteArray());
     };
-    services.pngData = plainPng;
     services.openEditor = [](const Capture& capture, bool presenting) {
         EditorWindowController::show(capture, EditorState {}, presenting);
     };
@@ -105,6 +103,9 @@ QuickAccessController::QuickAccessController()
 
 QuickAccessController::~QuickAccessController()
 {
+    // While the application object goes, the windows go with it.
+    if (QCoreApplication::closingDown())
+        return;
     for (QWidget* panel : {panel_.data(), dragPanel_.data()})
         if (panel)
             delete panel;

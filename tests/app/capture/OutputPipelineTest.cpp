@@ -1,4 +1,5 @@
 #include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/shell/Toast.h"
 
@@ -75,6 +76,7 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         QDir(saveFolder).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         log.clear();
+        QuickAccessController::shared().dismiss();
         const std::size_t soundsBefore = sound_->played().size();
         const std::size_t entriesBefore = HistoryStore::entries().size();
         Settings::setBool(SettingsKey::copyToClipboard, row.copy);
@@ -94,7 +96,13 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         if (row.sound) {
             EXPECT_EQ(sound_->played().back(), "screen-capture");
         }
-        EXPECT_EQ(log.count("Zorvik: quick access is not available yet"), row.quickAccess ? 1 : 0);
+        EXPECT_EQ(QuickAccessController::shared().panel() != nullptr, row.quickAccess);
+        if (row.quickAccess) {
+            // The panel's capture belongs to the new history entry, so its editor does too.
+            ASSERT_TRUE(QuickAccessController::shared().capture());
+            EXPECT_EQ(QuickAccessController::shared().capture()->historyID,
+                      std::optional<std::string>(HistoryStore::entries().front().id));
+        }
     }
 }
 
@@ -146,7 +154,7 @@ TEST_F(OutputPipelineTest, AFolderThatCantBeCreatedStillLeavesHistoryClipboardAn
     EXPECT_EQ(clipboardImage().size(), QSize(60, 40));
     EXPECT_EQ(HistoryStore::entries().size(), 1u);
     EXPECT_EQ(sound_->played().size(), 1u);
-    EXPECT_EQ(log.count("Zorvik: quick access is not available yet"), 1);
+    EXPECT_TRUE(QuickAccessController::shared().panel());
 }
 
 TEST_F(OutputPipelineTest, TheSaveFolderIsShownWithATildeInTheToast)

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
@@ -287,6 +288,37 @@ TEST_F(QuickAccess, NoDragStartsWhenTheFileCannotBeMade)
     EXPECT_FALSE(QFileInfo(QuickAccessController::tempFolder()).exists());
     EXPECT_FALSE(QFileInfo(QuickAccessController::tempFolder()).isSymLink());
     EXPECT_EQ(test::readFile(elsewhere / "keep.txt"), "precious");
+}
+
+TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsked)
+{
+    Settings::useFile(QDir::temp().filePath("quick-access-services.conf"));
+    Settings::registerDefaults();
+    struct Row {
+        const char* name;
+        bool downscale;
+        QSize expected;
+    };
+    const Row rows[] = {{"full_size", false, {120, 80}}, {"downscaled", true, {60, 40}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
+        QuickAccessController controller; // the real services
+        controller.showPanel(shot({120, 80}, 2));
+        QString path;
+        controller.thumbnail()->runDrag = [&](QDrag* drag) {
+            path = drag->mimeData()->urls().value(0).toLocalFile();
+            return Qt::CopyAction;
+        };
+        ASSERT_TRUE(controller.thumbnail()->beginDrag());
+        QImage dropped;
+        ASSERT_TRUE(dropped.load(path, "PNG"));
+        EXPECT_EQ(dropped.size(), row.expected);
+
+        QTest::mouseClick(controller.panel()->findChild<QAbstractButton*>("copy"), Qt::LeftButton);
+        const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
+        EXPECT_EQ(copied.size(), row.expected);
+    }
 }
 
 // The panel's time running out, or the next capture, in the middle of a drag: the panel and its
