@@ -49,14 +49,10 @@ void CaptureCoordinator::captureFullscreen()
     });
 }
 
-void CaptureCoordinator::captureArea() { logNotAvailable(QStringLiteral("area capture")); }
-void CaptureCoordinator::repeatArea() { logNotAvailable(QStringLiteral("repeat area capture")); }
 void CaptureCoordinator::captureActiveWindow() { logNotAvailable(QStringLiteral("active window capture")); }
 void CaptureCoordinator::captureAnyWindow() { logNotAvailable(QStringLiteral("window capture")); }
 void CaptureCoordinator::scrollingCapture() { logNotAvailable(QStringLiteral("scrolling capture")); }
 void CaptureCoordinator::recognizeText() { logNotAvailable(QStringLiteral("text recognition")); }
-void CaptureCoordinator::pickColor() { logNotAvailable(QStringLiteral("colour picking")); }
-void CaptureCoordinator::recordArea() { logNotAvailable(QStringLiteral("area recording")); }
 void CaptureCoordinator::recordWindow() { logNotAvailable(QStringLiteral("window recording")); }
 
 } // namespace zorv

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/capture/SelectionOverlay.h"
+#include "core/geometry/Geometry.h"
+
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
@@ -36,17 +42,39 @@ public:
 
     bool isBusy() const { return busy_; }
 
+    // The last finished area selection: its screen (by name) and rectangle in that screen's
+    // points, origin at its top-left. Kept in memory only.
+    struct LastArea {
+        QString screenName;
+        Rect rect;
+        bool operator==(const LastArea&) const = default;
+    };
+    const std::optional<LastArea>& lastArea() const { return lastArea_; }
+    // The one area and colour-pick overlay, reused by every flow.
+    SelectionOverlay& overlay() { return overlay_; }
+
     // What the flows use; the application's services unless replaced (tests).
     std::function<void(const Capture&)> deliver;
     std::function<void(const CaptureError&)> showFailureAlert;
     std::function<QScreen*()> screenUnderPointer;
     std::function<ScreenCaptureService&()> captureService;
+    // The session's screens, in order (repeat area looks its screen up here).
+    std::function<QList<QScreen*>()> screens = &sessionScreens;
+    // Puts text alone on the clipboard.
+    std::function<void(const QString&)> copyText = &copyPlainText;
 
 private:
+    static QList<QScreen*> sessionScreens();
+    static void copyPlainText(const QString& text);
+    // Freezes the screen under the pointer, lets the user select on it, remembers the area and
+    // passes the cut, its screen and the rectangle on; a cancel only clears `busy`.
+    void selectArea(std::function<void(Capture, QScreen*, Rect)> continuation);
     // Takes the display capture of `screen`; on failure clears `busy`, logs and alerts.
     void run(QScreen* screen, std::function<void(QScreen*, Capture)> continuation);
 
     bool busy_ = false;
+    std::optional<LastArea> lastArea_;
+    SelectionOverlay overlay_;
     // Completions that arrive after the coordinator is gone find this expired.
     std::shared_ptr<CaptureCoordinator*> self_;
 };

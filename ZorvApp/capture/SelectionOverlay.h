@@ -2,6 +2,7 @@
 
 #include "ZorvApp/capture/Capture.h"
 #include "ZorvApp/capture/FocusReturn.h"
+#include "ZorvApp/capture/SelectionView.h"
 #include "core/geometry/Color.h"
 #include "core/geometry/Geometry.h"
 
@@ -14,8 +15,6 @@
 class QScreen;
 
 namespace zorv {
-
-class SelectionView;
 
 // The full-screen chooser of an area or a pixel over a frozen frame of one screen. One
 // overlay lives as long as the capture coordinator and is reused; each showing makes its own

@@ -89,6 +89,15 @@ protected:
     }
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
     static inline const QString startsCapture = "(a capture flow starts)";
+    // Repeat area before any area was selected says so in an error toast.
+    static inline const QString noPreviousArea = "(no previous area)";
+    void expectNoPreviousArea()
+    {
+        EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+        ASSERT_NE(Toast::panel(), nullptr);
+        EXPECT_EQ(Toast::panel()->message(), QString::fromUtf8("No previous area yet \u2014 capture one first"));
+        EXPECT_TRUE(Toast::panel()->isError());
+    }
     void expectCaptureStarted()
     {
         EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
@@ -174,16 +183,16 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
     };
     const std::vector<Case> cases{
         {{"Open Editor"}, ""}, // an empty history only beeps
-        {{"Capture Area"}, "area capture"},
+        {{"Capture Area"}, startsCapture},
         {{"Capture Screen"}, startsCapture},
         {{"Capture Window"}, "window capture"},
         {{"Scrolling Capture"}, "scrolling capture"},
         {{"Record", "Screen"}, "screen recording"},
-        {{"Record", "Area"}, "area recording"},
+        {{"Record", "Area"}, startsCapture},
         {{"Record", "Window"}, "window recording"},
         {{"More", "Recognize Text"}, "text recognition"},
-        {{"More", "Pick Color"}, "colour picking"},
-        {{"More", "Repeat Area Capture"}, "repeat area capture"},
+        {{"More", "Pick Color"}, startsCapture},
+        {{"More", "Repeat Area Capture"}, noPreviousArea},
         {{"More", "Pins", "Close All Pins"}, "closing pins"},
         {{"More", "Open File…"}, "opening a file"},
         {{"More", "Help"}, "the help window"},
@@ -198,6 +207,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         action->trigger();
         if (c.logged == startsCapture) {
             expectCaptureStarted();
+            continue;
+        }
+        if (c.logged == noPreviousArea) {
+            expectNoPreviousArea();
             continue;
         }
         const QStringList expected =
@@ -312,17 +325,17 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
     };
     const std::vector<Case> cases{
         {HotkeyAction::fullscreen, startsCapture},
-        {HotkeyAction::area, "area capture"},
-        {HotkeyAction::repeatArea, "repeat area capture"},
+        {HotkeyAction::area, startsCapture},
+        {HotkeyAction::repeatArea, noPreviousArea},
         {HotkeyAction::activeWindow, "active window capture"},
         {HotkeyAction::anyWindow, "window capture"},
         {HotkeyAction::scrollingCapture, "scrolling capture"},
         {HotkeyAction::recognizeText, "text recognition"},
         {HotkeyAction::reopenLast, ""},
-        {HotkeyAction::pickColor, "colour picking"},
+        {HotkeyAction::pickColor, startsCapture},
         {HotkeyAction::history, "the history window"},
         {HotkeyAction::recordScreen, "screen recording"},
-        {HotkeyAction::recordArea, "area recording"},
+        {HotkeyAction::recordArea, startsCapture},
         {HotkeyAction::recordWindow, "window recording"},
         {HotkeyAction::pauseRecording, "pausing a recording"},
     };
@@ -334,6 +347,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         handler();
         if (c.logged == startsCapture) {
             expectCaptureStarted();
+            continue;
+        }
+        if (c.logged == noPreviousArea) {
+            expectNoPreviousArea();
             continue;
         }
         const QStringList expected =

@@ -1,0 +1,126 @@
+// The capture coordinator's flows that begin with a frozen screen and the selection overlay:
+// area, repeat area, colour pick and the area recording's hand-over.
+#include "ZorvApp/capture/CaptureCoordinator.h"
+
+#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/shell/Toast.h"
+#include "core/capture/PixelGeometry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace zorv {
+namespace {
+
+const QString& noPreviousArea()
+{
+    static const QString text = QStringLiteral("No previous area yet \u2014 capture one first");
+    return text;
+}
+
+} // namespace
+
+QList<QScreen*> CaptureCoordinator::sessionScreens()
+{
+    return QGuiApplication::screens();
+}
+
+void CaptureCoordinator::copyPlainText(const QString& text)
+{
+    // Setting the text replaces everything the clipboard held.
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)> continuation)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    run(screenUnderPointer(), [this, continuation = std::move(continuation)](QScreen* screen, Capture frozen) {
+        QPointer<QScreen> shown(screen);
+        overlay_.present(frozen, screen,
+                         [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
+                             busy_ = false;
+                             if (!cut || !rect)
+                                 return;
+                             if (shown)
+                                 lastArea_ = LastArea {shown->name(), *rect};
+                             continuation(std::move(*cut), shown, *rect);
+                         });
+    });
+}
+
+void CaptureCoordinator::captureArea()
+{
+    selectArea([this](Capture capture, QScreen*, Rect) { deliver(capture); });
+}
+
+void CaptureCoordinator::repeatArea()
+{
+    if (!lastArea_) {
+        Toast::show(noPreviousArea(), true);
+        return;
+    }
+    QScreen* screen = nullptr;
+    for (QScreen* candidate : screens()) {
+        if (candidate && candidate->name() == lastArea_->screenName) {
+            screen = candidate;
+            break;
+        }
+    }
+    if (!screen) {
+        Toast::show(noPreviousArea(), true);
+        return;
+    }
+    if (busy_)
+        return;
+    busy_ = true;
+    run(screen, [this](QScreen*, Capture capture) {
+        busy_ = false;
+        // The same rectangle in points, cut at the screen's scale now; the part that still lies
+        // on the screen, nothing when none does.
+        const auto cut = PixelGeometry::cutRect(lastArea_->rect, capture.scale, capture.image.width(),
+                                                capture.image.height());
+        if (!cut)
+            return;
+        QImage image = capture.image.copy(cut->x, cut->y, cut->width, cut->height);
+        if (image.isNull())
+            return;
+        deliver(Capture {std::move(image), capture.scale, std::nullopt});
+    });
+}
+
+void CaptureCoordinator::pickColor()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    run(screenUnderPointer(), [this](QScreen* screen, Capture frozen) {
+        overlay_.pickColor(frozen, screen, [this](std::optional<RGBA> color) {
+            busy_ = false;
+            if (!color)
+                return;
+            const QString text = QString::fromStdString(color->formatted(Settings::colorFormat()));
+            copyText(text);
+            Toast::show(QStringLiteral("Copied ") + text);
+        });
+    });
+}
+
+void CaptureCoordinator::recordArea()
+{
+    selectArea([](Capture, QScreen* screen, Rect rect) {
+        // The recorder takes its target here once it exists.
+        logNotAvailable(QStringLiteral("area recording of %1,%2 %3\u00D7%4 points on %5")
+                            .arg(rect.x)
+                            .arg(rect.y)
+                            .arg(rect.width)
+                            .arg(rect.height)
+                            .arg(screen ? screen->name() : QStringLiteral("a screen that is gone")));
+    });
+}
+
+} // namespace zorv
