@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 namespace zorv {
 namespace {
@@ -31,7 +32,18 @@ namespace {
 constexpr int kPatience = 30000; // waits end as soon as their condition holds
 const QColor kDesktop(0x33, 0x66, 0x99);
 const QColor kWindow(200, 30, 60);
-const QString kQuickAccessLine = "Zorvik: quick access is not available yet";
+
+// The corner thumbnails on screen, by window id; each capture's panel is a new window.
+std::set<QString> quickAccessPanels()
+{
+    QProcess search;
+    search.start("xdotool", { "search", "--onlyvisible", "--name", "^Zorvik quick access$" });
+    search.waitForFinished(kPatience);
+    std::set<QString> ids;
+    for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        ids.insert(id.trimmed());
+    return ids;
+}
 
 // A window of known colours on the test's own connection, above everything.
 class Sample : public QWidget {
@@ -115,10 +127,18 @@ public:
     // Presses the full-screen hot key and waits until the capture has gone through every step.
     bool captureFullScreen()
     {
-        const qsizetype before = lines_.count(kQuickAccessLine);
+        const std::set<QString> before = quickAccessPanels();
         if (QProcess::execute("xdotool", { "key", "super+shift+1" }) != 0)
             return false;
-        return QTest::qWaitFor([&] { return lines_.count(kQuickAccessLine) > before; }, kPatience);
+        // The corner thumbnail is the last step of every capture.
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& id : quickAccessPanels())
+                    if (!before.count(id))
+                        return true;
+                return false;
+            },
+            kPatience);
     }
 
     QStringList historyFolders() const

@@ -78,6 +78,15 @@ QString notAvailable(const QString& action)
     return "Zorvik: " + action + " is not available yet";
 }
 
+// Whether the area overlay is on screen.
+bool overlayShown()
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", "^Zorvik selection$"});
+    search.waitForFinished(kPatience);
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 void pressKeys(const QString& keys)
 {
     ASSERT_EQ(QProcess::execute("xdotool", {"key", keys}), 0);
@@ -150,7 +159,9 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
 
     // A default hot key: Super+Shift+2 captures an area.
     pressKeys("super+shift+2");
-    EXPECT_TRUE(first.waitForLine(notAvailable("area capture"))) << first.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << first.log().toStdString();
+    pressKeys("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
     // A later launch hands its files to the running copy (relative to its own folder) and ends.
     test::TempDir elsewhere;
@@ -176,24 +187,22 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 
     // Stored by another program: the running copy sees the file change and registers again.
     Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
-    const QString area = notAvailable("area capture");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             pressKeys("super+shift+3");
-            return zorvik.count(area) >= 1;
+            return QTest::qWaitFor(overlayShown, 500);
         },
         kPatience))
         << zorvik.log().toStdString();
-    // Key events are handled in order: once a marker key's line is in, every earlier press is.
-    pressKeys("ctrl+alt+super+o");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 2));
-    const qsizetype areaLines = zorvik.count(area);
+    pressKeys("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
-    // The old combination is free again: pressed before the marker, it leaves no trace.
+    // The old combination is free again: pressed before the marker, it opens nothing (an open
+    // overlay would also hold the keyboard, so the marker's line would not come).
     pressKeys("super+shift+2");
     pressKeys("ctrl+alt+super+o");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 3));
-    EXPECT_EQ(zorvik.count(area), areaLines);
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 2));
+    EXPECT_FALSE(overlayShown());
 
     Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);
     EXPECT_EQ(zorvik.terminate(), 0);

@@ -1,0 +1,366 @@
+// The real executable in the private X session: the area hot key freezes the screen under an
+// overlay, a drag captures exactly the selected pixels, repeat area captures the same rectangle
+// of the live screen, the colour pick copies colour text, and the corner thumbnail comes and
+// goes by itself.
+#include "ZorvApp/shell/Settings.h"
+#include "core/geometry/Color.h"
+#include "core/shortcut/Shortcut.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+
+namespace zorv {
+namespace {
+
+constexpr int kPatience = 30000; // waits end as soon as their condition holds
+const QColor kDesktop(0x33, 0x66, 0x99);
+
+// Mac key codes of the digit keys the test binds.
+constexpr std::int64_t kKey4 = 21;
+constexpr std::int64_t kKey5 = 23;
+
+// A window whose pixels tell where they are, so a cut from the wrong place shows. `shade`
+// changes every pixel, to tell a fresh grab from an old one.
+class Sample : public QWidget {
+public:
+    Sample()
+    {
+        setWindowTitle("area sample");
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setGeometry(50, 50, 600, 400);
+    }
+    int shade = 0;
+    static QColor colourAt(int x, int y, int shade)
+    {
+        return QColor((x * 255 / 599 + shade) % 256, y * 255 / 399, (shade * 40 + 30) % 256);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                image.setPixelColor(x, y, colourAt(x, y, shade));
+        QPainter(this).drawImage(0, 0, image);
+    }
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kPatience))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute("xdotool", arguments) == 0;
+}
+
+// The visible windows of a title, as xdotool finds them.
+std::set<QString> windowsNamed(const QString& title)
+{
+    const QString out = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    std::set<QString> ids;
+    for (const QString& id : out.split('\n', Qt::SkipEmptyParts))
+        ids.insert(id);
+    return ids;
+}
+
+std::size_t overlaysShown()
+{
+    return windowsNamed("Zorvik selection").size();
+}
+
+QByteArray clipboard(const QString& type)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
+    // Events keep running meanwhile: when this process owns the clipboard, it must answer.
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, kPatience) || xclip.exitCode() != 0)
+        return {};
+    return xclip.readAllStandardOutput();
+}
+
+QImage clipboardImage()
+{
+    QImage image;
+    image.loadFromData(clipboard("image/png"), "PNG");
+    return image;
+}
+
+// One running copy of the real executable with its own settings and data folders.
+class Zorvik {
+public:
+    explicit Zorvik(const std::function<void()>& configure = {})
+    {
+        const QString config = QString::fromStdString((folders_ / "config").string());
+        data_ = QString::fromStdString((folders_ / "data").string());
+        Settings::useFile(config + "/Zorv/Zorvik.conf");
+        Settings::setShortcut(Shortcut {kKey4, Shortcut::command | Shortcut::shift, "4"}, HotkeyAction::repeatArea);
+        Settings::setShortcut(Shortcut {kKey5, Shortcut::command | Shortcut::shift, "5"}, HotkeyAction::pickColor);
+        if (configure)
+            configure();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config);
+        environment.insert("XDG_DATA_HOME", data_);
+        process_.setProcessEnvironment(environment);
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
+        process_.start(ZORV_EXECUTABLE, {});
+        // Ready once its tray icon is up, which comes after the hot keys.
+        ready_ = process_.waitForStarted(kPatience)
+            && QTest::qWaitFor([] { return run("xwininfo", {"-root", "-tree"}).contains("(\"zorvik\" \"Zorvik\")"); },
+                               kPatience);
+        QTest::qWait(300);
+    }
+    ~Zorvik()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+            if (!process_.waitForFinished(kPatience))
+                process_.kill();
+            process_.waitForFinished(kPatience);
+        }
+    }
+
+    bool ready() const { return ready_; }
+    const QString& log() const { return log_; }
+    int historySize() const
+    {
+        return static_cast<int>(
+            QDir(data_ + "/Zorv/History").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    }
+
+    // Presses the keys and waits for the frozen screen's overlay.
+    bool openOverlay(const QString& keys = "super+shift+2")
+    {
+        return xdotool({"key", keys}) && QTest::qWaitFor([] { return overlaysShown() == 1; }, kPatience);
+    }
+    // Waits for a quick-access panel that was not on screen before.
+    bool waitForNewPanel(const std::set<QString>& before)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& id : windowsNamed("Zorvik quick access"))
+                    if (!before.count(id))
+                        return true;
+                return false;
+            },
+            kPatience);
+    }
+
+private:
+    test::TempDir folders_;
+    QString data_;
+    QProcess process_;
+    QString log_;
+    bool ready_ = false;
+};
+
+class AreaEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QProcess::execute("xsetroot", {"-solid", kDesktop.name()}), 0);
+        sample.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample));
+        QTest::qWait(100);
+    }
+    void TearDown() override { Settings::useFile(previousSettings); }
+
+    static bool drag(QPoint from, QPoint to)
+    {
+        return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+                        "mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+                        "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+    }
+    // What the screen shows at a point: the sample's known colours.
+    QColor expectedAt(QPoint screenPoint) const
+    {
+        const QPoint local = screenPoint - sample.geometry().topLeft();
+        return Sample::colourAt(local.x(), local.y(), sample.shade);
+    }
+
+    Sample sample;
+    QString previousSettings = Settings::filePath();
+};
+
+TEST_F(AreaEndToEnd, ADragCapturesExactlyTheSelectedPixels)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+    const auto panels = windowsNamed("Zorvik quick access");
+    ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
+    ASSERT_TRUE(drag({100, 100}, {300, 250}));
+    ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
+    EXPECT_EQ(overlaysShown(), 0u);
+
+    const QImage image = clipboardImage();
+    ASSERT_EQ(image.size(), QSize(200, 150));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(77, 33)})
+        EXPECT_EQ(image.pixelColor(p), expectedAt(QPoint(100, 100) + p)) << p.x() << "," << p.y();
+    EXPECT_EQ(zorvik.historySize(), 1);
+    EXPECT_FALSE(zorvik.log().contains("failed")) << zorvik.log().toStdString();
+}
+
+TEST_F(AreaEndToEnd, ClicksTinyDragsEscapeAndRightClicksCaptureNothing)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    struct Row {
+        const char* name;
+        QStringList actions; // xdotool arguments once the overlay is open
+    };
+    const Row rows[] = {
+        {"click", {"mousemove", "200", "200", "click", "1"}},
+        {"two_pixel_drag", {"mousemove", "200", "200", "mousedown", "1", "mousemove", "202", "202", "mouseup", "1"}},
+        {"escape", {"key", "Escape"}},
+        {"right_click", {"mousemove", "200", "200", "click", "3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(QString("before ") + row.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING") == QByteArray("before ") + row.name; },
+                                    kPatience));
+        ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
+        ASSERT_TRUE(xdotool(row.actions));
+        ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
+        QTest::qWait(300);
+        EXPECT_EQ(clipboard("UTF8_STRING"), QByteArray("before ") + row.name);
+        EXPECT_EQ(zorvik.historySize(), 0);
+        EXPECT_TRUE(windowsNamed("Zorvik quick access").empty());
+    }
+}
+
+TEST_F(AreaEndToEnd, TheHotKeyAgainWhileTheOverlayIsOpenOpensNothing)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    // The sample window has the keyboard; it keeps it through the overlay.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(sample.winId())}));
+    const QString active = run("xdotool", {"getactivewindow"});
+    ASSERT_TRUE(zorvik.openOverlay());
+    ASSERT_TRUE(xdotool({"key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5"}));
+    QTest::qWait(500);
+    EXPECT_EQ(overlaysShown(), 1u);
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
+    QTest::qWait(300);
+    EXPECT_EQ(overlaysShown(), 0u) << "nothing was queued behind the first";
+    EXPECT_EQ(run("xdotool", {"getactivewindow"}), active) << "the keyboard went back where it was";
+
+    // And the next press works at once.
+    ASSERT_TRUE(zorvik.openOverlay());
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
+}
+
+TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    auto panels = windowsNamed("Zorvik quick access");
+    ASSERT_TRUE(zorvik.openOverlay());
+    ASSERT_TRUE(drag({120, 90}, {220, 150}));
+    ASSERT_TRUE(zorvik.waitForNewPanel(panels));
+    const QImage first = clipboardImage();
+    ASSERT_EQ(first.size(), QSize(100, 60));
+
+    sample.shade = 90;
+    sample.update();
+    QTest::qWait(300);
+    panels = windowsNamed("Zorvik quick access");
+    ASSERT_TRUE(xdotool({"mousemove", "900", "700", "key", "super+shift+4"}));
+    ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
+    EXPECT_EQ(overlaysShown(), 0u) << "no selection this time";
+    const QImage again = clipboardImage();
+    ASSERT_EQ(again.size(), QSize(100, 60));
+    EXPECT_NE(again, first);
+    for (const QPoint& p : {QPoint(0, 0), QPoint(99, 59), QPoint(40, 20)})
+        EXPECT_EQ(again.pixelColor(p), expectedAt(QPoint(120, 90) + p)) << p.x() << "," << p.y();
+    EXPECT_EQ(zorvik.historySize(), 2);
+}
+
+TEST_F(AreaEndToEnd, ColourPickCopiesTheColourTextInTheChosenForm)
+{
+    struct Row {
+        const char* name;
+        std::optional<ColorFormat> format;
+        QPoint at;
+    };
+    const Row rows[] = {
+        {"hex_by_default", std::nullopt, {333, 222}},
+        {"rgb", ColorFormat::rgb, {140, 410}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Zorvik zorvik([&] {
+            if (row.format)
+                Settings::setColorFormat(*row.format);
+        });
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(row.at.x()), QString::number(row.at.y())}));
+        ASSERT_TRUE(zorvik.openOverlay("super+shift+5"));
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        const QColor c = expectedAt(row.at);
+        const std::string expected =
+            RGBA {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 1}.formatted(row.format.value_or(ColorFormat::hex));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING").toStdString() == expected; }, kPatience))
+            << clipboard("UTF8_STRING").toStdString() << " instead of " << expected;
+        EXPECT_EQ(overlaysShown(), 0u);
+        EXPECT_EQ(zorvik.historySize(), 0) << "a colour is no capture";
+    }
+}
+
+TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSeconds)
+{
+    Zorvik zorvik;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    const auto before = windowsNamed("Zorvik quick access");
+    ASSERT_TRUE(zorvik.openOverlay());
+    ASSERT_TRUE(drag({100, 100}, {300, 250}));
+    ASSERT_TRUE(zorvik.waitForNewPanel(before));
+    const auto panels = windowsNamed("Zorvik quick access");
+    ASSERT_EQ(panels.size(), 1u);
+    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", *panels.begin()});
+    int x = -1, y = -1, width = 0, height = 0;
+    for (const QString& line : geometry.split('\n')) {
+        const QStringList pair = line.split('=');
+        if (pair.size() != 2)
+            continue;
+        if (pair[0] == "X") x = pair[1].toInt();
+        if (pair[0] == "Y") y = pair[1].toInt();
+        if (pair[0] == "WIDTH") width = pair[1].toInt();
+        if (pair[0] == "HEIGHT") height = pair[1].toInt();
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(x + width, area.right() + 1 - 16) << geometry.toStdString();
+    EXPECT_EQ(y + height, area.bottom() + 1 - 16) << geometry.toStdString();
+    EXPECT_GE(width, 80);
+
+    // Still there well inside its time, gone once it is up.
+    QTest::qWait(5000);
+    EXPECT_EQ(windowsNamed("Zorvik quick access").size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed("Zorvik quick access").empty(); }, 7000));
+}
+
+} // namespace
+} // namespace zorv
