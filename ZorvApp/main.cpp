@@ -4,7 +4,7 @@
 #include "ZorvApp/shell/QuitOnSignal.h"
 #include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/shell/SingleInstance.h"
-#include "ZorvApp/shell/X11Session.h"
+#include "platform/x11/X11Session.h"
 
 #include <QApplication>
 #include <QDir>

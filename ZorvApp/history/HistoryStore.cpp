@@ -20,10 +20,41 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 namespace zorv {
 
 namespace {
+
+// File times are coarse (a kernel tick, then milliseconds in QDateTime), so entries this
+// process adds within one tick would tie; their order of adding breaks the tie exactly.
+struct AddOrder {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::uint64_t> order;
+    std::uint64_t next = 0;
+};
+
+AddOrder& addOrder()
+{
+    static AddOrder instance;
+    return instance;
+}
+
+void noteAdded(const std::string& id)
+{
+    AddOrder& o = addOrder();
+    std::lock_guard lock(o.mutex);
+    o.order[id] = ++o.next;
+}
+
+std::optional<std::uint64_t> addedOrderOf(const std::string& id)
+{
+    AddOrder& o = addOrder();
+    std::lock_guard lock(o.mutex);
+    const auto it = o.order.find(id);
+    return it == o.order.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+}
 
 constexpr const char* kMeta = "meta.json";
 constexpr const char* kOriginal = "original.png";
@@ -179,6 +210,7 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
         QDir(path).removeRecursively();
         return std::nullopt;
     }
+    noteAdded(id);
 
     const QImage image = capture.image;
     const double scale = capture.scale;
@@ -220,6 +252,7 @@ std::vector<HistoryEntry> HistoryStore::entries()
     struct Found {
         HistoryEntry entry;
         QDateTime written;
+        std::optional<std::uint64_t> added;
     };
     std::vector<Found> found;
     const QDir root(rootFolder());
@@ -235,13 +268,15 @@ std::vector<HistoryEntry> HistoryStore::entries()
         const QDateTime born = metaFile.birthTime();
         const QDateTime written = born.isValid() ? born : metaFile.lastModified();
         HistoryEntry entry { name, meta->createdAt, std::move(*meta), item.filePath() + QLatin1Char('/') + QLatin1String(kThumbnail) };
-        found.push_back({ std::move(entry), written });
+        found.push_back({ std::move(entry), written, addedOrderOf(name) });
     }
     // Dates keep whole seconds only: within one second, the entry whose metadata was created
     // later is the newer one, so the capture just taken is never taken for an older one.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.entry.createdAt != b.entry.createdAt)
             return a.entry.createdAt > b.entry.createdAt;
+        if (a.added && b.added)
+            return *a.added > *b.added;
         return a.written.isValid() && b.written.isValid() && a.written > b.written;
     });
     std::vector<HistoryEntry> result;

@@ -1,6 +1,6 @@
 #include "ZorvApp/shell/PermissionProbe.h"
 
-#include "ZorvApp/shell/X11Session.h"
+#include "platform/x11/X11Session.h"
 
 namespace zorv {
 namespace {

@@ -4,6 +4,7 @@
 #include "core/geometry/Color.h"
 #include "core/presentation/Presentation.h"
 #include "core/presentation/PresentationPresetLibrary.h"
+#include "core/recording/RecordingPresetLibrary.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
 #include "core/util/RawValue.h"
@@ -199,6 +200,11 @@ public:
     // "presentationPresets.unreadable-<time>", so a damaged list is never silently lost.
     static PresentationPresetLibrary presentationPresets();
     static void setPresentationPresets(const PresentationPresetLibrary& library);
+
+    // The user's recording presets, with the older single "recordingStyle" migrated on read;
+    // a damaged stored list is kept aside before saving, as for the Present-mode presets.
+    static RecordingPresetLibrary recordingPresets();
+    static void setRecordingPresets(const RecordingPresetLibrary& library);
 
     // The action's shortcut; nothing when the stored text is empty or doesn't decode.
     static std::optional<Shortcut> shortcut(HotkeyAction action);

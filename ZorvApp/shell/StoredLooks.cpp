@@ -42,6 +42,20 @@ void setAsideUnreadable(const char* key, const std::string& data)
               << std::endl;
 }
 
+// Writes a preset library, first keeping stored data that no longer decodes; a library that
+// can't be written removes the key so the next read takes the fallback path.
+template <class Library>
+void saveLibrary(const char* key, const Library& library)
+{
+    const std::optional<std::string> previous = Settings::jsonText(key);
+    if (previous && !Library::decode(*previous))
+        setAsideUnreadable(key, *previous);
+    if (auto text = library.encoded())
+        Settings::setJsonText(key, *text);
+    else
+        Settings::remove(key);
+}
+
 } // namespace
 
 Presentation Settings::lastPresentation()
@@ -71,13 +85,21 @@ PresentationPresetLibrary Settings::presentationPresets()
 
 void Settings::setPresentationPresets(const PresentationPresetLibrary& library)
 {
-    const std::optional<std::string> previous = jsonText(SettingsKey::presentationPresets);
-    if (previous && !PresentationPresetLibrary::decode(*previous))
-        setAsideUnreadable(SettingsKey::presentationPresets, *previous);
-    if (auto text = library.encoded())
-        setJsonText(SettingsKey::presentationPresets, *text);
-    else
-        remove(SettingsKey::presentationPresets);
+    saveLibrary(SettingsKey::presentationPresets, library);
+}
+
+RecordingPresetLibrary Settings::recordingPresets()
+{
+    std::optional<RecordingStyle> legacy;
+    if (const std::optional<std::string> text = jsonText(SettingsKey::recordingStyle))
+        if (auto decoded = RecordingStyle::decode(*text))
+            legacy = *decoded;
+    return RecordingPresetLibrary::load(view(jsonText(SettingsKey::recordingPresets)), legacy);
+}
+
+void Settings::setRecordingPresets(const RecordingPresetLibrary& library)
+{
+    saveLibrary(SettingsKey::recordingPresets, library);
 }
 
 } // namespace zorv

@@ -103,5 +103,23 @@ TEST_F(StoredLooks, SavingOverAnUnreadablePresetListKeepsTheOldData)
     EXPECT_EQ(QString::fromStdString(test::readFile(folder_ / "Zorvik.conf")).count(".unreadable-"), 1);
 }
 
+TEST_F(StoredLooks, RecordingPresetsMigrateTheOlderStyleAndKeepDamagedListsAside)
+{
+    RecordingStyle older = RecordingStyle::plain();
+    older.zoomDepth = 2.7;
+    Settings::setJsonText(SettingsKey::recordingStyle, json::write(older.toJson()));
+    const RecordingPresetLibrary migrated = Settings::recordingPresets();
+    ASSERT_FALSE(migrated.presets.empty());
+    EXPECT_EQ(migrated.presets.front().name, "My default");
+    EXPECT_EQ(migrated.presets.front().style, older);
+
+    Settings::setJsonText(SettingsKey::recordingPresets, R"({"presets":7})");
+    Settings::setRecordingPresets(migrated);
+    EXPECT_EQ(Settings::recordingPresets().presets.front().name, "My default");
+    const std::string config = test::readFile(folder_ / "Zorvik.conf");
+    EXPECT_NE(config.find("recordingPresets.unreadable-"), std::string::npos) << config;
+    EXPECT_NE(config.find("recordingStyle="), std::string::npos) << "the older key is never removed";
+}
+
 } // namespace
 } // namespace zorv

@@ -1,4 +1,4 @@
-#include "ZorvApp/shell/X11Session.h"
+#include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
