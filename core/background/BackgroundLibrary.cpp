@@ -8,14 +8,7 @@ namespace zorv {
 
 Expected<BackgroundLibrary, std::string> BackgroundLibrary::decode(std::string_view bytes)
 {
-    const auto parsed = json::parse(bytes);
-    if (!parsed)
-        return Unexpected(std::string("The data isn't valid JSON."));
-    try {
-        return fromJson(*parsed);
-    } catch (const json::DecodeError& error) {
-        return Unexpected(std::string(error.what()));
-    }
+    return json::decodeDocument<BackgroundLibrary>(bytes);
 }
 
 BackgroundLibrary BackgroundLibrary::load(const std::optional<std::string>& bytes)

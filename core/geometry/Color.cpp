@@ -1,6 +1,7 @@
 #include "core/geometry/Color.h"
 
 #include "core/text/Text.h"
+#include "core/text/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,17 +71,6 @@ std::size_t leadingBlankLength(std::string_view s, bool fromEnd)
     return 0;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<RGBA> RGBA::fromHexString(std::string_view text)
@@ -109,7 +99,7 @@ std::optional<RGBA> RGBA::fromHexString(std::string_view text)
     }
     std::uint32_t value = 0;
     for (char c : body) {
-        const int digit = hexDigit(c);
+        const int digit = text::hexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + static_cast<std::uint32_t>(digit);

@@ -110,16 +110,7 @@ Expected<std::string, std::string> HistoryMeta::encoded() const
 
 Expected<HistoryMeta, std::string> HistoryMeta::decode(std::string_view bytes)
 {
-    const auto parsed = json::parse(bytes);
-    if (!parsed)
-        return Unexpected{std::string("The given data was not valid JSON.")};
-    try {
-        return fromJson(*parsed);
-    } catch (const json::DecodeError& error) {
-        return Unexpected{std::string(error.what())};
-    } catch (const json::Json::exception& error) {
-        return Unexpected{std::string(error.what())};
-    }
+    return json::decodeDocument<HistoryMeta>(bytes);
 }
 
 } // namespace zorv

@@ -32,7 +32,7 @@ Expected<ZorvProject, ZorvProject::Failure> ZorvProject::decode(std::string_view
 {
     const auto parsed = json::parse(bytes);
     if (!parsed)
-        return Unexpected{Failure{std::string("The given data was not valid JSON.")}};
+        return Unexpected{Failure{std::string(json::kNotJson)}};
     ZorvProject project;
     try {
         const json::ObjectReader object(*parsed, "project");

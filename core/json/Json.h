@@ -4,12 +4,15 @@
 // values out with the strict or tolerant helpers below; writers build an OrderedJson (keys
 // stay in insertion order) and hand it to JsonWriter.
 
+#include "core/util/Expected.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorv::json {
 
@@ -94,5 +97,45 @@ private:
 
 // Fails with DecodeError unless the value is an array.
 const Json& requireArray(const Json& value, std::string_view context);
+
+inline constexpr const char* kNotJson = "The given data was not valid JSON.";
+
+// Parses the text and reads it with T::fromJson; the error text says what was wrong.
+template <class T>
+Expected<T, std::string> decodeDocument(std::string_view text)
+{
+    const std::optional<Json> parsed = parse(text);
+    if (!parsed)
+        return Unexpected{std::string(kNotJson)};
+    try {
+        return T::fromJson(*parsed);
+    } catch (const DecodeError& error) {
+        return Unexpected{std::string(error.what())};
+    } catch (const Json::exception& error) {
+        return Unexpected{std::string(error.what())};
+    }
+}
+
+// [item.toJson(), …]
+template <class T>
+OrderedJson arrayOf(const std::vector<T>& items)
+{
+    OrderedJson out = OrderedJson::array();
+    for (const T& item : items)
+        out.push_back(item.toJson());
+    return out;
+}
+
+// Every element read with T::fromJson; DecodeError unless the value is an array.
+template <class T>
+std::vector<T> readArray(const Json& value, std::string_view context)
+{
+    const Json& array = requireArray(value, context);
+    std::vector<T> out;
+    out.reserve(array.size());
+    for (const Json& element : array)
+        out.push_back(T::fromJson(element));
+    return out;
+}
 
 } // namespace zorv::json

@@ -119,16 +119,7 @@ std::optional<std::string> PresentationPresetLibrary::encoded() const { return j
 
 Expected<PresentationPresetLibrary, std::string> PresentationPresetLibrary::decode(std::string_view bytes)
 {
-    const auto parsed = json::parse(bytes);
-    if (!parsed)
-        return Unexpected{std::string("The given data was not valid JSON.")};
-    try {
-        return fromJson(*parsed);
-    } catch (const json::DecodeError& error) {
-        return Unexpected{std::string(error.what())};
-    } catch (const json::Json::exception& error) {
-        return Unexpected{std::string(error.what())};
-    }
+    return json::decodeDocument<PresentationPresetLibrary>(bytes);
 }
 
 } // namespace zorv

@@ -17,37 +17,13 @@ namespace zorv::recording_json {
 template <class T>
 Expected<T, std::string> decode(std::string_view text)
 {
-    const std::optional<json::Json> parsed = json::parse(text);
-    if (!parsed)
-        return Unexpected(std::string("The data isn't valid JSON."));
-    try {
-        return T::fromJson(*parsed);
-    } catch (const json::DecodeError& error) {
-        return Unexpected(std::string(error.what()));
-    }
+    return json::decodeDocument<T>(text);
 }
 
 // Compact, in the order the keys were added; nothing when a number can't be written (NaN, ∞).
 inline std::optional<std::string> encode(const json::OrderedJson& value) { return json::tryWrite(value); }
 
-template <class T>
-json::OrderedJson arrayOf(const std::vector<T>& items)
-{
-    json::OrderedJson out = json::OrderedJson::array();
-    for (const T& item : items)
-        out.push_back(item.toJson());
-    return out;
-}
-
-template <class T>
-std::vector<T> readArray(const json::Json& value, std::string_view context)
-{
-    const json::Json& array = json::requireArray(value, context);
-    std::vector<T> out;
-    out.reserve(array.size());
-    for (const json::Json& element : array)
-        out.push_back(T::fromJson(element));
-    return out;
-}
+using json::arrayOf;
+using json::readArray;
 
 } // namespace zorv::recording_json

@@ -1,5 +1,7 @@
 #include "core/util/Uuid.h"
 
+#include "core/text/Utf8.h"
+
 #include <random>
 
 namespace zorv {
@@ -7,17 +9,6 @@ namespace zorv {
 namespace {
 
 constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -49,8 +40,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
             ++i;
             continue;
         }
-        const int high = hexDigit(text[i]);
-        const int low = isHyphenPosition(i + 1) ? -1 : hexDigit(text[i + 1]);
+        const int high = text::hexDigitValue(text[i]);
+        const int low = isHyphenPosition(i + 1) ? -1 : text::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         id.bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);
