@@ -70,7 +70,7 @@ int seekTo(int64_t target, void* userdata)
 heif_reader_grow_status waitForSize(int64_t target, void* userdata)
 {
     return target <= deviceOf(userdata)->size() ? heif_reader_grow_status_size_reached
-                                                 : heif_reader_grow_status_size_beyond_eof;
+                                                : heif_reader_grow_status_size_beyond_eof;
 }
 
 constexpr heif_reader kReader = {
@@ -126,8 +126,7 @@ Expected<QSize, HeifDecoder::Error> readSize(QIODevice& device)
     return QSize(width, height);
 }
 
-Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDecoder::Limits& limits,
-                                                QSize scaledSize)
+Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize)
 {
     using Error = HeifDecoder::Error;
     const bool scaled = !scaledSize.isEmpty();
@@ -156,7 +155,7 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
     options->convert_hdr_to_8bit = 1;
     heif_image* raw = nullptr;
     if (heif_decode_image(handle.get(), &raw, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
+            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
             .code
         != heif_error_Ok)
         return Unexpected(Error::unreadable);

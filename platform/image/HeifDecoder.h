@@ -15,7 +15,7 @@ namespace zorv {
 struct HeifDecoder {
     enum class Error {
         unreadable, // not HEIF, truncated, corrupt, or a codec this build lacks
-        tooLarge,   // beyond the caller's limits; nothing was decoded
+        tooLarge, // beyond the caller's limits; nothing was decoded
     };
 
     // The caller's bounds on what may be decoded.

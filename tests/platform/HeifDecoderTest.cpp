@@ -1,6 +1,6 @@
 #include "platform/image/HeifDecoder.h"
 
-#include "platform/image/HeifEncoder.h"
+#include "HeicSamples.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -14,25 +14,21 @@
 namespace zorv {
 namespace {
 
-constexpr HeifDecoder::Limits kLimits{32768, 100'000'000};
+constexpr HeifDecoder::Limits kLimits { 32768, 100'000'000 };
 
 // Quadrants: red top left, green top right, blue bottom left, white bottom right.
-const QColor kQuadrants[4] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 40, 210), QColor(240, 240, 240)};
+const QColor kQuadrants[4] = { QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 40, 210), QColor(240, 240, 240) };
 
-QByteArray encodeQuadrants(int width, int height, std::uint8_t alpha)
+QByteArray encodeQuadrants(int width, int height, int alpha)
 {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    QImage image(width, height, QImage::Format_RGBA8888);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const QColor& c = kQuadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
-            std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-            p[0] = static_cast<std::uint8_t>(c.red());
-            p[1] = static_cast<std::uint8_t>(c.green());
-            p[2] = static_cast<std::uint8_t>(c.blue());
-            p[3] = alpha;
+            QColor c = kQuadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+            c.setAlpha(alpha);
+            image.setPixelColor(x, y, c);
         }
-    const auto heic = encodeHeic(rgba.data(), static_cast<std::size_t>(width) * 4, width, height, 0.95);
-    return QByteArray(reinterpret_cast<const char*>(heic.data()), static_cast<qsizetype>(heic.size()));
+    return test::heicOf(image);
 }
 
 Expected<QSize, HeifDecoder::Error> sizeOf(const QByteArray& bytes)
@@ -43,8 +39,8 @@ Expected<QSize, HeifDecoder::Error> sizeOf(const QByteArray& bytes)
     return HeifDecoder::size(buffer);
 }
 
-Expected<QImage, HeifDecoder::Error> decoded(const QByteArray& bytes, HeifDecoder::Limits limits = kLimits,
-                                             QSize scaledSize = {})
+Expected<QImage, HeifDecoder::Error> decoded(
+    const QByteArray& bytes, HeifDecoder::Limits limits = kLimits, QSize scaledSize = {})
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -59,39 +55,23 @@ bool near(QRgb pixel, const QColor& expected, int alpha)
         && close(qBlue(pixel), expected.blue()) && close(qAlpha(pixel), alpha);
 }
 
-// Writes a new width and height into every spatial-extent property (the image may be stored
-// as a grid of tiles, each with its own).
-QByteArray withStoredSize(QByteArray bytes, std::uint32_t width, std::uint32_t height)
-{
-    qsizetype at = bytes.indexOf("ispe");
-    EXPECT_GT(at, 0);
-    for (; at > 0 && at + 16 <= bytes.size(); at = bytes.indexOf("ispe", at + 4)) {
-        // type, version and flags, then the two sides, big-endian
-        for (int i = 0; i < 4; ++i) {
-            bytes[at + 8 + i] = static_cast<char>((width >> (24 - 8 * i)) & 0xFF);
-            bytes[at + 12 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xFF);
-        }
-    }
-    return bytes;
-}
-
 TEST(HeifDecoder, DecodesWhatTheEncoderWrote)
 {
     ASSERT_TRUE(heicEncodingAvailable());
     struct Case {
         const char* name;
         int width, height;
-        std::uint8_t alpha;
+        int alpha;
         QSize scaledTo;
         QSize expected;
     };
     const std::vector<Case> cases = {
-        {"opaque", 64, 48, 255, {}, {64, 48}},
-        {"odd_sides", 33, 17, 255, {}, {33, 17}},
-        {"straight_alpha_kept", 40, 30, 128, {}, {40, 30}},
-        {"scaled_down", 64, 48, 255, {16, 12}, {16, 12}},
-        {"scaled_to_other_aspect", 64, 48, 255, {20, 40}, {20, 40}},
-        {"empty_scaled_size_means_full", 64, 48, 255, {0, 12}, {64, 48}},
+        { "opaque", 64, 48, 255, {}, { 64, 48 } },
+        { "odd_sides", 33, 17, 255, {}, { 33, 17 } },
+        { "straight_alpha_kept", 40, 30, 128, {}, { 40, 30 } },
+        { "scaled_down", 64, 48, 255, { 16, 12 }, { 16, 12 } },
+        { "scaled_to_other_aspect", 64, 48, 255, { 20, 40 }, { 20, 40 } },
+        { "empty_scaled_size_means_full", 64, 48, 255, { 0, 12 }, { 64, 48 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +87,8 @@ TEST(HeifDecoder, DecodesWhatTheEncoderWrote)
         EXPECT_EQ(image->format(), QImage::Format_RGBA8888);
         const int w = image->width();
         const int h = image->height();
-        const QPoint centres[4] = {{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}};
+        const QPoint centres[4]
+            = { { w / 4, h / 4 }, { w * 3 / 4, h / 4 }, { w / 4, h * 3 / 4 }, { w * 3 / 4, h * 3 / 4 } };
         for (int q = 0; q < 4; ++q)
             EXPECT_TRUE(near(image->pixel(centres[q]), kQuadrants[q], c.alpha))
                 << "quadrant " << q << ": " << std::hex << image->pixel(centres[q]);
@@ -129,14 +110,14 @@ TEST(HeifDecoder, BadBytesFailCleanly)
         bool sizeReadable;
     };
     const std::vector<Case> cases = {
-        {"empty", QByteArray(), false},
-        {"text", QByteArray("just some words, not a picture"), false},
-        {"png_header", png, false},
-        {"file_type_box_only", heic.left(24), false},
-        {"cut_in_the_header", heic.left(200), false},
-        {"cut_in_the_pixels", heic.left(heic.size() - 300), false},
-        {"only_the_last_byte_missing", heic.left(heic.size() - 1), false},
-        {"zero_sides", withStoredSize(heic, 0, 0), false},
+        { "empty", QByteArray(), false },
+        { "text", QByteArray("just some words, not a picture"), false },
+        { "png_header", png, false },
+        { "file_type_box_only", heic.left(24), false },
+        { "cut_in_the_header", heic.left(200), false },
+        { "cut_in_the_pixels", heic.left(heic.size() - 300), false },
+        { "only_the_last_byte_missing", heic.left(heic.size() - 1), false },
+        { "zero_sides", test::withStoredSize(heic, 0, 0), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,11 +147,11 @@ TEST(HeifDecoder, SizesBeyondTheLimitsAreRefusedBeforeDecoding)
         QSize storedSize;
     };
     const std::vector<Case> cases = {
-        {"side_beyond_32768", withStoredSize(heic, 40000, 100), kLimits, {}, {40000, 100}},
-        {"area_beyond_100_megapixels", withStoredSize(heic, 20000, 20000), kLimits, {}, {20000, 20000}},
-        {"tight_side_limit", heic, {63, 1'000'000}, {}, {64, 48}},
-        {"tight_area_limit", heic, {100, 64 * 48 - 1}, {}, {64, 48}},
-        {"scaled_size_beyond_limits", heic, kLimits, {40000, 30000}, {64, 48}},
+        { "side_beyond_32768", test::withStoredSize(heic, 40000, 100), kLimits, {}, { 40000, 100 } },
+        { "area_beyond_100_megapixels", test::withStoredSize(heic, 20000, 20000), kLimits, {}, { 20000, 20000 } },
+        { "tight_side_limit", heic, { 63, 1'000'000 }, {}, { 64, 48 } },
+        { "tight_area_limit", heic, { 100, 64 * 48 - 1 }, {}, { 64, 48 } },
+        { "scaled_size_beyond_limits", heic, kLimits, { 40000, 30000 }, { 64, 48 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +162,7 @@ TEST(HeifDecoder, SizesBeyondTheLimitsAreRefusedBeforeDecoding)
         ASSERT_FALSE(image);
         EXPECT_EQ(image.error(), HeifDecoder::Error::tooLarge);
     }
-    const auto atTheLimits = decoded(heic, {64, 64 * 48});
+    const auto atTheLimits = decoded(heic, { 64, 64 * 48 });
     ASSERT_TRUE(atTheLimits);
     EXPECT_EQ(atTheLimits->size(), QSize(64, 48));
 }
