@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundImages.h"
 
 #include "ZorvApp/present/BackgroundStore.h"
+#include "platform/image/HeifDecoder.h"
 
 #include <QCache>
 #include <QFile>
@@ -77,12 +78,39 @@ bool isSVG(const QString& path)
     return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
 }
 
+// Qt has no HEIC reader here; libheif reads what Qt can't. Sizes are as displayed.
+std::optional<QSize> heifSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto size = HeifDecoder::size(file);
+    if (!size)
+        return std::nullopt;
+    return *size;
+}
+
+std::optional<QImage> heifImage(const QString& path, QSize scaledSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto image = HeifDecoder::decode(
+        file, {BackgroundImages::kMaxSourceSide, BackgroundImages::kMaxSourcePixels}, scaledSize);
+    if (!image)
+        return std::nullopt;
+    return std::move(image).value();
+}
+
 std::optional<QImage> decode(const QString& path, int longestSide)
 {
     if (!isRegularFile(path))
         return std::nullopt;
     QImageReader reader(path);
-    const QSize stored = reader.size();
+    QSize stored = reader.size();
+    const bool heif = !stored.isValid();
+    if (heif)
+        stored = heifSize(path).value_or(QSize());
     if (!stored.isValid() || stored.width() <= 0 || stored.height() <= 0)
         return std::nullopt;
     if (stored.width() > BackgroundImages::kMaxSourceSide || stored.height() > BackgroundImages::kMaxSourceSide
@@ -96,12 +124,14 @@ std::optional<QImage> decode(const QString& path, int longestSide)
         return hit;
 
     reader.setAutoTransform(true);
+    QSize scaled;
     if (limit < longSide) {
         const double factor = static_cast<double>(limit) / longSide;
-        reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(stored.width() * factor))),
-                                   std::max(1, static_cast<int>(std::lround(stored.height() * factor)))));
+        scaled = QSize(std::max(1, static_cast<int>(std::lround(stored.width() * factor))),
+                       std::max(1, static_cast<int>(std::lround(stored.height() * factor))));
+        reader.setScaledSize(scaled);
     }
-    QImage image = reader.read();
+    QImage image = heif ? heifImage(path, scaled).value_or(QImage()) : reader.read();
     if (image.isNull())
         return std::nullopt;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -282,7 +312,9 @@ std::optional<QSize> BackgroundImages::pixelSize(const BackgroundImage& image)
     }
     QImageReader reader(*path);
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.width() <= 0 || stored.height() <= 0)
+    if (!stored.isValid())
+        return heifSize(*path);
+    if (stored.width() <= 0 || stored.height() <= 0)
         return std::nullopt;
     // Orientations that turn the picture by a quarter turn swap its sides.
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)

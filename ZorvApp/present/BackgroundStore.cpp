@@ -2,6 +2,7 @@
 
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
+#include "platform/image/HeifDecoder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -341,8 +342,13 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
     {
         // The header is enough to tell an image and its size; nothing is decoded here.
         QImageReader reader(&input);
-        const QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid() || size.width() <= 0 || size.height() <= 0)
+        QSize size = reader.size();
+        if (!reader.canRead() || !size.isValid()) {
+            // Qt has no HEIC reader here; libheif reads what Qt can't.
+            const auto heif = HeifDecoder::size(input);
+            size = heif ? *heif : QSize();
+        }
+        if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
             throw ImportError(notAnImage);
         if (size.width() > kMaxImportSide || size.height() > kMaxImportSide
             || static_cast<long long>(size.width()) * size.height() > kMaxImportPixels)

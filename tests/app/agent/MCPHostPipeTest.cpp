@@ -1,8 +1,12 @@
+#include "../../platform/HeicSamples.h"
 #include "AgentPipe.h"
 #include "ZorvApp/agent/MCPHost.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "core/agent/MCPServer.h"
+#include "core/json/Base64.h"
 #include "support/TestEnvironment.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -140,6 +144,46 @@ TEST_F(MCPHostPipe, GateFollowsTheSettingsFileAtEveryCall)
         else
             EXPECT_EQ(text, "Unknown tool: no_such_tool");
     }
+}
+
+TEST_F(MCPHostPipe, ImportsHeicPhotosAndPreviewsThem)
+{
+    test::writeFile(settingsFile(), "[General]\nagentsManageBackgrounds=true\n");
+    test::TempDir pictures;
+    QImage photo(80, 60, QImage::Format_RGB32);
+    photo.fill(QColor(20, 190, 40));
+    const QByteArray heic = test::heicOf(photo);
+    ASSERT_FALSE(heic.isEmpty());
+    const fs::path source = pictures / "Sunset.HEIC";
+    test::writeFile(source, heic.toStdString());
+
+    test::AgentPipe pipe = host();
+    json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}};
+    request["params"] = {{"name", "import_image"},
+                         {"arguments", {{"path", source.string()}, {"width", 64}, {"height", 64}}}};
+    pipe.send(request.dump() + "\n");
+    const json result = json::parse(pipe.readLine()).at("result");
+    ASSERT_EQ(result.at("isError"), false) << result.dump();
+    const std::string text = result.at("content").at(0).at("text");
+    EXPECT_EQ(text.rfind("Imported \u201CSunset\u201D (id ", 0), 0u) << text;
+
+    // The preview is drawn from the photo, not the fallback for what can't be read.
+    ASSERT_EQ(result.at("content").size(), 2u);
+    const auto png = zorv::json::base64Decode(result.at("content").at(1).at("data").get<std::string>());
+    ASSERT_TRUE(png);
+    const QImage preview = QImage::fromData(QByteArray::fromStdString(*png), "PNG");
+    ASSERT_EQ(preview.size(), QSize(64, 64));
+    for (const QPoint at : {QPoint(2, 2), QPoint(32, 32), QPoint(61, 61)}) {
+        const QRgb pixel = preview.pixel(at);
+        EXPECT_TRUE(qGreen(pixel) > 150 && qRed(pixel) < 60 && qBlue(pixel) < 80) << std::hex << pixel;
+    }
+
+    bool stored = false;
+    for (const CustomBackground& background : BackgroundStore::shared().loadFromDisk().backgrounds)
+        if (const std::string* file = background.content.imageFile(); file && file->ends_with(".heic"))
+            stored = test::readFile(fs::path(BackgroundStore::shared().folder().toStdString()) / *file)
+                == heic.toStdString();
+    EXPECT_TRUE(stored) << "the photo is copied unchanged";
 }
 
 } // namespace

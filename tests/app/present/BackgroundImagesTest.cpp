@@ -1,3 +1,4 @@
+#include "../../platform/HeicSamples.h"
 #include "../agent/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -35,6 +36,18 @@ protected:
         painter.end();
         ASSERT_TRUE(image.save(QString::fromStdString((folder() / name).string()), "PNG"));
     }
+    // The same halves as a HEIC photo, which Qt can't read here.
+    static void writeHalvesHeic(const std::string& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, width / 2, height, Qt::red);
+        painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+        painter.end();
+        const QByteArray heic = test::heicOf(image);
+        ASSERT_FALSE(heic.isEmpty());
+        test::writeFile(folder() / name, heic.toStdString());
+    }
 };
 
 bool reddish(QRgb pixel)
@@ -70,6 +83,72 @@ TEST_F(BackgroundImagesTest, CoversTheExactSizeAroundTheFocus)
         EXPECT_EQ(reddish(image->pixel(2, 50)), c.leftRed);
         EXPECT_EQ(reddish(image->pixel(97, 50)), c.rightRed);
         EXPECT_TRUE(reddish(image->pixel(97, 50)) || bluish(image->pixel(97, 50)));
+    }
+}
+
+TEST_F(BackgroundImagesTest, DrawsHeicPhotosAtTheExactSize)
+{
+    writeHalvesHeic("wide.heic", 200, 100);
+    // Large enough that a small target decodes it scaled down.
+    writeHalvesHeic("large.HEIC", 1024, 512);
+    // What an import without an extension stores: read by its contents, not its name.
+    writeHalvesHeic("mislabelled.png", 200, 100);
+    struct Case {
+        std::string name;
+        std::string file;
+        int width, height;
+        Point focus;
+        bool leftRed;
+        bool rightRed;
+    };
+    const std::vector<Case> cases = {
+        {"focus_left", "wide.heic", 100, 100, {0, 0}, true, true},
+        {"focus_right", "wide.heic", 100, 100, {1, 0.5}, false, false},
+        {"focus_centre", "wide.heic", 100, 100, {0.5, 0.5}, true, false},
+        {"wider_than_the_photo", "wide.heic", 300, 60, {0.5, 0.5}, true, false},
+        {"decoded_scaled_down", "large.HEIC", 40, 40, {0.5, 0.5}, true, false},
+        {"scaled_down_focus_right", "large.HEIC", 40, 40, {1, 0.5}, false, false},
+        {"named_png", "mislabelled.png", 100, 100, {0.5, 0.5}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = BackgroundImages::render(BackgroundImage::file(c.file), c.width, c.height, {c.focus, 0});
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(c.width, c.height));
+        const int middle = c.height / 2;
+        EXPECT_EQ(reddish(image->pixel(2, middle)), c.leftRed);
+        EXPECT_EQ(reddish(image->pixel(c.width - 3, middle)), c.rightRed);
+        EXPECT_TRUE(reddish(image->pixel(c.width - 3, middle)) || bluish(image->pixel(c.width - 3, middle)));
+        EXPECT_EQ(qAlpha(image->pixel(c.width / 2, middle)), 255);
+    }
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("wide.heic")), QSize(200, 100));
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("large.HEIC")), QSize(1024, 512));
+}
+
+TEST_F(BackgroundImagesTest, NothingForHeicFilesThatCantBeUsed)
+{
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    const QByteArray heic = test::heicOf(photo);
+    ASSERT_FALSE(heic.isEmpty());
+    struct Case {
+        std::string name;
+        QByteArray bytes;
+        std::optional<QSize> pixelSize;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", heic.left(heic.size() / 2), std::nullopt},
+        {"header_only", heic.left(40), std::nullopt},
+        // Bounded before decoding: the claimed size is read, never allocated.
+        {"side_beyond_the_limit", test::withStoredSize(heic, 40000, 100), QSize(40000, 100)},
+        {"area_beyond_the_limit", test::withStoredSize(heic, 20000, 20000), QSize(20000, 20000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.name + ".heic";
+        test::writeFile(folder() / file, c.bytes.toStdString());
+        EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file(file), 64, 48, {}));
+        EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file(file)), c.pixelSize);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../../platform/HeicSamples.h"
 #include "../agent/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/background/BuiltInGradients.h"
@@ -66,6 +67,19 @@ protected:
         image.fill(Qt::red);
         EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
         return path;
+    }
+    fs::path writeHEIC(const std::string& name, const QByteArray& heic)
+    {
+        const fs::path path = root.path() / name;
+        EXPECT_FALSE(heic.isEmpty());
+        test::writeFile(path, heic.toStdString());
+        return path;
+    }
+    static QByteArray redHEIC(int width = 40, int height = 30)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return test::heicOf(image);
     }
     std::vector<std::string> folderEntries() const
     {
@@ -185,6 +199,10 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         + pngChunk("IHDR", std::string("\0\0\x9c\x40\0\0\x9c\x40\x08\x02\0\0\0", 13)) + pngChunk("IDAT", "xx")
         + pngChunk("IEND", "");
     test::writeFile(root.path() / "bomb.png", bomb);
+    const QByteArray heic = redHEIC();
+    const fs::path cutHEIC = writeHEIC("cut.heic", heic.left(heic.size() / 2));
+    const fs::path wideHEIC = writeHEIC("wide.heic", test::withStoredSize(heic, 40000, 100));
+    const fs::path hugeHEIC = writeHEIC("huge.heic", test::withStoredSize(heic, 20000, 20000));
 
     struct Case {
         std::string name;
@@ -198,6 +216,10 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         {"folder", root.path() / "folder.png", "Couldn't open folder.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
         {"decompression_bomb", root.path() / "bomb.png",
          "bomb.png is too large to use as a background (40000 \u00D7 40000 pixels)."},
+        {"truncated_heic", cutHEIC, "Couldn't open cut.heic as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
+        {"heic_side_too_long", wideHEIC, "wide.heic is too large to use as a background (40000 \u00D7 100 pixels)."},
+        {"heic_area_too_large", hugeHEIC,
+         "huge.heic is too large to use as a background (20000 \u00D7 20000 pixels)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +231,35 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         }
     }
     EXPECT_FALSE(fs::exists(root.path() / "Backgrounds") && folderEntries().size() > 1);
+}
+
+TEST_F(BackgroundStoreTest, ImportsHeicPhotosThatQtCantRead)
+{
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string extension;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"heic", "Beach.heic", "heic", "Beach"},
+        {"upper_case_extension", "IMG_0042.HEIC", "heic", "IMG_0042"},
+        {"heif_extension", "scan.heif", "heif", "scan"},
+        {"no_extension", "holiday", "png", "holiday"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = writeHEIC(c.file, redHEIC());
+        const std::string original = test::readFile(source);
+        const auto imported = store.importImage(QString::fromStdString(source.string()));
+        ASSERT_TRUE(imported) << errors.join("; ").toStdString();
+        EXPECT_EQ(imported->name, c.shown);
+        ASSERT_TRUE(imported->content.imageFile());
+        EXPECT_EQ(*imported->content.imageFile(), imported->id + "." + c.extension);
+        EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / *imported->content.imageFile()), original);
+        EXPECT_TRUE(store.loadFromDisk().background(imported->id));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
