@@ -24,6 +24,17 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     ASSERT_TRUE(bus.started());
     const fs::path config = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
     test::writeFile(config / "Zorv" / "Zorvik.conf", "[General]\nagentsManageBackgrounds=true\n");
+    // Other tests of this process start from no settings and no library.
+    struct Cleanup {
+        fs::path settings;
+        fs::path library;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove(settings, ignored);
+            fs::remove_all(library, ignored);
+        }
+    } cleanup{config / "Zorv" / "Zorvik.conf", BackgroundStore::shared().folder().toStdString()};
 
     BackgroundStore application(BackgroundStore::shared().folder());
     application.watchOtherProcesses();
