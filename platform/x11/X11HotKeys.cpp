@@ -128,6 +128,8 @@ void X11HotKeys::ungrab(std::uint32_t id)
     if (it == grabs_.end())
         return;
     release(it->second);
+    // A release that never reaches us once the grab is gone must not swallow the next press.
+    held_.erase(it->second.keycode);
     grabs_.erase(it);
     xcb_flush(connection_);
 }
@@ -143,12 +145,22 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (key->event != root_)
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        held_.erase(key->detail);
+        lastRelease_[key->detail] = key->time;
+    }
     const std::uint16_t modifiers = key->state & keytable::xShortcutModifiers;
     for (const auto& [id, grab] : grabs_) {
         if (grab.keycode != key->detail || grab.modifiers != modifiers)
             continue;
-        if (type == XCB_KEY_PRESS && onPressed)
-            onPressed(id);
+        if (type == XCB_KEY_PRESS) {
+            const auto released = lastRelease_.find(key->detail);
+            const bool repeat = held_.contains(key->detail) ||
+                                (released != lastRelease_.end() && released->second == key->time);
+            held_.insert(key->detail);
+            if (!repeat && onPressed)
+                onPressed(id);
+        }
         return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 struct xcb_connection_t;
@@ -43,6 +44,10 @@ private:
     _XCBKeySymbols* symbols_;
     std::uint16_t numLockMask_ = 0;
     std::map<std::uint32_t, Grab> grabs_;
+    // Auto-repeat: a held key arrives either as presses with no release between them, or as
+    // release-press pairs carrying the same server time. Neither may run a handler again.
+    std::set<std::uint8_t> held_;
+    std::map<std::uint8_t, std::uint32_t> lastRelease_;
 };
 
 } // namespace zorv

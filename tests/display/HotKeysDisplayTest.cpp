@@ -92,6 +92,25 @@ TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
     EXPECT_EQ(screenRuns, before);
 }
 
+TEST(GlobalHotKeysOnX11, AHeldCombinationRunsOnceNotOncePerAutoRepeat)
+{
+    HotKeyCenter center(makeGlobalHotKeys());
+    int runs = 0;
+    int marker = 0;
+    ASSERT_TRUE(center.registerHotKey(18, kCommandShift, [&] { ++runs; }));
+    ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++marker; }));
+    // Held well past the server's auto-repeat delay, then released; a second press still runs.
+    ASSERT_EQ(QProcess::execute("xset", {"r", "on", "r", "rate", "200", "40"}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+1"}), 0);
+    QTest::qWait(900);
+    ASSERT_EQ(QProcess::execute("xdotool", {"keyup", "super+shift+1"}), 0);
+    sendKeys({"super+shift+2"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
+    EXPECT_EQ(runs, 1);
+    sendKeys({"super+shift+1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 5000));
+}
+
 TEST(GlobalHotKeysOnX11, AnUnregisteredCombinationNoLongerRuns)
 {
     HotKeyCenter center(makeGlobalHotKeys());
