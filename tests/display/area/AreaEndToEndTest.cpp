@@ -6,26 +6,24 @@
 #include "core/geometry/Color.h"
 #include "core/shortcut/Shortcut.h"
 
-#include "support/TestEnvironment.h"
+#include "display/support/DisplayTools.h"
+#include "display/support/ZorvikProcess.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <set>
 
 namespace zorv {
 namespace {
 
-constexpr int kPatience = 30000; // waits end as soon as their condition holds
+constexpr int kPatience = test::kDisplayPatience;
 const QColor kDesktop(0x33, 0x66, 0x99);
 
 // Mac key codes of the digit keys the test binds.
@@ -59,94 +57,39 @@ protected:
     }
 };
 
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kPatience))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using test::clipboard;
+using test::clipboardImage;
+using test::kQuickAccessTitle;
+using test::overlaysShown;
+using test::runProgram;
+using test::windowsNamed;
+using test::xdotool;
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute("xdotool", arguments) == 0;
-}
-
-// The visible windows of a title, as xdotool finds them.
-std::set<QString> windowsNamed(const QString& title)
-{
-    const QString out = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-    std::set<QString> ids;
-    for (const QString& id : out.split('\n', Qt::SkipEmptyParts))
-        ids.insert(id);
-    return ids;
-}
-
-std::size_t overlaysShown()
-{
-    return windowsNamed("Zorvik selection").size();
-}
-
-QByteArray clipboard(const QString& type)
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
-    // Events keep running meanwhile: when this process owns the clipboard, it must answer.
-    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, kPatience) || xclip.exitCode() != 0)
-        return {};
-    return xclip.readAllStandardOutput();
-}
-
-QImage clipboardImage()
-{
-    QImage image;
-    image.loadFromData(clipboard("image/png"), "PNG");
-    return image;
-}
-
-// One running copy of the real executable with its own settings and data folders.
-class Zorvik {
+// One running copy of the real executable with its own settings and data folders, and the
+// repeat-area and colour-pick keys bound.
+class Zorvik : public test::ZorvikProcess {
 public:
     explicit Zorvik(const std::function<void()>& configure = {})
+        : ZorvikProcess({
+            .ownFolders = true,
+            .configure =
+                [configure] {
+                    Settings::setShortcut(Shortcut {kKey4, Shortcut::command | Shortcut::shift, "4"},
+                                          HotkeyAction::repeatArea);
+                    Settings::setShortcut(Shortcut {kKey5, Shortcut::command | Shortcut::shift, "5"},
+                                          HotkeyAction::pickColor);
+                    if (configure)
+                        configure();
+                },
+            // Ready once its tray icon is up, which comes after the hot keys.
+            .isReady = [] { return test::windowTree().contains("(\"zorvik\" \"Zorvik\")"); },
+            .settleMilliseconds = 300,
+            .patience = kPatience,
+        })
     {
-        const QString config = QString::fromStdString((folders_ / "config").string());
-        data_ = QString::fromStdString((folders_ / "data").string());
-        Settings::useFile(config + "/Zorv/Zorvik.conf");
-        Settings::setShortcut(Shortcut {kKey4, Shortcut::command | Shortcut::shift, "4"}, HotkeyAction::repeatArea);
-        Settings::setShortcut(Shortcut {kKey5, Shortcut::command | Shortcut::shift, "5"}, HotkeyAction::pickColor);
-        if (configure)
-            configure();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config);
-        environment.insert("XDG_DATA_HOME", data_);
-        process_.setProcessEnvironment(environment);
-        QObject::connect(&process_, &QProcess::readyReadStandardError,
-                         [this] { log_ += QString::fromUtf8(process_.readAllStandardError()); });
-        process_.start(ZORV_EXECUTABLE, {});
-        // Ready once its tray icon is up, which comes after the hot keys.
-        ready_ = process_.waitForStarted(kPatience)
-            && QTest::qWaitFor([] { return run("xwininfo", {"-root", "-tree"}).contains("(\"zorvik\" \"Zorvik\")"); },
-                               kPatience);
-        QTest::qWait(300);
-    }
-    ~Zorvik()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-            if (!process_.waitForFinished(kPatience))
-                process_.kill();
-            process_.waitForFinished(kPatience);
-        }
     }
 
-    bool ready() const { return ready_; }
-    const QString& log() const { return log_; }
-    int historySize() const
-    {
-        return static_cast<int>(
-            QDir(data_ + "/Zorv/History").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-    }
+    int historySize() const { return static_cast<int>(historyFolders().size()); }
 
     // Presses the keys and waits for the frozen screen's overlay.
     bool openOverlay(const QString& keys = "super+shift+2")
@@ -156,22 +99,8 @@ public:
     // Waits for a quick-access panel that was not on screen before.
     bool waitForNewPanel(const std::set<QString>& before)
     {
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString& id : windowsNamed("Zorvik quick access"))
-                    if (!before.count(id))
-                        return true;
-                return false;
-            },
-            kPatience);
+        return test::waitForNewWindow(kQuickAccessTitle, before, kPatience);
     }
-
-private:
-    test::TempDir folders_;
-    QString data_;
-    QProcess process_;
-    QString log_;
-    bool ready_ = false;
 };
 
 class AreaEndToEnd : public testing::Test {
@@ -207,7 +136,7 @@ TEST_F(AreaEndToEnd, ADragCapturesExactlyTheSelectedPixels)
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
-    const auto panels = windowsNamed("Zorvik quick access");
+    const auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
     ASSERT_TRUE(drag({100, 100}, {300, 250}));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
@@ -246,7 +175,7 @@ TEST_F(AreaEndToEnd, ClicksTinyDragsEscapeAndRightClicksCaptureNothing)
         QTest::qWait(300);
         EXPECT_EQ(clipboard("UTF8_STRING"), QByteArray("before ") + row.name);
         EXPECT_EQ(zorvik.historySize(), 0);
-        EXPECT_TRUE(windowsNamed("Zorvik quick access").empty());
+        EXPECT_TRUE(windowsNamed(kQuickAccessTitle).empty());
     }
 }
 
@@ -256,7 +185,7 @@ TEST_F(AreaEndToEnd, TheHotKeyAgainWhileTheOverlayIsOpenOpensNothing)
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     // The sample window has the keyboard; it keeps it through the overlay.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(sample.winId())}));
-    const QString active = run("xdotool", {"getactivewindow"});
+    const QString active = runProgram("xdotool", {"getactivewindow"});
     ASSERT_TRUE(zorvik.openOverlay());
     ASSERT_TRUE(xdotool({"key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5"}));
     QTest::qWait(500);
@@ -265,7 +194,7 @@ TEST_F(AreaEndToEnd, TheHotKeyAgainWhileTheOverlayIsOpenOpensNothing)
     ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
     QTest::qWait(300);
     EXPECT_EQ(overlaysShown(), 0u) << "nothing was queued behind the first";
-    EXPECT_EQ(run("xdotool", {"getactivewindow"}), active) << "the keyboard went back where it was";
+    EXPECT_EQ(runProgram("xdotool", {"getactivewindow"}), active) << "the keyboard went back where it was";
 
     // And the next press works at once.
     ASSERT_TRUE(zorvik.openOverlay());
@@ -277,7 +206,7 @@ TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
 {
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-    auto panels = windowsNamed("Zorvik quick access");
+    auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay());
     ASSERT_TRUE(drag({120, 90}, {220, 150}));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels));
@@ -287,7 +216,7 @@ TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
     sample.shade = 90;
     sample.update();
     QTest::qWait(300);
-    panels = windowsNamed("Zorvik quick access");
+    panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(xdotool({"mousemove", "900", "700", "key", "super+shift+4"}));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
     EXPECT_EQ(overlaysShown(), 0u) << "no selection this time";
@@ -334,13 +263,13 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
 {
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-    const auto before = windowsNamed("Zorvik quick access");
+    const auto before = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay());
     ASSERT_TRUE(drag({100, 100}, {300, 250}));
     ASSERT_TRUE(zorvik.waitForNewPanel(before));
-    const auto panels = windowsNamed("Zorvik quick access");
+    const auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_EQ(panels.size(), 1u);
-    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", *panels.begin()});
+    const QString geometry = runProgram("xdotool", {"getwindowgeometry", "--shell", *panels.begin()});
     int x = -1, y = -1, width = 0, height = 0;
     for (const QString& line : geometry.split('\n')) {
         const QStringList pair = line.split('=');
@@ -358,8 +287,8 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
 
     // Still there well inside its time, gone once it is up.
     QTest::qWait(5000);
-    EXPECT_EQ(windowsNamed("Zorvik quick access").size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed("Zorvik quick access").empty(); }, 7000));
+    EXPECT_EQ(windowsNamed(kQuickAccessTitle).size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed(kQuickAccessTitle).empty(); }, 7000));
 }
 
 } // namespace

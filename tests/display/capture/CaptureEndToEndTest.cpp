@@ -2,7 +2,8 @@
 // clipboard, into history and, when asked, into the screenshots folder.
 #include "ZorvApp/shell/Settings.h"
 
-#include "support/TestEnvironment.h"
+#include "display/support/DisplayTools.h"
+#include "display/support/ZorvikProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,38 +13,22 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-#include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <functional>
 #include <set>
 
 namespace zorv {
 namespace {
 
-constexpr int kPatience = 30000; // waits end as soon as their condition holds
+constexpr int kPatience = test::kDisplayPatience;
+constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
 const QColor kDesktop(0x33, 0x66, 0x99);
 const QColor kWindow(200, 30, 60);
-
-// The corner thumbnails on screen, by window id; each capture's panel is a new window.
-std::set<QString> quickAccessPanels()
-{
-    QProcess search;
-    search.start("xdotool", { "search", "--onlyvisible", "--name", "^Zorvik quick access$" });
-    search.waitForFinished(kPatience);
-    std::set<QString> ids;
-    for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        ids.insert(id.trimmed());
-    return ids;
-}
 
 // A window of known colours on the test's own connection, above everything.
 class Sample : public QWidget {
@@ -63,107 +48,30 @@ protected:
     }
 };
 
-// Whether another client holds Super+Shift+1 on the root window: our own grab of it fails.
-bool fullScreenKeyTaken()
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, '1');
-    const xcb_keycode_t code = codes ? codes[0] : 0;
-    std::free(codes);
-    const std::uint16_t superShift = (1 << 6) | (1 << 0);
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 0, root, superShift, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    const bool taken = error != nullptr;
-    std::free(error);
-    if (!taken)
-        xcb_ungrab_key(connection, code, root, superShift);
-    xcb_key_symbols_free(symbols);
-    xcb_disconnect(connection);
-    return taken;
-}
-
-// One running copy of the real executable with its own settings and data folders.
-class Zorvik {
+// One running copy of the real executable with its own settings and data folders, ready once
+// it holds the full-screen key.
+class Zorvik : public test::ZorvikProcess {
 public:
     explicit Zorvik(const std::function<void()>& configure = {})
+        : ZorvikProcess({
+            .ownFolders = true,
+            .configure = configure,
+            .isReady = [] { return test::keyTaken('1', kXSuperShift); },
+            .patience = kPatience,
+        })
     {
-        const QString config = QString::fromStdString((folders_ / "config").string());
-        data_ = QString::fromStdString((folders_ / "data").string());
-        Settings::useFile(config + "/Zorv/Zorvik.conf");
-        if (configure)
-            configure();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config);
-        environment.insert("XDG_DATA_HOME", data_);
-        process_.setProcessEnvironment(environment);
-        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] {
-            buffer_ += QString::fromUtf8(process_.readAllStandardError());
-            while (buffer_.contains('\n')) {
-                const qsizetype end = buffer_.indexOf('\n');
-                lines_.append(buffer_.left(end));
-                buffer_.remove(0, end + 1);
-            }
-        });
-        process_.start(ZORV_EXECUTABLE, {});
-        ready_ = process_.waitForStarted(kPatience) && QTest::qWaitFor(fullScreenKeyTaken, kPatience);
     }
-    ~Zorvik()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-            if (!process_.waitForFinished(kPatience))
-                process_.kill();
-            process_.waitForFinished(kPatience);
-        }
-    }
-
-    bool ready() const { return ready_; }
-    QString log() const { return lines_.join('\n'); }
-    QString historyRoot() const { return data_ + "/Zorv/History"; }
-    QString folder(const QString& name) const { return QString::fromStdString((folders_ / name.toStdString()).string()); }
 
     // Presses the full-screen hot key and waits until the capture has gone through every step.
     bool captureFullScreen()
     {
-        const std::set<QString> before = quickAccessPanels();
-        if (QProcess::execute("xdotool", { "key", "super+shift+1" }) != 0)
+        const std::set<QString> before = test::quickAccessPanels();
+        if (!test::xdotool({ "key", "super+shift+1" }))
             return false;
         // The corner thumbnail is the last step of every capture.
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString& id : quickAccessPanels())
-                    if (!before.count(id))
-                        return true;
-                return false;
-            },
-            kPatience);
+        return test::waitForNewWindow(test::kQuickAccessTitle, before, kPatience);
     }
-
-    QStringList historyFolders() const
-    {
-        return QDir(historyRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-private:
-    test::TempDir folders_;
-    QString data_;
-    QProcess process_;
-    QString buffer_;
-    QStringList lines_;
-    bool ready_ = false;
 };
-
-// The clipboard's PNG as another program reads it.
-QByteArray clipboardPng()
-{
-    QProcess xclip;
-    xclip.start("xclip", { "-selection", "clipboard", "-t", "image/png", "-o" });
-    if (!xclip.waitForFinished(kPatience) || xclip.exitCode() != 0)
-        return {};
-    return xclip.readAllStandardOutput();
-}
 
 // "<format> <width>x<height>" as ImageMagick reads a file.
 QString identify(const QString& path)
@@ -198,7 +106,7 @@ TEST_F(CaptureEndToEnd, TheHotKeyPutsTheWholeScreenOnTheClipboardAndIntoHistory)
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(zorvik.captureFullScreen()) << zorvik.log().toStdString();
 
-    const QByteArray png = clipboardPng();
+    const QByteArray png = test::clipboard("image/png");
     ASSERT_FALSE(png.isEmpty());
     QImage screen;
     ASSERT_TRUE(screen.loadFromData(png, "PNG"));
@@ -294,7 +202,7 @@ TEST_F(CaptureEndToEnd, AnUnwritableSaveFolderStillLandsOnTheClipboardAndInHisto
                                       "/proc/zorvik-cannot-be-here"))
         << zorvik.log().toStdString();
     QImage screen;
-    ASSERT_TRUE(screen.loadFromData(clipboardPng(), "PNG"));
+    ASSERT_TRUE(screen.loadFromData(test::clipboard("image/png"), "PNG"));
     EXPECT_EQ(screen.size(), QSize(1920, 1080));
     EXPECT_EQ(zorvik.historyFolders().size(), 1);
 
@@ -310,7 +218,7 @@ TEST_F(CaptureEndToEnd, AnUnwritableSaveFolderStillLandsOnTheClipboardAndInHisto
     ASSERT_GT(toastPixels(seen), 1000) << "no toast on screen to leave out";
     ASSERT_TRUE(zorvik.captureFullScreen());
     QImage next;
-    ASSERT_TRUE(next.loadFromData(clipboardPng(), "PNG"));
+    ASSERT_TRUE(next.loadFromData(test::clipboard("image/png"), "PNG"));
     EXPECT_EQ(toastPixels(next), 0);
     EXPECT_EQ(zorvik.historyFolders().size(), 2);
 }

@@ -1,5 +1,6 @@
 #include "ZorvApp/shell/Settings.h"
 
+#include "display/support/ZorvikProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -9,68 +10,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <signal.h>
-
 namespace zorv {
 namespace {
 
 constexpr int kPatience = 20000; // generous: these waits end as soon as their condition holds
 
 // One running copy of the real executable, its standard error collected line by line.
-class Zorvik {
+class Zorvik : public test::ZorvikProcess {
 public:
     explicit Zorvik(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                     const QStringList& arguments = {})
+        : ZorvikProcess({.environment = environment, .arguments = arguments, .patience = kPatience})
     {
-        process_.setProcessEnvironment(environment);
-        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] {
-            buffer_ += QString::fromUtf8(process_.readAllStandardError());
-            while (buffer_.contains('\n')) {
-                const qsizetype end = buffer_.indexOf('\n');
-                lines_.append(buffer_.left(end));
-                buffer_.remove(0, end + 1);
-            }
-        });
-        process_.start(ZORV_EXECUTABLE, arguments);
-        started_ = process_.waitForStarted(kPatience);
     }
-    ~Zorvik()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-            if (!process_.waitForFinished(kPatience))
-                process_.kill();
-            process_.waitForFinished(kPatience);
-        }
-    }
-    bool started() const { return started_; }
-    bool running() const { return process_.state() == QProcess::Running; }
-    qsizetype count(const QString& line) const { return lines_.count(line); }
-    bool waitForLine(const QString& line, qsizetype occurrences = 1)
-    {
-        return QTest::qWaitFor([&] { return lines_.count(line) >= occurrences; }, kPatience);
-    }
-    bool waitForLineContaining(const QString& part)
-    {
-        return QTest::qWaitFor([&] { return lines_.join('\n').contains(part); }, kPatience);
-    }
-    // Asks it to end as the session would, and returns its exit status (-1: crashed or hung).
-    int terminate()
-    {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(kPatience) || process_.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process_.exitCode();
-    }
-    QString log() const { return lines_.join('\n'); }
-    qint64 pid() const { return process_.processId(); }
-
-private:
-    QProcess process_;
-    QString buffer_;
-    QStringList lines_;
-    bool started_ = false;
 };
 
 QString notAvailable(const QString& action)
@@ -81,15 +33,12 @@ QString notAvailable(const QString& action)
 // Whether the area overlay is on screen.
 bool overlayShown()
 {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", "^Zorvik selection$"});
-    search.waitForFinished(kPatience);
-    return !search.readAllStandardOutput().trimmed().isEmpty();
+    return test::overlaysShown() > 0;
 }
 
 void pressKeys(const QString& keys)
 {
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", keys}), 0);
+    ASSERT_TRUE(test::xdotool({"key", keys}));
 }
 
 struct Finished {
@@ -114,25 +63,6 @@ Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& envir
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
 }
 
-// Whether a window of class "zorvik" is embedded in the tray panel, as xwininfo shows the tree.
-bool trayIconEmbedded()
-{
-    QProcess tree;
-    tree.start("xwininfo", {"-root", "-tree"});
-    tree.waitForFinished(kPatience);
-    const QStringList lines = QString::fromUtf8(tree.readAllStandardOutput()).split('\n');
-    auto indent = [](const QString& line) { return line.size() - line.trimmed().size(); };
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines[i].contains("(\"panel\" \"trayer\")"))
-            continue;
-        for (qsizetype j = i + 1; j < lines.size() && indent(lines[j]) > indent(lines[i]); ++j) {
-            if (lines[j].contains("(\"zorvik\" \"Zorvik\")"))
-                return true;
-        }
-    }
-    return false;
-}
-
 void makeTempContents()
 {
     const QString temp = QDir::tempPath();
@@ -154,7 +84,7 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
     makeTempContents();
     Zorvik first;
     ASSERT_TRUE(first.started());
-    EXPECT_TRUE(QTest::qWaitFor(trayIconEmbedded, kPatience)) << first.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(test::trayIconEmbedded, kPatience)) << first.log().toStdString();
     EXPECT_TRUE(tempFoldersGone()); // emptied at start
 
     // A default hot key: Super+Shift+2 captures an area.
@@ -181,7 +111,7 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
 TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 {
     Zorvik zorvik;
-    ASSERT_TRUE(QTest::qWaitFor(trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(test::trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
     pressKeys("ctrl+alt+super+o");
     ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition")));
 

@@ -1,0 +1,115 @@
+#include "display/support/DisplayTools.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace zorv::test {
+
+QString runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kDisplayPatience))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute("xdotool", arguments) == 0;
+}
+
+std::set<QString> windowsNamed(const QString& title)
+{
+    const QString out = runProgram("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    std::set<QString> ids;
+    for (const QString& id : out.split('\n', Qt::SkipEmptyParts))
+        ids.insert(id.trimmed());
+    return ids;
+}
+
+bool waitForNewWindow(const QString& title, const std::set<QString>& before, int patience)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QString& id : windowsNamed(title))
+                if (!before.count(id))
+                    return true;
+            return false;
+        },
+        patience);
+}
+
+std::set<QString> quickAccessPanels()
+{
+    return windowsNamed(kQuickAccessTitle);
+}
+
+std::size_t overlaysShown()
+{
+    return windowsNamed(kSelectionTitle).size();
+}
+
+QString windowTree()
+{
+    return runProgram("xwininfo", {"-root", "-tree"});
+}
+
+bool trayIconEmbedded()
+{
+    const QStringList lines = windowTree().split('\n');
+    auto indent = [](const QString& line) { return line.size() - line.trimmed().size(); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains("(\"panel\" \"trayer\")"))
+            continue;
+        for (qsizetype j = i + 1; j < lines.size() && indent(lines[j]) > indent(lines[i]); ++j) {
+            if (lines[j].contains("(\"zorvik\" \"Zorvik\")"))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool taken = error != nullptr;
+    std::free(error);
+    if (!taken)
+        xcb_ungrab_key(connection, code, root, modifiers);
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(connection);
+    return taken;
+}
+
+QByteArray clipboard(const QString& type)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
+    // Events keep running meanwhile: when this process owns the clipboard, it must answer.
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, kDisplayPatience)
+        || xclip.exitCode() != 0)
+        return {};
+    return xclip.readAllStandardOutput();
+}
+
+QImage clipboardImage()
+{
+    QImage image;
+    image.loadFromData(clipboard("image/png"), "PNG");
+    return image;
+}
+
+} // namespace zorv::test

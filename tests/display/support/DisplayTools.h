@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+
+namespace zorv::test {
+
+// The longest a display check waits for a helper program or a condition; each wait ends as soon
+// as its condition holds.
+constexpr int kDisplayPatience = 30000;
+
+// The window titles of the executable that the display tests look for.
+inline const QString kQuickAccessTitle = "Zorvik quick access";
+inline const QString kSelectionTitle = "Zorvik selection";
+
+// Runs a program to its end and returns its standard output, trimmed; empty when it hangs.
+QString runProgram(const QString& program, const QStringList& arguments);
+
+// Runs xdotool with these arguments; true when it succeeded.
+bool xdotool(const QStringList& arguments);
+
+// The visible windows of exactly this title, by id.
+std::set<QString> windowsNamed(const QString& title);
+
+// Waits for a window of the title that was not among `before`.
+bool waitForNewWindow(const QString& title, const std::set<QString>& before, int patience = kDisplayPatience);
+
+// The corner thumbnails on screen; each capture's panel is a new window.
+std::set<QString> quickAccessPanels();
+
+// How many area overlays are on screen.
+std::size_t overlaysShown();
+
+// The whole window tree as xwininfo prints it, with names and classes.
+QString windowTree();
+
+// Whether a window of class "zorvik" is embedded in the tray panel.
+bool trayIconEmbedded();
+
+// Whether another client holds the key on the root window, so our own grab of it fails.
+// `modifiers` are X modifier bits.
+bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers);
+
+// The clipboard's contents of one type as another program reads them; empty when there are none.
+QByteArray clipboard(const QString& type);
+
+// The clipboard's PNG, decoded; null when there is none.
+QImage clipboardImage();
+
+} // namespace zorv::test
