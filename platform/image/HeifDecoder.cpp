@@ -1,40 +1,20 @@
 #include "platform/image/HeifDecoder.h"
 
-#include <QIODevice>
+#include "platform/image/Heif.h"
 
-#include <libheif/heif.h>
+#include <QIODevice>
 
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace zorv {
 
 namespace {
 
-void initialise()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
-
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct OptionsDeleter {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
-
-using Context = std::unique_ptr<heif_context, ContextDeleter>;
-using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
+using heif::Context;
+using heif::Handle;
 
 // libheif pulls the bytes it needs through these, so only the boxes it reads are loaded.
 QIODevice* deviceOf(void* userdata)
@@ -149,7 +129,7 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
         return Unexpected(Error::tooLarge);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    heif::DecodingOptions options(heif_decoding_options_alloc());
     if (!options)
         return Unexpected(Error::unreadable);
     options->convert_hdr_to_8bit = 1;
@@ -159,7 +139,7 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
             .code
         != heif_error_Ok)
         return Unexpected(Error::unreadable);
-    const std::unique_ptr<heif_image, ImageDeleter> decoded(raw);
+    const heif::Image decoded(raw);
 
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
@@ -193,7 +173,7 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
 
 Expected<QSize, HeifDecoder::Error> HeifDecoder::size(QIODevice& device)
 {
-    initialise();
+    heif::initialise();
     try {
         return readSize(device);
     } catch (const std::exception&) { // libheif's C++ inside may still run out of memory
@@ -203,7 +183,7 @@ Expected<QSize, HeifDecoder::Error> HeifDecoder::size(QIODevice& device)
 
 Expected<QImage, HeifDecoder::Error> HeifDecoder::decode(QIODevice& device, const Limits& limits, QSize scaledSize)
 {
-    initialise();
+    heif::initialise();
     try {
         return decodeImage(device, limits, scaledSize);
     } catch (const std::exception&) {

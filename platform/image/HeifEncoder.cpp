@@ -1,40 +1,15 @@
 #include "platform/image/HeifEncoder.h"
 
-#include <libheif/heif.h>
+#include "platform/image/Heif.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace zorv {
 
 namespace {
-
-// libheif loads its encoder plug-ins once; the count it keeps is never given back, so the
-// plug-ins stay for the life of the process.
-void initialise()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
-
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct EncoderDeleter {
-    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct OptionsDeleter {
-    void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
-};
 
 heif_error appendBytes(heif_context*, const void* data, std::size_t size, void* userdata)
 {
@@ -48,7 +23,7 @@ heif_error appendBytes(heif_context*, const void* data, std::size_t size, void* 
 
 bool heicEncodingAvailable()
 {
-    initialise();
+    heif::initialise();
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
@@ -57,7 +32,7 @@ std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t strid
 {
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4)
         return {};
-    initialise();
+    heif::initialise();
 
     bool opaque = true;
     for (int y = 0; y < height && opaque; ++y) {
@@ -69,13 +44,13 @@ std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t strid
             }
     }
 
-    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    heif::Context context(heif_context_alloc());
     if (!context)
         return {};
     heif_encoder* rawEncoder = nullptr;
     if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
         return {};
-    std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
+    heif::Encoder encoder(rawEncoder);
     const double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
     heif_encoder_set_lossy_quality(encoder.get(), static_cast<int>(std::lround(clamped * 100)));
 
@@ -83,7 +58,7 @@ std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t strid
     const heif_chroma chroma = opaque ? heif_chroma_interleaved_RGB : heif_chroma_interleaved_RGBA;
     if (heif_image_create(width, height, heif_colorspace_RGB, chroma, &rawImage).code != heif_error_Ok)
         return {};
-    std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
+    heif::Image image(rawImage);
     if (heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8).code != heif_error_Ok)
         return {};
     int planeStride = 0;
@@ -101,12 +76,12 @@ std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t strid
         }
     }
 
-    std::unique_ptr<heif_encoding_options, OptionsDeleter> options(heif_encoding_options_alloc());
+    heif::EncodingOptions options(heif_encoding_options_alloc());
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle).code
         != heif_error_Ok)
         return {};
-    std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
+    heif::Handle handle(rawHandle);
 
     std::vector<std::uint8_t> out;
     heif_writer writer {};
