@@ -416,6 +416,76 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnRandomMeshes)
     }
 }
 
+// Wider inputs than above: grids that are not square, sizes that do not divide evenly or are
+// one pixel thin, cells folded or lying far outside the square, parallelogram cells (where the
+// inverse mapping is linear) and colours outside 0...1.
+TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
+{
+    std::mt19937 random(771);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> far(-1.5, 2.5);
+    std::uniform_real_distribution<double> channel(-0.5, 1.5);
+    std::uniform_int_distribution<int> sideOf(2, 7);
+
+    const auto randomMesh = [&](int columns, int rows, int placement) {
+        GradientMesh mesh{columns, rows, {}, {}};
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const Point regular{static_cast<double>(c) / (columns - 1), static_cast<double>(r) / (rows - 1)};
+                Point p = regular;
+                if (placement == 1) // jittered but mostly unfolded
+                    p = {regular.x + (unit(random) - 0.5) * 0.6 / columns, regular.y + (unit(random) - 0.5) * 0.6 / rows};
+                else if (placement == 2) // anywhere: folded, crossed, outside
+                    p = {far(random), far(random)};
+                else if (placement == 3) // a sheared parallelogram grid reaching past the square
+                    p = {regular.x * 1.3 - 0.2 + regular.y * 0.4, regular.y * 0.9 + regular.x * 0.3 - 0.1};
+                mesh.points.push_back(p);
+                mesh.colors.push_back({channel(random), channel(random), channel(random), channel(random)});
+            }
+        }
+        return mesh;
+    };
+    struct Size {
+        int width, height;
+    };
+    const std::vector<Size> sizes = {{1, 1}, {3, 500}, {500, 3}, {383, 217}, {1, 64}, {64, 1}, {97, 61}, {2, 2}};
+    int round = 0;
+    for (const Size& size : sizes) {
+        for (int placement = 0; placement < 4; ++placement) {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                SCOPED_TRACE(testing::Message() << "round " << round++ << " size " << size.width << "x" << size.height
+                                                << " placement " << placement);
+                const GradientMesh mesh = randomMesh(sideOf(random), sideOf(random), placement);
+                EXPECT_EQ(mesh.render(size.width, size.height),
+                          MeshGradientRenderer::renderPlain(mesh, size.width, size.height));
+            }
+        }
+    }
+
+    // The largest grid, moved through the editor's rules, and one hand-folded cell per mesh.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "largest " << k);
+        GradientMesh mesh = GradientMesh::even(GradientMesh::kMaxCells, [&](Point) {
+            return RGBA{channel(random), channel(random), channel(random), unit(random)};
+        });
+        for (std::size_t p = 0; p < mesh.points.size(); ++p)
+            mesh.move(static_cast<std::int64_t>(p), {unit(random), unit(random)});
+        mesh.points[static_cast<std::size_t>(17 + k)] = {unit(random), unit(random)};
+        EXPECT_EQ(mesh.render(131, 77), MeshGradientRenderer::renderPlain(mesh, 131, 77));
+    }
+
+    // Built-in meshes at the sizes backgrounds are drawn at and at odd ones.
+    for (const NamedGradient& entry : BuiltInGradients::all()) {
+        if (!entry.fill.mesh)
+            continue;
+        SCOPED_TRACE(entry.name);
+        for (const Size& size : {Size{384, 216}, Size{217, 383}, Size{1, 1}, Size{5, 300}}) {
+            EXPECT_EQ(entry.fill.mesh->render(size.width, size.height),
+                      MeshGradientRenderer::renderPlain(*entry.fill.mesh, size.width, size.height));
+        }
+    }
+}
+
 TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
 {
     const GradientMesh mesh{2, 1, {{0.25, 1}}, {{1, 0.5, 0, 1}}};
