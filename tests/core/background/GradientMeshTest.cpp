@@ -374,10 +374,29 @@ TEST(GradientMesh, RenderBytes)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.mesh->render(row.width, row.height), row.expected);
         EXPECT_EQ(MeshGradientRenderer::renderPlain(*row.mesh, row.width, row.height), row.expected);
+        for (const auto simd : {MeshGradientRenderer::Simd::Baseline, MeshGradientRenderer::Simd::Avx}) {
+            if (MeshGradientRenderer::supports(simd)) {
+                EXPECT_EQ(MeshGradientRenderer(*row.mesh).render(row.width, row.height, simd), row.expected);
+            }
+        }
     }
 
     // The largest accepted side still renders.
     EXPECT_EQ(halfRed.render(GradientMesh::kMaxRenderSide, 1).size(), std::size_t{GradientMesh::kMaxRenderSide} * 4);
+}
+
+// The public entry and every instruction set this processor runs must all give the plain bytes.
+void expectMatchesPlain(const GradientMesh& mesh, int width, int height)
+{
+    const std::vector<std::uint8_t> plain = MeshGradientRenderer::renderPlain(mesh, width, height);
+    EXPECT_EQ(mesh.render(width, height), plain);
+    const MeshGradientRenderer renderer(mesh);
+    for (const auto simd : {MeshGradientRenderer::Simd::Baseline, MeshGradientRenderer::Simd::Avx}) {
+        SCOPED_TRACE(simd == MeshGradientRenderer::Simd::Avx ? "avx" : "baseline");
+        if (MeshGradientRenderer::supports(simd)) {
+            EXPECT_EQ(renderer.render(width, height, simd), plain);
+        }
+    }
 }
 
 // The precomputing renderer must give exactly the bytes of the plain per-pixel path.
@@ -406,13 +425,13 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnRandomMeshes)
         }
         const int width = sideOf(random);
         const int height = sideOf(random);
-        EXPECT_EQ(mesh.render(width, height), MeshGradientRenderer::renderPlain(mesh, width, height));
+        expectMatchesPlain(mesh, width, height);
     }
     for (const NamedGradient& entry : BuiltInGradients::all()) {
         if (!entry.fill.mesh)
             continue;
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(entry.fill.mesh->render(96, 54), MeshGradientRenderer::renderPlain(*entry.fill.mesh, 96, 54));
+        expectMatchesPlain(*entry.fill.mesh, 96, 54);
     }
 }
 
@@ -456,8 +475,7 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
                 SCOPED_TRACE(testing::Message() << "round " << round++ << " size " << size.width << "x" << size.height
                                                 << " placement " << placement);
                 const GradientMesh mesh = randomMesh(sideOf(random), sideOf(random), placement);
-                EXPECT_EQ(mesh.render(size.width, size.height),
-                          MeshGradientRenderer::renderPlain(mesh, size.width, size.height));
+                expectMatchesPlain(mesh, size.width, size.height);
             }
         }
     }
@@ -471,7 +489,7 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
         for (std::size_t p = 0; p < mesh.points.size(); ++p)
             mesh.move(static_cast<std::int64_t>(p), {unit(random), unit(random)});
         mesh.points[static_cast<std::size_t>(17 + k)] = {unit(random), unit(random)};
-        EXPECT_EQ(mesh.render(131, 77), MeshGradientRenderer::renderPlain(mesh, 131, 77));
+        expectMatchesPlain(mesh, 131, 77);
     }
 
     // Built-in meshes at the sizes backgrounds are drawn at and at odd ones.
@@ -480,8 +498,7 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
             continue;
         SCOPED_TRACE(entry.name);
         for (const Size& size : {Size{384, 216}, Size{217, 383}, Size{1, 1}, Size{5, 300}}) {
-            EXPECT_EQ(entry.fill.mesh->render(size.width, size.height),
-                      MeshGradientRenderer::renderPlain(*entry.fill.mesh, size.width, size.height));
+            expectMatchesPlain(*entry.fill.mesh, size.width, size.height);
         }
     }
 }
