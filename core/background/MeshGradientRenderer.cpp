@@ -58,12 +58,12 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
 
 namespace {
 
-// Four channels r, g, b, a to a vector. Plain vector arithmetic, not intrinsics, so that one
-// source compiles to two SSE2 halves or one AVX register, whichever the function is built for.
-// Each lane performs the operations of the scalar code in meshmath in the same order, so the
+// Four channels r, g, b, a to a vector. Plain vector arithmetic, not intrinsics, so that it
+// becomes AVX inside the one function built for AVX without its own target attributes. Each lane performs the operations of the scalar code in meshmath in the same order, so the
 // results agree to the bit. The loops must never be built for FMA: a fused multiply-add rounds
 // once where the scalar code rounds twice.
 using Channels = double __attribute__((vector_size(32)));
+using Pair = double __attribute__((vector_size(16)));
 using Mask = std::int64_t __attribute__((vector_size(32)));
 using Words = std::int32_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(4)));
@@ -77,8 +77,7 @@ using Bytes = std::uint8_t __attribute__((vector_size(4)));
     return v;
 }
 
-// mask ? a : b lane by lane, as bit operations: a conditional on the vectors is split into
-// single lanes where the baseline has no blend instruction.
+// mask ? a : b lane by lane, as bit operations, which the compiler keeps in vector registers.
 [[gnu::always_inline]] inline Channels select(Mask mask, Channels a, Channels b)
 {
     return reinterpret_cast<Channels>((reinterpret_cast<Mask>(a) & mask) | (reinterpret_cast<Mask>(b) & ~mask));
@@ -305,6 +304,10 @@ template <class Kernel>
     double vs[kRun];
     double fvs[kRun][3];
     typename Kernel::Color rowValues[kRun][4];
+    // The same positions along every row.
+    std::vector<double> xs(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        xs[static_cast<std::size_t>(x)] = (x + 0.5) / width;
 
     for (int y = first; y < end; ++y) {
         const double py = (y + 0.5) / height;
@@ -326,7 +329,7 @@ template <class Kernel>
 
             // Inverse mapping, as GradientMesh::parameters: the first cell that holds p wins.
             for (int n = 0; n < run; ++n) {
-                const double px = (runStart + n + 0.5) / width;
+                const double px = xs[static_cast<std::size_t>(runStart + n)];
                 double u = std::clamp(px, 0.0, 1.0);
                 double v = clampedY;
                 for (std::size_t k = 0; k < cellCount; ++k) {
@@ -336,8 +339,11 @@ template <class Kernel>
                     double s = 0;
                     double w = 0;
                     if (meshmath::locate(*cell.frame, px - cell.frame->p00.x, cell.dy, cell.dyDx, cell.dyBx, s, w)) {
-                        u = (std::clamp(s, 0.0, 1.0) + cell.column) / columnSpan;
-                        v = (std::clamp(w, 0.0, 1.0) + cell.row) / rowSpan;
+                        // Both quotients in one instruction, each lane as exact as a single division.
+                        const Pair uv = Pair{std::clamp(s, 0.0, 1.0) + cell.column, std::clamp(w, 0.0, 1.0) + cell.row}
+                            / Pair{columnSpan, rowSpan};
+                        u = uv[0];
+                        v = uv[1];
                         break;
                     }
                 }
