@@ -26,6 +26,15 @@ BENCHMARK_CAPTURE(BM_MeshRender, two_cells_iris, "Iris")
 BENCHMARK_CAPTURE(BM_MeshRender, three_cells_northern, "Northern")
     ->Args({384, 216})->Args({384, 384})->Unit(benchmark::kMillisecond);
 
+// The loop built for the instructions every x86-64 processor has, for machines without AVX.
+void BM_MeshRenderBaseline(benchmark::State& state, const char* name)
+{
+    const zorv::MeshGradientRenderer renderer(meshNamed(name));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.render(384, 384, zorv::MeshGradientRenderer::Simd::Baseline));
+}
+BENCHMARK_CAPTURE(BM_MeshRenderBaseline, three_cells_northern, "Northern")->Unit(benchmark::kMillisecond);
+
 // The plain per-pixel path, for comparison with the precomputing renderer above.
 void BM_MeshRenderPlain(benchmark::State& state, const char* name)
 {

@@ -1,6 +1,11 @@
 #include "core/background/MeshGradientRenderer.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorv {
 
@@ -46,31 +51,222 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
             rowCubics_.push_back(meshmath::catmullRom(color(r, i - 1), color(r, i), color(r, i + 1), color(r, i + 2)));
 }
 
-RGBA MeshGradientRenderer::colorAt(double u, double v) const
-{
-    // As GradientMesh::color, with the row splines ready-made.
-    const int cellColumns = columns_ - 1;
-    const double U = meshmath::unitClamp(u) * (columns_ - 1);
-    const double V = meshmath::unitClamp(v) * (rows_ - 1);
-    const int i = std::min(columns_ - 2, static_cast<int>(U));
-    const int j = std::min(rows_ - 2, static_cast<int>(V));
-    const double fu = U - i;
-    const double fv = V - j;
-    const double fu2 = fu * fu;
-    const double fv2 = fv * fv;
-    const double fu3 = fu2 * fu;
-    const double fv3 = fv2 * fv;
+// The vector helpers below are always inlined, so no vector ever crosses a call and the
+// compiler's note that AVX changes how one would be passed does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-    double rowValue[4][4];
-    for (int k = 0; k < 4; ++k) {
-        const int row = std::clamp(j - 1 + k, 0, rows_ - 1);
-        meshmath::evaluateClamped(rowCubics_[static_cast<std::size_t>(row * cellColumns + i)], fu, fu2, fu3,
-                                  rowValue[k]);
+namespace {
+
+// Four channels r, g, b, a to a vector. Plain vector arithmetic, not intrinsics, so that it
+// becomes AVX inside the one function built for AVX without its own target attributes. Each lane performs the operations of the scalar code in meshmath in the same order, so the
+// results agree to the bit. The loops must never be built for FMA: a fused multiply-add rounds
+// once where the scalar code rounds twice.
+using Channels = double __attribute__((vector_size(32)));
+using Pair = double __attribute__((vector_size(16)));
+using Mask = std::int64_t __attribute__((vector_size(32)));
+using Words = std::int32_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(4)));
+
+[[gnu::always_inline]] inline Channels splat(double x) { return Channels{x, x, x, x}; }
+
+[[gnu::always_inline]] inline Channels load(const double* p)
+{
+    Channels v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// mask ? a : b lane by lane, as bit operations, which the compiler keeps in vector registers.
+[[gnu::always_inline]] inline Channels select(Mask mask, Channels a, Channels b)
+{
+    return reinterpret_cast<Channels>((reinterpret_cast<Mask>(a) & mask) | (reinterpret_cast<Mask>(b) & ~mask));
+}
+
+// meshmath::channelClamp lane by lane: std::max(x, 0.0) is (x < 0) ? 0 : x and std::min(y, 1.0)
+// is (1 < y) ? 1 : y, which keep a NaN.
+[[gnu::always_inline]] inline Channels channelClamp(Channels x)
+{
+    const Channels zero = splat(0);
+    const Channels one = splat(1);
+    const Channels low = select(x < zero, zero, x);
+    return select(one < low, one, low);
+}
+
+// The colour steps with the four channels in one vector, for AVX.
+struct WideKernel {
+    using Color = Channels;
+
+    // meshmath::evaluateClamped.
+    [[gnu::always_inline]] static Color row(const meshmath::ColorCubic& c, double t, double t2, double t3)
+    {
+        return channelClamp(splat(0.5) * (load(c.a0) + load(c.a1) * t + load(c.a2) * t2 + load(c.a3) * t3));
     }
-    return meshmath::blendRows(rowValue, fv, fv2, fv3);
+
+    // meshmath::blendRows.
+    [[gnu::always_inline]] static Color blend(const Color* p, double t, double t2, double t3)
+    {
+        return channelClamp(splat(0.5)
+                            * (2 * p[1] + (p[2] - p[0]) * t + (2 * p[0] - 5 * p[1] + 4 * p[2] - p[3]) * t2
+                               + (-p[0] + 3 * p[1] - 3 * p[2] + p[3]) * t3));
+    }
+
+    // meshmath::storePremultiplied: r * a * 255, g * a * 255, b * a * 255 and a * 1 * 255, which
+    // is a * 255 exactly; then meshmath::roundedByte, whose max(0.0, x) is (0 < x) ? x : 0 and so
+    // turns a NaN into 0. The truncations are exact in 0...255.
+    [[gnu::always_inline]] static void store(Color color, std::uint8_t* out)
+    {
+        const double alpha = color[3];
+        const Channels scaled = color * Channels{alpha, alpha, alpha, 1} * 255;
+        const Channels zero = splat(0);
+        const Channels top = splat(255);
+        const Channels low = select(zero < scaled, scaled, zero);
+        const Channels c = select(top < low, top, low);
+        const Words whole = __builtin_convertvector(c, Words);
+        const Mask up = c - __builtin_convertvector(whole, Channels) >= 0.5;
+        const Words rounded = whole - __builtin_convertvector(up, Words);
+#if defined(__SSE2__)
+        // Saturating packs, exact for 0...255, in place of four byte extractions.
+        const __m128i words = reinterpret_cast<const __m128i&>(rounded);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words), words));
+        std::memcpy(out, &packed, sizeof packed);
+#else
+        const Bytes bytes = __builtin_convertvector(rounded, Bytes);
+        std::memcpy(out, &bytes, sizeof bytes);
+#endif
+    }
+};
+
+#if defined(__SSE2__)
+// The same steps with two channels to an SSE2 register, for processors without AVX: generic
+// vectors of four lanes would be split into single lanes there.
+struct PairKernel {
+    struct Color {
+        __m128d rg;
+        __m128d ba;
+    };
+
+    // max(0, x) with 0 first is (0 > x) ? 0 : x and keeps a NaN, as meshmath::channelClamp does.
+    [[gnu::always_inline]] static __m128d clamp(__m128d x)
+    {
+        return _mm_min_pd(_mm_set1_pd(1), _mm_max_pd(_mm_setzero_pd(), x));
+    }
+
+    [[gnu::always_inline]] static __m128d half(const double* a0, const double* a1, const double* a2,
+                                               const double* a3, __m128d t, __m128d t2, __m128d t3)
+    {
+        const __m128d sum = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_loadu_pd(a0), _mm_mul_pd(_mm_loadu_pd(a1), t)), _mm_mul_pd(_mm_loadu_pd(a2), t2)),
+            _mm_mul_pd(_mm_loadu_pd(a3), t3));
+        return clamp(_mm_mul_pd(_mm_set1_pd(0.5), sum));
+    }
+
+    [[gnu::always_inline]] static Color row(const meshmath::ColorCubic& c, double t, double t2, double t3)
+    {
+        const __m128d vt = _mm_set1_pd(t);
+        const __m128d vt2 = _mm_set1_pd(t2);
+        const __m128d vt3 = _mm_set1_pd(t3);
+        return {half(c.a0, c.a1, c.a2, c.a3, vt, vt2, vt3), half(c.a0 + 2, c.a1 + 2, c.a2 + 2, c.a3 + 2, vt, vt2, vt3)};
+    }
+
+    // 3 p1 - p0 is -p0 + 3 p1 to the last bit.
+    [[gnu::always_inline]] static __m128d blendHalf(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t,
+                                                    __m128d t2, __m128d t3)
+    {
+        const __m128d two = _mm_set1_pd(2);
+        const __m128d three = _mm_set1_pd(3);
+        const __m128d a = _mm_add_pd(_mm_mul_pd(two, p1), _mm_mul_pd(_mm_sub_pd(p2, p0), t));
+        const __m128d b = _mm_sub_pd(
+            _mm_add_pd(_mm_sub_pd(_mm_mul_pd(two, p0), _mm_mul_pd(_mm_set1_pd(5), p1)), _mm_mul_pd(_mm_set1_pd(4), p2)),
+            p3);
+        const __m128d c = _mm_add_pd(_mm_sub_pd(_mm_sub_pd(_mm_mul_pd(three, p1), p0), _mm_mul_pd(three, p2)), p3);
+        const __m128d sum = _mm_add_pd(_mm_add_pd(a, _mm_mul_pd(b, t2)), _mm_mul_pd(c, t3));
+        return clamp(_mm_mul_pd(_mm_set1_pd(0.5), sum));
+    }
+
+    [[gnu::always_inline]] static Color blend(const Color* p, double t, double t2, double t3)
+    {
+        const __m128d vt = _mm_set1_pd(t);
+        const __m128d vt2 = _mm_set1_pd(t2);
+        const __m128d vt3 = _mm_set1_pd(t3);
+        return {blendHalf(p[0].rg, p[1].rg, p[2].rg, p[3].rg, vt, vt2, vt3),
+                blendHalf(p[0].ba, p[1].ba, p[2].ba, p[3].ba, vt, vt2, vt3)};
+    }
+
+    // meshmath::roundedByte as whole numbers in doubles: max(x, 0) with x first turns a NaN into
+    // 0 as (0 < x) ? x : 0 does.
+    [[gnu::always_inline]] static __m128i rounded(__m128d x)
+    {
+        const __m128d c = _mm_min_pd(_mm_set1_pd(255), _mm_max_pd(x, _mm_setzero_pd()));
+        const __m128i whole = _mm_cvttpd_epi32(c);
+        const __m128d up = _mm_cmpge_pd(_mm_sub_pd(c, _mm_cvtepi32_pd(whole)), _mm_set1_pd(0.5));
+        // The comparison's all-ones lanes, read as 32-bit words, are -1 in the low word.
+        return _mm_sub_epi32(whole, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+    }
+
+    // meshmath::storePremultiplied, the alpha lane as (a * 1) * 255, which is a * 255.
+    [[gnu::always_inline]] static void store(const Color& color, std::uint8_t* out)
+    {
+        const __m128d alpha = _mm_unpackhi_pd(color.ba, color.ba);
+        const __m128d alphaOne = _mm_unpackhi_pd(color.ba, _mm_set1_pd(1));
+        const __m128d byteMax = _mm_set1_pd(255);
+        const __m128i low = rounded(_mm_mul_pd(_mm_mul_pd(color.rg, alpha), byteMax));
+        const __m128i high = rounded(_mm_mul_pd(_mm_mul_pd(color.ba, alphaOne), byteMax));
+        const __m128i words = _mm_unpacklo_epi64(low, high);
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words), words));
+        std::memcpy(out, &packed, sizeof packed);
+    }
+};
+using BaselineKernel = PairKernel;
+#else
+// Elsewhere the scalar code itself.
+struct ScalarKernel {
+    struct Color {
+        double c[4];
+    };
+    static Color row(const meshmath::ColorCubic& cubic, double t, double t2, double t3)
+    {
+        Color out;
+        meshmath::evaluateClamped(cubic, t, t2, t3, out.c);
+        return out;
+    }
+    static Color blend(const Color* p, double t, double t2, double t3)
+    {
+        const double rows[4][4] = {{p[0].c[0], p[0].c[1], p[0].c[2], p[0].c[3]},
+                                   {p[1].c[0], p[1].c[1], p[1].c[2], p[1].c[3]},
+                                   {p[2].c[0], p[2].c[1], p[2].c[2], p[2].c[3]},
+                                   {p[3].c[0], p[3].c[1], p[3].c[2], p[3].c[3]}};
+        const RGBA c = meshmath::blendRows(rows, t, t2, t3);
+        return {{c.r, c.g, c.b, c.a}};
+    }
+    static void store(const Color& color, std::uint8_t* out)
+    {
+        meshmath::storePremultiplied({color.c[0], color.c[1], color.c[2], color.c[3]}, out);
+    }
+};
+using BaselineKernel = ScalarKernel;
+#endif
+
+} // namespace
+
+bool MeshGradientRenderer::supports(Simd simd)
+{
+    if (simd == Simd::Baseline)
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
 }
 
 std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) const
+{
+    static const Simd best = supports(Simd::Avx) ? Simd::Avx : Simd::Baseline;
+    return render(width, height, best);
+}
+
+std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height, Simd simd) const
 {
     if (!acceptsSize(width, height))
         return {};
@@ -83,15 +279,39 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) co
             std::copy(pixel, pixel + 4, out + k);
         return bytes;
     }
+    if (simd == Simd::Avx && supports(Simd::Avx))
+        paintRowsAvx(width, height, 0, height, out);
+    else
+        paintRowsBaseline(width, height, 0, height, out);
+    return bytes;
+}
 
+template <class Kernel>
+[[gnu::always_inline]] inline void MeshGradientRenderer::paintRows(int width, int height, int first, int end,
+                                                                   std::uint8_t* out) const
+{
     const int cellColumns = columns_ - 1;
     const double columnSpan = columns_ - 1;
     const double rowSpan = rows_ - 1;
-    std::vector<RowCell> rowCells;
-    rowCells.reserve(cells_.size());
-    for (int y = 0; y < height; ++y) {
+    // Small on the stack: at most kMaxCells x kMaxCells cells.
+    RowCell rowCells[GradientMesh::kMaxCells * GradientMesh::kMaxCells];
+
+    // Each pixel is one long chain of dependent roots, divisions and blends. Run in stages over
+    // a short run of pixels, the chain is cut into loop bodies small enough that the processor
+    // works on many pixels at once; the arithmetic of each pixel is unchanged.
+    constexpr int kRun = 64;
+    double us[kRun];
+    double vs[kRun];
+    double fvs[kRun][3];
+    typename Kernel::Color rowValues[kRun][4];
+    // The same positions along every row.
+    std::vector<double> xs(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        xs[static_cast<std::size_t>(x)] = (x + 0.5) / width;
+
+    for (int y = first; y < end; ++y) {
         const double py = (y + 0.5) / height;
-        rowCells.clear();
+        std::size_t cellCount = 0;
         for (std::size_t k = 0; k < cells_.size(); ++k) {
             const Bounds& box = bounds_[k];
             if (!(py >= box.minY && py <= box.maxY))
@@ -99,30 +319,80 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height) co
             const meshmath::CellFrame& f = cells_[k];
             const double dy = py - f.p00.y;
             const auto index = static_cast<int>(k);
-            rowCells.push_back({&f, static_cast<double>(index % cellColumns), static_cast<double>(index / cellColumns), dy,
-                                dy * f.d.x, dy * f.b.x, box.minX, box.maxX});
+            rowCells[cellCount++] = {&f, static_cast<double>(index % cellColumns), static_cast<double>(index / cellColumns),
+                                     dy, dy * f.d.x, dy * f.b.x, box.minX, box.maxX};
         }
-        for (int x = 0; x < width; ++x) {
-            const double px = (x + 0.5) / width;
+        const double clampedY = std::clamp(py, 0.0, 1.0);
+
+        for (int runStart = 0; runStart < width; runStart += kRun) {
+            const int run = std::min(kRun, width - runStart);
+
             // Inverse mapping, as GradientMesh::parameters: the first cell that holds p wins.
-            double u = std::clamp(px, 0.0, 1.0);
-            double v = std::clamp(py, 0.0, 1.0);
-            for (const RowCell& cell : rowCells) {
-                if (!(px >= cell.minX && px <= cell.maxX))
-                    continue;
-                double s = 0;
-                double w = 0;
-                if (meshmath::locate(*cell.frame, px - cell.frame->p00.x, cell.dy, cell.dyDx, cell.dyBx, s, w)) {
-                    u = (std::clamp(s, 0.0, 1.0) + cell.column) / columnSpan;
-                    v = (std::clamp(w, 0.0, 1.0) + cell.row) / rowSpan;
-                    break;
+            for (int n = 0; n < run; ++n) {
+                const double px = xs[static_cast<std::size_t>(runStart + n)];
+                double u = std::clamp(px, 0.0, 1.0);
+                double v = clampedY;
+                for (std::size_t k = 0; k < cellCount; ++k) {
+                    const RowCell& cell = rowCells[k];
+                    if (!(px >= cell.minX && px <= cell.maxX))
+                        continue;
+                    double s = 0;
+                    double w = 0;
+                    if (meshmath::locate(*cell.frame, px - cell.frame->p00.x, cell.dy, cell.dyDx, cell.dyBx, s, w)) {
+                        // Both quotients in one instruction, each lane as exact as a single division.
+                        const Pair uv = Pair{std::clamp(s, 0.0, 1.0) + cell.column, std::clamp(w, 0.0, 1.0) + cell.row}
+                            / Pair{columnSpan, rowSpan};
+                        u = uv[0];
+                        v = uv[1];
+                        break;
+                    }
+                }
+                us[n] = u;
+                vs[n] = v;
+            }
+
+            // Colour, as GradientMesh::color with the row splines ready-made: first the four
+            // grid rows at fu...
+            for (int n = 0; n < run; ++n) {
+                const double U = meshmath::unitClamp(us[n]) * (columns_ - 1);
+                const double V = meshmath::unitClamp(vs[n]) * (rows_ - 1);
+                const int i = std::min(columns_ - 2, static_cast<int>(U));
+                const int j = std::min(rows_ - 2, static_cast<int>(V));
+                const double fu = U - i;
+                const double fv = V - j;
+                const double fu2 = fu * fu;
+                const double fv2 = fv * fv;
+                const double fu3 = fu2 * fu;
+                fvs[n][0] = fv;
+                fvs[n][1] = fv2;
+                fvs[n][2] = fv2 * fv;
+                for (int k = 0; k < 4; ++k) {
+                    const int row = std::clamp(j - 1 + k, 0, rows_ - 1);
+                    rowValues[n][k]
+                        = Kernel::row(rowCubics_[static_cast<std::size_t>(row * cellColumns + i)], fu, fu2, fu3);
                 }
             }
-            meshmath::storePremultiplied(colorAt(u, v), out);
-            out += 4;
+            // ... then down the column at fv.
+            for (int n = 0; n < run; ++n) {
+                Kernel::store(Kernel::blend(rowValues[n], fvs[n][0], fvs[n][1], fvs[n][2]), out);
+                out += 4;
+            }
         }
     }
-    return bytes;
+}
+
+void MeshGradientRenderer::paintRowsBaseline(int width, int height, int first, int end, std::uint8_t* out) const
+{
+    paintRows<BaselineKernel>(width, height, first, end, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// AVX only, never FMA (see Channels).
+[[gnu::target("avx")]]
+#endif
+void MeshGradientRenderer::paintRowsAvx(int width, int height, int first, int end, std::uint8_t* out) const
+{
+    paintRows<WideKernel>(width, height, first, end, out);
 }
 
 std::vector<std::uint8_t> MeshGradientRenderer::renderPlain(const GradientMesh& mesh, int width, int height)
@@ -140,5 +410,6 @@ std::vector<std::uint8_t> MeshGradientRenderer::renderPlain(const GradientMesh& 
     }
     return bytes;
 }
+
 
 } // namespace zorv

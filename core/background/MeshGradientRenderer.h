@@ -15,9 +15,16 @@ class MeshGradientRenderer {
 public:
     explicit MeshGradientRenderer(const GradientMesh& mesh);
 
+    // Which vector instructions the pixel loop is compiled for. Every choice gives the same bytes;
+    // Avx runs only where the processor has it and falls back to Baseline elsewhere.
+    enum class Simd { Baseline, Avx };
+    static bool supports(Simd simd);
+
     // Bytes of width x height pixels, top row first; empty when a side is not in
     // 1...GradientMesh::kMaxRenderSide. Thread-safe: the renderer is not changed.
     std::vector<std::uint8_t> render(int width, int height) const;
+    // The same with the instructions chosen by the caller, so that each one can be checked.
+    std::vector<std::uint8_t> render(int width, int height, Simd simd) const;
 
     // The plain path: GradientMesh::parameters then GradientMesh::color for every pixel.
     // Kept as the reference the fast path is tested against.
@@ -51,7 +58,13 @@ private:
         double maxX = 0;
     };
 
-    RGBA colorAt(double u, double v) const;
+    // Pixel rows first...end - 1 of a width x height image into out, which points at row first.
+    // The loop is written once and compiled into each of the two below for its instructions,
+    // with the colour steps of a Kernel.
+    template <class Kernel>
+    inline void paintRows(int width, int height, int first, int end, std::uint8_t* out) const;
+    void paintRowsBaseline(int width, int height, int first, int end, std::uint8_t* out) const;
+    void paintRowsAvx(int width, int height, int first, int end, std::uint8_t* out) const;
 
     bool consistent_ = false;
     RGBA flat_{0, 0, 0, 1};

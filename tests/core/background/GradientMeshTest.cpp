@@ -374,10 +374,29 @@ TEST(GradientMesh, RenderBytes)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.mesh->render(row.width, row.height), row.expected);
         EXPECT_EQ(MeshGradientRenderer::renderPlain(*row.mesh, row.width, row.height), row.expected);
+        for (const auto simd : {MeshGradientRenderer::Simd::Baseline, MeshGradientRenderer::Simd::Avx}) {
+            if (MeshGradientRenderer::supports(simd)) {
+                EXPECT_EQ(MeshGradientRenderer(*row.mesh).render(row.width, row.height, simd), row.expected);
+            }
+        }
     }
 
     // The largest accepted side still renders.
     EXPECT_EQ(halfRed.render(GradientMesh::kMaxRenderSide, 1).size(), std::size_t{GradientMesh::kMaxRenderSide} * 4);
+}
+
+// The public entry and every instruction set this processor runs must all give the plain bytes.
+void expectMatchesPlain(const GradientMesh& mesh, int width, int height)
+{
+    const std::vector<std::uint8_t> plain = MeshGradientRenderer::renderPlain(mesh, width, height);
+    EXPECT_EQ(mesh.render(width, height), plain);
+    const MeshGradientRenderer renderer(mesh);
+    for (const auto simd : {MeshGradientRenderer::Simd::Baseline, MeshGradientRenderer::Simd::Avx}) {
+        SCOPED_TRACE(simd == MeshGradientRenderer::Simd::Avx ? "avx" : "baseline");
+        if (MeshGradientRenderer::supports(simd)) {
+            EXPECT_EQ(renderer.render(width, height, simd), plain);
+        }
+    }
 }
 
 // The precomputing renderer must give exactly the bytes of the plain per-pixel path.
@@ -406,13 +425,81 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnRandomMeshes)
         }
         const int width = sideOf(random);
         const int height = sideOf(random);
-        EXPECT_EQ(mesh.render(width, height), MeshGradientRenderer::renderPlain(mesh, width, height));
+        expectMatchesPlain(mesh, width, height);
     }
     for (const NamedGradient& entry : BuiltInGradients::all()) {
         if (!entry.fill.mesh)
             continue;
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(entry.fill.mesh->render(96, 54), MeshGradientRenderer::renderPlain(*entry.fill.mesh, 96, 54));
+        expectMatchesPlain(*entry.fill.mesh, 96, 54);
+    }
+}
+
+// Wider inputs than above: grids that are not square, sizes that do not divide evenly or are
+// one pixel thin, cells folded or lying far outside the square, parallelogram cells (where the
+// inverse mapping is linear) and colours outside 0...1.
+TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
+{
+    std::mt19937 random(771);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> far(-1.5, 2.5);
+    std::uniform_real_distribution<double> channel(-0.5, 1.5);
+    std::uniform_int_distribution<int> sideOf(2, 7);
+
+    const auto randomMesh = [&](int columns, int rows, int placement) {
+        GradientMesh mesh{columns, rows, {}, {}};
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const Point regular{static_cast<double>(c) / (columns - 1), static_cast<double>(r) / (rows - 1)};
+                Point p = regular;
+                if (placement == 1) // jittered but mostly unfolded
+                    p = {regular.x + (unit(random) - 0.5) * 0.6 / columns, regular.y + (unit(random) - 0.5) * 0.6 / rows};
+                else if (placement == 2) // anywhere: folded, crossed, outside
+                    p = {far(random), far(random)};
+                else if (placement == 3) // a sheared parallelogram grid reaching past the square
+                    p = {regular.x * 1.3 - 0.2 + regular.y * 0.4, regular.y * 0.9 + regular.x * 0.3 - 0.1};
+                mesh.points.push_back(p);
+                mesh.colors.push_back({channel(random), channel(random), channel(random), channel(random)});
+            }
+        }
+        return mesh;
+    };
+    struct Size {
+        int width, height;
+    };
+    const std::vector<Size> sizes = {{1, 1}, {3, 500}, {500, 3}, {383, 217}, {1, 64}, {64, 1}, {97, 61}, {2, 2}};
+    int round = 0;
+    for (const Size& size : sizes) {
+        for (int placement = 0; placement < 4; ++placement) {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                SCOPED_TRACE(testing::Message() << "round " << round++ << " size " << size.width << "x" << size.height
+                                                << " placement " << placement);
+                const GradientMesh mesh = randomMesh(sideOf(random), sideOf(random), placement);
+                expectMatchesPlain(mesh, size.width, size.height);
+            }
+        }
+    }
+
+    // The largest grid, moved through the editor's rules, and one hand-folded cell per mesh.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "largest " << k);
+        GradientMesh mesh = GradientMesh::even(GradientMesh::kMaxCells, [&](Point) {
+            return RGBA{channel(random), channel(random), channel(random), unit(random)};
+        });
+        for (std::size_t p = 0; p < mesh.points.size(); ++p)
+            mesh.move(static_cast<std::int64_t>(p), {unit(random), unit(random)});
+        mesh.points[static_cast<std::size_t>(17 + k)] = {unit(random), unit(random)};
+        expectMatchesPlain(mesh, 131, 77);
+    }
+
+    // Built-in meshes at the sizes backgrounds are drawn at and at odd ones.
+    for (const NamedGradient& entry : BuiltInGradients::all()) {
+        if (!entry.fill.mesh)
+            continue;
+        SCOPED_TRACE(entry.name);
+        for (const Size& size : {Size{384, 216}, Size{217, 383}, Size{1, 1}, Size{5, 300}}) {
+            expectMatchesPlain(*entry.fill.mesh, size.width, size.height);
+        }
     }
 }
 
