@@ -143,12 +143,14 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != root_)
-        return false;
+    // A window of ours that grabs the keyboard while the combination is down (the selection
+    // overlay) receives its release instead of the root: it still ends the hold.
     if (type == XCB_KEY_RELEASE) {
         held_.erase(key->detail);
         lastRelease_[key->detail] = key->time;
     }
+    if (key->event != root_)
+        return false;
     const std::uint16_t modifiers = key->state & keytable::xShortcutModifiers;
     for (const auto& [id, grab] : grabs_) {
         if (grab.keycode != key->detail || grab.modifiers != modifiers)

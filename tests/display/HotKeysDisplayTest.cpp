@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -108,6 +109,30 @@ TEST(GlobalHotKeysOnX11, AHeldCombinationRunsOnceNotOncePerAutoRepeat)
     EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
     EXPECT_EQ(runs, 1);
     sendKeys({"super+shift+1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 5000));
+}
+
+TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
+{
+    // As the selection overlay does: the handler grabs the keyboard while the keys are down,
+    // so the release goes to that window rather than to the root.
+    HotKeyCenter center(makeGlobalHotKeys());
+    QWidget grabber;
+    grabber.setGeometry(50, 50, 80, 80);
+    int runs = 0;
+    ASSERT_TRUE(center.registerHotKey(20, kCommandShift, [&] {
+        ++runs;
+        grabber.show();
+        grabber.grabKeyboard();
+    }));
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+3"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(QProcess::execute("xdotool", {"keyup", "super+shift+3"}), 0);
+    QTest::qWait(200);
+    grabber.releaseKeyboard();
+    grabber.hide();
+    sendKeys({"super+shift+3"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 5000));
 }
 
