@@ -1,6 +1,6 @@
 #include "core/agent/MCPServer.h"
 
-#include "core/agent/GradientSpec.h"
+#include "core/agent/GradientDescriptions.h"
 #include "core/agent/ToolError.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/json/JsonWriter.h"

@@ -1,5 +1,5 @@
 #include "FakeBackgroundService.h"
-#include "core/agent/GradientSpec.h"
+#include "core/agent/GradientDescriptions.h"
 #include "core/agent/MCPServer.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/json/Base64.h"

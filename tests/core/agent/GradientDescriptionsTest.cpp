@@ -1,4 +1,4 @@
-#include "core/agent/GradientSpec.h"
+#include "core/agent/GradientDescriptions.h"
 
 #include "core/json/JsonWriter.h"
 
