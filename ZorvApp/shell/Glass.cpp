@@ -1,8 +1,11 @@
 #include "ZorvApp/shell/Glass.h"
 
+#include "platform/x11/X11Session.h"
+
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace zorv {
 
@@ -25,6 +28,33 @@ void GlassSurface::paintEvent(QPaintEvent*)
     painter.setPen(QPen(edge, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(bounds, radius, radius);
+}
+
+void GlassSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    shapeWindow();
+}
+
+void GlassSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    shapeWindow();
+}
+
+void GlassSurface::shapeWindow()
+{
+    QWidget* top = window();
+    if (top == this || mapTo(top, QPoint(0, 0)) != QPoint(0, 0) || size() != top->size())
+        return;
+    if (X11Session::compositing()) {
+        top->clearMask();
+        return;
+    }
+    const double radius = std::min(cornerRadius_, height() / 2.0);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    top->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 GlassSurface* Glass::surface(QWidget* content, std::optional<double> cornerRadius, bool clear)

@@ -20,8 +20,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Without a compositor a translucent window shows black where it paints nothing: a surface
+    // that fills its window then cuts the window to its rounded shape.
+    void shapeWindow();
+
     friend struct Glass;
     double cornerRadius_;
     bool clear_;

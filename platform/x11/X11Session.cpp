@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
+#include <X11/Xlib.h>
+
+#include <string>
 
 namespace zorv::X11Session {
 namespace {
@@ -50,6 +53,29 @@ bool hasExtension(const char* name)
     const bool present = reply && reply->present;
     std::free(reply);
     return present;
+}
+
+bool compositing()
+{
+    xcb_connection_t* connection = applicationConnection();
+    if (!connection)
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const std::string name = "_NET_WM_CM_S" + std::to_string(x11 ? DefaultScreen(x11->display()) : 0);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    if (!atom)
+        return false;
+    const bool known = atom->atom != XCB_ATOM_NONE;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (!known)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
 }
 
 } // namespace zorv::X11Session

@@ -16,5 +16,9 @@ bool canCapture();
 // application does not run on X11.
 bool hasExtension(const char* name);
 
+// Whether a compositing manager runs on the application's screen (it owns _NET_WM_CM_S<n>),
+// so translucent windows blend with what lies beneath. False when not on X11.
+bool compositing();
+
 } // namespace X11Session
 } // namespace zorv
