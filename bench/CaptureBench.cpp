@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -83,24 +85,40 @@ void BM_ConvertServerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertServerFrame)->Unit(benchmark::kMillisecond);
 
-// The whole grab of a 1920 × 1080 display on the session's X server; skipped without one
-// (scripts/bench-capture.sh runs it on Xvfb).
-void BM_GrabDisplay(benchmark::State& state)
+// The session's display capture and its first display; nothing (and the benchmark skipped)
+// without an X server to grab from.
+struct Grabber {
+    std::unique_ptr<zorv::DisplayCapture> capture;
+    zorv::PixelRect bounds;
+};
+
+std::optional<Grabber> firstDisplay(benchmark::State& state)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         state.SkipWithError("no X11 display");
-        return;
+        return std::nullopt;
     }
     auto capture = zorv::makeDisplayCapture();
     auto displays = capture->displays();
     if (!displays || displays->empty()) {
         state.SkipWithError("no display to grab");
-        return;
+        return std::nullopt;
     }
     const zorv::PixelRect bounds = displays->front().bounds;
+    return Grabber{std::move(capture), bounds};
+}
+
+// The whole grab of a 1920 × 1080 display on the session's X server; skipped without one
+// (scripts/bench-capture.sh runs it on Xvfb).
+void BM_GrabDisplay(benchmark::State& state)
+{
+    auto grabber = firstDisplay(state);
+    if (!grabber)
+        return;
+    const zorv::PixelRect bounds = grabber->bounds;
     for (auto _ : state) {
-        auto image = capture->grab(bounds);
+        auto image = grabber->capture->grab(bounds);
         if (!image) {
             state.SkipWithError(image.error().reason.c_str());
             return;
@@ -115,19 +133,11 @@ BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 // event delivery, measured from outside by scripts/bench-capture.sh).
 void BM_GrabToClipboardPng(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X11 display");
+    auto grabber = firstDisplay(state);
+    if (!grabber)
         return;
-    }
-    auto capture = zorv::makeDisplayCapture();
-    auto displays = capture->displays();
-    if (!displays || displays->empty()) {
-        state.SkipWithError("no display to grab");
-        return;
-    }
     for (auto _ : state) {
-        auto pixels = capture->grab(displays->front().bounds);
+        auto pixels = grabber->capture->grab(grabber->bounds);
         if (!pixels) {
             state.SkipWithError(pixels.error().reason.c_str());
             return;
