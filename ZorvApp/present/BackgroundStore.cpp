@@ -1,5 +1,6 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
+#include "ZorvApp/shell/Log.h"
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
 #include "platform/image/HeifDecoder.h"
@@ -18,7 +19,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -34,11 +34,6 @@ namespace {
 constexpr char kNoticePath[] = "/zod/uruva/zorv";
 constexpr char kNoticeInterface[] = "zod.uruva.zorv";
 constexpr char kNoticeMember[] = "backgroundsChanged";
-
-void log(const QString& line)
-{
-    std::fprintf(stderr, "Zorvik: %s\n", line.toLocal8Bit().constData());
-}
 
 QString ownPID()
 {
@@ -92,7 +87,7 @@ public:
             return;
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) {
-            log(QStringLiteral("couldn't open the backgrounds lock %1: %2")
+            logLine(QStringLiteral("couldn't open the backgrounds lock %1: %2")
                     .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno))));
             return;
         }
@@ -101,7 +96,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-                log(QStringLiteral("couldn't lock the backgrounds library; going on without the lock"));
+                logLine(QStringLiteral("couldn't lock the backgrounds library; going on without the lock"));
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -175,7 +170,7 @@ BackgroundLibrary BackgroundStore::loadFromDisk()
         if (decoded)
             library = std::move(decoded.value());
         else
-            log(QStringLiteral("couldn't read the backgrounds library: %1").arg(QString::fromStdString(decoded.error())));
+            logLine(QStringLiteral("couldn't read the backgrounds library: %1").arg(QString::fromStdString(decoded.error())));
     }
     std::lock_guard guard(mutex_);
     cached_ = library;
@@ -199,7 +194,7 @@ void BackgroundStore::setAsideUnreadableFile()
         aside = libraryPath() + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(libraryPath(), aside))
         throw BackgroundStoreError("Couldn't set aside the unreadable " + libraryPath().toStdString() + ".");
-    log(QStringLiteral("set aside the unreadable backgrounds library as %1 (%2)")
+    logLine(QStringLiteral("set aside the unreadable backgrounds library as %1 (%2)")
             .arg(QFileInfo(aside).fileName(), QString::fromStdString(decoded.error())));
 }
 
@@ -260,7 +255,7 @@ void BackgroundStore::report(const QString& message)
     if (onError)
         onError(message);
     else
-        log(message);
+        logLine(message);
 }
 
 void BackgroundStore::edit(const std::function<void(BackgroundLibrary&)>& change)

@@ -1,5 +1,6 @@
 #include "ZorvApp/shell/HotKeyCenter.h"
 
+#include "ZorvApp/shell/Log.h"
 #include "ZorvApp/shell/Settings.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
 
@@ -34,7 +35,7 @@ std::optional<std::uint32_t> HotKeyCenter::registerHotKey(std::int64_t keyCode, 
     const std::uint32_t id = nextID_++;
     const int status = keys_->grab(id, keyCode, modifiers);
     if (status != GlobalHotKeys::grabbed) {
-        qWarning("Zorvik: failed to register hotkey (status %d)", status);
+        logLine(QStringLiteral("failed to register hotkey (status %1)").arg(status));
         return std::nullopt;
     }
     handlers_[id] = std::move(handler);

@@ -1,5 +1,7 @@
 #include "ZorvApp/shell/Settings.h"
 
+#include "ZorvApp/shell/Log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -75,7 +77,7 @@ void storeValue(QAnyStringView key, const QVariant& value)
     settings.setValue(key.toString(), value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        qWarning("Zorvik: couldn't write the settings file %s", qUtf8Printable(settings.fileName()));
+        logLine(QStringLiteral("couldn't write the settings file ") + settings.fileName());
 }
 
 // An INI file gives back text for everything it holds; a comma-separated value comes back as

@@ -2,12 +2,12 @@
 // still feed them.
 #include "ZorvApp/shell/Settings.h"
 
+#include "ZorvApp/shell/Log.h"
 #include "core/json/JsonWriter.h"
 #include "core/presentation/CatalogPreset.h"
 #include "core/presentation/PresentationPreset.h"
 
 #include <QDateTime>
-#include <iostream>
 
 namespace zorv {
 
@@ -22,14 +22,8 @@ std::optional<Presentation> decodePresentation(const std::optional<std::string>&
 {
     if (!text)
         return std::nullopt;
-    const auto parsed = json::parse(*text);
-    if (!parsed)
-        return std::nullopt;
-    try {
-        return Presentation::fromJson(*parsed);
-    } catch (const json::DecodeError&) {
-        return std::nullopt;
-    }
+    auto decoded = json::decodeDocument<Presentation>(*text);
+    return decoded ? std::optional<Presentation>(std::move(decoded).value()) : std::nullopt;
 }
 
 // Keeps stored data that no longer decodes under a dated key before it is replaced.
@@ -38,8 +32,8 @@ void setAsideUnreadable(const char* key, const std::string& data)
     const QString aside = QString::fromLatin1(key) + QStringLiteral(".unreadable-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     Settings::setJsonText(aside, data);
-    std::cerr << "Zorvik: the stored " << key << " could not be read; kept it as " << aside.toStdString()
-              << std::endl;
+    logLine(QStringLiteral("the stored ") + QString::fromLatin1(key) + QStringLiteral(" could not be read; kept it as ")
+            + aside);
 }
 
 // Writes a preset library, first keeping stored data that no longer decodes; a library that
