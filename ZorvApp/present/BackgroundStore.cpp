@@ -1,5 +1,6 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
+#include "ZorvApp/capture/AtomicFile.h"
 #include "ZorvApp/shell/Log.h"
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
@@ -208,13 +209,10 @@ void BackgroundStore::save(const BackgroundLibrary& library)
         throw BackgroundStoreError("Couldn't encode the backgrounds library.");
     setAsideUnreadableFile();
 
-    QSaveFile file(libraryPath());
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size())
-        || !file.commit()) {
-        throw BackgroundStoreError("Couldn't write " + libraryPath().toStdString() + ": "
-                                   + file.errorString().toStdString());
-    }
+    const AtomicFile::Result written =
+        AtomicFile::replace(libraryPath(), QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    if (!written.ok())
+        throw BackgroundStoreError("Couldn't write " + libraryPath().toStdString() + ": " + written.error.toStdString());
     {
         std::lock_guard guard(mutex_);
         cached_ = library;
