@@ -1,9 +1,11 @@
 #include "ZorvApp/agent/LibraryService.h"
 
+#include "ZorvApp/base/QtBridge.h"
+
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 #include "core/background/BuiltInGradients.h"
 
 #include <QBuffer>
@@ -23,18 +25,6 @@ public:
 private:
     std::unique_ptr<BackgroundStore::EditLock> held_;
 };
-
-bool isOpaque(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) != 255)
-                return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 

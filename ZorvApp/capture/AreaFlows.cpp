@@ -2,9 +2,9 @@
 // area, repeat area, colour pick and the area recording's hand-over.
 #include "ZorvApp/capture/CaptureCoordinator.h"
 
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
 #include "core/capture/PixelGeometry.h"
 
 #include <QClipboard>

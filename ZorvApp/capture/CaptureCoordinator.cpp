@@ -1,16 +1,15 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 
 #include "ZorvApp/capture/CaptureFailureAlert.h"
-#include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/capture/ScreenUnderMouse.h"
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/Log.h"
 
 namespace zorv {
 
 CaptureCoordinator::CaptureCoordinator()
-    : deliver(&OutputService::handle)
-    , showFailureAlert(&CaptureFailureAlert::show)
+    : deliver([](const Capture&) {})
+    , showFailureAlert([](const CaptureError& error) { CaptureFailureAlert::show(error, {}); })
     , screenUnderPointer(&screenUnderMouse)
     , captureService([]() -> ScreenCaptureService& { return ScreenCaptureService::shared(); })
     , self_(std::make_shared<CaptureCoordinator*>(this))

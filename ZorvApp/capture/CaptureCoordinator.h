@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
 #include "ZorvApp/capture/SelectionOverlay.h"
 #include "core/geometry/Geometry.h"
 
@@ -20,7 +20,8 @@ class ScreenCaptureService;
 
 // Turns capture requests into captures and hands them on, one flow at a time: a request that
 // comes while a flow runs is dropped without a word. Every entry point returns at once.
-// Main thread only. Flows other than the full screen are not built yet and say so in the log.
+// Main thread only. The composition root hands in `deliver` (the after-capture steps) and the
+// alert's way to the permissions window.
 class CaptureCoordinator {
 public:
     CaptureCoordinator();
@@ -29,7 +30,7 @@ public:
     CaptureCoordinator& operator=(const CaptureCoordinator&) = delete;
 
     void captureArea();
-    // The whole screen under the pointer, to OutputService::handle.
+    // The whole screen under the pointer, to `deliver`.
     void captureFullscreen();
     void repeatArea();
     void captureActiveWindow();
@@ -53,7 +54,7 @@ public:
     // The one area and colour-pick overlay, reused by every flow.
     SelectionOverlay& overlay() { return overlay_; }
 
-    // What the flows use; the application's services unless replaced (tests).
+    // What the flows use. `deliver` is handed in; the others default to the session's services.
     std::function<void(const Capture&)> deliver;
     std::function<void(const CaptureError&)> showFailureAlert;
     std::function<QScreen*()> screenUnderPointer;

@@ -1,8 +1,7 @@
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/shell/PermissionProbe.h"
-#include "ZorvApp/shell/PermissionsWindowController.h"
+#include "ZorvApp/base/PermissionProbe.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,7 +26,7 @@ CaptureFailureAlert::Text CaptureFailureAlert::text(bool granted, const QString&
     return text;
 }
 
-void CaptureFailureAlert::show(const CaptureError& error)
+void CaptureFailureAlert::show(const CaptureError& error, const std::function<void()>& showPermissions)
 {
     const bool granted = PermissionProbe::system()->screenCaptureGranted();
     const Text words = text(granted, error.text(), QCoreApplication::applicationFilePath(),
@@ -43,8 +42,8 @@ void CaptureFailureAlert::show(const CaptureError& error)
     alert.raise();
     alert.activateWindow();
     alert.exec();
-    if (!granted && alert.clickedButton() == first)
-        PermissionsWindowController::shared().show();
+    if (!granted && alert.clickedButton() == first && showPermissions)
+        showPermissions();
 }
 
 } // namespace zorv

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zorv {
 
 struct CaptureError;
@@ -21,9 +23,9 @@ struct CaptureFailureAlert {
     // (empty: "none").
     static Text text(bool granted, const QString& errorText, const QString& appPath, const QString& appID);
 
-    // Asks the session whether capture is possible, shows the alert modally, and opens the
-    // permissions window when the user asks for it.
-    static void show(const CaptureError& error);
+    // Asks the session whether capture is possible, shows the alert modally, and calls
+    // `showPermissions` when the user asks for the permissions window.
+    static void show(const CaptureError& error, const std::function<void()>& showPermissions);
 };
 
 } // namespace zorv

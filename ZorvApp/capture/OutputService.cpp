@@ -1,15 +1,16 @@
 #include "ZorvApp/capture/OutputService.h"
 
-#include "ZorvApp/capture/AtomicFile.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/PngData.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/capture/ClipboardImageData.h"
 #include "ZorvApp/capture/SaveNaming.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/image/ImageScaling.h"
 #include "platform/image/HeifEncoder.h"
 #include "platform/image/PngEncoder.h"
-#include "platform/sound/SoundPlayer.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <chrono>
 #include <cmath>
@@ -27,46 +27,11 @@ namespace zorv {
 
 namespace {
 
-// Screenshots compress best with the Sub filter at a low level; the encoder spreads strips of
-// rows over the cores (see bench/CaptureBench.cpp).
-PngOptions pngOptions(double scale)
-{
-    PngOptions options;
-    options.level = 2;
-    options.filter = PngFilter::sub;
-    options.dotsPerInch = 72 * (std::isfinite(scale) && scale > 0 ? scale : 1.0);
-    return options;
-}
-
-// RGBA8 rows straight from the image where its layout already is that, else a converted copy.
-QImage asRgba(const QImage& image)
-{
-    if (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
-        return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-}
-
 int dotsPerMetre(double scale)
 {
     return static_cast<int>(std::lround(72 * scale / 0.0254));
 }
 
-QThreadPool& encodingPool()
-{
-    // Its own pool: PNG jobs never wait for anything, so work that waits for them can't starve them.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
-
-std::unique_ptr<SoundPlayer>& soundPlayerSlot()
-{
-    static std::unique_ptr<SoundPlayer> player;
-    return player;
-}
 
 } // namespace
 
@@ -92,25 +57,12 @@ OutputSettings OutputSettings::current()
 
 std::optional<QByteArray> OutputService::pngData(const QImage& image, double scale)
 {
-    if (image.isNull())
-        return std::nullopt;
-    const QImage rgba = asRgba(image);
-    if (rgba.isNull())
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes = encodePng(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()),
-                                                rgba.width(), rgba.height(), pngOptions(scale));
-    if (bytes.empty())
-        return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return PngData::encode(image, scale);
 }
 
 PendingPng OutputService::startPngData(const QImage& image, double scale)
 {
-    auto task = std::make_shared<std::packaged_task<std::optional<QByteArray>()>>(
-        [image, scale] { return pngData(image, scale); });
-    PendingPng result = task->get_future().share();
-    encodingPool().start([task] { (*task)(); });
-    return result;
+    return PngData::start(image, scale);
 }
 
 Capture OutputService::downscaledToPoints(const Capture& capture)
@@ -118,15 +70,12 @@ Capture OutputService::downscaledToPoints(const Capture& capture)
     const std::optional<PixelSize> size = oneXSize({ capture.image.width(), capture.image.height() }, capture.scale);
     if (!size || capture.image.isNull())
         return capture;
-    const QImage rgba = asRgba(capture.image);
+    const QImage rgba = asRgba8(capture.image);
     RgbaImage small = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(),
                                 rgba.height(), *size);
     if (small.isEmpty())
         return capture;
-    auto* owner = new std::vector<std::uint8_t>(std::move(small.pixels));
-    QImage image(
-        owner->data(), small.width, small.height, static_cast<qsizetype>(small.width) * 4, rgba.format(),
-        [](void* buffer) { delete static_cast<std::vector<std::uint8_t>*>(buffer); }, owner);
+    QImage image = wrapImage(std::move(small), rgba.format() == QImage::Format_RGBX8888);
     image.setColorSpace(capture.image.colorSpace());
     return { image, 1.0, capture.historyID };
 }
@@ -174,7 +123,7 @@ std::optional<QByteArray> OutputService::encodedData(const Capture& capture, Ima
         return bytes;
     }
     case ImageFormat::heic: {
-        const QImage rgba = asRgba(image);
+        const QImage rgba = asRgba8(image);
         std::vector<std::uint8_t> bytes
             = encodeHeic(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(),
                          std::clamp(settings.quality, 0.1, 1.0));
@@ -276,19 +225,6 @@ SaveOutcome OutputService::saveFile(const Capture& capture, std::optional<QByteA
         }
     }
     return outcome;
-}
-
-SoundPlayer& OutputService::soundPlayer()
-{
-    std::unique_ptr<SoundPlayer>& player = soundPlayerSlot();
-    if (!player)
-        player = makeSoundPlayer();
-    return *player;
-}
-
-void OutputService::setSoundPlayer(std::unique_ptr<SoundPlayer> player)
-{
-    soundPlayerSlot() = std::move(player);
 }
 
 } // namespace zorv

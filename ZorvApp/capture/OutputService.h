@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
+#include "ZorvApp/base/PngData.h"
 #include "core/image/ImageFormat.h"
 
 #include <QByteArray>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace zorv {
-
-class SoundPlayer;
 
 // The settings that shape what leaves the application, read together at one moment.
 struct OutputSettings {
@@ -43,13 +42,10 @@ struct SaveOutcome {
     QStringList logLines; // without the "Zorvik: " prefix
 };
 
-// A PNG being made on a worker thread; several consumers may wait for the same one.
-using PendingPng = std::shared_future<std::optional<QByteArray>>;
 
 // The one place that encodes images for the outside world: PNG (with its resolution), JPEG on
-// white, HEIC, the clipboard, saved files with their "@1x" copies, and the steps after every
-// capture (`handle`). Encoding functions are thread-safe; the clipboard, sound and `handle` are
-// main thread only.
+// white, HEIC, the clipboard, and saved files with their "@1x" copies. Encoding functions are
+// thread-safe; the clipboard is main thread only. What follows every capture is AfterCapture's.
 struct OutputService {
     // PNG of the image recording 72 × scale dots per inch; nothing when it can't be encoded.
     static std::optional<QByteArray> pngData(const QImage& image, double scale);
@@ -76,17 +72,6 @@ struct OutputService {
     static std::optional<QString> save(const Capture& capture, std::optional<QByteArray> png);
     // The same with settings given and without logging; thread-safe.
     static SaveOutcome saveFile(const Capture& capture, std::optional<QByteArray> png, const OutputSettings& settings);
-
-    // After every still capture: history, then (each behind its setting) clipboard, file, sound
-    // and quick access. Returns at once: encoding and writing run on worker threads, and the
-    // steps of successive captures finish in the order the captures came.
-    static void handle(const Capture& capture);
-    // Whether every capture handed to `handle` has gone through all its steps (tests).
-    static bool idle();
-
-    // The capture sound's player; libcanberra unless replaced (tests).
-    static SoundPlayer& soundPlayer();
-    static void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
 };
 
 } // namespace zorv

@@ -1,6 +1,8 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
-#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "platform/x11/X11ApplicationSync.h"
 
 #include <QApplication>
@@ -65,12 +67,7 @@ std::optional<DisplayInfo> ScreenCaptureService::displayFor(const QString& scree
 
 QImage ScreenCaptureService::toImage(RgbaImage pixels)
 {
-    if (pixels.isEmpty())
-        return {};
-    auto* owner = new std::vector<std::uint8_t>(std::move(pixels.pixels));
-    return QImage(
-        owner->data(), pixels.width, pixels.height, static_cast<qsizetype>(pixels.width) * 4,
-        QImage::Format_RGBX8888, [](void* buffer) { delete static_cast<std::vector<std::uint8_t>*>(buffer); }, owner);
+    return wrapImage(std::move(pixels), true);
 }
 
 void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
@@ -106,7 +103,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
 {
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
-    QThreadPool::globalInstance()->start([=, hidden = std::move(hidden), done = std::move(done)]() mutable {
+    WorkerPools::current().capture().start([=, hidden = std::move(hidden), done = std::move(done)]() mutable {
         Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
         auto displays = backend->displays();
         if (!displays) {

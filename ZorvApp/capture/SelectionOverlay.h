@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
 #include "ZorvApp/capture/FocusReturn.h"
 #include "ZorvApp/capture/SelectionView.h"
 #include "core/geometry/Color.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
 #include "ZorvApp/capture/LoupeView.h"
 #include "core/capture/AreaSelection.h"
 #include "core/geometry/Color.h"

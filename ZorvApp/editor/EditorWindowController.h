@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
-#include "ZorvApp/editor/EditorState.h"
+#include "ZorvApp/base/Capture.h"
+#include "core/editor/EditorState.h"
 
 namespace zorv {
 

@@ -1,8 +1,9 @@
 #include "ZorvApp/history/HistoryStore.h"
 
-#include "ZorvApp/capture/AtomicFile.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/base/Settings.h"
 #include "core/image/ImageScaling.h"
 #include "core/util/Uuid.h"
 #include "platform/image/PngEncoder.h"
@@ -59,16 +60,6 @@ std::optional<std::uint64_t> addedOrderOf(const std::string& id)
 constexpr const char* kMeta = "meta.json";
 constexpr const char* kOriginal = "original.png";
 constexpr const char* kThumbnail = "thumb.png";
-
-QThreadPool& writerPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
 
 // Image writes still running, by entry id. Main thread only.
 std::map<std::string, std::shared_future<void>>& pendingWrites()
@@ -132,7 +123,7 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
     QStringList errors;
     // Pruned (or deleted) before its images were written: nothing is left to write them into.
     auto gone = [&] { return !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kMeta)); };
-    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : OutputService::pngData(image, scale);
+    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : PngData::encode(image, scale);
     if (!png) {
         errors << QStringLiteral("failed to save history image: the image couldn't be encoded");
     } else if (gone()) {
@@ -160,11 +151,6 @@ HistoryNotifier& HistoryNotifier::shared()
 {
     static HistoryNotifier notifier;
     return notifier;
-}
-
-HistoryEdits HistoryEdits::of(const HistoryMeta& meta)
-{
-    return { meta.annotations, meta.canvas, meta.background.value_or(CanvasBackground::autoEdge), meta.presentation };
 }
 
 QString HistoryStore::rootFolder()
@@ -226,14 +212,9 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
             },
             Qt::QueuedConnection);
     });
-    static const bool finishesWritesAtQuit = [] {
-        // A quit right after a capture still leaves its images whole on disk.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { writerPool().waitForDone(); });
-        return true;
-    }();
-    (void)finishesWritesAtQuit;
+    // A quit right after a capture still leaves its images whole: the pools' owner waits for them.
     pendingWrites()[id] = task->get_future().share();
-    writerPool().start([task] { (*task)(); });
+    WorkerPools::current().historyWriter().start([task] { (*task)(); });
 
     prune();
 
@@ -298,7 +279,7 @@ std::optional<LoadedCapture> HistoryStore::loadEntry(const std::string& id)
     std::optional<QImage> image = readImage(*path + QLatin1Char('/') + QLatin1String(kOriginal));
     if (!image)
         return std::nullopt;
-    return LoadedCapture { Capture { std::move(*image), loadedScale(meta->scale), id }, HistoryEdits::of(*meta) };
+    return LoadedCapture { Capture { std::move(*image), loadedScale(meta->scale), id }, EditorState::of(*meta) };
 }
 
 std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::string& id)
@@ -306,10 +287,10 @@ std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::str
     std::optional<LoadedCapture> loaded = loadEntry(id);
     if (!loaded)
         return std::nullopt;
-    return std::pair<Capture, EditorState> { std::move(loaded->capture), EditorState {} };
+    return std::pair<Capture, EditorState> { std::move(loaded->capture), std::move(loaded->edits) };
 }
 
-void HistoryStore::update(const std::string& id, const HistoryEdits& edits)
+void HistoryStore::update(const std::string& id, const EditorState& edits)
 {
     const std::optional<QString> path = folder(id);
     if (!path)
@@ -317,10 +298,7 @@ void HistoryStore::update(const std::string& id, const HistoryEdits& edits)
     std::optional<HistoryMeta> meta = readMeta(*path);
     if (!meta)
         return;
-    meta->annotations = edits.annotations;
-    meta->canvas = edits.canvas;
-    meta->background = edits.background;
-    meta->presentation = edits.presentation;
+    edits.applyTo(*meta);
     writeMeta(*path, *meta);
     postChanged();
 }
@@ -389,7 +367,7 @@ std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& proj
     if (!image.loadFromData(QByteArray::fromStdString(project.imagePNG)))
         return std::nullopt;
     const double scale = loadedScale(project.meta.scale);
-    const HistoryEdits edits = HistoryEdits::of(project.meta);
+    const EditorState edits = EditorState::of(project.meta);
     Capture capture { image, scale, std::nullopt };
     capture.historyID = add(capture);
     if (capture.historyID)

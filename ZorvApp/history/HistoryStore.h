@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
-#include "ZorvApp/capture/OutputService.h"
-#include "ZorvApp/editor/EditorState.h"
+#include "ZorvApp/base/Capture.h"
+#include "ZorvApp/base/PngData.h"
+#include "core/editor/EditorState.h"
 #include "core/history/HistoryMeta.h"
 #include "core/history/ZorvProject.h"
 
@@ -27,22 +27,10 @@ struct HistoryEntry {
     QString thumbnailPath;
 };
 
-// The editable part of an entry, as the editor keeps and writes it back.
-struct HistoryEdits {
-    std::vector<Annotation> annotations;
-    std::optional<Rect> canvas;
-    CanvasBackground background = CanvasBackground::autoEdge;
-    std::optional<Presentation> presentation;
-
-    bool operator==(const HistoryEdits&) const = default;
-    // As stored; an absent background reads as auto.
-    static HistoryEdits of(const HistoryMeta& meta);
-};
-
 // A stored capture opened again: its image (carrying its history id) and its edits.
 struct LoadedCapture {
     Capture capture;
-    HistoryEdits edits;
+    EditorState edits;
 };
 
 // ZorvHistoryChanged: an entry was added (at once, and again once its images are written),
@@ -85,7 +73,7 @@ struct HistoryStore {
 
     // Stores the edits in the entry's "meta.json"; keeps everything else. Nothing happens for an
     // entry that can't be read.
-    static void update(const std::string& id, const HistoryEdits& edits);
+    static void update(const std::string& id, const EditorState& edits);
     // Removes the entry's folder (ids that aren't UUIDs are ignored).
     static void remove(const std::string& id);
     // Removes the oldest entries beyond "historyLimit" (1 … 1000), except entries open in an

@@ -1,6 +1,6 @@
 #include "ZorvApp/history/HistoryWindowController.h"
 
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 namespace zorv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
 
 #include <vector>
 

@@ -1,16 +1,13 @@
 #include "ZorvApp/history/QuickAccessController.h"
 
-#include "ZorvApp/capture/OutputService.h"
-#include "ZorvApp/capture/ScreenUnderMouse.h"
-#include "ZorvApp/capture/TransientWindow.h"
-#include "ZorvApp/editor/EditorState.h"
-#include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
-#include "ZorvApp/shell/Glass.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/PillButton.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/kit/Glass.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/kit/PillButton.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
 #include "core/capture/FilenameTemplate.h"
 
 #include <QCoreApplication>
@@ -88,17 +85,6 @@ QuickAccessController::QuickAccessController()
 {
     dismissTimer_.setSingleShot(true);
     connect(&dismissTimer_, &QTimer::timeout, this, &QuickAccessController::dismiss);
-    services.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
-    services.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
-    services.pngData = [](const Capture& capture) {
-        // The same bytes copying puts on the clipboard.
-        const Capture shown = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture)
-                                                                              : capture;
-        return OutputService::pngData(shown.image, shown.scale).value_or(QByteArray());
-    };
-    services.openEditor = [](const Capture& capture, bool presenting) {
-        EditorWindowController::show(capture, EditorState {}, presenting);
-    };
 }
 
 QuickAccessController::~QuickAccessController()
@@ -259,7 +245,7 @@ void QuickAccessController::closeWindow(QWidget* panel)
 
 void QuickAccessController::copy()
 {
-    if (capture_)
+    if (capture_ && services.copyToClipboard)
         services.copyToClipboard(*capture_);
     dismiss();
     Toast::show(QStringLiteral("Copied to clipboard"));
@@ -268,7 +254,7 @@ void QuickAccessController::copy()
 void QuickAccessController::save()
 {
     std::optional<QString> saved;
-    if (capture_)
+    if (capture_ && services.save)
         saved = services.save(*capture_);
     dismiss();
     const QString folder = abbreviatedHome(Settings::stringValue(SettingsKey::saveFolder).value_or(QString()));
@@ -281,14 +267,14 @@ void QuickAccessController::save()
 void QuickAccessController::annotate()
 {
     dismiss();
-    if (capture_)
+    if (capture_ && services.openEditor)
         services.openEditor(*capture_, false);
 }
 
 void QuickAccessController::beautify()
 {
     dismiss();
-    if (capture_)
+    if (capture_ && services.openEditor)
         services.openEditor(*capture_, true);
 }
 
@@ -299,7 +285,7 @@ void QuickAccessController::closePanel()
 
 std::optional<QString> QuickAccessController::writeTempFile(const Capture& capture)
 {
-    const QByteArray png = services.pngData(capture);
+    const QByteArray png = services.pngData ? services.pngData(capture) : QByteArray();
     if (png.isEmpty())
         return std::nullopt;
     const QString root = tempFolder();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/capture/Capture.h"
+#include "ZorvApp/base/Capture.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
 
 #include <QByteArray>
@@ -31,7 +31,8 @@ public:
     QuickAccessController();
     ~QuickAccessController() override;
 
-    // What the panel's actions use; the defaults are the real services (tests replace them).
+    // What the panel's actions use: the composition root hands in the real services, tests fakes.
+    // An action whose service is missing does nothing.
     struct Services {
         std::function<void(const Capture&)> copyToClipboard;
         // The saved file, nothing on failure.

@@ -1,6 +1,6 @@
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 namespace zorv {
 

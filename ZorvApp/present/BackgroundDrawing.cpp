@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundDrawing.h"
 
 #include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/MeshGradientRenderer.h"
 
@@ -18,13 +19,6 @@ namespace zorv {
 
 namespace {
 
-QColor toQColor(const RGBA& color)
-{
-    return QColor::fromRgbF(static_cast<float>(std::clamp(color.r, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.g, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.b, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(color.a, 0.0, 1.0)));
-}
 
 // Qt keeps only one stop per position; nudge ties apart so a hard edge stays a hard edge.
 QGradientStops toStops(const std::vector<GradientFill::Stop>& sorted)

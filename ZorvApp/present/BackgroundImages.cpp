@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundImages.h"
 
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "platform/image/HeifDecoder.h"
 
 #include <QCache>
@@ -196,9 +197,9 @@ int BackgroundImages::decodeLimit(int longestSide, int sourceLong, int sourceSho
 
 void BackgroundImages::drawAbstract(const AbstractBackground& background, const QRectF& rect, QPainter& painter)
 {
-    const auto color = [](const RGBA& c, double alpha) {
-        return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
-                                static_cast<float>(std::clamp(c.b, 0.0, 1.0)), static_cast<float>(alpha));
+    const auto color = [](RGBA c, double alpha) {
+        c.a = alpha;
+        return toQColor(c);
     };
     painter.fillRect(rect, color(background.base, std::clamp(background.base.a, 0.0, 1.0)));
     const double longest = std::max(rect.width(), rect.height());

@@ -1,7 +1,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
-#include "ZorvApp/capture/AtomicFile.h"
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Log.h"
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
 #include "platform/image/HeifDecoder.h"

@@ -1,6 +1,6 @@
 #include "ZorvApp/recording/RecordingProject.h"
 
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "ZorvApp/shell/AppDelegate.h"
 
-#include "ZorvApp/capture/ScreenUnderMouse.h"
-#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -14,8 +14,9 @@
 #include "ZorvApp/shell/HotKeyCenter.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/SettingsFileWatch.h"
+#include "ZorvApp/shell/Services.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
@@ -26,8 +27,9 @@
 
 namespace zorv {
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate() : services_(std::make_unique<Services>())
 {
+    services_->wire(coordinator_);
     schedule = [this](int milliseconds, std::function<void()> work) {
         QTimer::singleShot(milliseconds, this, std::move(work));
     };
@@ -87,6 +89,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationWillTerminate()
 {
+    services_->finishWork();
     QuickAccessController::removeTempFiles();
     RecordingController::removeTempFiles();
 }

@@ -19,6 +19,7 @@ class QMenu;
 
 namespace zorv {
 
+class Services;
 class SettingsFileWatch;
 class StatusItem;
 
@@ -86,6 +87,7 @@ public:
     const std::map<HotkeyAction, QAction*>& shortcutItems() const { return shortcutItems_; }
     const std::vector<std::uint32_t>& hotKeyIDs() const { return hotKeyIDs_; }
     CaptureCoordinator& coordinator() { return coordinator_; }
+    Services& services() { return *services_; }
 
     // Runs `work` after `milliseconds` on the main thread without blocking it (tests replace it).
     std::function<void(int milliseconds, std::function<void()> work)> schedule;
@@ -99,6 +101,8 @@ private:
     QAction* addItem(QMenu* menu, const QString& title, void (AppDelegate::*action)(), const QString& symbol);
     QMenu* submenu(const QString& title, const QString& symbol, QMenu* parent);
 
+    // First in, last out: every other member may use the services.
+    std::unique_ptr<Services> services_;
     std::unique_ptr<StatusItem> statusItem_;
     CaptureCoordinator coordinator_;
     QAction* webcamItem_ = nullptr;

@@ -2,8 +2,8 @@
 // the work, and the few that carry logic of their own.
 #include "ZorvApp/shell/AppDelegate.h"
 
-#include "ZorvApp/capture/ScreenUnderMouse.h"
-#include "ZorvApp/editor/EditorState.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
@@ -12,8 +12,8 @@
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +78,7 @@ void AppDelegate::pinLast()
         QApplication::beep();
         return;
     }
-    PinWindowController::pin(EditorState::flatten(loaded->first, loaded->second));
+    PinWindowController::pin(flatten(loaded->first, loaded->second));
 }
 
 void AppDelegate::releasePins()

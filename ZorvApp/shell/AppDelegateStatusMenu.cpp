@@ -1,10 +1,10 @@
 // The status item, its menu, and the item's look while a recording runs.
 #include "ZorvApp/shell/AppDelegate.h"
 
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
-#include "ZorvApp/shell/Symbols.h"
+#include "ZorvApp/kit/Symbols.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "ZorvApp/shell/HotKeyCenter.h"
 
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
 
 #include "ZorvApp/shell/Relaunch.h"
-#include "ZorvApp/shell/Symbols.h"
+#include "ZorvApp/kit/Symbols.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZorvApp/shell/PermissionProbe.h"
+#include "ZorvApp/base/PermissionProbe.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "ZorvApp/shell/Relaunch.h"
 
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "ZorvApp/shell/SingleInstance.h"
 
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 #include <QDir>
 #include <QtDBus/QDBusConnection>

@@ -1,6 +1,6 @@
 #include "ZorvApp/shell/StatusItem.h"
 
-#include "ZorvApp/shell/Symbols.h"
+#include "ZorvApp/kit/Symbols.h"
 
 #include <QCursor>
 #include <QMenu>

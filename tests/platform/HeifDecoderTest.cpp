@@ -1,6 +1,6 @@
 #include "platform/image/HeifDecoder.h"
 
-#include "HeicSamples.h"
+#include "support/HeicSamples.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "PrivateSessionBus.h"
+#include "support/qt/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "PrivateSessionBus.h"
+#include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../platform/HeicSamples.h"
+#include "support/HeicSamples.h"
 #include "AgentPipe.h"
 #include "ZorvApp/agent/MCPHost.h"
 #include "ZorvApp/present/BackgroundStore.h"

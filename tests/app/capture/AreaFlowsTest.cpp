@@ -1,9 +1,9 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/capture/SelectionView.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
 
 #include "fakes/FakeDisplayCapture.h"
 

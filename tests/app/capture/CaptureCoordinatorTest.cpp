@@ -1,6 +1,6 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/shell/Log.h"
+#include "ZorvApp/base/Log.h"
 
 #include "fakes/FakeDisplayCapture.h"
 

@@ -1,6 +1,6 @@
 #include "ZorvApp/capture/OutputService.h"
 
-#include "OutputSettingsFixture.h"
+#include "support/app/OutputSettingsFixture.h"
 
 #include <QBuffer>
 #include <QColorSpace>

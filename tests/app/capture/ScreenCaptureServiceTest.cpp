@@ -1,5 +1,5 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/base/TransientWindow.h"
 
 #include "fakes/FakeDisplayCapture.h"
 

@@ -1,6 +1,6 @@
 #include "ZorvApp/history/HistoryStore.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 
 #include "support/TestEnvironment.h"
 
@@ -125,7 +125,7 @@ TEST_F(HistoryStoreTest, AListedEntryCanBeOpenedAtOnce)
     EXPECT_EQ(loaded->capture.image.size(), QSize(2000, 1200));
     EXPECT_EQ(loaded->capture.scale, 2);
     EXPECT_EQ(loaded->capture.historyID, id);
-    EXPECT_EQ(loaded->edits, HistoryEdits {});
+    EXPECT_EQ(loaded->edits, EditorState {});
 }
 
 TEST_F(HistoryStoreTest, ListsOnlyValidEntriesNewestFirst)
@@ -274,7 +274,7 @@ TEST_F(HistoryStoreTest, UpdateKeepsEverythingButTheEdits)
     const std::string id = add({ 50, 30 });
     HistoryStore::storeRecognizedText(id, "hello");
     QSignalSpy changed(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
-    HistoryEdits edits;
+    EditorState edits;
     edits.canvas = Rect { -10, -10, 70, 50 };
     edits.background = CanvasBackground::black;
     HistoryStore::update(id, edits);
@@ -312,7 +312,7 @@ TEST_F(HistoryStoreTest, ProjectsExportAndImportAsNewEntries)
 {
     const std::string id = add({ 40, 20 }, 2);
     HistoryStore::storeRecognizedText(id, "old text");
-    HistoryEdits edits;
+    EditorState edits;
     edits.background = CanvasBackground::white;
     HistoryStore::update(id, edits);
 

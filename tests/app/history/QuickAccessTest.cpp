@@ -1,8 +1,9 @@
-#include "ZorvApp/capture/TransientWindow.h"
+#include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/shell/Services.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
-#include "ZorvApp/shell/Settings.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -303,7 +304,8 @@ TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsk
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
-        QuickAccessController controller; // the real services
+        QuickAccessController controller;
+        controller.services = Services::quickAccessServices();
         controller.showPanel(shot({120, 80}, 2));
         QString path;
         controller.thumbnail()->runDrag = [&](QDrag* drag) {

@@ -1,5 +1,5 @@
-#include "../../platform/HeicSamples.h"
-#include "../agent/PrivateSessionBus.h"
+#include "support/HeicSamples.h"
+#include "support/qt/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "ZorvApp/shell/HotKeyCenter.h"
 
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 #include "fakes/FakeGlobalHotKeys.h"
 #include "support/TestEnvironment.h"
 

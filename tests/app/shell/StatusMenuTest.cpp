@@ -1,13 +1,13 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/shell/AppDelegate.h"
-#include "ZorvApp/shell/Log.h"
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/kit/Toast.h"
 
 #include "support/TestEnvironment.h"
-#include "app/shell/QtPrinters.h"
+#include "support/qt/QtPrinters.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // overlay, a drag captures exactly the selected pixels, repeat area captures the same rectangle
 // of the live screen, the colour pick copies colour text, and the corner thumbnail comes and
 // goes by itself.
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 #include "core/geometry/Color.h"
 #include "core/shortcut/Shortcut.h"
 

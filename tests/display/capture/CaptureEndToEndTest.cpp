@@ -1,6 +1,6 @@
 // The real executable in the private X session: the full-screen hot key puts the screen on the
 // clipboard, into history and, when asked, into the screenshots folder.
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"

@@ -1,4 +1,4 @@
-#include "ZorvApp/shell/Glass.h"
+#include "ZorvApp/kit/Glass.h"
 #include "platform/x11/X11Session.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 
 #include "display/support/ZorvikProcess.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "ZorvApp/shell/Toast.h"
+#include "ZorvApp/kit/Toast.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "display/support/ZorvikProcess.h"
 
-#include "ZorvApp/shell/Settings.h"
+#include "ZorvApp/base/Settings.h"
 
 #include <QDir>
 #include <QTest>

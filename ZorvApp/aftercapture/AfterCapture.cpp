@@ -1,0 +1,95 @@
+#include "ZorvApp/aftercapture/AfterCapture.h"
+
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/kit/Toast.h"
+#include "platform/sound/SoundPlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace zorv {
+
+namespace {
+
+// Runs `work` on the main thread, after what was posted before it.
+void onMainThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+AfterCapture::AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess)
+    : sound_(std::move(sound))
+    , showQuickAccess_(std::move(showQuickAccess))
+    , self_(std::make_shared<AfterCapture*>(this))
+{
+    queue_.setMaxThreadCount(1);
+    queue_.setExpiryTimeout(-1);
+}
+
+AfterCapture::~AfterCapture()
+{
+    waitForDone();
+}
+
+void AfterCapture::waitForDone()
+{
+    queue_.waitForDone();
+}
+
+void AfterCapture::handle(const Capture& incoming)
+{
+    // A capture that comes with an id (from another path) still becomes a new entry.
+    Capture capture { incoming.image, incoming.scale, std::nullopt };
+    const OutputSettings settings = OutputSettings::current();
+
+    // The full-size PNG is made once, for the history's "original.png" and, when nothing is
+    // downscaled, for the clipboard and the file.
+    const PendingPng fullPng = OutputService::startPngData(capture.image, capture.scale);
+    capture.historyID = HistoryStore::add(capture, fullPng);
+
+    const bool needPng = settings.copyToClipboard || (settings.autoSave && settings.savesAsPlainPNG());
+    ++inFlight_;
+    std::weak_ptr<AfterCapture*> weak = self_;
+    queue_.start([weak, capture, settings, fullPng, needPng] {
+        std::optional<QByteArray> png;
+        if (needPng) {
+            if (settings.downscaleTo1x) {
+                const Capture small = OutputService::downscaledToPoints(capture);
+                png = OutputService::pngData(small.image, small.scale);
+            } else {
+                png = fullPng.get();
+            }
+        }
+        if (settings.copyToClipboard)
+            onMainThread([capture, png] { OutputService::copyToClipboard(capture, png); });
+
+        SaveOutcome saved;
+        if (settings.autoSave)
+            saved = OutputService::saveFile(capture, settings.savesAsPlainPNG() ? png : std::nullopt, settings);
+
+        onMainThread([weak, capture, settings, saved] {
+            for (const QString& line : saved.logLines)
+                logLine(line);
+            if (settings.autoSave && !saved.location)
+                Toast::show(QStringLiteral("Couldn't save to ")
+                                + SaveNaming::abbreviatedHome(settings.folder, QDir::homePath()),
+                            true);
+            const std::shared_ptr<AfterCapture*> self = weak.lock();
+            if (!self)
+                return;
+            AfterCapture& pipeline = **self;
+            if (settings.playSound && pipeline.sound_)
+                pipeline.sound_->play(SoundPlayer::captureEvent, "Screenshot taken");
+            if (settings.showQuickAccess && pipeline.showQuickAccess_)
+                pipeline.showQuickAccess_(capture);
+            --pipeline.inFlight_;
+        });
+    });
+}
+
+} // namespace zorv

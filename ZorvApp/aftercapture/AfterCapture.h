@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ZorvApp/base/Capture.h"
+
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace zorv {
+
+class SoundPlayer;
+
+// What happens to every still capture once it exists: history, then (each behind its setting)
+// clipboard, file, sound and the corner thumbnail. The one place that joins capture, history,
+// quick access, clipboard, saving and sound. Main thread only.
+class AfterCapture {
+public:
+    // `showQuickAccess` shows the corner thumbnail of a capture that carries its history id.
+    AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess);
+    ~AfterCapture();
+    AfterCapture(const AfterCapture&) = delete;
+    AfterCapture& operator=(const AfterCapture&) = delete;
+
+    // Returns at once: encoding and writing run on a worker, and the steps of successive
+    // captures finish in the order the captures came.
+    void handle(const Capture& capture);
+    // Whether every capture handed to `handle` has gone through all its steps.
+    bool idle() const { return inFlight_ == 0; }
+    // Finishes the writes under way (quitting: a file being saved is not cut off).
+    void waitForDone();
+
+private:
+    std::unique_ptr<SoundPlayer> sound_;
+    std::function<void(const Capture&)> showQuickAccess_;
+    // One worker: the steps of successive captures run, and come back, in capture order.
+    QThreadPool queue_;
+    int inFlight_ = 0;
+    // Completions that arrive after the pipeline is gone find this expired.
+    std::shared_ptr<AfterCapture*> self_;
+};
+
+} // namespace zorv

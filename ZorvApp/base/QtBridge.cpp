@@ -1,0 +1,63 @@
+#include "ZorvApp/base/QtBridge.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace zorv {
+
+namespace {
+
+float unit(double value)
+{
+    // NaN fails both comparisons and ends at 0.
+    return static_cast<float>(value > 0 ? std::min(value, 1.0) : 0.0);
+}
+
+} // namespace
+
+QColor toQColor(const RGBA& color)
+{
+    return QColor::fromRgbF(unit(color.r), unit(color.g), unit(color.b), unit(color.a));
+}
+
+RGBA toRgba(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return { rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF() };
+}
+
+QImage wrapImage(RgbaImage pixels, bool opaque)
+{
+    if (pixels.isEmpty() || pixels.pixels.size() < pixels.rowBytes() * static_cast<std::size_t>(pixels.height))
+        return {};
+    auto owner = std::make_unique<std::vector<std::uint8_t>>(std::move(pixels.pixels));
+    uchar* data = owner->data();
+    return QImage(
+        data, pixels.width, pixels.height, static_cast<qsizetype>(pixels.rowBytes()),
+        opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888,
+        [](void* buffer) { delete static_cast<std::vector<std::uint8_t>*>(buffer); }, owner.release());
+}
+
+QImage asRgba8(const QImage& image)
+{
+    if (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+}
+
+bool isOpaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        if (std::any_of(row, row + argb.width(), [](QRgb pixel) { return qAlpha(pixel) != 255; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace zorv

@@ -1,0 +1,444 @@
+#include "ZorvApp/base/Settings.h"
+
+#include "ZorvApp/base/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace zorv {
+
+namespace {
+
+// QSettings is reentrant, not thread-safe: one instance behind one lock.
+struct Store {
+    std::recursive_mutex mutex;
+    QString path;
+    std::unique_ptr<QSettings> settings;
+    QHash<QString, QVariant> registered;
+};
+
+Store& store()
+{
+    static Store instance;
+    return instance;
+}
+
+QString defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zorv/Zorvik.conf";
+}
+
+// The shared QSettings; call with the lock held.
+QSettings& settingsLocked()
+{
+    Store& s = store();
+    if (!s.settings) {
+        if (s.path.isEmpty())
+            s.path = defaultFilePath();
+        s.settings = std::make_unique<QSettings>(s.path, QSettings::IniFormat);
+    }
+    return *s.settings;
+}
+
+// The stored value, else the registered default, else an invalid variant.
+QVariant lookup(QAnyStringView key)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    QSettings& settings = settingsLocked();
+    const QString name = key.toString();
+    if (settings.contains(name))
+        return settings.value(name);
+    return s.registered.value(name);
+}
+
+QVariant registeredValue(QAnyStringView key)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return s.registered.value(key.toString());
+}
+
+void storeValue(QAnyStringView key, const QVariant& value)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    QSettings& settings = settingsLocked();
+    QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+    settings.setValue(key.toString(), value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        logLine(QStringLiteral("couldn't write the settings file ") + settings.fileName());
+}
+
+// An INI file gives back text for everything it holds; a comma-separated value comes back as
+// a list. These turn either into the asked type, or nothing when the text doesn't fit.
+QString joinedText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(", ");
+    return value.toString();
+}
+
+std::optional<bool> toBool(const QVariant& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = joinedText(value).trimmed().toLower();
+    if (text == "true" || text == "yes" || text == "on")
+        return true;
+    if (text == "false" || text == "no" || text == "off")
+        return false;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok && std::isfinite(number))
+        return number != 0;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> toInt(const QVariant& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    const QString text = joinedText(value).trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    // Fractions are cut off; values beyond the range stop at its ends.
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(number);
+}
+
+std::optional<double> toDouble(const QVariant& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    bool ok = false;
+    const double number = joinedText(value).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+template <class T, class Convert>
+T read(QAnyStringView key, Convert convert)
+{
+    if (const std::optional<T> stored = convert(lookup(key)))
+        return *stored;
+    // A stored value that doesn't fit the type counts as not stored.
+    return convert(registeredValue(key)).value_or(T{});
+}
+
+int clampedInt(QAnyStringView key, std::int64_t low, std::int64_t high)
+{
+    return static_cast<int>(std::clamp(Settings::intValue(key), low, high));
+}
+
+std::string_view oneOf(QAnyStringView key, std::initializer_list<std::string_view> allowed)
+{
+    const std::optional<QString> text = Settings::stringValue(key);
+    if (text) {
+        const std::string raw = text->toStdString();
+        for (std::string_view candidate : allowed)
+            if (candidate == raw)
+                return candidate;
+    }
+    return *allowed.begin();
+}
+
+QString qKey(HotkeyAction action) { return QString::fromStdString(shortcutSettingsKey(action)); }
+
+} // namespace
+
+SettingsNotifier& SettingsNotifier::shared()
+{
+    static SettingsNotifier* instance = new SettingsNotifier;
+    return *instance;
+}
+
+QString Settings::filePath()
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return settingsLocked().fileName();
+}
+
+void Settings::useFile(const QString& path)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.settings.reset();
+    s.path = path;
+}
+
+void Settings::registerDefaults()
+{
+    const QString home = QDir::homePath();
+    const std::pair<const char*, QVariant> plain[] = {
+        {SettingsKey::copyToClipboard, true},
+        {SettingsKey::autoSave, false},
+        {SettingsKey::playSound, true},
+        {SettingsKey::showQuickAccess, true},
+        {SettingsKey::colorIndex, 0},
+        {SettingsKey::escCopies, true},
+        {SettingsKey::scrollMaxHeight, 20000},
+        {SettingsKey::scrollSpeed, 3},
+        {SettingsKey::exportFormat, QStringLiteral("png")},
+        {SettingsKey::exportQuality, 0.9},
+        {SettingsKey::historyLimit, 5},
+        {SettingsKey::recordingHistoryLimit, 10},
+        {SettingsKey::colorFormat, QStringLiteral("hex")},
+        {SettingsKey::recordingFormat, QStringLiteral("mp4")},
+        {SettingsKey::recordingFPS, 30},
+        {SettingsKey::recordingShowsCursor, true},
+        {SettingsKey::recordingShowsClicks, true},
+        {SettingsKey::recordingCountdown, 3},
+        {SettingsKey::recordingHidesNotifications, true},
+        {SettingsKey::recordingWebcamSize, 1},
+        {SettingsKey::windowBackground, QStringLiteral("transparent")},
+        {SettingsKey::windowSolidHex, 0xE5E5EA},
+        {SettingsKey::filenameTemplate, QStringLiteral("Screenshot {yyyy-MM-dd} at {HH.mm.ss}")},
+        {SettingsKey::saveFolder, home + "/Pictures/Screenshots"},
+    };
+    for (const auto& [key, value] : plain)
+        registerDefault(key, value);
+
+    const std::pair<HotkeyAction, Shortcut> shortcuts[] = {
+        {HotkeyAction::fullscreen, {18, Shortcut::command | Shortcut::shift, "1"}},
+        {HotkeyAction::area, {19, Shortcut::command | Shortcut::shift, "2"}},
+        {HotkeyAction::recognizeText, {31, Shortcut::command | Shortcut::option | Shortcut::control, "O"}},
+        {HotkeyAction::reopenLast, {14, Shortcut::command | Shortcut::shift, "E"}},
+        {HotkeyAction::recordScreen, {18, Shortcut::command | Shortcut::shift | Shortcut::option, "1"}},
+        {HotkeyAction::recordArea, {19, Shortcut::command | Shortcut::shift | Shortcut::option, "2"}},
+    };
+    // An explicit empty default reads the same way as a shortcut the user cleared.
+    for (HotkeyAction action : kAllHotkeyActions) {
+        QString text;
+        for (const auto& [withDefault, shortcut] : shortcuts)
+            if (withDefault == action)
+                text = QString::fromStdString(shortcut.encoded());
+        registerDefault(qKey(action), text);
+    }
+}
+
+void Settings::registerDefault(QAnyStringView key, const QVariant& value)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.registered.insert(key.toString(), value);
+}
+
+void Settings::clearRegisteredDefaults()
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.registered.clear();
+}
+
+QVariant Settings::registeredDefault(QAnyStringView key) { return registeredValue(key); }
+
+void Settings::refresh()
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    settingsLocked().sync();
+}
+
+bool Settings::contains(QAnyStringView key)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return settingsLocked().contains(key.toString());
+}
+
+void Settings::remove(QAnyStringView key)
+{
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    QSettings& settings = settingsLocked();
+    settings.remove(key.toString());
+    settings.sync();
+}
+
+bool Settings::boolValue(QAnyStringView key) { return read<bool>(key, toBool); }
+
+std::int64_t Settings::intValue(QAnyStringView key) { return read<std::int64_t>(key, toInt); }
+
+double Settings::doubleValue(QAnyStringView key) { return read<double>(key, toDouble); }
+
+std::optional<QString> Settings::stringValue(QAnyStringView key)
+{
+    const QVariant value = lookup(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return joinedText(value);
+}
+
+QStringList Settings::stringListValue(QAnyStringView key)
+{
+    const QVariant value = lookup(key);
+    if (!value.isValid())
+        return {};
+    // A list of one is written as a plain value and comes back as text.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    return {value.toString()};
+}
+
+std::optional<std::string> Settings::jsonText(QAnyStringView key)
+{
+    const QVariant value = lookup(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return joinedText(value).toStdString();
+}
+
+bool Settings::freshBool(QAnyStringView key)
+{
+    refresh();
+    return boolValue(key);
+}
+
+void Settings::setBool(QAnyStringView key, bool value) { storeValue(key, value); }
+
+void Settings::setInt(QAnyStringView key, std::int64_t value) { storeValue(key, QVariant::fromValue<qlonglong>(value)); }
+
+void Settings::setDouble(QAnyStringView key, double value) { storeValue(key, value); }
+
+void Settings::setString(QAnyStringView key, const QString& value) { storeValue(key, value); }
+
+void Settings::setStringList(QAnyStringView key, const QStringList& value) { storeValue(key, value); }
+
+void Settings::setJsonText(QAnyStringView key, const std::string& json)
+{
+    storeValue(key, QString::fromStdString(json));
+}
+
+int Settings::colorIndex(int paletteSize)
+{
+    const std::int64_t index = intValue(SettingsKey::colorIndex);
+    return index >= 0 && index < paletteSize ? static_cast<int>(index) : 0;
+}
+
+int Settings::scrollMaxHeight()
+{
+    return clampedInt(SettingsKey::scrollMaxHeight, 1000, std::numeric_limits<int>::max());
+}
+
+int Settings::scrollSpeed() { return clampedInt(SettingsKey::scrollSpeed, 1, 5); }
+
+std::string_view Settings::exportFormatRaw() { return oneOf(SettingsKey::exportFormat, {"png", "jpeg", "heic"}); }
+
+double Settings::exportQuality() { return std::clamp(doubleValue(SettingsKey::exportQuality), 0.1, 1.0); }
+
+int Settings::historyLimit() { return clampedInt(SettingsKey::historyLimit, 1, 1000); }
+
+int Settings::recordingHistoryLimit() { return clampedInt(SettingsKey::recordingHistoryLimit, 1, 100); }
+
+ColorFormat Settings::colorFormat() { return enumValue(SettingsKey::colorFormat, ColorFormat::hex); }
+
+void Settings::setColorFormat(ColorFormat format)
+{
+    setString(SettingsKey::colorFormat, QString::fromUtf8(rawValue(format).data(), rawValue(format).size()));
+}
+
+std::string_view Settings::recordingFormatRaw() { return oneOf(SettingsKey::recordingFormat, {"mp4", "gif"}); }
+
+int Settings::recordingFPS() { return intValue(SettingsKey::recordingFPS) == 60 ? 60 : 30; }
+
+namespace {
+bool isCountdown(std::int64_t seconds) { return seconds == 0 || seconds == 3 || seconds == 5; }
+} // namespace
+
+int Settings::recordingCountdown()
+{
+    const std::int64_t seconds = intValue(SettingsKey::recordingCountdown);
+    return isCountdown(seconds) ? static_cast<int>(seconds) : 3;
+}
+
+void Settings::setRecordingCountdown(int seconds)
+{
+    setInt(SettingsKey::recordingCountdown, isCountdown(seconds) ? seconds : 3);
+}
+
+int Settings::recordingWebcamSize() { return clampedInt(SettingsKey::recordingWebcamSize, 0, 2); }
+
+std::string_view Settings::windowBackgroundRaw()
+{
+    return oneOf(SettingsKey::windowBackground, {"transparent", "solid", "trimShadow"});
+}
+
+RGBA Settings::windowSolidColor()
+{
+    return RGBA::fromHex(static_cast<std::uint32_t>(intValue(SettingsKey::windowSolidHex) & 0xFFFFFF));
+}
+
+QString Settings::filenameTemplate() { return stringValue(SettingsKey::filenameTemplate).value_or(QString()); }
+
+QString Settings::saveFolder() { return stringValue(SettingsKey::saveFolder).value_or(QString()); }
+
+std::vector<RGBA> Settings::recentBackgroundColors()
+{
+    std::vector<RGBA> colors;
+    for (const QString& text : stringListValue(SettingsKey::recentBackgroundColors))
+        if (const std::optional<RGBA> color = RGBA::fromHexString(text.toStdString()))
+            colors.push_back(*color);
+    return colors;
+}
+
+void Settings::setRecentBackgroundColors(const std::vector<RGBA>& colors)
+{
+    QStringList texts;
+    for (const RGBA& color : colors)
+        texts.append(QString::fromStdString(color.hexString()));
+    setStringList(SettingsKey::recentBackgroundColors, texts);
+}
+
+std::vector<StylePreset> Settings::stylePresets()
+{
+    const std::optional<std::string> text = jsonText(SettingsKey::stylePresets);
+    return StylePreset::decode(text ? std::optional<std::string_view>(*text) : std::nullopt);
+}
+
+void Settings::setStylePresets(const std::vector<StylePreset>& presets)
+{
+    if (const std::optional<std::string> text = StylePreset::encode(presets))
+        setJsonText(SettingsKey::stylePresets, *text);
+    else
+        remove(SettingsKey::stylePresets);
+}
+
+std::optional<Shortcut> Settings::shortcut(HotkeyAction action)
+{
+    return Shortcut::decode(stringValue(qKey(action)).value_or(QString()).toStdString());
+}
+
+void Settings::setShortcut(const std::optional<Shortcut>& shortcut, HotkeyAction action)
+{
+    setString(qKey(action), shortcut ? QString::fromStdString(shortcut->encoded()) : QString());
+    emit SettingsNotifier::shared().shortcutsChanged();
+}
+
+} // namespace zorv

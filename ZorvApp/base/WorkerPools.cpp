@@ -1,0 +1,45 @@
+#include "ZorvApp/base/WorkerPools.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zorv {
+
+namespace {
+
+WorkerPools* currentPools = nullptr;
+
+} // namespace
+
+WorkerPools::WorkerPools() : previous_(currentPools)
+{
+    encoding_.setMaxThreadCount(2);
+    historyWriter_.setMaxThreadCount(2);
+    capture_.setMaxThreadCount(2);
+    currentPools = this;
+}
+
+WorkerPools::~WorkerPools()
+{
+    waitForDone();
+    currentPools = previous_;
+}
+
+WorkerPools& WorkerPools::current()
+{
+    if (!currentPools) {
+        // A wiring fault, not a user's situation: say so plainly rather than crash somewhere deeper.
+        std::fputs("Zorvik: no worker pools were set up before a service needed them\n", stderr);
+        std::abort();
+    }
+    return *currentPools;
+}
+
+void WorkerPools::waitForDone()
+{
+    capture_.waitForDone();
+    encoding_.waitForDone();
+    historyWriter_.waitForDone();
+}
+
+} // namespace zorv

@@ -1,0 +1,173 @@
+#include "ZorvApp/kit/Symbols.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <map>
+
+namespace zorv::Symbols {
+namespace {
+
+using Painter = void (*)(QPainter&, const QColor&);
+
+// Every drawing works on a 32 × 32 canvas.
+void circleFill(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+}
+
+void checkmarkCircleFill(QPainter& p, const QColor& c)
+{
+    circleFill(p, c);
+    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(9.5, 16.5), QPointF(14, 21), QPointF(22.5, 11.5)}));
+}
+
+void exclamationCircleFill(QPainter& p, const QColor& c)
+{
+    circleFill(p, c);
+    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 9), QPointF(16, 18));
+    p.drawPoint(QPointF(16, 23));
+}
+
+void exclamationTriangleFill(QPainter& p, const QColor& c)
+{
+    QPainterPath path;
+    path.moveTo(16, 3);
+    path.lineTo(30, 28);
+    path.lineTo(2, 28);
+    path.closeSubpath();
+    p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(c);
+    p.drawPath(path);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 11), QPointF(16, 19));
+    p.drawPoint(QPointF(16, 24));
+}
+
+void cameraViewfinder(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const qreal a = 4, b = 28, l = 7;
+    p.drawPolyline(QPolygonF({QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a)}));
+    p.drawPolyline(QPolygonF({QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l)}));
+    p.drawPolyline(QPolygonF({QPointF(b, b - l), QPointF(b, b), QPointF(b - l, b)}));
+    p.drawPolyline(QPolygonF({QPointF(a + l, b), QPointF(a, b), QPointF(a, b - l)}));
+    p.drawRoundedRect(QRectF(9, 12, 14, 10), 2, 2);
+    p.drawEllipse(QPointF(16, 17), 2.6, 2.6);
+}
+
+void stopCircleFill(QPainter& p, const QColor& c)
+{
+    circleFill(p, c);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(11, 11, 10, 10), 1.5, 1.5);
+}
+
+void pauseCircle(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 2.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRect(QRectF(12, 10, 3, 12));
+    p.drawRect(QRectF(17, 10, 3, 12));
+}
+
+void playCircle(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 2.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(13, 10), QPointF(22, 16), QPointF(13, 22)}));
+}
+
+struct Drawn {
+    Painter paint;
+    QColor colour; // invalid: the palette's text colour
+};
+
+const std::map<QString, Drawn>& drawnSymbols()
+{
+    static const std::map<QString, Drawn> table{
+        {"checkmark.circle.fill", {checkmarkCircleFill, systemGreen}},
+        {"exclamationmark.circle.fill", {exclamationCircleFill, systemOrange}},
+        {"exclamationmark.triangle.fill", {exclamationTriangleFill, systemOrange}},
+        {"camera.viewfinder", {cameraViewfinder, {}}},
+        {"stop.circle.fill", {stopCircleFill, systemRed}},
+        {"pause.circle", {pauseCircle, {}}},
+        {"play.circle", {playCircle, {}}},
+    };
+    return table;
+}
+
+} // namespace
+
+bool isDrawn(const QString& name)
+{
+    return drawnSymbols().count(name) != 0;
+}
+
+QString themeName(const QString& name)
+{
+    static const std::map<QString, QString> table{
+        {"pencil.and.outline", "document-edit"},
+        {"viewfinder", "zoom-select"},
+        {"display", "video-display"},
+        {"macwindow", "window-new"},
+        {"chevron.down.2", "go-bottom"},
+        {"record.circle", "media-record"},
+        {"rectangle.dashed", "select-rectangular"},
+        {"person.crop.circle", "camera-web"},
+        {"ellipsis.circle", "view-more"},
+        {"text.viewfinder", "insert-text"},
+        {"eyedropper", "color-picker"},
+        {"arrow.counterclockwise", "view-refresh"},
+        {"timer", "chronometer"},
+        {"pin", "window-pin"},
+        {"folder", "document-open"},
+        {"doc.on.clipboard", "edit-paste"},
+        {"folder.badge.gearshape", "folder-pictures"},
+        {"lock.shield", "security-high"},
+        {"questionmark.circle", "help-contents"},
+        {"square.grid.2x2", "view-grid"},
+    };
+    const auto found = table.find(name);
+    return found == table.end() ? QString() : found->second;
+}
+
+QIcon icon(const QString& name, const QColor& tint)
+{
+    const auto found = drawnSymbols().find(name);
+    if (found == drawnSymbols().end()) {
+        const QString theme = themeName(name);
+        return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+    }
+    QColor colour = tint.isValid() ? tint : found->second.colour;
+    if (!colour.isValid())
+        colour = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon result;
+    for (const int side : {16, 22, 32, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 32.0, side / 32.0);
+        found->second.paint(painter, colour);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace zorv::Symbols

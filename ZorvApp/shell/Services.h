@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/QuickAccessController.h"
+
+#include <memory>
+
+namespace zorv {
+
+class AfterCapture;
+class CaptureCoordinator;
+
+// The composition root: creates the application's real services and worker pools, owns them,
+// and hands them to the classes that need them (tests hand fakes the same way). Created first
+// and destroyed last by the application delegate. Main thread only.
+class Services {
+public:
+    Services();
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    WorkerPools& pools() { return pools_; }
+    AfterCapture& afterCapture() { return *afterCapture_; }
+
+    // Connects the coordinator's flows to the after-capture steps and the permissions window.
+    void wire(CaptureCoordinator& coordinator);
+    // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
+    // the editor.
+    static QuickAccessController::Services quickAccessServices();
+    // Finishes every write under way; quitting calls it so no file is cut off.
+    void finishWork();
+
+private:
+    WorkerPools pools_;
+    std::unique_ptr<AfterCapture> afterCapture_;
+};
+
+} // namespace zorv

@@ -1,0 +1,136 @@
+#include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/kit/Toast.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+TEST(ToastFrame, CentresAboveTheBottomOfTheVisibleArea)
+{
+    struct Case {
+        std::string name;
+        QSize fitting;
+        QRect visible;
+        QRect expected;
+    };
+    const std::vector<Case> cases{
+        {"centred_on_primary", {200, 44}, {0, 0, 1920, 1050}, {860, 916, 200, 44}},
+        {"second_screen_with_offset", {300, 44}, {1920, 30, 1280, 994}, {2410, 890, 300, 44}},
+        {"too_wide_is_clamped_to_margin", {2000, 44}, {0, 0, 1000, 800}, {20, 666, 960, 44}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Toast::frameFor(c.fitting, c.visible), c.expected);
+    }
+}
+
+class ToastTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (ToastPanel* panel = Toast::panel()) {
+            panel->startFade();
+            panel->fade()->setCurrentTime(Toast::kFadeMs);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(ToastTest, StaysLongerForErrorsAndThenFadesAway)
+{
+    Toast::show("Copied to clipboard");
+    ToastPanel* normal = Toast::panel();
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(normal->isVisible());
+    EXPECT_TRUE(normal->hideTimer().isActive());
+    EXPECT_EQ(normal->hideTimer().interval(), 2200);
+
+    Toast::show("Couldn't save the image", true);
+    ToastPanel* error = Toast::panel();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->hideTimer().interval(), 3500);
+
+    error->startFade(); // what the hide timer does when it fires
+    ASSERT_NE(error->fade(), nullptr);
+    EXPECT_EQ(error->fade()->duration(), 300);
+    EXPECT_EQ(Toast::panel(), error); // still the toast while it fades
+    error->fade()->setCurrentTime(300);
+    EXPECT_EQ(Toast::panel(), nullptr);
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(ToastTest, ANewToastRemovesTheCurrentOneAtOnce)
+{
+    Toast::show("first");
+    QPointer<ToastPanel> first = Toast::panel();
+    Toast::show("second");
+    ToastPanel* second = Toast::panel();
+    ASSERT_NE(second, first.data());
+    EXPECT_EQ(second->message(), "second");
+    ASSERT_FALSE(first.isNull()); // deleted later, but already off screen
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(first->hideTimer().isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second->hideTimer().isActive()); // the second keeps its full time
+}
+
+TEST_F(ToastTest, AFadeThatEndsAfterANewerToastLeavesTheNewerOne)
+{
+    Toast::show("old");
+    ToastPanel* old = Toast::panel();
+    old->startFade();
+    Toast::show("new");
+    ToastPanel* newer = Toast::panel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Toast::panel(), newer);
+    EXPECT_TRUE(newer->isVisible());
+}
+
+TEST_F(ToastTest, IsClickThroughUnfocusedTransientAndPlacedOnTheScreen)
+{
+    QWidget focused;
+    focused.show();
+    focused.activateWindow();
+    QApplication::setActiveWindow(&focused);
+
+    Toast::show("Screenshot in 3 seconds…");
+    ToastPanel* panel = Toast::panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(isTransient(panel));
+    EXPECT_EQ(panel->objectName(), "zorv.transient");
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(QApplication::activeWindow(), &focused);
+
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->geometry(), Toast::frameFor(panel->sizeHint(), visible));
+}
+
+TEST_F(ToastTest, TruncatesAMessageWiderThanTheScreenInTheMiddle)
+{
+    const QString message = "Start " + QString(600, QLatin1Char('m')) + " End";
+    Toast::show(message, true);
+    ToastPanel* panel = Toast::panel();
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->width(), visible.width() - 40);
+    EXPECT_EQ(panel->x(), visible.x() + 20);
+    panel->layout()->activate();
+    const QString shown = panel->shownText();
+    EXPECT_TRUE(shown.startsWith("Start ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" End")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+}
+
+} // namespace
+} // namespace zorv
