@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -149,23 +150,6 @@ T read(QAnyStringView key, Convert convert)
         return *stored;
     // A stored value that doesn't fit the type counts as not stored.
     return convert(registeredValue(key)).value_or(T{});
-}
-
-int clampedInt(QAnyStringView key, std::int64_t low, std::int64_t high)
-{
-    return static_cast<int>(std::clamp(Settings::intValue(key), low, high));
-}
-
-std::string_view oneOf(QAnyStringView key, std::initializer_list<std::string_view> allowed)
-{
-    const std::optional<QString> text = Settings::stringValue(key);
-    if (text) {
-        const std::string raw = text->toStdString();
-        for (std::string_view candidate : allowed)
-            if (candidate == raw)
-                return candidate;
-    }
-    return *allowed.begin();
 }
 
 QString qKey(HotkeyAction action) { return QString::fromStdString(shortcutSettingsKey(action)); }
@@ -336,98 +320,38 @@ void Settings::setJsonText(QAnyStringView key, const std::string& json)
     storeValue(key, QString::fromStdString(json));
 }
 
-int Settings::colorIndex(int paletteSize)
+std::int64_t Settings::clampedInt(QAnyStringView key, std::int64_t low, std::int64_t high)
 {
-    const std::int64_t index = intValue(SettingsKey::colorIndex);
-    return index >= 0 && index < paletteSize ? static_cast<int>(index) : 0;
+    return std::clamp(intValue(key), low, high);
 }
 
-int Settings::scrollMaxHeight()
+std::string_view Settings::oneOf(QAnyStringView key, std::initializer_list<std::string_view> allowed)
 {
-    return clampedInt(SettingsKey::scrollMaxHeight, 1000, std::numeric_limits<int>::max());
+    const std::optional<QString> text = stringValue(key);
+    if (text) {
+        const std::string raw = text->toStdString();
+        for (std::string_view candidate : allowed)
+            if (candidate == raw)
+                return candidate;
+    }
+    return *allowed.begin();
 }
 
-int Settings::scrollSpeed() { return clampedInt(SettingsKey::scrollSpeed, 1, 5); }
-
-std::string_view Settings::exportFormatRaw() { return oneOf(SettingsKey::exportFormat, {"png", "jpeg", "heic"}); }
-
-double Settings::exportQuality() { return std::clamp(doubleValue(SettingsKey::exportQuality), 0.1, 1.0); }
-
-int Settings::historyLimit() { return clampedInt(SettingsKey::historyLimit, 1, 1000); }
-
-int Settings::recordingHistoryLimit() { return clampedInt(SettingsKey::recordingHistoryLimit, 1, 100); }
-
-ColorFormat Settings::colorFormat() { return enumValue(SettingsKey::colorFormat, ColorFormat::hex); }
-
-void Settings::setColorFormat(ColorFormat format)
+void Settings::replaceJsonDocument(const char* key, const std::optional<std::string>& json,
+                                   const std::function<bool(std::string_view)>& decodes)
 {
-    setString(SettingsKey::colorFormat, QString::fromUtf8(rawValue(format).data(), rawValue(format).size()));
-}
-
-std::string_view Settings::recordingFormatRaw() { return oneOf(SettingsKey::recordingFormat, {"mp4", "gif"}); }
-
-int Settings::recordingFPS() { return intValue(SettingsKey::recordingFPS) == 60 ? 60 : 30; }
-
-namespace {
-bool isCountdown(std::int64_t seconds) { return seconds == 0 || seconds == 3 || seconds == 5; }
-} // namespace
-
-int Settings::recordingCountdown()
-{
-    const std::int64_t seconds = intValue(SettingsKey::recordingCountdown);
-    return isCountdown(seconds) ? static_cast<int>(seconds) : 3;
-}
-
-void Settings::setRecordingCountdown(int seconds)
-{
-    setInt(SettingsKey::recordingCountdown, isCountdown(seconds) ? seconds : 3);
-}
-
-int Settings::recordingWebcamSize() { return clampedInt(SettingsKey::recordingWebcamSize, 0, 2); }
-
-std::string_view Settings::windowBackgroundRaw()
-{
-    return oneOf(SettingsKey::windowBackground, {"transparent", "solid", "trimShadow"});
-}
-
-RGBA Settings::windowSolidColor()
-{
-    return RGBA::fromHex(static_cast<std::uint32_t>(intValue(SettingsKey::windowSolidHex) & 0xFFFFFF));
-}
-
-QString Settings::filenameTemplate() { return stringValue(SettingsKey::filenameTemplate).value_or(QString()); }
-
-QString Settings::saveFolder() { return stringValue(SettingsKey::saveFolder).value_or(QString()); }
-
-std::vector<RGBA> Settings::recentBackgroundColors()
-{
-    std::vector<RGBA> colors;
-    for (const QString& text : stringListValue(SettingsKey::recentBackgroundColors))
-        if (const std::optional<RGBA> color = RGBA::fromHexString(text.toStdString()))
-            colors.push_back(*color);
-    return colors;
-}
-
-void Settings::setRecentBackgroundColors(const std::vector<RGBA>& colors)
-{
-    QStringList texts;
-    for (const RGBA& color : colors)
-        texts.append(QString::fromStdString(color.hexString()));
-    setStringList(SettingsKey::recentBackgroundColors, texts);
-}
-
-std::vector<StylePreset> Settings::stylePresets()
-{
-    const std::optional<std::string> text = jsonText(SettingsKey::stylePresets);
-    return StylePreset::decode(text ? std::optional<std::string_view>(*text) : std::nullopt);
-}
-
-void Settings::setStylePresets(const std::vector<StylePreset>& presets)
-{
-    if (const std::optional<std::string> text = StylePreset::encode(presets))
-        setJsonText(SettingsKey::stylePresets, *text);
+    const std::optional<std::string> previous = jsonText(key);
+    if (previous && !decodes(*previous)) {
+        const QString aside = QString::fromLatin1(key) + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        setJsonText(aside, *previous);
+        logLine(QStringLiteral("the stored ") + QString::fromLatin1(key) + QStringLiteral(" could not be read; kept it as ")
+                + aside);
+    }
+    if (json)
+        setJsonText(key, *json);
     else
-        remove(SettingsKey::stylePresets);
+        remove(key);
 }
 
 std::optional<Shortcut> Settings::shortcut(HotkeyAction action)

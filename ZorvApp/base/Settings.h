@@ -1,10 +1,5 @@
 #pragma once
 
-#include "core/annotation/StylePreset.h"
-#include "core/geometry/Color.h"
-#include "core/presentation/Presentation.h"
-#include "core/presentation/PresentationPresetLibrary.h"
-#include "core/recording/RecordingPresetLibrary.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
 #include "core/util/RawValue.h"
@@ -16,6 +11,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +84,7 @@ signals:
     void shortcutsChanged();
 };
 
-// The one settings store: an INI file at $XDG_CONFIG_HOME/Zorv/Zorvik.conf read through
+// The one settings store (each subsystem reads its keys through a typed view of its own): an INI file at $XDG_CONFIG_HOME/Zorv/Zorvik.conf read through
 // QSettings. Defaults are registered in memory at every start and never written, so a user
 // who never changed a setting reads the running version's defaults. Every write reaches the
 // file at once. All functions are thread-safe.
@@ -146,65 +143,16 @@ public:
         return fromRaw<E>(text->toStdString()).value_or(fallback);
     }
 
-    // --- readers with their rules ---------------------------------------------------------
-    // An index outside the palette reads as 0.
-    static int colorIndex(int paletteSize);
-    // At least 1000.
-    static int scrollMaxHeight();
-    // 1 … 5.
-    static int scrollSpeed();
-    // "png", "jpeg" or "heic"; any other text (also "JPEG") reads "png".
-    static std::string_view exportFormatRaw();
-    // 0.1 … 1.0.
-    static double exportQuality();
-    // 1 … 1000.
-    static int historyLimit();
-    // 1 … 100.
-    static int recordingHistoryLimit();
-    // The stored format when it names one, else hex.
-    static ColorFormat colorFormat();
-    static void setColorFormat(ColorFormat format);
-    // "gif" when exactly "gif", else "mp4".
-    static std::string_view recordingFormatRaw();
-    // 60 only when exactly 60, else 30.
-    static int recordingFPS();
-    // 0, 3 or 5; anything else reads (and is written as) 3.
-    static int recordingCountdown();
-    static void setRecordingCountdown(int seconds);
-    // 0 … 2.
-    static int recordingWebcamSize();
-    // "transparent", "solid" or "trimShadow"; anything else reads "transparent".
-    static std::string_view windowBackgroundRaw();
-    // The opaque colour of "windowSolidHex" (0xRRGGBB).
-    static RGBA windowSolidColor();
-    static QString filenameTemplate();
-    // Used unchanged as a folder path.
-    static QString saveFolder();
-
-    // Stored as "#RRGGBB" texts; entries that don't parse are skipped.
-    static std::vector<RGBA> recentBackgroundColors();
-    static void setRecentBackgroundColors(const std::vector<RGBA>& colors);
-
-    // The editor's saved annotation styles; damaged or absent JSON reads as no styles. A list
-    // that can't be written as JSON removes the key, so the next read takes that path.
-    static std::vector<StylePreset> stylePresets();
-    static void setStylePresets(const std::vector<StylePreset>& presets);
-
-    // The last Present-mode look: the stored one, else the former default of the older keys,
-    // else the first catalog look. A look that can't be written as JSON removes the key.
-    static Presentation lastPresentation();
-    static void setLastPresentation(const Presentation& presentation);
-
-    // The user's Present-mode presets, with the older single default look migrated on read.
-    // Saving over stored data that doesn't decode first keeps that data under
-    // "presentationPresets.unreadable-<time>", so a damaged list is never silently lost.
-    static PresentationPresetLibrary presentationPresets();
-    static void setPresentationPresets(const PresentationPresetLibrary& library);
-
-    // The user's recording presets, with the older single "recordingStyle" migrated on read;
-    // a damaged stored list is kept aside before saving, as for the Present-mode presets.
-    static RecordingPresetLibrary recordingPresets();
-    static void setRecordingPresets(const RecordingPresetLibrary& library);
+    // --- helpers of the typed views that each subsystem keeps over this store ---------------
+    // The stored whole number held to low … high.
+    static std::int64_t clampedInt(QAnyStringView key, std::int64_t low, std::int64_t high);
+    // The stored text when it is exactly one of `allowed`, else the first of them.
+    static std::string_view oneOf(QAnyStringView key, std::initializer_list<std::string_view> allowed);
+    // Writes a JSON document under the key (removes the key when `json` is absent), first
+    // keeping stored data that `decodes` rejects under "<key>.unreadable-<time>" with a log
+    // line, so a damaged document is never silently lost.
+    static void replaceJsonDocument(const char* key, const std::optional<std::string>& json,
+                                    const std::function<bool(std::string_view)>& decodes);
 
     // The action's shortcut; nothing when the stored text is empty or doesn't decode.
     static std::optional<Shortcut> shortcut(HotkeyAction action);

@@ -1,6 +1,7 @@
 // The capture coordinator's flows that begin with a frozen screen and the selection overlay:
 // area, repeat area, colour pick and the area recording's hand-over.
 #include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
@@ -103,7 +104,7 @@ void CaptureCoordinator::pickColor()
             busy_ = false;
             if (!color)
                 return;
-            const QString text = QString::fromStdString(color->formatted(Settings::colorFormat()));
+            const QString text = QString::fromStdString(color->formatted(CaptureSettings::colorFormat()));
             copyText(text);
             Toast::show(QStringLiteral("Copied ") + text);
         });

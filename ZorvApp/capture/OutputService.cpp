@@ -1,4 +1,5 @@
 #include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/PngData.h"
@@ -47,11 +48,11 @@ OutputSettings OutputSettings::current()
     s.downscaleTo1x = Settings::boolValue(SettingsKey::downscaleTo1x);
     s.convertToSRGB = Settings::boolValue(SettingsKey::convertToSRGB);
     s.alsoSave1x = Settings::boolValue(SettingsKey::alsoSave1x);
-    s.format = fromRaw<ImageFormat>(Settings::exportFormatRaw()).value_or(ImageFormat::png);
-    s.quality = Settings::exportQuality();
-    s.folderText = Settings::saveFolder();
+    s.format = fromRaw<ImageFormat>(CaptureSettings::exportFormatRaw()).value_or(ImageFormat::png);
+    s.quality = CaptureSettings::exportQuality();
+    s.folderText = CaptureSettings::saveFolder();
     s.folder = SaveNaming::resolveFolder(s.folderText, QDir::homePath());
-    s.filenameTemplate = Settings::filenameTemplate();
+    s.filenameTemplate = CaptureSettings::filenameTemplate();
     return s;
 }
 

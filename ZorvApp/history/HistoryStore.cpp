@@ -1,4 +1,5 @@
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/HistorySettings.h"
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
@@ -328,7 +329,7 @@ void HistoryStore::remove(const std::string& id)
 void HistoryStore::prune()
 {
     const std::vector<HistoryEntry> all = entries();
-    const auto limit = static_cast<std::size_t>(Settings::historyLimit());
+    const auto limit = static_cast<std::size_t>(HistorySettings::historyLimit());
     if (all.size() <= limit)
         return;
     for (std::size_t i = limit; i < all.size(); ++i) {

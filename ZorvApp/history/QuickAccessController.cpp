@@ -1,4 +1,5 @@
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/TransientWindow.h"
@@ -297,7 +298,7 @@ std::optional<QString> QuickAccessController::writeTempFile(const Capture& captu
     if (!QDir().mkpath(folder))
         return std::nullopt;
 
-    const QString templateText = Settings::filenameTemplate();
+    const QString templateText = CaptureSettings::filenameTemplate();
     const auto now = std::chrono::system_clock::now();
     std::string name = FilenameTemplate::render(templateText.toStdString(), now, std::nullopt);
     // A name that would be hidden, or empty, gets the default one.

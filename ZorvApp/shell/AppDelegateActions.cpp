@@ -1,6 +1,7 @@
 // The actions of the status menu and the application: thin hand-overs to the services that do
 // the work, and the few that carry logic of their own.
 #include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/editor/Flattening.h"
@@ -102,7 +103,7 @@ void AppDelegate::openFromClipboard()
 
 void AppDelegate::openFolder()
 {
-    const QString folder = Settings::saveFolder();
+    const QString folder = CaptureSettings::saveFolder();
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -29,16 +29,7 @@ PresentationPresetLibrary::Loaded PresentationPresetLibrary::loadReporting(
     const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault)
 {
     Loaded out;
-    if (data) {
-        auto decoded = decode(*data);
-        if (decoded) {
-            out.stored = Stored::library;
-            out.library.presets = std::move(decoded.value().presets);
-        } else {
-            out.stored = Stored::unreadable;
-        }
-    }
-    std::erase_if(out.library.presets, isBuiltIn);
+    out.stored = readStored(data, out.library, isBuiltIn);
     // A stored library, even an empty one, means the migration already happened.
     if (out.stored != Stored::library && legacyDefault && !looksBuiltIn(*legacyDefault))
         out.library.presets.push_back({"My default", *legacyDefault});
@@ -63,34 +54,6 @@ std::optional<Presentation> PresentationPresetLibrary::formerDefault(const std::
         }
     }
     return legacyDefault;
-}
-
-std::optional<int> PresentationPresetLibrary::index(const Presentation& matching) const
-{
-    for (std::size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].matches(matching))
-            return static_cast<int>(i);
-    return std::nullopt;
-}
-
-void PresentationPresetLibrary::add(PresentationPreset preset) { presets.push_back(std::move(preset)); }
-
-void PresentationPresetLibrary::update(int at, const Presentation& presentation)
-{
-    if (at >= 0 && static_cast<std::size_t>(at) < presets.size())
-        presets[static_cast<std::size_t>(at)].presentation = presentation;
-}
-
-void PresentationPresetLibrary::rename(int at, std::string name)
-{
-    if (at >= 0 && static_cast<std::size_t>(at) < presets.size() && !name.empty())
-        presets[static_cast<std::size_t>(at)].name = std::move(name);
-}
-
-void PresentationPresetLibrary::remove(int at)
-{
-    if (at >= 0 && static_cast<std::size_t>(at) < presets.size())
-        presets.erase(presets.begin() + at);
 }
 
 json::OrderedJson PresentationPresetLibrary::toJson() const

@@ -3,6 +3,7 @@
 #include "core/json/Json.h"
 #include "core/presentation/PresentationPreset.h"
 #include "core/util/Expected.h"
+#include "core/util/PresetList.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,21 +14,12 @@
 namespace zorv {
 
 // The user's saved looks, kept as JSON in the "presentationPresets" setting.
-struct PresentationPresetLibrary {
-    std::vector<PresentationPreset> presets;
+struct PresentationPresetLibrary : PresetList<PresentationPreset, Presentation, &PresentationPreset::presentation> {
     // Older format only: the former default look. Never set by load(); the next save drops it.
     std::optional<std::int64_t> defaultIndex;
 
     bool operator==(const PresentationPresetLibrary&) const = default;
 
-    // What load() found in the stored bytes.
-    enum class Stored {
-        none, // no bytes
-        library, // bytes that hold a library
-        // Bytes that exist but do not decode. load() then answers as if nothing were stored;
-        // set the bytes aside before saving, or the next save replaces them for good.
-        unreadable,
-    };
     struct Loaded;
 
     // Presets that repeat a built-in look are dropped; when no library is stored, a legacy
@@ -40,14 +32,6 @@ struct PresentationPresetLibrary {
     // look when no library decodes.
     static std::optional<Presentation> formerDefault(const std::optional<std::string_view>& data,
                                                      const std::optional<Presentation>& legacyDefault);
-
-    // The first preset showing that look, address text ignored.
-    std::optional<int> index(const Presentation& matching) const;
-    void add(PresentationPreset preset);
-    // Out-of-range indexes change nothing; so does an empty new name.
-    void update(int at, const Presentation& presentation);
-    void rename(int at, std::string name);
-    void remove(int at);
 
     // Compact, keys in writing order; nothing when a number is not finite.
     std::optional<std::string> encoded() const;

@@ -1,4 +1,9 @@
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/recording/RecordingSettings.h"
+#include "ZorvApp/present/PresentSettings.h"
+#include "ZorvApp/history/HistorySettings.h"
+#include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "support/TestEnvironment.h"
 
@@ -105,13 +110,13 @@ TEST_F(SettingsStore, RegisteredDefaultsOfEveryKey)
             EXPECT_EQ(Settings::stringValue(c.key), c.expected.toString());
         }
     }
-    EXPECT_TRUE(QDir::isAbsolutePath(Settings::saveFolder()));
+    EXPECT_TRUE(QDir::isAbsolutePath(CaptureSettings::saveFolder()));
     for (const char* key : {SettingsKey::lastPresentation, SettingsKey::presentationPresets,
                             SettingsKey::recordingPresets, SettingsKey::stylePresets}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(Settings::jsonText(key), std::nullopt);
     }
-    EXPECT_TRUE(Settings::recentBackgroundColors().empty());
+    EXPECT_TRUE(PresentSettings::recentBackgroundColors().empty());
 }
 
 TEST_F(SettingsStore, DefaultsAreNeverWrittenToTheFile)
@@ -138,19 +143,19 @@ TEST_F(SettingsStore, ReadersApplyTheirRulesToWhatTheFileHolds)
     };
     const auto number = [](auto reader) { return [reader] { return std::to_string(reader()); }; };
     const auto text = [](auto reader) { return [reader] { return std::string(reader()); }; };
-    const auto scrollMax = number(&Settings::scrollMaxHeight);
-    const auto speed = number(&Settings::scrollSpeed);
-    const auto quality = [] { return std::to_string(Settings::exportQuality()); };
-    const auto history = number(&Settings::historyLimit);
-    const auto recordings = number(&Settings::recordingHistoryLimit);
-    const auto webcam = number(&Settings::recordingWebcamSize);
-    const auto fps = number(&Settings::recordingFPS);
-    const auto countdown = number(&Settings::recordingCountdown);
-    const auto colorIndex = [] { return std::to_string(Settings::colorIndex(7)); };
-    const auto exportFormat = text(&Settings::exportFormatRaw);
-    const auto recordingFormat = text(&Settings::recordingFormatRaw);
-    const auto windowBackground = text(&Settings::windowBackgroundRaw);
-    const auto colorFormat = [] { return std::string(rawValue(Settings::colorFormat())); };
+    const auto scrollMax = number(&CaptureSettings::scrollMaxHeight);
+    const auto speed = number(&CaptureSettings::scrollSpeed);
+    const auto quality = [] { return std::to_string(CaptureSettings::exportQuality()); };
+    const auto history = number(&HistorySettings::historyLimit);
+    const auto recordings = number(&HistorySettings::recordingHistoryLimit);
+    const auto webcam = number(&RecordingSettings::recordingWebcamSize);
+    const auto fps = number(&RecordingSettings::recordingFPS);
+    const auto countdown = number(&RecordingSettings::recordingCountdown);
+    const auto colorIndex = [] { return std::to_string(EditorSettings::colorIndex(7)); };
+    const auto exportFormat = text(&CaptureSettings::exportFormatRaw);
+    const auto recordingFormat = text(&RecordingSettings::recordingFormatRaw);
+    const auto windowBackground = text(&CaptureSettings::windowBackgroundRaw);
+    const auto colorFormat = [] { return std::string(rawValue(CaptureSettings::colorFormat())); };
     const auto flag = [](const char* key) { return [key] { return std::string(Settings::boolValue(key) ? "true" : "false"); }; };
     const Case cases[] = {
         {"scroll_max_below_floor", "scrollMaxHeight=999", scrollMax, "1000"},
@@ -220,8 +225,8 @@ TEST_F(SettingsStore, ValuesRoundTripThroughTheFile)
     Settings::useFile(QString::fromStdString(path_.string()));
     EXPECT_FALSE(Settings::boolValue(SettingsKey::copyToClipboard));
     EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), 123456789012LL);
-    EXPECT_DOUBLE_EQ(Settings::exportQuality(), 0.35);
-    EXPECT_EQ(Settings::filenameTemplate(), awkward);
+    EXPECT_DOUBLE_EQ(CaptureSettings::exportQuality(), 0.35);
+    EXPECT_EQ(CaptureSettings::filenameTemplate(), awkward);
     EXPECT_EQ(Settings::jsonText(SettingsKey::stylePresets), json);
     EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), QStringList{"#FF0000"});
     EXPECT_NE(fileText().find("copyToClipboard=false"), std::string::npos) << fileText();
@@ -257,51 +262,51 @@ TEST_F(SettingsStore, RecordingCountdownWritesOnlyAllowedValues)
     const Case cases[] = {{"ten", 10, 3}, {"zero", 0, 0}, {"five", 5, 5}, {"negative", -3, 3}, {"three", 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Settings::setRecordingCountdown(c.written);
+        RecordingSettings::setRecordingCountdown(c.written);
         EXPECT_EQ(Settings::intValue(SettingsKey::recordingCountdown), c.stored);
-        EXPECT_EQ(Settings::recordingCountdown(), c.stored);
+        EXPECT_EQ(RecordingSettings::recordingCountdown(), c.stored);
     }
 }
 
 TEST_F(SettingsStore, ColorFormatIsStoredAsItsRawText)
 {
-    Settings::setColorFormat(ColorFormat::swiftUI);
+    CaptureSettings::setColorFormat(ColorFormat::swiftUI);
     EXPECT_EQ(Settings::stringValue(SettingsKey::colorFormat), "swiftUI");
-    EXPECT_EQ(Settings::colorFormat(), ColorFormat::swiftUI);
+    EXPECT_EQ(CaptureSettings::colorFormat(), ColorFormat::swiftUI);
 }
 
 TEST_F(SettingsStore, WindowSolidColourFromItsInteger)
 {
-    EXPECT_EQ(Settings::windowSolidColor(), RGBA::fromHex(0xE5E5EA));
+    EXPECT_EQ(CaptureSettings::windowSolidColor(), RGBA::fromHex(0xE5E5EA));
     writeIni("windowSolidHex=16711680\n");
-    EXPECT_EQ(Settings::windowSolidColor(), (RGBA{1, 0, 0, 1}));
+    EXPECT_EQ(CaptureSettings::windowSolidColor(), (RGBA{1, 0, 0, 1}));
 }
 
 TEST_F(SettingsStore, RecentBackgroundColoursSkipTextsThatAreNoColour)
 {
     Settings::setStringList(SettingsKey::recentBackgroundColors, {"#FF0000", "banana", "0f0"});
-    EXPECT_EQ(Settings::recentBackgroundColors(), (std::vector<RGBA>{{1, 0, 0, 1}, {0, 1, 0, 1}}));
+    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA>{{1, 0, 0, 1}, {0, 1, 0, 1}}));
 
-    Settings::setRecentBackgroundColors({{0, 0, 1, 0.5}, {1, 1, 1, 1}});
+    PresentSettings::setRecentBackgroundColors({{0, 0, 1, 0.5}, {1, 1, 1, 1}});
     EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), (QStringList{"#0000FF", "#FFFFFF"}));
 
     // Written by hand as one comma-separated line.
     writeIni("recentBackgroundColors=\"#00FF00\", nope, \"#0000FF\"\n");
-    EXPECT_EQ(Settings::recentBackgroundColors(), (std::vector<RGBA>{{0, 1, 0, 1}, {0, 0, 1, 1}}));
+    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA>{{0, 1, 0, 1}, {0, 0, 1, 1}}));
 }
 
 TEST_F(SettingsStore, StylePresetsAsJsonText)
 {
     const std::vector<StylePreset> presets = {{"Review, red", {1, 0, 0, 1}, 4}, {"Thin", {0, 0.5, 1, 1}, 1.5}};
-    Settings::setStylePresets(presets);
+    EditorSettings::setStylePresets(presets);
     Settings::useFile(QString::fromStdString(path_.string()));
-    EXPECT_EQ(Settings::stylePresets(), presets);
+    EXPECT_EQ(EditorSettings::stylePresets(), presets);
     EXPECT_EQ(Settings::jsonText(SettingsKey::stylePresets), StylePreset::encode(presets));
 
     // A list that can't be written removes the key instead of keeping stale styles.
-    Settings::setStylePresets({{"Broken", {1, 0, 0, 1}, std::numeric_limits<double>::quiet_NaN()}});
+    EditorSettings::setStylePresets({{"Broken", {1, 0, 0, 1}, std::numeric_limits<double>::quiet_NaN()}});
     EXPECT_FALSE(Settings::contains(SettingsKey::stylePresets));
-    EXPECT_TRUE(Settings::stylePresets().empty());
+    EXPECT_TRUE(EditorSettings::stylePresets().empty());
 
     struct Case {
         const char* name;
@@ -316,7 +321,7 @@ TEST_F(SettingsStore, StylePresetsAsJsonText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeIni(c.ini + "\n");
-        EXPECT_EQ(Settings::stylePresets().size(), c.count);
+        EXPECT_EQ(EditorSettings::stylePresets().size(), c.count);
     }
 }
 
@@ -395,11 +400,11 @@ TEST_F(SettingsStore, WithoutRegistrationEverythingReadsEmptyAndRulesStillHold)
     Settings::clearRegisteredDefaults();
     EXPECT_FALSE(Settings::boolValue(SettingsKey::copyToClipboard));
     EXPECT_EQ(Settings::intValue(SettingsKey::historyLimit), 0);
-    EXPECT_EQ(Settings::historyLimit(), 1);
-    EXPECT_EQ(Settings::scrollMaxHeight(), 1000);
-    EXPECT_DOUBLE_EQ(Settings::exportQuality(), 0.1);
-    EXPECT_EQ(Settings::exportFormatRaw(), "png");
-    EXPECT_EQ(Settings::recordingCountdown(), 0);
+    EXPECT_EQ(HistorySettings::historyLimit(), 1);
+    EXPECT_EQ(CaptureSettings::scrollMaxHeight(), 1000);
+    EXPECT_DOUBLE_EQ(CaptureSettings::exportQuality(), 0.1);
+    EXPECT_EQ(CaptureSettings::exportFormatRaw(), "png");
+    EXPECT_EQ(RecordingSettings::recordingCountdown(), 0);
     EXPECT_EQ(Settings::stringValue(SettingsKey::saveFolder), std::nullopt);
     EXPECT_EQ(Settings::shortcut(HotkeyAction::area), std::nullopt);
 }

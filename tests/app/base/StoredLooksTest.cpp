@@ -1,4 +1,6 @@
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/recording/RecordingSettings.h"
+#include "ZorvApp/present/PresentSettings.h"
 
 #include "core/json/JsonWriter.h"
 #include "core/presentation/CatalogPreset.h"
@@ -49,37 +51,37 @@ const Presentation& firstCatalogLook()
 
 TEST_F(StoredLooks, LastPresentationFallsBackThroughTheOlderKeys)
 {
-    EXPECT_EQ(Settings::lastPresentation(), firstCatalogLook());
+    EXPECT_EQ(PresentSettings::lastPresentation(), firstCatalogLook());
 
     Settings::setJsonText(SettingsKey::lastPresentation, "{not json");
-    EXPECT_EQ(Settings::lastPresentation(), firstCatalogLook());
+    EXPECT_EQ(PresentSettings::lastPresentation(), firstCatalogLook());
 
     Settings::remove(SettingsKey::lastPresentation);
     Settings::setJsonText(SettingsKey::defaultPresentation, text(look(33)));
-    EXPECT_EQ(Settings::lastPresentation(), look(33));
+    EXPECT_EQ(PresentSettings::lastPresentation(), look(33));
 
     // A library that decodes decides instead: its former default, else the first catalog look.
     Settings::setJsonText(SettingsKey::presentationPresets, library({{"Mine", look(71)}}, 0));
-    EXPECT_EQ(Settings::lastPresentation(), look(71));
+    EXPECT_EQ(PresentSettings::lastPresentation(), look(71));
     Settings::setJsonText(SettingsKey::presentationPresets, library({}, std::nullopt));
-    EXPECT_EQ(Settings::lastPresentation(), firstCatalogLook());
+    EXPECT_EQ(PresentSettings::lastPresentation(), firstCatalogLook());
 
-    Settings::setLastPresentation(look(12));
-    EXPECT_EQ(Settings::lastPresentation(), look(12));
+    PresentSettings::setLastPresentation(look(12));
+    EXPECT_EQ(PresentSettings::lastPresentation(), look(12));
 }
 
 TEST_F(StoredLooks, PresetsMigrateTheOlderDefaultAndSavingLeavesItAlone)
 {
     Settings::setJsonText(SettingsKey::defaultPresentation, text(look(44)));
-    const PresentationPresetLibrary migrated = Settings::presentationPresets();
+    const PresentationPresetLibrary migrated = PresentSettings::presentationPresets();
     ASSERT_EQ(migrated.presets.size(), 1u);
     EXPECT_EQ(migrated.presets[0].name, "My default");
     EXPECT_EQ(migrated.presets[0].presentation, look(44));
 
     PresentationPresetLibrary edited = migrated;
     edited.rename(0, "Renamed");
-    Settings::setPresentationPresets(edited);
-    EXPECT_EQ(Settings::presentationPresets(), edited);
+    PresentSettings::setPresentationPresets(edited);
+    EXPECT_EQ(PresentSettings::presentationPresets(), edited);
     EXPECT_EQ(Settings::jsonText(SettingsKey::defaultPresentation), text(look(44)));
 }
 
@@ -87,19 +89,19 @@ TEST_F(StoredLooks, SavingOverAnUnreadablePresetListKeepsTheOldData)
 {
     const std::string damaged = R"({"presets":[{"name":"Half"}]})";
     Settings::setJsonText(SettingsKey::presentationPresets, damaged);
-    EXPECT_TRUE(Settings::presentationPresets().presets.empty());
+    EXPECT_TRUE(PresentSettings::presentationPresets().presets.empty());
 
     PresentationPresetLibrary fresh;
     fresh.add({"New", look(5)});
-    Settings::setPresentationPresets(fresh);
-    EXPECT_EQ(Settings::presentationPresets(), fresh);
+    PresentSettings::setPresentationPresets(fresh);
+    EXPECT_EQ(PresentSettings::presentationPresets(), fresh);
 
     const QString config = QString::fromStdString(test::readFile(folder_ / "Zorvik.conf"));
     EXPECT_TRUE(config.contains("presentationPresets.unreadable-")) << config.toStdString();
     EXPECT_TRUE(config.contains("Half")) << config.toStdString();
 
     // A readable list is replaced without a copy.
-    Settings::setPresentationPresets(PresentationPresetLibrary{});
+    PresentSettings::setPresentationPresets(PresentationPresetLibrary{});
     EXPECT_EQ(QString::fromStdString(test::readFile(folder_ / "Zorvik.conf")).count(".unreadable-"), 1);
 }
 
@@ -108,14 +110,14 @@ TEST_F(StoredLooks, RecordingPresetsMigrateTheOlderStyleAndKeepDamagedListsAside
     RecordingStyle older = RecordingStyle::plain();
     older.zoomDepth = 2.7;
     Settings::setJsonText(SettingsKey::recordingStyle, json::write(older.toJson()));
-    const RecordingPresetLibrary migrated = Settings::recordingPresets();
+    const RecordingPresetLibrary migrated = RecordingSettings::recordingPresets();
     ASSERT_FALSE(migrated.presets.empty());
     EXPECT_EQ(migrated.presets.front().name, "My default");
     EXPECT_EQ(migrated.presets.front().style, older);
 
     Settings::setJsonText(SettingsKey::recordingPresets, R"({"presets":7})");
-    Settings::setRecordingPresets(migrated);
-    EXPECT_EQ(Settings::recordingPresets().presets.front().name, "My default");
+    RecordingSettings::setRecordingPresets(migrated);
+    EXPECT_EQ(RecordingSettings::recordingPresets().presets.front().name, "My default");
     const std::string config = test::readFile(folder_ / "Zorvik.conf");
     EXPECT_NE(config.find("recordingPresets.unreadable-"), std::string::npos) << config;
     EXPECT_NE(config.find("recordingStyle="), std::string::npos) << "the older key is never removed";

@@ -28,7 +28,7 @@ Presentation withAddress(Presentation look, std::string address)
 
 std::string libraryText(const std::vector<PresentationPreset>& presets, std::optional<std::int64_t> defaultIndex = {})
 {
-    return *PresentationPresetLibrary{presets, defaultIndex}.encoded();
+    return *PresentationPresetLibrary{{presets}, defaultIndex}.encoded();
 }
 
 std::vector<std::string> names(const PresentationPresetLibrary& library)
@@ -180,7 +180,7 @@ TEST(PresentationPresetLibrary, Editing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        PresentationPresetLibrary library{{a, b}, 1};
+        PresentationPresetLibrary library{{{a, b}}, 1};
         row.edit(library);
         EXPECT_EQ(library.presets, row.expected);
         EXPECT_EQ(library.defaultIndex, 1);
@@ -192,7 +192,7 @@ TEST(PresentationPresetLibrary, IndexMatchingIgnoresTheAddressAndFindsTheFirst)
     const PresentationPreset a{"A", withPadding(portfolio(), 1)};
     const PresentationPreset twin{"Twin", withAddress(withPadding(portfolio(), 1), "example.org")};
     const PresentationPreset other{"Other", withPadding(portfolio(), 5)};
-    const PresentationPresetLibrary library{{other, a, twin}, {}};
+    const PresentationPresetLibrary library{{{other, a, twin}}, {}};
     EXPECT_EQ(library.index(withAddress(a.presentation, "other.example")), 1);
     EXPECT_EQ(library.index(twin.presentation), 1);
     EXPECT_EQ(library.index(withPadding(portfolio(), 1.5)), std::nullopt);

@@ -167,7 +167,7 @@ TEST(RecordingPreset, JsonForm)
 
 std::string encodedList(const std::vector<RecordingPreset>& presets)
 {
-    return *RecordingPresetLibrary{presets}.encoded();
+    return *RecordingPresetLibrary{{presets}}.encoded();
 }
 
 TEST(RecordingPresetLibrary, Loading)

@@ -3,6 +3,7 @@
 // of the live screen, the colour pick copies colour text, and the corner thumbnail comes and
 // goes by itself.
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 #include "core/geometry/Color.h"
 #include "core/shortcut/Shortcut.h"
 
@@ -243,7 +244,7 @@ TEST_F(AreaEndToEnd, ColourPickCopiesTheColourTextInTheChosenForm)
         SCOPED_TRACE(row.name);
         Zorvik zorvik([&] {
             if (row.format)
-                Settings::setColorFormat(*row.format);
+                CaptureSettings::setColorFormat(*row.format);
         });
         ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
         ASSERT_TRUE(xdotool({"mousemove", QString::number(row.at.x()), QString::number(row.at.y())}));

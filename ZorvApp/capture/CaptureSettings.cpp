@@ -1,0 +1,52 @@
+#include "ZorvApp/capture/CaptureSettings.h"
+
+#include "ZorvApp/base/Settings.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zorv {
+
+int CaptureSettings::scrollMaxHeight()
+{
+    return static_cast<int>(Settings::clampedInt(SettingsKey::scrollMaxHeight, 1000, std::numeric_limits<int>::max()));
+}
+
+int CaptureSettings::scrollSpeed() { return static_cast<int>(Settings::clampedInt(SettingsKey::scrollSpeed, 1, 5)); }
+
+std::string_view CaptureSettings::exportFormatRaw()
+{
+    return Settings::oneOf(SettingsKey::exportFormat, { "png", "jpeg", "heic" });
+}
+
+double CaptureSettings::exportQuality()
+{
+    return std::clamp(Settings::doubleValue(SettingsKey::exportQuality), 0.1, 1.0);
+}
+
+ColorFormat CaptureSettings::colorFormat() { return Settings::enumValue(SettingsKey::colorFormat, ColorFormat::hex); }
+
+void CaptureSettings::setColorFormat(ColorFormat format)
+{
+    const std::string_view raw = rawValue(format);
+    Settings::setString(SettingsKey::colorFormat, QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
+}
+
+std::string_view CaptureSettings::windowBackgroundRaw()
+{
+    return Settings::oneOf(SettingsKey::windowBackground, { "transparent", "solid", "trimShadow" });
+}
+
+RGBA CaptureSettings::windowSolidColor()
+{
+    return RGBA::fromHex(static_cast<std::uint32_t>(Settings::intValue(SettingsKey::windowSolidHex) & 0xFFFFFF));
+}
+
+QString CaptureSettings::filenameTemplate()
+{
+    return Settings::stringValue(SettingsKey::filenameTemplate).value_or(QString());
+}
+
+QString CaptureSettings::saveFolder() { return Settings::stringValue(SettingsKey::saveFolder).value_or(QString()); }
+
+} // namespace zorv

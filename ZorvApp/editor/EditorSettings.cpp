@@ -1,0 +1,27 @@
+#include "ZorvApp/editor/EditorSettings.h"
+
+#include "ZorvApp/base/Settings.h"
+
+namespace zorv {
+
+int EditorSettings::colorIndex(int paletteSize)
+{
+    const std::int64_t index = Settings::intValue(SettingsKey::colorIndex);
+    return index >= 0 && index < paletteSize ? static_cast<int>(index) : 0;
+}
+
+std::vector<StylePreset> EditorSettings::stylePresets()
+{
+    const std::optional<std::string> text = Settings::jsonText(SettingsKey::stylePresets);
+    return StylePreset::decode(text ? std::optional<std::string_view>(*text) : std::nullopt);
+}
+
+void EditorSettings::setStylePresets(const std::vector<StylePreset>& presets)
+{
+    if (const std::optional<std::string> text = StylePreset::encode(presets))
+        Settings::setJsonText(SettingsKey::stylePresets, *text);
+    else
+        Settings::remove(SettingsKey::stylePresets);
+}
+
+} // namespace zorv

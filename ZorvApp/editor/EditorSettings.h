@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/annotation/StylePreset.h"
+
+#include <vector>
+
+namespace zorv {
+
+// The editor's settings, read through the settings store. Thread-safe.
+struct EditorSettings {
+    // An index outside the palette reads as 0.
+    static int colorIndex(int paletteSize);
+
+    // The editor's saved annotation styles; damaged or absent JSON reads as no styles. A list
+    // that can't be written as JSON removes the key, so the next read takes that path.
+    static std::vector<StylePreset> stylePresets();
+    static void setStylePresets(const std::vector<StylePreset>& presets);
+};
+
+} // namespace zorv
