@@ -1,4 +1,5 @@
 #include "platform/capture/DisplayCapture.h"
+#include "core/util/Log.h"
 
 #include "platform/x11/XcbDisplayCapture.h"
 
@@ -46,10 +47,10 @@ std::unique_ptr<DisplayCapture> makeDisplayCapture()
         std::string failure;
         if (auto xcb = XcbDisplayCapture::connect(&failure))
             return xcb;
-        std::fprintf(stderr, "Zorvik: screen capture unavailable: %s\n", failure.c_str());
+        logText("screen capture unavailable: " + failure);
         return makeNullDisplayCapture(kNeedsX11 + (": " + failure));
     }
-    std::fprintf(stderr, "Zorvik: screen capture unavailable: %s\n", choice.why.c_str());
+    logText("screen capture unavailable: " + choice.why);
     return makeNullDisplayCapture(kNeedsX11);
 }
 

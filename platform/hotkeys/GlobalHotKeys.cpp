@@ -1,4 +1,5 @@
 #include "platform/hotkeys/GlobalHotKeys.h"
+#include "core/util/Log.h"
 
 #include "platform/x11/X11HotKeys.h"
 
@@ -23,7 +24,7 @@ std::unique_ptr<GlobalHotKeys> makeGlobalHotKeys()
     if (auto x11 = X11HotKeys::forApplication())
         return x11;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        qWarning("Zorvik: global hot keys need an X11 session");
+        logText("global hot keys need an X11 session");
     return std::make_unique<UnavailableHotKeys>();
 }
 

@@ -5,7 +5,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 
-#include "fakes/FakeDisplayCapture.h"
+#include "support/app/CoordinatorFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,33 +36,17 @@ void paintDesktop(RgbaImage& desktop, std::uint8_t marker)
     }
 }
 
-class AreaFlows : public testing::Test {
+class AreaFlows : public test::CoordinatorFixture {
 protected:
     void SetUp() override
     {
         Settings::useFile(QDir::temp().filePath("area-flows.conf"));
         Settings::registerDefaults();
-        screen = QGuiApplication::primaryScreen();
-        const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
-        auto fake = FakeDisplayCapture::single(geometry.width(), geometry.height());
-        fake->displayList[0].name = screen->name().toStdString();
-        paintDesktop(fake->desktop, 1);
-        fake_ = fake.get();
-        service_ = std::make_unique<ScreenCaptureService>(std::move(fake));
-
-        coordinator.captureService = [this]() -> ScreenCaptureService& { return *service_; };
-        coordinator.screenUnderPointer = [this] { return screen; };
-        coordinator.deliver = [this](const Capture& capture) {
-            busyWhileDelivering.push_back(coordinator.isBusy());
-            delivered.push_back(capture);
-        };
-        coordinator.showFailureAlert = [this](const CaptureError& error) { alerts.push_back(error); };
-        coordinator.copyText = [this](const QString& text) { copied.append(text); };
-        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
+        CoordinatorFixture::SetUp();
+        paintDesktop(fake_->desktop, 1);
         if (ToastPanel* toast = Toast::panel())
             toast->close();
     }
-    void TearDown() override { setLogSink(previousSink_); }
 
     // Waits for the overlay of the flow just started, frozen frame and all.
     SelectionView* overlay()
@@ -100,17 +84,6 @@ protected:
         ASSERT_TRUE(view);
         drag(view, from, to);
     }
-
-    QScreen* screen = nullptr;
-    FakeDisplayCapture* fake_ = nullptr;
-    std::unique_ptr<ScreenCaptureService> service_;
-    LogSink previousSink_;
-    CaptureCoordinator coordinator;
-    std::vector<Capture> delivered;
-    std::vector<bool> busyWhileDelivering;
-    std::vector<CaptureError> alerts;
-    QStringList copied;
-    QStringList log;
 };
 
 TEST_F(AreaFlows, ADragDeliversExactlyTheSelectedPixelsAndRemembersTheArea)

@@ -2,7 +2,7 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/base/Log.h"
 
-#include "fakes/FakeDisplayCapture.h"
+#include "support/app/CoordinatorFixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,41 +14,7 @@ namespace {
 
 using test::FakeDisplayCapture;
 
-class CaptureCoordinatorTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
-        auto fake = FakeDisplayCapture::single(geometry.width(), geometry.height());
-        fake->displayList[0].name = screen->name().toStdString();
-        fake_ = fake.get();
-        service_ = std::make_unique<ScreenCaptureService>(std::move(fake));
-
-        coordinator.captureService = [this]() -> ScreenCaptureService& { return *service_; };
-        coordinator.screenUnderPointer = [screen] { return screen; };
-        coordinator.deliver = [this](const Capture& capture) {
-            busyWhileDelivering.push_back(coordinator.isBusy());
-            delivered.push_back(capture);
-        };
-        coordinator.showFailureAlert = [this](const CaptureError& error) {
-            busyWhileAlerting.push_back(coordinator.isBusy());
-            alerts.push_back(error);
-        };
-        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
-    }
-    void TearDown() override { setLogSink(previousSink_); }
-
-    FakeDisplayCapture* fake_ = nullptr;
-    std::unique_ptr<ScreenCaptureService> service_;
-    LogSink previousSink_;
-    CaptureCoordinator coordinator;
-    std::vector<Capture> delivered;
-    std::vector<bool> busyWhileDelivering;
-    std::vector<CaptureError> alerts;
-    std::vector<bool> busyWhileAlerting;
-    QStringList log;
-};
+using CaptureCoordinatorTest = test::CoordinatorFixture;
 
 TEST_F(CaptureCoordinatorTest, FullScreenDeliversTheWholeScreenWithBusyCleared)
 {

@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +43,10 @@ protected:
         Settings::clearRegisteredDefaults();
         Settings::registerDefaults();
         QDir(HistoryStore::rootFolder()).removeRecursively();
-        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
     }
     void TearDown() override
     {
         HistoryStore::waitForPendingWrites();
-        setLogSink(previousSink_);
         QDir(HistoryStore::rootFolder()).removeRecursively();
     }
 
@@ -86,8 +85,8 @@ protected:
     }
 
     test::TempDir settingsFolder;
-    QStringList log;
-    LogSink previousSink_;
+    std::unique_ptr<test::LogLines> logLines_ = std::make_unique<test::LogLines>();
+    QStringList& log = logLines_->lines;
 };
 
 TEST_F(HistoryStoreTest, AnEntryIsAnUpperCaseUuidFolderWithItsMetadataAndImages)

@@ -10,6 +10,7 @@
 #include "ZorvApp/kit/Toast.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 #include "support/qt/QtPrinters.h"
 
 #include <QApplication>
@@ -132,18 +133,7 @@ TEST(ReopenRule, ReadsTheRecordingDateFromItsInfoFile)
     }
 }
 
-class LogCapture {
-public:
-    LogCapture()
-    {
-        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
-    }
-    ~LogCapture() { setLogSink(std::move(previous_)); }
-    QStringList lines;
-
-private:
-    LogSink previous_;
-};
+using LogCapture = test::LogLines;
 
 class Lifecycle : public testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "ZorvApp/kit/Toast.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 #include "support/qt/QtPrinters.h"
 
 #include <QApplication>
@@ -24,19 +25,7 @@
 namespace zorv {
 namespace {
 
-// Every line the shell logs, instead of standard error.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        previous_ = setLogSink([this](const QString& line) { lines.append(line); });
-    }
-    ~LogCapture() { setLogSink(std::move(previous_)); }
-    QStringList lines;
-
-private:
-    LogSink previous_;
-};
+using LogCapture = test::LogLines;
 
 QAction* item(QMenu* menu, const QStringList& path)
 {
@@ -81,7 +70,9 @@ protected:
             work();
         };
         delegate.setUpStatusMenu();
-        log.lines.clear(); // the one-time note about a missing tray
+        // The session's capture service, chosen once per process, says that it has no X11.
+        ScreenCaptureService::shared();
+        log.lines.clear(); // that, and the one-time note about a missing tray
         // The full-screen flow is real: its result (a failure here, without X11) must not end
         // in a modal alert or reach the clipboard.
         delegate.coordinator().showFailureAlert = [](const CaptureError&) {};

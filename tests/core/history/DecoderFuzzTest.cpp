@@ -3,6 +3,7 @@
 // so that every run of core_tests repeats them exactly.
 
 #include "fuzz/DecoderChecks.h"
+#include "support/JsonFuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -42,55 +43,6 @@ const char* const kSeeds[] = {
     R"({"name":"Plain","presentation":{}}],"defaultIndex":1})",
 };
 
-const char* const kFragments[] = {
-    "null", "true", "-1", "0", "1e308", "-1e308", "1.5", "9223372036854775807", "9223372036854775808",
-    "\"\"", "{}", "[]", "[[[[[[[[", "}}}}", "\"\\u0000\"", "\"\\ud800\"", "\"\xff\xfe\"", ",", ":",
-    "\"auto\"", "\"star\"", "{\"gradient\":{\"_0\":1},\"solid\":{}}", "\"2026-02-30T00:00:00Z\"",
-    "\"9999-12-31T23:59:59Z\"",
-};
-
-std::string mutate(std::string input, std::mt19937& random)
-{
-    const auto pick = [&](std::size_t bound) {
-        return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
-    };
-    const int edits = 1 + static_cast<int>(pick(4));
-    for (int e = 0; e < edits; ++e) {
-        const std::size_t at = pick(input.size() + 1);
-        switch (pick(6)) {
-        case 0: // flip a byte
-            if (!input.empty())
-                input[pick(input.size())] ^= static_cast<char>(1u << pick(8));
-            break;
-        case 1: // delete a run
-            input.erase(at, pick(16) + 1);
-            break;
-        case 2: // insert a random byte
-            input.insert(at, 1, static_cast<char>(pick(256)));
-            break;
-        case 3: // insert a JSON fragment
-            input.insert(at, kFragments[pick(std::size(kFragments))]);
-            break;
-        case 4: { // replace the value after a colon with a fragment
-            const std::size_t colon = input.find(':', at);
-            if (colon != std::string::npos) {
-                const std::size_t stop = input.find_first_of(",}", colon + 1);
-                input.replace(colon + 1, (stop == std::string::npos ? input.size() : stop) - colon - 1,
-                              kFragments[pick(std::size(kFragments))]);
-            }
-            break;
-        }
-        default: { // duplicate a slice elsewhere
-            const std::size_t from = pick(input.size() + 1);
-            const std::string slice = input.substr(from, pick(48) + 1);
-            input.insert(pick(input.size() + 1), slice);
-            break;
-        }
-        }
-    }
-    return input;
-}
-
 TEST(DecoderFuzz, SeedsAreValidDocuments)
 {
     // The mutations start from documents that decode, so that they explore near the valid form.
@@ -106,10 +58,11 @@ TEST(DecoderFuzz, SeedsAreValidDocuments)
 
 TEST(DecoderFuzz, SeededMutationsNeitherCrashNorLoseRoundTrips)
 {
-    std::mt19937 random(20260214);
+    test::JsonFuzz fuzz(20260214, { "annotations", "backdrop", "presentation", "canvas", "kind", "gradient", "_0",
+                                     "presets", "padding", "aspect", "meta", "imagePNG", "version" });
     int failures = 0;
     for (int i = 0; i < 4000 && failures < 5; ++i) {
-        const std::string input = mutate(kSeeds[static_cast<std::size_t>(i) % std::size(kSeeds)], random);
+        const std::string input = fuzz.mutateText(kSeeds[static_cast<std::size_t>(i) % std::size(kSeeds)]);
         const auto failure = fuzz::checkDecoders(input);
         if (failure) {
             ++failures;

@@ -1,4 +1,4 @@
-#include "JsonFuzz.h"
+#include "support/JsonFuzz.h"
 
 #include "core/recording/CursorTrack.h"
 #include "core/recording/RecordingEdits.h"

@@ -4,6 +4,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 
 #include <QDir>
 #include <QImage>
@@ -23,9 +24,8 @@ protected:
         Settings::registerDefaults();
         saveFolder = QString::fromStdString((folder / "Screenshots").string());
         Settings::setString(SettingsKey::saveFolder, saveFolder);
-        previousSink_ = setLogSink([this](const QString& line) { log.append(line); });
     }
-    void TearDown() override { setLogSink(previousSink_); }
+    void TearDown() override {}
 
     QStringList savedFiles() const
     {
@@ -49,10 +49,10 @@ protected:
 
     TempDir folder;
     QString saveFolder;
-    QStringList log;
+    std::unique_ptr<test::LogLines> logLines_ = std::make_unique<test::LogLines>();
+    QStringList& log = logLines_->lines;
 
 private:
-    LogSink previousSink_;
 };
 
 } // namespace zorv::test

@@ -5,6 +5,7 @@
 
 #include "core/json/Json.h"
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,30 +16,46 @@ class JsonFuzz {
 public:
     JsonFuzz(std::uint64_t seed, std::vector<std::string> keys) : engine_(seed), keys_(std::move(keys)) {}
 
-    // A copy of `text` with a few byte-level edits: flips, deletions, insertions, repeats.
+    // A copy of `text` with a few byte-level edits: flips, deletions, insertions of bytes,
+    // punctuation, JSON fragments and random values, values replaced after a colon, repeats.
     std::string mutateText(const std::string& text)
     {
         std::string out = text;
         const int edits = 1 + pick(4);
         for (int i = 0; i < edits; ++i) {
             const std::size_t at = out.empty() ? 0 : static_cast<std::size_t>(pick(static_cast<int>(out.size())));
-            switch (pick(5)) {
+            switch (pick(8)) {
             case 0:
                 if (!out.empty())
                     out[at] = static_cast<char>(pick(256));
                 break;
             case 1:
                 if (!out.empty())
-                    out.erase(at, 1 + static_cast<std::size_t>(pick(8)));
+                    out.erase(at, 1 + static_cast<std::size_t>(pick(16)));
                 break;
             case 2:
                 out.insert(at, 1, kPunctuation[static_cast<std::size_t>(pick(sizeof kPunctuation - 1))]);
                 break;
             case 3: {
-                const std::size_t length = static_cast<std::size_t>(pick(16));
-                out.insert(at, out.substr(at, length));
+                const std::size_t length = 1 + static_cast<std::size_t>(pick(48));
+                out.insert(static_cast<std::size_t>(pick(static_cast<int>(out.size()) + 1)), out.substr(at, length));
                 break;
             }
+            case 4:
+                out.insert(at, kFragments[static_cast<std::size_t>(pick(std::size(kFragments)))]);
+                break;
+            case 5: {
+                const std::size_t colon = out.find(':', at);
+                if (colon != std::string::npos) {
+                    const std::size_t stop = out.find_first_of(",}", colon + 1);
+                    out.replace(colon + 1, (stop == std::string::npos ? out.size() : stop) - colon - 1,
+                                kFragments[static_cast<std::size_t>(pick(std::size(kFragments)))]);
+                }
+                break;
+            }
+            case 6:
+                out.insert(at, 1, static_cast<char>(pick(256)));
+                break;
             default:
                 out.insert(at, randomValue(2).dump());
                 break;
@@ -90,6 +107,12 @@ public:
 
 private:
     static constexpr char kPunctuation[] = "{}[]:,\"\\-.eE0123456789 nul";
+    static constexpr const char* kFragments[] = {
+        "null", "true", "-1", "0", "1e308", "-1e308", "1.5", "9223372036854775807", "9223372036854775808",
+        "\"\"", "{}", "[]", "[[[[[[[[", "}}}}", "\"\\u0000\"", "\"\\ud800\"", "\"\xff\xfe\"", ",", ":",
+        "\"auto\"", "\"star\"", "{\"gradient\":{\"_0\":1},\"solid\":{}}", "\"2026-02-30T00:00:00Z\"",
+        "\"9999-12-31T23:59:59Z\"",
+    };
     static constexpr double kNumbers[] = {0, -0.0, 1, -1, 0.5, 1e300, -1e300, 1e-300, 2147483648.0, 9.3e18, 3.5,
                                           1920, 1080, 720, 2160, 1440};
 

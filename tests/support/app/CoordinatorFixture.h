@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+
+#include "fakes/FakeDisplayCapture.h"
+#include "support/qt/LogLines.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace zorv::test {
+
+// A capture coordinator on a scripted display the size of the primary screen, with everything it
+// hands on recorded: deliveries (and whether it was busy then), alerts, copied text, log lines.
+class CoordinatorFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = QGuiApplication::primaryScreen();
+        const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
+        auto fake = FakeDisplayCapture::single(geometry.width(), geometry.height());
+        fake->displayList[0].name = screen->name().toStdString();
+        fake_ = fake.get();
+        service_ = std::make_unique<ScreenCaptureService>(std::move(fake));
+
+        coordinator.captureService = [this]() -> ScreenCaptureService& { return *service_; };
+        coordinator.screenUnderPointer = [this] { return screen; };
+        coordinator.deliver = [this](const Capture& capture) {
+            busyWhileDelivering.push_back(coordinator.isBusy());
+            delivered.push_back(capture);
+        };
+        coordinator.showFailureAlert = [this](const CaptureError& error) {
+            busyWhileAlerting.push_back(coordinator.isBusy());
+            alerts.push_back(error);
+        };
+        coordinator.copyText = [this](const QString& text) { copied.append(text); };
+    }
+
+    QScreen* screen = nullptr;
+    FakeDisplayCapture* fake_ = nullptr;
+    std::unique_ptr<ScreenCaptureService> service_;
+    CaptureCoordinator coordinator;
+    std::vector<Capture> delivered;
+    std::vector<bool> busyWhileDelivering;
+    std::vector<CaptureError> alerts;
+    std::vector<bool> busyWhileAlerting;
+    QStringList copied;
+    LogLines logLines_;
+    QStringList& log = logLines_.lines;
+};
+
+} // namespace zorv::test
