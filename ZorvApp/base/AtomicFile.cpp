@@ -1,20 +1,38 @@
 #include "ZorvApp/base/AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorv::AtomicFile {
 
 namespace {
+
+SystemCalls& realCalls()
+{
+    static SystemCalls calls;
+    return calls;
+}
+
+std::unique_ptr<SystemCalls>& replacement()
+{
+    static std::unique_ptr<SystemCalls> calls;
+    return calls;
+}
+
+SystemCalls& calls()
+{
+    return replacement() ? *replacement() : realCalls();
+}
 
 Result failure(const QString& text)
 {
@@ -52,20 +70,123 @@ mode_t processUmask()
     return mask;
 }
 
+// A file of ours being written next to its final name, removed unless kept.
+class Temporary {
+public:
+    explicit Temporary(const QString& target)
+    {
+        const QFileInfo info(target);
+        QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                               + QStringLiteral(".XXXXXX.part"));
+        fd_ = ::mkostemps(pattern.data(), 5, O_CLOEXEC); // 5: ".part"
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        path_ = pattern;
+    }
+    ~Temporary()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!kept_ && !path_.isEmpty())
+            ::unlink(path_.constData());
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    bool opened() const { return fd_ >= 0; }
+    int openError() const { return error_; }
+    int fd() const { return fd_; }
+    const QByteArray& path() const { return path_; }
+
+    // Writes every byte, then flushes them to disk and closes; the errno of the first failure.
+    int writeAll(const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        std::size_t left = static_cast<std::size_t>(bytes.size());
+        while (left > 0) {
+            const ssize_t written = calls().write(fd_, data, left);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (written == 0)
+                return EIO;
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        if (calls().fsync(fd_) != 0)
+            return errno;
+        const int fd = fd_;
+        fd_ = -1;
+        // A failed close may mean the data never reached the disk (network file systems).
+        if (calls().close(fd) != 0)
+            return errno;
+        return 0;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    QByteArray path_;
+    bool kept_ = false;
+};
+
+// Makes the rename itself durable; a folder that can't be synced changes nothing already done.
+void syncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
+
+ssize_t SystemCalls::write(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+int SystemCalls::fsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int SystemCalls::close(int fd)
+{
+    return ::close(fd);
+}
+
+std::unique_ptr<SystemCalls> setSystemCalls(std::unique_ptr<SystemCalls> replacementCalls)
+{
+    std::unique_ptr<SystemCalls> previous = std::move(replacement());
+    replacement() = std::move(replacementCalls);
+    return previous;
+}
 
 Result replace(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return failure(error);
-    }
-    if (!file.commit())
-        return failure(file.errorString());
+    const QByteArray target = QFile::encodeName(path);
+    Temporary temporary(path);
+    if (!temporary.opened())
+        return failure(systemError(temporary.openError()));
+    struct stat existing {};
+    const mode_t mode = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        ? (existing.st_mode & 07777)
+        : (0666 & ~processUmask());
+    ::fchmod(temporary.fd(), mode);
+    if (const int error = temporary.writeAll(bytes))
+        return failure(systemError(error));
+    if (::rename(temporary.path().constData(), target.constData()) != 0)
+        return failure(systemError(errno));
+    temporary.keep();
+    syncFolderOf(path);
     return { Status::written, {} };
 }
 
@@ -74,20 +195,21 @@ Result create(const QString& path, const QByteArray& bytes)
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return { Status::exists, {} };
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.zorv-XXXXXX.part"));
-    if (!temporary.open())
-        return failure(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        return failure(temporary.errorString());
+    Temporary temporary(path);
+    if (!temporary.opened())
+        return failure(systemError(temporary.openError()));
     // Saved images are ordinary user files: readable as any new file would be.
-    ::fchmod(temporary.handle(), 0666 & ~processUmask());
-    const int error = moveWithoutReplacing(QFile::encodeName(temporary.fileName()), QFile::encodeName(path));
+    ::fchmod(temporary.fd(), 0666 & ~processUmask());
+    if (const int error = temporary.writeAll(bytes))
+        return failure(systemError(error));
+    const int error = moveWithoutReplacing(temporary.path(), QFile::encodeName(path));
     if (error == EEXIST)
         return { Status::exists, {} };
     if (error != 0)
         return failure(systemError(error));
-    // The temporary name is gone; keep QTemporaryFile from removing the new file's old name.
-    temporary.setAutoRemove(false);
+    // The temporary name is gone (moved, or linked and removed).
+    temporary.keep();
+    syncFolderOf(path);
     return { Status::written, {} };
 }
 

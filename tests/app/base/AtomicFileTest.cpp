@@ -8,6 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
 namespace zorv {
 namespace {
 
@@ -86,6 +91,91 @@ TEST(AtomicFile, FailsInAMissingFolder)
     EXPECT_EQ(created.status, AtomicFile::Status::failed);
     EXPECT_FALSE(created.error.isEmpty());
     EXPECT_FALSE(AtomicFile::replace(q(folder / "missing" / "meta.json"), "bytes").ok());
+}
+
+// The disk fills up after `room` bytes; flushing or closing can be made to fail as well.
+class FailingCalls : public AtomicFile::SystemCalls {
+public:
+    std::size_t room = SIZE_MAX;
+    int fsyncError = 0;
+    int closeError = 0;
+
+    ssize_t write(int fd, const void* data, std::size_t size) override
+    {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t now = std::min(size, room);
+        room -= now;
+        return SystemCalls::write(fd, data, now);
+    }
+    int fsync(int fd) override
+    {
+        if (fsyncError) {
+            errno = fsyncError;
+            return -1;
+        }
+        return SystemCalls::fsync(fd);
+    }
+    int close(int fd) override
+    {
+        SystemCalls::close(fd);
+        if (closeError) {
+            errno = closeError;
+            return -1;
+        }
+        return 0;
+    }
+};
+
+TEST(AtomicFile, AFailedWriteFlushOrCloseLeavesTheOldFileAndNoTemporary)
+{
+    struct Row {
+        const char* name;
+        std::size_t room;
+        int fsyncError;
+        int closeError;
+        const char* message;
+    };
+    const Row rows[] = {
+        { "disk_full_at_once", 0, 0, 0, "No space left on device" },
+        { "disk_full_midway", 1000, 0, 0, "No space left on device" },
+        { "flush_fails", SIZE_MAX, EIO, 0, "Input/output error" },
+        { "close_fails", SIZE_MAX, 0, EDQUOT, "Disk quota exceeded" },
+    };
+    const QByteArray big(64 * 1024, 'x');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir folder;
+        test::writeFile(folder / "library.json", "old library");
+        auto failing = std::make_unique<FailingCalls>();
+        failing->room = row.room;
+        failing->fsyncError = row.fsyncError;
+        failing->closeError = row.closeError;
+        AtomicFile::setSystemCalls(std::move(failing));
+        const AtomicFile::Result replaced = AtomicFile::replace(q(folder / "library.json"), big);
+        const AtomicFile::Result created = AtomicFile::create(q(folder / "image.png"), big);
+        AtomicFile::setSystemCalls(nullptr);
+
+        EXPECT_EQ(replaced.status, AtomicFile::Status::failed);
+        EXPECT_EQ(replaced.error.toStdString(), row.message);
+        EXPECT_EQ(created.status, AtomicFile::Status::failed);
+        EXPECT_EQ(created.error.toStdString(), row.message);
+        EXPECT_EQ(test::readFile(folder / "library.json"), "old library");
+        EXPECT_EQ(namesIn(folder.path()), QStringList { "library.json" });
+    }
+}
+
+TEST(AtomicFile, ReplacingKeepsTheOldFilesPermissions)
+{
+    test::TempDir folder;
+    test::writeFile(folder / "meta.json", "old");
+    ::chmod((folder / "meta.json").c_str(), 0600);
+    ASSERT_TRUE(AtomicFile::replace(q(folder / "meta.json"), "new").ok());
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "meta.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 } // namespace
