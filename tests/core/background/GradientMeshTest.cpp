@@ -515,11 +515,28 @@ TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
     for (const char* bad :
         { R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
             R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
-            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
-            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})" }) {
+            R"({"columns":2,"rows":2,"points":[],"colors":{}})" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(GradientMesh::fromJson(json::Json::parse(bad)), json::DecodeError);
     }
+}
+
+TEST(GradientMeshJson, SidesBeyondThirtyTwoBitsReadAndWriteBackUnchanged)
+{
+    // Sides are stored unchecked: a huge one makes the mesh inconsistent, not the file unreadable.
+    for (const char* text : {R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})",
+                             R"({"columns":2,"rows":-9223372036854775808,"points":[],"colors":[]})",
+                             R"({"columns":9223372036854775807,"rows":4294967298,"points":[],"colors":[]})"}) {
+        SCOPED_TRACE(text);
+        const GradientMesh mesh = GradientMesh::fromJson(json::Json::parse(text));
+        EXPECT_EQ(json::write(mesh.toJson()), text);
+        EXPECT_FALSE(mesh.isConsistent());
+        EXPECT_EQ(mesh.render(3, 2).size(), 3u * 2u * 4u);
+    }
+    // Two more than a 32-bit wrap-around away from a sound 3 x 3 grid is still no grid.
+    GradientMesh wrapped = GradientMesh::even(2, [](Point) { return RGBA{1, 0, 0, 1}; });
+    wrapped.columns += std::int64_t{1} << 32;
+    EXPECT_FALSE(wrapped.isConsistent());
 }
 
 } // namespace

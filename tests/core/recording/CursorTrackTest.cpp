@@ -153,7 +153,7 @@ TEST(CursorTrackJson, RoundTrips)
     track.samples = {{0, 1.5, -2}, {0.016, 3.25, 4}};
     track.clicks = {{0.01, 5, 6}};
     track.shapes = {{17, 23, 4, 4}, {32, 32, 16, 16}};
-    track.shapeChanges = {{0, 0}, {0.2, 1}};
+    track.shapeChanges = {{0, 0}, {0.2, 1}, {0.5, std::int64_t{1} << 40}, {0.7, -(std::int64_t{1} << 35)}};
     track.scale = 1.5;
     const auto text = track.encoded();
     ASSERT_TRUE(text.has_value());
@@ -186,6 +186,8 @@ TEST(CursorTrackJson, DecodingIsStrict)
          true},
         {"missing_scale", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[]})", false},
         {"null_scale", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[],"scale":null})", false},
+        {"shape_beyond_32_bits", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[{"t":0,"shape":4294967296}],"scale":1})",
+         true},
         {"fractional_shape", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[{"t":0,"shape":1.5}],"scale":1})",
          false},
         {"missing_sample_key", R"({"samples":[{"t":0,"x":1}],"clicks":[],"shapes":[],"shapeChanges":[],"scale":1})",
