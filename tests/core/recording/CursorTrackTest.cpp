@@ -61,14 +61,34 @@ TEST(CursorTrack, PositionInterpolatesAndHoldsTheEnds)
 
 TEST(CursorTrack, OutOfOrderTimesStayInsideTheList)
 {
-    // A hand-edited file: any result will do, but nothing may read outside the samples.
-    const CursorTrack track = trackWithSamples({{5, 1, 1}, {1, 2, 2}, {9, 3, 3}, {0, 4, 4}});
-    for (double t = -2; t < 12; t += 0.5) {
-        (void)track.position(t);
-        (void)track.idleTime(t);
+    // A hand-edited file whose first and last times are in order and the ones between are not,
+    // so that times inside the track reach the search. Any answer will do as long as it comes
+    // from the list: every sample has x == y, so does every blend of two, and no two
+    // neighbours are equal, so the pointer never stands still inside the track.
+    CursorTrack track = trackWithSamples({{0, 1, 1}, {5, 2, 2}, {1, 3, 3}, {9, 4, 4}, {2, 5, 5}, {10, 6, 6}});
+    track.shapes.resize(6);
+    track.shapeChanges = {{0, 0}, {5, 1}, {1, 2}, {9, 3}, {2, 4}, {10, 5}};
+    for (double t = -2; t < 12; t += 0.25) {
+        SCOPED_TRACE(t);
+        const auto position = track.position(t);
+        ASSERT_TRUE(position);
+        EXPECT_EQ(position->x, position->y);
+        EXPECT_GE(position->x, 1);
+        EXPECT_LE(position->x, 6);
+        EXPECT_EQ(track.idleTime(t), t >= 10 ? t - 10 : 0);
+        const auto shape = track.shape(t);
+        ASSERT_TRUE(shape);
+        EXPECT_GE(*shape, 0);
+        EXPECT_LE(*shape, 5);
     }
-    (void)track.position(std::numeric_limits<double>::quiet_NaN());
-    (void)track.idleTime(std::numeric_limits<double>::quiet_NaN());
+    // A time that is not a number fails every comparison and so runs the search to its end.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(track.position(nan));
+    EXPECT_EQ(track.idleTime(nan), 0);
+    const auto shape = track.shape(nan);
+    ASSERT_TRUE(shape);
+    EXPECT_GE(*shape, 0);
+    EXPECT_LE(*shape, 5);
 }
 
 TEST(CursorTrack, ShapeFollowsTheLastChange)
