@@ -199,6 +199,19 @@ TEST_F(BackgroundImagesTest, CachesByEverythingThatChangesThePixels)
     ASSERT_TRUE(first && again && moved);
     EXPECT_EQ(first->cacheKey(), again->cacheKey());
     EXPECT_NE(first->cacheKey(), moved->cacheKey());
+
+    // Numbers that agree in their first six digits are still different looks.
+    const BackgroundImageOptions nearby[] = {
+        {{0.5000001, 0.5}, 0}, {{0.5, 0.50000001}, 0}, {{0.5, 0.5}, 0.2500001}};
+    const auto quarter = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0.25});
+    ASSERT_TRUE(quarter);
+    for (const BackgroundImageOptions& options : nearby) {
+        SCOPED_TRACE(testing::Message() << options.focus.x << "," << options.focus.y << " blur " << options.blur);
+        const auto other = BackgroundImages::render(image, 40, 40, options);
+        ASSERT_TRUE(other);
+        EXPECT_NE(other->cacheKey(), first->cacheKey());
+        EXPECT_NE(other->cacheKey(), quarter->cacheKey());
+    }
 }
 
 TEST_F(BackgroundImagesTest, BlurKeepsEdgesAndSkipsTinyRadii)
