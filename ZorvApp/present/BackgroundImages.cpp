@@ -2,6 +2,7 @@
 
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "core/json/JsonWriter.h"
 #include "platform/image/HeifDecoder.h"
 
 #include <QCache>
@@ -72,6 +73,14 @@ QString describe(const BackgroundImage& image)
     if (const auto* abstract = std::get_if<BackgroundImage::Abstract>(&image.value))
         return QStringLiteral("abstract(") + QString::number(abstract->index) + QLatin1Char(')');
     return QStringLiteral("wallpaper");
+}
+
+// Cache keys hold every number exactly: two focus points a hair apart are two images.
+QString keyNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    return QString::fromStdString(json::formatNumber(value));
 }
 
 bool isSVG(const QString& path)
@@ -255,8 +264,8 @@ std::optional<QImage> BackgroundImages::render(const BackgroundImage& image, int
     }
     const QString key = describe(image) + QLatin1Char('|') + path.value_or(QString()) + QLatin1Char('|')
         + QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char('|')
-        + QString::number(options.focus.x) + QLatin1Char(',') + QString::number(options.focus.y) + QLatin1Char('|')
-        + QString::number(options.blur);
+        + keyNumber(options.focus.x) + QLatin1Char(',') + keyNumber(options.focus.y) + QLatin1Char('|')
+        + keyNumber(options.blur);
     if (auto hit = cached(caches().rendered, key))
         return hit;
 

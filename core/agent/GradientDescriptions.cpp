@@ -99,7 +99,7 @@ GradientMesh GradientSpec::mesh(const Json& value, const std::optional<GradientM
             throw Invalid("mesh.size must be 2 or 3 (cells across)");
         size = static_cast<int>(*asked);
     } else if (usableBase) {
-        size = usableBase->columns - 1;
+        size = static_cast<int>(usableBase->cells());
     }
     const int n = size + 1;
     const int count = n * n;

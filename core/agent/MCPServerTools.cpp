@@ -406,9 +406,10 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         const int target = static_cast<int>(std::clamp(std::trunc(*position), -1.0e9, 1.0e9));
         library.move(static_cast<int>(indexOf(library, background.id)), target);
         service_.saveLibrary(library);
+        // Every name gets its separator, also after an empty one, so the agent can count them.
         std::string order;
-        for (const auto& entry : library.backgrounds)
-            order += (order.empty() ? "" : ", ") + entry.name;
+        for (std::size_t i = 0; i < library.backgrounds.size(); ++i)
+            order += (i == 0 ? "" : ", ") + library.backgrounds[i].name;
         return {"Moved " + curlyQuoted(background.name) + ". Order now: " + order, {}, false};
     }
 

@@ -54,12 +54,12 @@ const std::vector<AbstractBackground>& AbstractBackground::all()
     return presets;
 }
 
-int AbstractBackground::limitedIndex(int index)
+int AbstractBackground::limitedIndex(std::int64_t index)
 {
-    return std::clamp(index, 0, static_cast<int>(all().size()) - 1);
+    return static_cast<int>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(all().size()) - 1));
 }
 
-const AbstractBackground& AbstractBackground::at(int index)
+const AbstractBackground& AbstractBackground::at(std::int64_t index)
 {
     return all()[static_cast<std::size_t>(limitedIndex(index))];
 }

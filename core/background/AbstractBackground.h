@@ -3,6 +3,7 @@
 #include "core/geometry/Color.h"
 #include "core/geometry/Geometry.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,9 @@ struct AbstractBackground {
     // The seven presets, built once and shared.
     static const std::vector<AbstractBackground>& all();
     // The preset at `index` limited to the table: below 0 the first, past the end the last.
-    static const AbstractBackground& at(int index);
+    static const AbstractBackground& at(std::int64_t index);
     // `index` limited to the table.
-    static int limitedIndex(int index);
+    static int limitedIndex(std::int64_t index);
 };
 
 } // namespace zorv

@@ -75,7 +75,7 @@ const std::vector<NamedGradient>& BuiltInGradients::all()
     return table;
 }
 
-const NamedGradient& BuiltInGradients::at(int index)
+const NamedGradient& BuiltInGradients::at(std::int64_t index)
 {
     const std::vector<NamedGradient>& table = all();
     if (index < 0)

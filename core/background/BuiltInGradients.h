@@ -2,6 +2,7 @@
 
 #include "core/background/GradientFill.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ struct BuiltInGradients {
     // Built once on first use (thread-safe), never changed afterwards.
     static const std::vector<NamedGradient>& all();
     // The entry at `index` limited to the table: below 0 gives the first, past the end the last.
-    static const NamedGradient& at(int index);
+    static const NamedGradient& at(std::int64_t index);
     // The index of the entry with exactly that name; catalogs name the gradient they want.
     static std::optional<int> indexNamed(std::string_view name);
 };

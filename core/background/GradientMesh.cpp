@@ -78,6 +78,9 @@ RGBA GradientMesh::color(double u, double v) const
     if (!isConsistent())
         return colors.empty() ? RGBA{0, 0, 0, 1} : colors.front();
 
+    // Consistent, so both sides fit an int.
+    const int columns = static_cast<int>(this->columns);
+    const int rows = static_cast<int>(this->rows);
     const double U = meshmath::unitClamp(u) * (columns - 1);
     const double V = meshmath::unitClamp(v) * (rows - 1);
     const int i = std::min(columns - 2, static_cast<int>(U));
@@ -109,6 +112,8 @@ std::pair<double, double> GradientMesh::parameters(Point position) const
 {
     if (!isConsistent())
         return {position.x, position.y};
+    const int columns = static_cast<int>(this->columns);
+    const int rows = static_cast<int>(this->rows);
     for (int t = 0; t < rows - 1; ++t) {
         for (int i = 0; i < columns - 1; ++i) {
             const auto at
@@ -149,8 +154,8 @@ GradientMesh GradientMesh::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "GradientMesh");
     GradientMesh mesh;
-    mesh.columns = reader.required<int>("columns");
-    mesh.rows = reader.required<int>("rows");
+    mesh.columns = reader.required<std::int64_t>("columns");
+    mesh.rows = reader.required<std::int64_t>("rows");
     for (const json::Json& p : json::requireArray(reader.require("points"), "points"))
         mesh.points.push_back(Point::fromJson(p));
     for (const json::Json& c : json::requireArray(reader.require("colors"), "colors"))

@@ -15,8 +15,9 @@ namespace zorv {
 // from the top, each row from left to right: grid row r, column c is index r * columns + c.
 // Colours blend smoothly over grid parameters (u, v); the points say where each (u, v) lands.
 struct GradientMesh {
-    int columns = 0; // points along x
-    int rows = 0;    // points along y
+    // Stored as written, however large; isConsistent() gates every use.
+    std::int64_t columns = 0; // points along x
+    std::int64_t rows = 0;    // points along y
     std::vector<Point> points;
     std::vector<RGBA> colors; // one per point, same order
 
@@ -30,7 +31,7 @@ struct GradientMesh {
     // Render sides beyond this give no bytes, like a side of 0: 8192 x 8192 is 256 MiB already.
     static constexpr int kMaxRenderSide = 8192;
 
-    int cells() const { return columns - 1; }
+    std::int64_t cells() const { return columns - 1; }
 
     // At least 2 x 2, at most kMaxSide along each side, one point and one colour per grid place.
     bool isConsistent() const;

@@ -1,13 +1,57 @@
 #include "core/background/MeshGradientRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace zorv {
+
+namespace {
+
+// Whether every position meshmath::locate accepts for this cell lies inside the box of its
+// corners widened by `margin`. An accepted (s, w) gives P00 + C w + s e(w), e(w) = B + D w, which
+// lies in the corners' box; s comes from one coordinate of that equation, and the other is off by
+// f(w) / |e(w)|, f being the quadratic at the computed root. That stays far below the margin
+// unless e(w) nearly vanishes for some w, as when corners coincide or an edge folds back onto
+// the opposite one, or the root is badly conditioned. Such a cell may accept positions
+// anywhere along a line, so it is never skipped.
+bool boxHoldsAcceptedPositions(const meshmath::CellFrame& f, const Point (&corners)[4], double margin)
+{
+    double extent = 0; // the largest coordinate: positions lie in the unit square
+    for (const Point& c : corners)
+        extent = std::max({extent, std::fabs(c.x), std::fabs(c.y)});
+    const double values[] = {f.b.x, f.b.y, f.c.x, f.c.y, f.d.x, f.d.y, f.k2, f.bc, margin, extent};
+    for (const double v : values)
+        if (!std::isfinite(v))
+            return false;
+
+    // The smallest |e(w)| over the accepted range of w; |e|∞ is at least this.
+    constexpr double tolerance = meshmath::kLocateTolerance;
+    const double dd = f.d.x * f.d.x + f.d.y * f.d.y;
+    const double w = dd > 0 ? std::clamp(-(f.b.x * f.d.x + f.b.y * f.d.y) / dd, -tolerance, 1 + tolerance) : 0;
+    const double smallestE = std::hypot(f.b.x + f.d.x * w, f.b.y + f.d.y * w) / std::sqrt(2.0);
+    if (!(smallestE > 0))
+        return false;
+
+    // Bounds of the quadratic's coefficients over positions in the unit square, and of f at a
+    // computed root: rounding alone in the linear case, plus the root's conditioning otherwise.
+    const double reach = 1 + extent;
+    const double k1 = std::fabs(f.bc) + reach * (std::fabs(f.d.x) + std::fabs(f.d.y));
+    const double k0 = reach * (std::fabs(f.b.x) + std::fabs(f.b.y));
+    const double k = std::max({k1, k0, std::fabs(f.k2)});
+    constexpr double kRounding = 1e-14; // dozens of unit roundings
+    const double residual = std::fabs(f.k2) < 1e-12 ? 1.1e-12 + kRounding * k
+                                                     : kRounding * k * (1 + k / std::fabs(f.k2));
+    const double error = residual / smallestE + kRounding * reach;
+    return error <= 0.25 * margin;
+}
+
+} // namespace
 
 MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
 {
@@ -17,8 +61,9 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
             flat_ = mesh.colors.front();
         return;
     }
-    columns_ = mesh.columns;
-    rows_ = mesh.rows;
+    // Consistent, so both sides fit an int.
+    columns_ = static_cast<int>(mesh.columns);
+    rows_ = static_cast<int>(mesh.rows);
     const auto point
         = [&](int row, int column) { return mesh.points[static_cast<std::size_t>(row * columns_ + column)]; };
     const auto color = [&](int row, int column) -> const RGBA& {
@@ -43,6 +88,10 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
             // 1e-6 beyond its edges and rounds, so the box is widened far past both.
             const double margin = 1e-3 + 1e-3 * std::max(box.maxX - box.minX, box.maxY - box.minY);
             box = {box.minX - margin, box.maxX + margin, box.minY - margin, box.maxY + margin};
+            if (!boxHoldsAcceptedPositions(cells_.back(), corners, margin)) {
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                box = {-inf, inf, -inf, inf};
+            }
             bounds_.push_back(box);
         }
     rowCubics_.reserve(static_cast<std::size_t>(rows_ * (columns_ - 1)));

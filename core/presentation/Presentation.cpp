@@ -38,13 +38,13 @@ Presentation::Backdrop Presentation::Backdrop::fromJson(const json::Json& value)
         return wallpaper();
     const json::Json& payload = tagged.unnamed();
     if (name == "gradient")
-        return gradient(json::readInt(payload, "gradient"));
+        return gradient(json::readInt64(payload, "gradient"));
     if (name == "solid")
         return solid(RGBA::fromJson(payload));
     if (name == "custom")
         return custom(json::readString(payload, "custom"));
     if (name == "abstract")
-        return abstract(json::readInt(payload, "abstract"));
+        return abstract(json::readInt64(payload, "abstract"));
     return shader(ShaderBackground::fromJson(payload));
 }
 
@@ -65,7 +65,7 @@ Presentation::Aspect Presentation::Aspect::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "aspect");
     return {reader.required<std::string>("name"), reader.required<double>("width"), reader.required<double>("height"),
-            reader.optional<int>("exactWidth"), reader.optional<int>("exactHeight")};
+            reader.optional<std::int64_t>("exactWidth"), reader.optional<std::int64_t>("exactHeight")};
 }
 
 const std::vector<Presentation::Aspect>& Presentation::aspects()

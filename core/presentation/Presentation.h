@@ -7,6 +7,7 @@
 #include "core/json/Json.h"
 #include "core/util/RawValue.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct Presentation {
         // No member initialisers in the cases: the variant must be default-constructible
         // inside this still incomplete class; it value-initialises its first case anyway.
         struct Gradient {
-            int index; // into the built-in gradients
+            std::int64_t index; // into the built-in gradients
             bool operator==(const Gradient&) const = default;
         };
         struct Solid {
@@ -43,7 +44,7 @@ struct Presentation {
             bool operator==(const Custom&) const = default;
         };
         struct Abstract {
-            int index; // into AbstractBackground::all()
+            std::int64_t index; // into AbstractBackground::all()
             bool operator==(const Abstract&) const = default;
         };
         struct Wallpaper {
@@ -58,11 +59,11 @@ struct Presentation {
 
         bool operator==(const Backdrop&) const = default;
 
-        static Backdrop gradient(int index) { return {Gradient{index}}; }
+        static Backdrop gradient(std::int64_t index) { return {Gradient{index}}; }
         static Backdrop solid(RGBA color) { return {Solid{color}}; }
         static Backdrop transparent() { return {Transparent{}}; }
         static Backdrop custom(std::string id) { return {Custom{std::move(id)}}; }
-        static Backdrop abstract(int index) { return {Abstract{index}}; }
+        static Backdrop abstract(std::int64_t index) { return {Abstract{index}}; }
         static Backdrop wallpaper() { return {Wallpaper{}}; }
         static Backdrop shader(ShaderBackground background) { return {Shader{std::move(background)}}; }
 
@@ -85,8 +86,8 @@ struct Presentation {
         std::string name;
         double width = 0; // only width ÷ height matters, and only when both are above 0
         double height = 0;
-        std::optional<int> exactWidth; // the fixed size applies only when both are at least 1
-        std::optional<int> exactHeight;
+        std::optional<std::int64_t> exactWidth; // the fixed size applies only when both are at least 1
+        std::optional<std::int64_t> exactHeight;
 
         bool operator==(const Aspect&) const = default;
 

@@ -15,10 +15,10 @@ double limitedPadding(double padding)
 }
 
 // The fixed size with its longer side brought within the bound, keeping its shape.
-std::pair<double, double> limitedExactSize(int exactWidth, int exactHeight)
+std::pair<double, double> limitedExactSize(std::int64_t exactWidth, std::int64_t exactHeight)
 {
-    const double width = exactWidth;
-    const double height = exactHeight;
+    const auto width = static_cast<double>(exactWidth);
+    const auto height = static_cast<double>(exactHeight);
     const double longer = std::max(width, height);
     if (longer <= PresentationLayout::kMaxExactSide)
         return {width, height};

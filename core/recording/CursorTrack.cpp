@@ -82,7 +82,7 @@ json::OrderedJson CursorTrack::ShapeChange::toJson() const
 CursorTrack::ShapeChange CursorTrack::ShapeChange::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "shapeChange");
-    return {r.required<double>("t"), r.required<int>("shape")};
+    return {r.required<double>("t"), r.required<std::int64_t>("shape")};
 }
 
 std::optional<CursorTrack::Position> CursorTrack::position(double t) const
@@ -102,7 +102,7 @@ std::optional<CursorTrack::Position> CursorTrack::position(double t) const
     return Position{a.x + (b.x - a.x) * fraction, a.y + (b.y - a.y) * fraction};
 }
 
-std::optional<int> CursorTrack::shape(double t) const
+std::optional<std::int64_t> CursorTrack::shape(double t) const
 {
     if (shapeChanges.empty()) {
         if (shapes.empty())

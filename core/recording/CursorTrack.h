@@ -44,7 +44,7 @@ struct CursorTrack {
 
     struct ShapeChange {
         double t = 0;
-        int shape = 0;
+        std::int64_t shape = 0;
         bool operator==(const ShapeChange&) const = default;
         json::OrderedJson toJson() const;
         static ShapeChange fromJson(const json::Json& value);
@@ -67,7 +67,7 @@ struct CursorTrack {
     // Straight-line position between samples, held at either end; nothing without samples.
     std::optional<Position> position(double t) const;
     // Index into `shapes` (not checked against it); nothing without changes and shapes.
-    std::optional<int> shape(double t) const;
+    std::optional<std::int64_t> shape(double t) const;
     // Clicks with click time <= t and t - click time < window, in stored order.
     std::vector<Click> clicksNear(double t, double within) const;
     // Seconds the pointer has stood still at t; 0 while it moves.

@@ -42,9 +42,9 @@ int evenDown(double value)
 
 RecordingStyle::Resolution readResolution(const json::Json& value)
 {
-    const int raw = json::readInt(value, "resolution");
+    const std::int64_t raw = json::readInt64(value, "resolution");
     for (RecordingStyle::Resolution resolution : kAllRecordingStyleResolutions) {
-        if (static_cast<int>(resolution) == raw)
+        if (static_cast<std::int64_t>(resolution) == raw)
             return resolution;
     }
     throw json::DecodeError("Cannot initialize Resolution from invalid Int value " + std::to_string(raw));

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
+#include <QImageReader>
 #include <QPainter>
 
+#include <cstdint>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -199,6 +201,19 @@ TEST_F(BackgroundImagesTest, CachesByEverythingThatChangesThePixels)
     ASSERT_TRUE(first && again && moved);
     EXPECT_EQ(first->cacheKey(), again->cacheKey());
     EXPECT_NE(first->cacheKey(), moved->cacheKey());
+
+    // Numbers that agree in their first six digits are still different looks.
+    const BackgroundImageOptions nearby[] = {
+        {{0.5000001, 0.5}, 0}, {{0.5, 0.50000001}, 0}, {{0.5, 0.5}, 0.2500001}};
+    const auto quarter = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0.25});
+    ASSERT_TRUE(quarter);
+    for (const BackgroundImageOptions& options : nearby) {
+        SCOPED_TRACE(testing::Message() << options.focus.x << "," << options.focus.y << " blur " << options.blur);
+        const auto other = BackgroundImages::render(image, 40, 40, options);
+        ASSERT_TRUE(other);
+        EXPECT_NE(other->cacheKey(), first->cacheKey());
+        EXPECT_NE(other->cacheKey(), quarter->cacheKey());
+    }
 }
 
 TEST_F(BackgroundImagesTest, BlurKeepsEdgesAndSkipsTinyRadii)
@@ -237,14 +252,52 @@ TEST_F(BackgroundImagesTest, DrawsVectorImagesAtTheTargetSize)
     EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("shape.svg")), QSize(20, 10));
 }
 
+// A JPEG as cameras write it: the pixels as the sensor saw them and an Exif orientation tag
+// saying how to turn them for display (6: a quarter turn clockwise).
+QByteArray jpegWithOrientation(const QImage& pixels, std::uint16_t orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixels.save(&buffer, "JPEG", 95))
+        return {};
+    // APP1 "Exif": a big-endian TIFF header and one directory holding the one SHORT tag 0x0112.
+    const unsigned char exif[] = {
+        0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,                   // marker, length 34, name
+        'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,                       // TIFF header, directory at 8
+        0x00, 0x01,                                                         // one entry
+        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,                     // orientation, SHORT, count 1
+        static_cast<unsigned char>(orientation >> 8), static_cast<unsigned char>(orientation & 0xFF), 0, 0,
+        0x00, 0x00, 0x00, 0x00};                                            // no next directory
+    jpeg.insert(2, reinterpret_cast<const char*>(exif), sizeof exif); // right after the start marker
+    return jpeg;
+}
+
 TEST_F(BackgroundImagesTest, PixelSizeFollowsTheStoredOrientation)
 {
+    // Stored 40 x 30, left half red, right half blue; shown 30 x 40 with red on top.
     QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::green);
-    QImageWriter writer(QString::fromStdString((folder() / "turned.jpg").string()), "jpeg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    ASSERT_TRUE(writer.write(photo));
+    QPainter painter(&photo);
+    painter.fillRect(0, 0, 20, 30, Qt::red);
+    painter.fillRect(20, 0, 20, 30, Qt::blue);
+    painter.end();
+    const QByteArray turned = jpegWithOrientation(photo, 6);
+    ASSERT_FALSE(turned.isEmpty());
+    const std::string path = (folder() / "turned.jpg").string();
+    test::writeFile(path, turned.toStdString());
+    {
+        QImageReader reader(QString::fromStdString(path));
+        ASSERT_EQ(reader.size(), QSize(40, 30)) << "stored as the sensor saw it";
+        ASSERT_EQ(reader.transformation(), QImageIOHandler::TransformationRotate90) << "the tag is read";
+    }
     EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("turned.jpg")), QSize(30, 40));
+    const auto shown = BackgroundImages::render(BackgroundImage::file("turned.jpg"), 30, 40, {});
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(reddish(shown->pixel(15, 5))) << "the left of the stored picture is the top of the shown one";
+    EXPECT_TRUE(bluish(shown->pixel(15, 34)));
+    // Orientation 1 shows the pixels as stored.
+    test::writeFile(folder() / "untagged.jpg", jpegWithOrientation(photo, 1).toStdString());
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("untagged.jpg")), QSize(40, 30));
     writeHalves("plain.png", 40, 30);
     EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::file("plain.png")), QSize(40, 30));
     EXPECT_FALSE(BackgroundImages::pixelSize(BackgroundImage::abstract(1)));

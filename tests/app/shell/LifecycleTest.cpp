@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,16 +201,32 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
 
 TEST_F(Lifecycle, CallbacksOfAGoneDelegateDoNothing)
 {
+    RecordingController& recording = RecordingController::shared();
+    std::function<void(bool)> stateChange;
+    std::function<void(bool)> pauseChange;
+    std::function<void(const QString&)> tick;
     {
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
+        stateChange = recording.onStateChange;
+        pauseChange = recording.onPauseChange;
+        tick = recording.onTick;
+        ASSERT_TRUE(stateChange && pauseChange && tick) << "a running delegate listens to the recording";
     }
-    RecordingController& recording = RecordingController::shared();
-    if (recording.onStateChange)
-        recording.onStateChange(true);
-    if (recording.onTick)
-        recording.onTick("0:01");
-    SUCCEED();
+    // The controller outlives the delegate and drops what pointed at it...
+    EXPECT_FALSE(recording.onStateChange);
+    EXPECT_FALSE(recording.onPauseChange);
+    EXPECT_FALSE(recording.onTick);
+    // ... and a copy kept elsewhere finds the delegate gone and leaves everything as it was.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    log.lines.clear();
+    stateChange(true);
+    pauseChange(true);
+    tick("0:01");
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 
 TEST_F(Lifecycle, ReopenRaisesAVisibleWindowElseOpensTheNewestItem)

@@ -353,6 +353,33 @@ TEST(MCPServerTools, RenamesMovesAndDeletes)
     }
 }
 
+TEST(MCPServerTools, MoveListsEveryNameEvenAnEmptyOne)
+{
+    // Names from the library file may be empty; each still takes its place in the list.
+    struct Case {
+        std::string name;
+        std::vector<std::string> names;
+        std::string arguments;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"empty_first", {"", "Beta", "Gamma"}, R"({"id":"C","position":2})", "Moved \u201CGamma\u201D. Order now: , Beta, Gamma"},
+        {"empty_moved_to_front", {"Alpha", "", "Gamma"}, R"({"id":"B","position":0})",
+         "Moved \u201C\u201D. Order now: , Alpha, Gamma"},
+        {"two_empty", {"", "", "Gamma"}, R"({"id":"C","position":0})", "Moved \u201CGamma\u201D. Order now: Gamma, , "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBackgroundService service;
+        service.library = sampleLibrary();
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            service.library.backgrounds[i].name = c.names[i];
+        const Outcome outcome = call(service, "move_background", c.arguments);
+        EXPECT_FALSE(outcome.isError) << outcome.text;
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
 TEST(MCPServerTools, DeleteRemovesTheFileOnlyAfterASuccessfulSave)
 {
     FakeBackgroundService service;

@@ -193,6 +193,24 @@ TEST(BackgroundLibrary, RoundTripKeepsEveryKindOfEntry)
     EXPECT_EQ(BackgroundLibrary::load(BackgroundLibrary::empty().encoded()), BackgroundLibrary::empty());
 }
 
+TEST(BackgroundLibrary, AMeshSideBeyondThirtyTwoBitsKeepsTheLibrary)
+{
+    BackgroundLibrary library;
+    library.add(gradientEntry("L", "Linear"));
+    GradientFill fill = GradientFill::meshFill(2, {0xFF0000, 0x00FF00}, {});
+    fill.mesh->columns = std::int64_t{1} << 33;
+    fill.mesh->rows = -(std::int64_t{1} << 40);
+    library.add({"M", "Damaged mesh", CustomBackground::Content::gradient(fill)});
+
+    const auto encoded = library.encoded();
+    ASSERT_TRUE(encoded);
+    EXPECT_NE(encoded->find("8589934592"), std::string::npos);
+    const auto decoded = BackgroundLibrary::decode(*encoded);
+    ASSERT_TRUE(decoded.hasValue()) << decoded.error();
+    EXPECT_EQ(*decoded, library);
+    EXPECT_EQ(BackgroundLibrary::load(encoded), library);
+}
+
 TEST(BackgroundLibrary, EncodingRefusesNonFiniteNumbers)
 {
     BackgroundLibrary library;

@@ -503,6 +503,97 @@ TEST(MeshGradientRenderer, MatchesPlainPathOnUnusualMeshesAndSizes)
     }
 }
 
+// Cells whose corners coincide, lie on one line or cross over, with points on pixel centres so
+// that the inverse mapping meets its divisions by (almost) zero exactly where pixels sample.
+TEST(MeshGradientRenderer, MatchesPlainPathOnDegenerateCells)
+{
+    std::mt19937 random(90210);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_real_distribution<double> channel(-0.2, 1.2);
+    std::uniform_int_distribution<int> sideOf(2, 6);
+    std::uniform_int_distribution<int> pixelsOf(1, 48);
+
+    enum Kind { coincidentPair, collapsedEdge, collapsedCell, bowtie, collinear, kindCount };
+    const char* const kindNames[] = {"coincident_pair", "collapsed_edge", "collapsed_cell", "bowtie", "collinear"};
+    for (int round = 0; round < 400; ++round) {
+        const int columns = sideOf(random);
+        const int rows = sideOf(random);
+        const int width = pixelsOf(random);
+        const int height = pixelsOf(random);
+        const Kind kind = static_cast<Kind>(round % kindCount);
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << kindNames[kind] << " " << columns << "x" << rows
+                                        << " grid at " << width << "x" << height);
+        // Half the rounds put every point on a pixel centre, the rest anywhere near the square.
+        const bool onCentres = round % 2 == 0;
+        const auto somewhere = [&] {
+            if (!onCentres)
+                return Point{unit(random) * 1.2 - 0.1, unit(random) * 1.2 - 0.1};
+            return Point{(std::floor(unit(random) * width) + 0.5) / width,
+                         (std::floor(unit(random) * height) + 0.5) / height};
+        };
+        GradientMesh mesh{columns, rows, {}, {}};
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                mesh.points.push_back(onCentres ? somewhere()
+                                                : Point{static_cast<double>(c) / (columns - 1),
+                                                        static_cast<double>(r) / (rows - 1)});
+                mesh.colors.push_back({channel(random), channel(random), channel(random), unit(random)});
+            }
+        }
+        // One or two cells made degenerate.
+        for (int n = 0; n < 1 + round % 2; ++n) {
+            const auto i = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, columns - 2)(random));
+            const auto t = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, rows - 2)(random));
+            const auto cols = static_cast<std::size_t>(columns);
+            Point* corner[4] = {&mesh.points[t * cols + i], &mesh.points[t * cols + i + 1],
+                                &mesh.points[(t + 1) * cols + i], &mesh.points[(t + 1) * cols + i + 1]};
+            const int a = std::uniform_int_distribution<int>(0, 3)(random);
+            const int b = (a + std::uniform_int_distribution<int>(1, 3)(random)) % 4;
+            switch (kind) {
+            case coincidentPair:
+                *corner[b] = *corner[a];
+                break;
+            case collapsedEdge: {
+                // Top, bottom, left or right edge down to one point.
+                const int edges[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+                const int* edge = edges[a];
+                *corner[edge[0]] = *corner[edge[1]] = somewhere();
+                break;
+            }
+            case collapsedCell: {
+                const Point p = somewhere();
+                for (Point* c : corner)
+                    *c = p;
+                break;
+            }
+            case bowtie:
+                std::swap(*corner[1], *corner[3]);
+                break;
+            case collinear: {
+                const Point from = somewhere();
+                const Point to = somewhere();
+                for (Point* c : corner) {
+                    const double f = std::floor(unit(random) * 4) / 3;
+                    *c = {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+                }
+                break;
+            }
+            case kindCount:
+                break;
+            }
+        }
+        expectMatchesPlain(mesh, width, height);
+        if (HasFailure())
+            return;
+    }
+
+    // Hand-made cells: a bottom edge collapsed onto a pixel centre, and every point in one place.
+    const std::vector<RGBA> four = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    expectMatchesPlain(GradientMesh{2, 2, {{0.1, 0}, {0.9, 0.05}, {0.3, 0.7}, {0.3, 0.7}}, four}, 10, 10);
+    expectMatchesPlain(GradientMesh{2, 2, {{0.25, 0.25}, {0.25, 0.25}, {0.25, 0.25}, {0.25, 0.25}}, four}, 4, 4);
+    expectMatchesPlain(GradientMesh{2, 2, {{0, 0}, {1, 1}, {1, 1}, {0, 0}}, four}, 8, 8);
+}
+
 TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
 {
     const GradientMesh mesh{2, 1, {{0.25, 1}}, {{1, 0.5, 0, 1}}};
@@ -515,11 +606,28 @@ TEST(GradientMeshJson, WritesInOrderAndReadsWithoutCheckingCounts)
     for (const char* bad :
         { R"({"columns":2,"rows":2,"points":[]})", R"({"columns":"2","rows":2,"points":[],"colors":[]})",
             R"({"columns":2,"rows":2,"points":[{"x":0}],"colors":[]})",
-            R"({"columns":2,"rows":2,"points":[],"colors":{}})",
-            R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})" }) {
+            R"({"columns":2,"rows":2,"points":[],"colors":{}})" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(GradientMesh::fromJson(json::Json::parse(bad)), json::DecodeError);
     }
+}
+
+TEST(GradientMeshJson, SidesBeyondThirtyTwoBitsReadAndWriteBackUnchanged)
+{
+    // Sides are stored unchecked: a huge one makes the mesh inconsistent, not the file unreadable.
+    for (const char* text : {R"({"columns":4294967296,"rows":2,"points":[],"colors":[]})",
+                             R"({"columns":2,"rows":-9223372036854775808,"points":[],"colors":[]})",
+                             R"({"columns":9223372036854775807,"rows":4294967298,"points":[],"colors":[]})"}) {
+        SCOPED_TRACE(text);
+        const GradientMesh mesh = GradientMesh::fromJson(json::Json::parse(text));
+        EXPECT_EQ(json::write(mesh.toJson()), text);
+        EXPECT_FALSE(mesh.isConsistent());
+        EXPECT_EQ(mesh.render(3, 2).size(), 3u * 2u * 4u);
+    }
+    // Two more than a 32-bit wrap-around away from a sound 3 x 3 grid is still no grid.
+    GradientMesh wrapped = GradientMesh::even(2, [](Point) { return RGBA{1, 0, 0, 1}; });
+    wrapped.columns += std::int64_t{1} << 32;
+    EXPECT_FALSE(wrapped.isConsistent());
 }
 
 } // namespace

@@ -122,6 +122,10 @@ TEST(HistoryMeta, Decoding)
         {"date_with_offset", R"({"annotations":[],"createdAt":"2026-12-14T18:16:30+01:00","id":"x",)"
                              R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
          true},
+        {"presentation_with_index_beyond_32_bits",
+         withMember(R"("presentation" : {"backdrop":{"gradient":{"_0":4294967296}},)"
+                    R"("aspect":{"name":"x","width":1,"height":1,"exactWidth":8589934592}})"),
+         true},
         {"missing_annotations", without("annotations"), false},
         {"missing_id", without("id"), false},
         {"missing_created_at", without("createdAt"), false},

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace zorv {
 namespace {
 
@@ -58,6 +61,14 @@ TEST(BackdropResolution, EveryBackdropResolvesAndIsNamed)
          true},
         {"abstract_below_the_table", Backdrop::abstract(-1), BackgroundFill::image(BackgroundImage::abstract(0)),
          "Haze", true},
+        {"gradient_index_beyond_32_bits", Backdrop::gradient(std::int64_t{1} << 32),
+         BackgroundFill::gradient(builtIn(22)), "Slate", false},
+        {"gradient_index_most_negative", Backdrop::gradient(std::numeric_limits<std::int64_t>::min()),
+         BackgroundFill::gradient(builtIn(0)), "Dusk", false},
+        {"abstract_index_beyond_32_bits", Backdrop::abstract(std::numeric_limits<std::int64_t>::max()),
+         BackgroundFill::image(BackgroundImage::abstract(6)), "Rose", true},
+        {"abstract_index_below_32_bits", Backdrop::abstract(-(std::int64_t{1} << 40)),
+         BackgroundFill::image(BackgroundImage::abstract(0)), "Haze", true},
         {"transparent", Backdrop::transparent(), BackgroundFill::clear(), "Transparent", false},
         {"wallpaper", Backdrop::wallpaper(), BackgroundFill::image(BackgroundImage::wallpaper()), "Desktop wallpaper",
          true},

@@ -15,8 +15,8 @@ Presentation look(const std::function<void(Presentation&)>& change)
     return p;
 }
 
-Presentation::Aspect ratio(double width, double height, std::optional<int> exactWidth = std::nullopt,
-                           std::optional<int> exactHeight = std::nullopt)
+Presentation::Aspect ratio(double width, double height, std::optional<std::int64_t> exactWidth = std::nullopt,
+                           std::optional<std::int64_t> exactHeight = std::nullopt)
 {
     return {"shape", width, height, exactWidth, exactHeight};
 }
@@ -111,6 +111,9 @@ TEST(PresentationLayout, StoredSizesCannotDemandAHugeCanvas)
          16384, {1985.94, 3537.45, 12412.12, 9309.09}, {1985.94, 3537.45, 12412.12, 9309.09}, 16384.0 / 1056 * 2},
         {"oversized_exact_size_keeps_its_shape", 800, 600, 2,
          look([](auto& p) { p.aspect = ratio(0, 0, 100000, 50000); }), 16384, 8192,
+         {4363.96, 1224.97, 7656.07, 5742.06}, {4363.96, 1224.97, 7656.07, 5742.06}, 8192.0 / 856 * 2},
+        {"exact_size_beyond_32_bits_keeps_its_shape", 800, 600, 2,
+         look([](auto& p) { p.aspect = ratio(0, 0, 200'000'000'000, 100'000'000'000); }), 16384, 8192,
          {4363.96, 1224.97, 7656.07, 5742.06}, {4363.96, 1224.97, 7656.07, 5742.06}, 8192.0 / 856 * 2},
         {"bound_exact_side_is_kept", 800, 600, 2, look([](auto& p) { p.aspect = ratio(0, 0, 16384, 856); }), 16384,
          856, {7792, 128, 800, 600}, {7792, 128, 800, 600}, 2},

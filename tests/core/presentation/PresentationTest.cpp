@@ -94,6 +94,29 @@ TEST(Presentation, BackdropFormsOneCaseKeyWithItsPayloadUnderUnderscoreZero)
     }
 }
 
+TEST(Presentation, IndexesAndSizesBeyondThirtyTwoBitsReadAndWriteBackUnchanged)
+{
+    // Stored unchecked: one large number must not make the look, or whatever holds it, unreadable.
+    const char* const rows[] = {
+        R"({"backdrop":{"gradient":{"_0":4294967296}}})",
+        R"({"backdrop":{"gradient":{"_0":-9223372036854775808}}})",
+        R"({"backdrop":{"abstract":{"_0":9223372036854775807}}})",
+        R"({"backdrop":{"abstract":{"_0":-2147483649}}})",
+        R"({"aspect":{"name":"huge","width":4,"height":3,"exactWidth":5000000000,"exactHeight":-3000000000}})",
+    };
+    for (const char* text : rows) {
+        SCOPED_TRACE(text);
+        const json::Json stored = json::Json::parse(text);
+        const Presentation look = read(text);
+        const json::Json written = json::Json::parse(json::write(look.toJson()));
+        for (const auto& [key, value] : stored.items())
+            EXPECT_EQ(written[key], value) << key;
+        EXPECT_EQ(read(json::write(look.toJson())), look);
+    }
+    EXPECT_EQ(read(rows[0]).backdrop, Presentation::Backdrop::gradient(std::int64_t{1} << 32));
+    EXPECT_EQ(read(rows[4]).aspect->exactWidth, std::int64_t{5'000'000'000});
+}
+
 TEST(Presentation, ReadingIsTolerantOfMissingKeysAndStrictAboutPresentOnes)
 {
     struct Row {

@@ -116,6 +116,137 @@ TEST(PresetCatalog, Details)
     EXPECT_EQ(entry(27).preset.presentation.cornerRadius, 6);
 }
 
+// Stored presets equal to a catalog look are dropped on loading, so every number of every look
+// matters: the table below is the whole catalog, field by field.
+TEST(PresetCatalog, EveryEntryHoldsItsWholeLook)
+{
+    using Frame = Presentation::Frame;
+    using Texture = BackgroundTexture::Kind;
+    using Shader = ShaderBackground::Kind;
+    const Presentation::Aspect wide{"16:9", 16, 9, std::nullopt, std::nullopt};
+    const Presentation::Aspect classic{"4:3", 4, 3, std::nullopt, std::nullopt};
+    const Presentation::Aspect square{"1:1", 1, 1, std::nullopt, std::nullopt};
+    const Presentation::Aspect dribbble{"Dribbble 1600×1200", 4, 3, 1600, 1200};
+    const std::optional<Presentation::Aspect> fit;
+    const auto rgb = [](int r, int g, int b) { return RGBA{r / 255.0, g / 255.0, b / 255.0, 1}; };
+    const auto shader = [&](Shader kind, std::vector<RGBA> colors, double scale, double detail, double variation,
+                            double motion) {
+        return Backdrop::shader(ShaderBackground(kind, std::move(colors), scale, detail, variation, motion));
+    };
+    const BackgroundImageOptions plain{{0.5, 0.5}, 0};
+    using Cat = PresetCategory;
+
+    struct Row {
+        PresetCategory category;
+        const char* name;
+        Backdrop backdrop;
+        double padding, cornerRadius, shadow;
+        std::optional<Presentation::Aspect> aspect;
+        Frame frame;
+        BackgroundTexture texture;
+        BackgroundImageOptions imageOptions;
+    };
+    const Row rows[] = {
+        {Cat::essentials, "Portfolio", Backdrop::gradient(0), 80, 12, 0.5, dribbble, Frame::none,
+         {Texture::none, 0.4}, plain},
+        {Cat::essentials, "Case study", Backdrop::gradient(6), 64, 10, 0.35, wide, Frame::browserLight,
+         {Texture::none, 0.4}, plain},
+        {Cat::essentials, "Slides", Backdrop::gradient(5), 96, 12, 0.5, wide, Frame::browserDark,
+         {Texture::none, 0.4}, plain},
+        {Cat::essentials, "Chat", Backdrop::gradient(6), 24, 8, 0.25, fit, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::essentials, "Cutout", Backdrop::transparent(), 40, 10, 0.7, fit, Frame::none, {Texture::none, 0.4},
+         plain},
+        {Cat::minimal, "Gallery wall", Backdrop::solid(rgb(0xFA, 0xFA, 0xF7)), 120, 10, 0.65, wide, Frame::none,
+         {Texture::grain, 0.2}, plain},
+        {Cat::minimal, "Fog", Backdrop::abstract(5), 88, 14, 0.45, classic, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::minimal, "Slate", Backdrop::gradient(22), 72, 12, 0.4, wide, Frame::window, {Texture::none, 0.4},
+         plain},
+        {Cat::minimal, "Your desktop", Backdrop::wallpaper(), 96, 14, 0.6, wide, Frame::none, {Texture::none, 0.4},
+         {{0.5, 0.5}, 0.7}},
+        {Cat::dark, "Spotlight", Backdrop::gradient(12), 104, 12, 0.9, wide, Frame::none, {Texture::none, 0.4},
+         plain},
+        {Cat::dark, "Midnight", Backdrop::abstract(3), 80, 12, 0.8, wide, Frame::browserDark, {Texture::none, 0.4},
+         plain},
+        {Cat::dark, "Northern lights", Backdrop::gradient(20), 80, 14, 0.7, classic, Frame::none,
+         {Texture::grain, 0.35}, plain},
+        {Cat::dark, "Aurora night",
+         shader(Shader::aurora, {rgb(0x03, 0x07, 0x12), rgb(0x10, 0xB9, 0x81), rgb(0x8B, 0x5C, 0xF6)}, 0.3, 0.35, 0.3,
+                0.3),
+         96, 12, 0.7, wide, Frame::browserDark, {Texture::none, 0.4}, plain},
+        {Cat::dark, "Nebula", Backdrop::gradient(15), 88, 14, 0.75, classic, Frame::none, {Texture::grain, 0.3},
+         plain},
+        {Cat::dark, "Liquid metal",
+         shader(Shader::chrome, {rgb(0x1A, 0x1F, 0x2B), rgb(0xAE, 0xB6, 0xC4), rgb(0x8E, 0xC5, 0xFC)}, 0.2, 0.25, 0,
+                0.3),
+         88, 16, 0.8, square, Frame::window, {Texture::none, 0.4}, plain},
+        {Cat::vivid, "Iris", Backdrop::gradient(17), 80, 14, 0.55, wide, Frame::browserLight, {Texture::grain, 0.3},
+         plain},
+        {Cat::vivid, "Tropic", Backdrop::gradient(18), 72, 18, 0.5, square, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::vivid, "Ink flow",
+         shader(Shader::flow, {rgb(0x1E, 0x1B, 0x4B), rgb(0x7C, 0x3A, 0xED), rgb(0x38, 0xBD, 0xF8)}, 0.2, 0.3, 0.4, 0.3),
+         96, 14, 0.7, wide, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::vivid, "Citrine", Backdrop::gradient(21), 72, 14, 0.5, classic, Frame::none, {Texture::dots, 0.35},
+         plain},
+        {Cat::vivid, "Lagoon", Backdrop::abstract(1), 80, 14, 0.6, wide, Frame::browserDark, {Texture::none, 0.4},
+         plain},
+        {Cat::vivid, "Ember", Backdrop::gradient(16), 88, 12, 0.7, wide, Frame::none, {Texture::grain, 0.4}, plain},
+        {Cat::soft, "Peach fuzz", Backdrop::gradient(19), 64, 16, 0.35, fit, Frame::none, {Texture::grain, 0.2},
+         plain},
+        {Cat::soft, "Haze", Backdrop::abstract(0), 80, 14, 0.4, dribbble, Frame::browserLight, {Texture::none, 0.4},
+         plain},
+        {Cat::soft, "Rose", Backdrop::abstract(6), 72, 18, 0.35, square, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::soft, "Dawn", Backdrop::abstract(2), 72, 16, 0.35, classic, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::soft, "Meadow", Backdrop::abstract(4), 80, 14, 0.4, wide, Frame::browserLight, {Texture::none, 0.4},
+         plain},
+        {Cat::editorial, "Halftone pop",
+         shader(Shader::halftone, {rgb(0xFF, 0xF7, 0xED), rgb(0xF9, 0x73, 0x16), rgb(0xDB, 0x27, 0x77)}, 0.35, 0.4, 0,
+                0.3),
+         104, 10, 0.55, square, Frame::none, {Texture::none, 0.4}, plain},
+        {Cat::editorial, "Risograph",
+         shader(Shader::halftone, {rgb(0xF4, 0xEF, 0xE6), rgb(0x2B, 0x59, 0xC3), rgb(0xE4, 0x57, 0x2E)}, 0.85, 0.6, 0.5,
+                0.3),
+         88, 6, 0.3, classic, Frame::none, {Texture::grain, 0.45}, plain},
+        {Cat::editorial, "Blueprint", Backdrop::solid(rgb(0x1D, 0x3B, 0x8B)), 80, 8, 0.6, wide, Frame::window,
+         {Texture::grid, 0.55}, plain},
+        {Cat::editorial, "Newsprint", Backdrop::solid(rgb(0xF3, 0xEE, 0xE3)), 64, 4, 0.2, fit, Frame::none,
+         {Texture::lines, 0.25}, plain},
+    };
+    const auto& catalog = PresentationPreset::catalog();
+    ASSERT_EQ(catalog.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << i << " " << row.name);
+        const CatalogPreset& item = catalog[i];
+        const Presentation& look = item.preset.presentation;
+        EXPECT_EQ(item.category, row.category);
+        EXPECT_EQ(item.preset.name, row.name);
+        EXPECT_EQ(look.backdrop, row.backdrop);
+        EXPECT_EQ(look.padding, row.padding);
+        EXPECT_EQ(look.cornerRadius, row.cornerRadius);
+        EXPECT_EQ(look.shadow, row.shadow);
+        EXPECT_EQ(look.aspect, row.aspect);
+        EXPECT_EQ(look.frame, row.frame);
+        EXPECT_EQ(look.urlText, "");
+        EXPECT_EQ(look.imageOptions, row.imageOptions);
+        EXPECT_EQ(look.texture, row.texture);
+        // Nothing outside the fields above: the whole entry equals the row.
+        Presentation expected;
+        expected.backdrop = row.backdrop;
+        expected.padding = row.padding;
+        expected.cornerRadius = row.cornerRadius;
+        expected.shadow = row.shadow;
+        expected.aspect = row.aspect;
+        expected.frame = row.frame;
+        expected.imageOptions = row.imageOptions;
+        expected.texture = row.texture;
+        EXPECT_EQ(item, (CatalogPreset{row.category, {row.name, expected}}));
+        if (i < 5) {
+            EXPECT_EQ(PresentationPreset::builtIn().at(i), item.preset);
+        }
+    }
+    EXPECT_EQ(PresentationPreset::builtIn().size(), 5u);
+}
+
 TEST(PresetCatalog, EntriesDifferByCategory)
 {
     const CatalogPreset a{PresetCategory::dark, entry(0).preset};

@@ -61,14 +61,34 @@ TEST(CursorTrack, PositionInterpolatesAndHoldsTheEnds)
 
 TEST(CursorTrack, OutOfOrderTimesStayInsideTheList)
 {
-    // A hand-edited file: any result will do, but nothing may read outside the samples.
-    const CursorTrack track = trackWithSamples({{5, 1, 1}, {1, 2, 2}, {9, 3, 3}, {0, 4, 4}});
-    for (double t = -2; t < 12; t += 0.5) {
-        (void)track.position(t);
-        (void)track.idleTime(t);
+    // A hand-edited file whose first and last times are in order and the ones between are not,
+    // so that times inside the track reach the search. Any answer will do as long as it comes
+    // from the list: every sample has x == y, so does every blend of two, and no two
+    // neighbours are equal, so the pointer never stands still inside the track.
+    CursorTrack track = trackWithSamples({{0, 1, 1}, {5, 2, 2}, {1, 3, 3}, {9, 4, 4}, {2, 5, 5}, {10, 6, 6}});
+    track.shapes.resize(6);
+    track.shapeChanges = {{0, 0}, {5, 1}, {1, 2}, {9, 3}, {2, 4}, {10, 5}};
+    for (double t = -2; t < 12; t += 0.25) {
+        SCOPED_TRACE(t);
+        const auto position = track.position(t);
+        ASSERT_TRUE(position);
+        EXPECT_EQ(position->x, position->y);
+        EXPECT_GE(position->x, 1);
+        EXPECT_LE(position->x, 6);
+        EXPECT_EQ(track.idleTime(t), t >= 10 ? t - 10 : 0);
+        const auto shape = track.shape(t);
+        ASSERT_TRUE(shape);
+        EXPECT_GE(*shape, 0);
+        EXPECT_LE(*shape, 5);
     }
-    (void)track.position(std::numeric_limits<double>::quiet_NaN());
-    (void)track.idleTime(std::numeric_limits<double>::quiet_NaN());
+    // A time that is not a number fails every comparison and so runs the search to its end.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(track.position(nan));
+    EXPECT_EQ(track.idleTime(nan), 0);
+    const auto shape = track.shape(nan);
+    ASSERT_TRUE(shape);
+    EXPECT_GE(*shape, 0);
+    EXPECT_LE(*shape, 5);
 }
 
 TEST(CursorTrack, ShapeFollowsTheLastChange)
@@ -153,7 +173,7 @@ TEST(CursorTrackJson, RoundTrips)
     track.samples = {{0, 1.5, -2}, {0.016, 3.25, 4}};
     track.clicks = {{0.01, 5, 6}};
     track.shapes = {{17, 23, 4, 4}, {32, 32, 16, 16}};
-    track.shapeChanges = {{0, 0}, {0.2, 1}};
+    track.shapeChanges = {{0, 0}, {0.2, 1}, {0.5, std::int64_t{1} << 40}, {0.7, -(std::int64_t{1} << 35)}};
     track.scale = 1.5;
     const auto text = track.encoded();
     ASSERT_TRUE(text.has_value());
@@ -186,6 +206,8 @@ TEST(CursorTrackJson, DecodingIsStrict)
          true},
         {"missing_scale", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[]})", false},
         {"null_scale", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[],"scale":null})", false},
+        {"shape_beyond_32_bits", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[{"t":0,"shape":4294967296}],"scale":1})",
+         true},
         {"fractional_shape", R"({"samples":[],"clicks":[],"shapes":[],"shapeChanges":[{"t":0,"shape":1.5}],"scale":1})",
          false},
         {"missing_sample_key", R"({"samples":[{"t":0,"x":1}],"clicks":[],"shapes":[],"shapeChanges":[],"scale":1})",
