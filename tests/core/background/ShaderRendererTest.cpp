@@ -239,8 +239,9 @@ TEST(ShaderRenderer, PatternsStayWithinTheirColours)
                 const int byte = image->pixels[k + static_cast<std::size_t>(c)];
                 const double floorOf = kind == Kind::aurora ? values[3 * c] : low;
                 ASSERT_GE(byte, std::floor(floorOf * 255)) << k;
-                if (kind == Kind::flow || kind == Kind::halftone)
+                if (kind == Kind::flow || kind == Kind::halftone) {
                     ASSERT_LE(byte, std::ceil(high * 255)) << k;
+                }
             }
             seen.push_back(image->pixels[k] << 16 | image->pixels[k + 1] << 8 | image->pixels[k + 2]);
         }
