@@ -380,7 +380,8 @@ ZORV_INLINE Rgb<F> aurora(const Prepared& q, F x, F y)
         const float edgeBase = -0.45f + 0.3f * fi;
         const F edge = edgeBase + (vfbm(0.7f * rx, splat<F>(3.1f * fi + q.seedY), o, q.divisor) - 0.5f) * 0.9f;
         const F d = uy - edge;
-        const F glow = d < 0.0f ? vexp(3.5f * d) : vexp(-16.0f * d);
+        // One exponential of the chosen argument rather than both.
+        const F glow = vexp(d < 0.0f ? 3.5f * d : -16.0f * d);
         const F streaks = 0.55f + 0.45f * vnoise(rx * streakFreq, splat<F>(7.0f * fi + q.seedY));
         const F pick = vclamp(0.45f * fi + (vnoise(1.3f * rx, splat<F>(fi)) - 0.5f), 0.0f, 1.0f);
         const Rgb<F> ribbon = vmix(p.c1, p.c2, pick);
