@@ -1,5 +1,9 @@
 #include "core/background/DesktopPicture.h"
 
+#include "core/text/Utf8.h"
+
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -43,34 +47,15 @@ std::vector<std::string_view> lines(std::string_view text)
     return out;
 }
 
+// A code point as UTF-8; nothing for a surrogate or a value past U+10FFFF.
 void appendUtf8(std::string& out, unsigned long code)
 {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x110000) {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    char bytes[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(bytes, length, U8_MAX_LENGTH, static_cast<UChar32>(code), error);
+    if (!error)
+        out.append(bytes, static_cast<std::size_t>(length));
 }
 
 // A small configuration file, read only when it is a regular file of a sane size.
@@ -109,8 +94,8 @@ std::string kconfigValue(std::string_view raw)
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 'x':
-            if (i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 && hexDigit(raw[i + 2]) >= 0) {
-                out += static_cast<char>(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2]));
+            if (i + 2 < raw.size() && text::hexDigitValue(raw[i + 1]) >= 0 && text::hexDigitValue(raw[i + 2]) >= 0) {
+                out += static_cast<char>(text::hexDigitValue(raw[i + 1]) * 16 + text::hexDigitValue(raw[i + 2]));
                 i += 2;
             } else {
                 out += next;
@@ -165,7 +150,7 @@ std::string xmlUnescape(std::string_view text)
             unsigned long code = 0;
             bool valid = entity.size() > (hex ? 2u : 1u);
             for (const char c : entity.substr(hex ? 2 : 1)) {
-                const int digit = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                const int digit = hex ? text::hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (digit < 0 || code > 0x10FFFF) {
                     valid = false;
                     break;
@@ -468,7 +453,7 @@ std::optional<std::string> DesktopPicture::gvariantString(std::string_view text)
             unsigned long code = 0;
             bool valid = i + digits < text.size();
             for (std::size_t k = 1; valid && k <= digits; ++k) {
-                const int digit = hexDigit(text[i + k]);
+                const int digit = text::hexDigitValue(text[i + k]);
                 if (digit < 0)
                     valid = false;
                 else
@@ -637,8 +622,8 @@ std::optional<std::string> DesktopPicture::pathFromUri(std::string_view uri)
     rest = rest.substr(slash);
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexDigit(rest[i + 1]) >= 0 && hexDigit(rest[i + 2]) >= 0) {
-            path += static_cast<char>(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2]));
+        if (rest[i] == '%' && i + 2 < rest.size() && text::hexDigitValue(rest[i + 1]) >= 0 && text::hexDigitValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(text::hexDigitValue(rest[i + 1]) * 16 + text::hexDigitValue(rest[i + 2]));
             i += 2;
         } else if (rest[i] == '?' || rest[i] == '#') {
             break;

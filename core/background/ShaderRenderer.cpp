@@ -632,7 +632,7 @@ ShaderRenderer::Simd ShaderRenderer::best()
     return chosen;
 }
 
-std::shared_ptr<const ShaderImage> ShaderRenderer::render(const ShaderBackground& background, int width, int height)
+std::shared_ptr<const RgbaImage> ShaderRenderer::render(const ShaderBackground& background, int width, int height)
 {
     const auto size = cappedSize(width, height);
     if (!size || !isEnabled())
@@ -643,18 +643,18 @@ std::shared_ptr<const ShaderImage> ShaderRenderer::render(const ShaderBackground
     auto image = draw(background, size->first, size->second, 0, best());
     if (!image)
         return nullptr;
-    auto shared = std::make_shared<const ShaderImage>(std::move(*image));
+    auto shared = std::make_shared<const RgbaImage>(std::move(*image));
     store(key, shared);
     return shared;
 }
 
-std::optional<ShaderImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
+std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
                                                  double time)
 {
     return frame(background, width, height, time, best());
 }
 
-std::optional<ShaderImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
+std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
                                                  double time, Simd simd)
 {
     const auto size = cappedSize(width, height);
@@ -663,10 +663,10 @@ std::optional<ShaderImage> ShaderRenderer::frame(const ShaderBackground& backgro
     return draw(background, size->first, size->second, time, simd);
 }
 
-std::optional<ShaderImage> ShaderRenderer::draw(const ShaderBackground& background, int width, int height,
+std::optional<RgbaImage> ShaderRenderer::draw(const ShaderBackground& background, int width, int height,
                                                 double time, Simd simd)
 {
-    ShaderImage image;
+    RgbaImage image;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -692,13 +692,13 @@ std::optional<ShaderImage> ShaderRenderer::draw(const ShaderBackground& backgrou
     return image;
 }
 
-std::optional<ShaderImage> ShaderRenderer::renderPlain(const ShaderBackground& background, int width, int height,
+std::optional<RgbaImage> ShaderRenderer::renderPlain(const ShaderBackground& background, int width, int height,
                                                        double time)
 {
     const auto size = cappedSize(width, height);
     if (!size)
         return std::nullopt;
-    ShaderImage image;
+    RgbaImage image;
     image.width = size->first;
     image.height = size->second;
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
@@ -715,7 +715,7 @@ std::optional<ShaderImage> ShaderRenderer::renderPlain(const ShaderBackground& b
     return image;
 }
 
-std::shared_ptr<const ShaderImage> ShaderRenderer::cached(const std::string& key)
+std::shared_ptr<const RgbaImage> ShaderRenderer::cached(const std::string& key)
 {
     std::lock_guard guard(mutex_);
     const auto found = index_.find(key);
@@ -725,7 +725,7 @@ std::shared_ptr<const ShaderImage> ShaderRenderer::cached(const std::string& key
     return found->second->second;
 }
 
-void ShaderRenderer::store(const std::string& key, std::shared_ptr<const ShaderImage> image)
+void ShaderRenderer::store(const std::string& key, std::shared_ptr<const RgbaImage> image)
 {
     const std::size_t cost = image->pixels.size();
     std::lock_guard guard(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/background/ShaderBackground.h"
+#include "core/image/RgbaImage.h"
 #include "core/util/ThreadPool.h"
 
 #include <cstddef>
@@ -16,16 +17,10 @@
 
 namespace zorv {
 
-// One rendered pattern: opaque RGBA8, top row first, rows of width * 4 bytes.
-struct ShaderImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// Draws the procedural backdrop patterns (flow, aurora, chrome, halftone) on the CPU: every
-// kernel is a float function of one pixel, evaluated for several pixels at once in vector
-// registers, rows spread over a thread pool. Stills are cached by their clamped parameters and
+// Draws the procedural backdrop patterns (flow, aurora, chrome, halftone) on the CPU as opaque
+// RGBA images (alpha 255, so straight and premultiplied alike): every kernel is a float function
+// of one pixel, evaluated for several pixels at once in vector registers, rows spread over a
+// thread pool. Stills are cached by their clamped parameters and
 // pixel size; animation frames are not. The longer side is capped at kMaxSide; callers that
 // need more scale the result up.
 //
@@ -55,10 +50,10 @@ public:
 
     // A still at width x height (capped), or nothing for a side below 1 or when switched off;
     // callers then draw ShaderBackground::fallback(). Repeated calls return the cached image.
-    std::shared_ptr<const ShaderImage> render(const ShaderBackground& background, int width, int height);
+    std::shared_ptr<const RgbaImage> render(const ShaderBackground& background, int width, int height);
     // One animation frame at the kernel time `time` (ShaderBackground::shaderTime of the output
     // time); never cached. Time 0 gives the still's pixels.
-    std::optional<ShaderImage> frame(const ShaderBackground& background, int width, int height, double time);
+    std::optional<RgbaImage> frame(const ShaderBackground& background, int width, int height, double time);
 
     // Off: render and frame return nothing, as on a machine that can't draw the patterns.
     void setEnabled(bool enabled);
@@ -77,21 +72,21 @@ public:
     static Simd best();
     // A frame with the instructions chosen by the caller (tests, benchmarks); uncapped sizes
     // are refused as above.
-    std::optional<ShaderImage> frame(const ShaderBackground& background, int width, int height, double time,
+    std::optional<RgbaImage> frame(const ShaderBackground& background, int width, int height, double time,
                                      Simd simd);
     // The plain path: shaderkernels one pixel at a time on the calling thread, the reference
     // the vector path is checked against.
-    static std::optional<ShaderImage> renderPlain(const ShaderBackground& background, int width, int height,
+    static std::optional<RgbaImage> renderPlain(const ShaderBackground& background, int width, int height,
                                                   double time);
 
     int threads() const { return pool_->size(); }
     std::size_t cachedBytes() const;
 
 private:
-    std::optional<ShaderImage> draw(const ShaderBackground& background, int width, int height, double time,
+    std::optional<RgbaImage> draw(const ShaderBackground& background, int width, int height, double time,
                                     Simd simd);
-    std::shared_ptr<const ShaderImage> cached(const std::string& key);
-    void store(const std::string& key, std::shared_ptr<const ShaderImage> image);
+    std::shared_ptr<const RgbaImage> cached(const std::string& key);
+    void store(const std::string& key, std::shared_ptr<const RgbaImage> image);
 
     std::unique_ptr<ThreadPool> ownPool_;
     ThreadPool* pool_ = nullptr;
@@ -101,7 +96,7 @@ private:
     std::size_t cacheLimit_ = kDefaultCacheBytes;
     std::size_t cacheBytes_ = 0;
     // Least recently used first.
-    std::list<std::pair<std::string, std::shared_ptr<const ShaderImage>>> lru_;
+    std::list<std::pair<std::string, std::shared_ptr<const RgbaImage>>> lru_;
     std::unordered_map<std::string, decltype(lru_)::iterator> index_;
 };
 

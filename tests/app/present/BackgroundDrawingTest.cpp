@@ -120,6 +120,16 @@ TEST(BackgroundDrawing, MeshRasterSizeIsCapped)
     EXPECT_EQ(BackgroundDrawing::meshRasterSize(100, 50), QSize(100, 50));
 }
 
+// Any fill drawn over a transparent width × height image.
+QImage drawnFill(const BackgroundFill& fill, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    BackgroundDrawing::draw(fill, {}, QRectF(0, 0, width, height), painter);
+    return image;
+}
+
 // Switches the process's shader renderer off for one test, as on a machine that can't draw them.
 class ShadersOff {
 public:
@@ -130,13 +140,7 @@ public:
 TEST(BackgroundDrawing, FillsFallBackWhereTheyCantBeDrawn)
 {
     const ShadersOff off;
-    const auto render = [](const BackgroundFill& fill) {
-        QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        BackgroundDrawing::draw(fill, {}, QRectF(0, 0, 40, 20), painter);
-        return image;
-    };
+    const auto render = [](const BackgroundFill& fill) { return drawnFill(fill, 40, 20); };
     const auto gradientImage = [&](const GradientFill& fill) { return render(BackgroundFill::gradient(fill)); };
 
     EXPECT_EQ(render(BackgroundFill::image(BackgroundImage::file("gone.png"))),
@@ -153,13 +157,7 @@ TEST(BackgroundDrawing, FillsFallBackWhereTheyCantBeDrawn)
 
 TEST(BackgroundDrawing, ShadersDrawTheirPatternNotTheFallback)
 {
-    const auto render = [](const BackgroundFill& fill) {
-        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        BackgroundDrawing::draw(fill, {}, QRectF(0, 0, 60, 40), painter);
-        return image;
-    };
+    const auto render = [](const BackgroundFill& fill) { return drawnFill(fill, 60, 40); };
     for (const auto kind : ShaderBackground::allKinds) {
         SCOPED_TRACE(std::string(rawValue(kind)));
         const ShaderBackground shader(kind);
