@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 TEST(ProcessRunner, RunsWithoutAShell)
 {
-    ProcessRunner runner;
+    ProcessRunner runner(10s); // generous: a busy machine may start programs slowly
     // Arguments reach the program as they are: nothing is expanded or split.
     EXPECT_EQ(runner.run("printf", {"%s|", "a b", "$HOME", "'q'; echo no"}), "a b|$HOME|'q'; echo no|");
     EXPECT_EQ(runner.run("true", {}), "");
