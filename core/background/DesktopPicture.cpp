@@ -391,7 +391,13 @@ std::optional<std::string> DesktopPicture::lookup(Source source, const Environme
         const auto dark = scheme == "prefer-dark" ? gsettings(runner, "org.gnome.desktop.background", "picture-uri-dark")
                                                   : std::nullopt;
         const auto chosen = gnomeChoice(scheme, uri, dark);
-        return chosen ? pathFromUri(*chosen) : std::nullopt;
+        auto path = chosen ? pathFromUri(*chosen) : std::nullopt;
+        if (path && lower(fs::path(*path).extension().string()) == ".xml") {
+            // A timed slideshow: the picture it shows first.
+            const auto text = readConfig(*path);
+            path = text ? gnomeSlideshowImage(*text) : std::nullopt;
+        }
+        return path;
     }
     case Source::kde: {
         const auto text = readConfig(config / "plasma-org.kde.plasma.desktop-appletsrc");
@@ -482,6 +488,50 @@ std::optional<std::string> DesktopPicture::gnomeChoice(const std::optional<std::
     if (pictureUri && !trim(*pictureUri).empty())
         return pictureUri;
     return std::nullopt;
+}
+
+std::optional<std::string> DesktopPicture::gnomeSlideshowImage(std::string_view xml)
+{
+    const auto element = [](std::string_view text, std::string_view name) -> std::optional<std::string_view> {
+        const std::string open = "<" + std::string(name) + ">";
+        const std::string close = "</" + std::string(name) + ">";
+        const auto start = text.find(open);
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        const auto end = text.find(close, start + open.size());
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        return text.substr(start + open.size(), end - start - open.size());
+    };
+    const auto shown = element(xml, "static");
+    const auto file = shown ? element(*shown, "file") : std::nullopt;
+    if (!file)
+        return std::nullopt;
+    // One file in several sizes: the largest.
+    std::optional<std::string> best;
+    long long bestArea = -1;
+    for (std::size_t i = file->find("<size"); i != std::string_view::npos; i = file->find("<size", i + 1)) {
+        const auto tagEnd = file->find('>', i);
+        const auto close = file->find("</size>", i);
+        if (tagEnd == std::string_view::npos || close == std::string_view::npos || close < tagEnd)
+            break;
+        auto attributes = xmlAttributes(file->substr(i + 5, tagEnd - i - 5));
+        long long area = 0;
+        try {
+            area = std::stoll(attributes["width"]) * std::stoll(attributes["height"]);
+        } catch (...) {
+            area = 0;
+        }
+        if (area > bestArea) {
+            bestArea = area;
+            best = xmlUnescape(trim(file->substr(tagEnd + 1, close - tagEnd - 1)));
+        }
+    }
+    if (!best)
+        best = xmlUnescape(trim(*file));
+    if (best->empty())
+        return std::nullopt;
+    return best;
 }
 
 std::optional<std::string> DesktopPicture::kdeImage(std::string_view appletsrc)

@@ -38,6 +38,9 @@ struct DesktopPicture {
     static std::optional<std::string> gnomeChoice(const std::optional<std::string>& colorScheme,
                                                   const std::optional<std::string>& pictureUri,
                                                   const std::optional<std::string>& pictureUriDark);
+    // The first picture of a timed slideshow file, which picture-uri may name instead of a picture
+    // (the largest where the file comes in several sizes).
+    static std::optional<std::string> gnomeSlideshowImage(std::string_view xml);
     // The Image= of the desktop containment on the first screen.
     static std::optional<std::string> kdeImage(std::string_view appletsrc);
     // The xfconf property to read among those listed: the first screen, monitor and workspace's

@@ -117,6 +117,37 @@ TEST(DesktopPicture, GnomeTakesTheDarkPictureOnlyWhenDarkIsPreferred)
     }
 }
 
+TEST(DesktopPicture, GnomeSlideshowsShowTheirFirstPicture)
+{
+    struct Row {
+        const char* name;
+        const char* xml;
+        std::optional<std::string> image;
+    };
+    const std::vector<Row> rows = {
+        {"timed_day_and_night",
+         "<background>\n  <starttime><year>2023</year><hour>7</hour></starttime>\n  <static>\n"
+         "    <duration>1795.0</duration>\n    <file>/usr/share/backgrounds/day.png</file>\n  </static>\n"
+         "  <transition type=\"overlay\"><duration>5.0</duration><from>/usr/share/backgrounds/day.png</from>"
+         "<to>/usr/share/backgrounds/night.png</to></transition>\n</background>\n",
+         "/usr/share/backgrounds/day.png"},
+        {"several_sizes",
+         "<background><static><duration>60</duration><file>\n"
+         "<size width=\"1024\" height=\"768\">/b/small.jpg</size>\n"
+         "<size width=\"3840\" height=\"2160\">/b/large&amp;sharp.jpg</size>\n"
+         "<size width=\"1920\" height=\"1080\">/b/medium.jpg</size>\n"
+         "</file></static></background>",
+         "/b/large&sharp.jpg"},
+        {"no_static_picture", "<background><transition><from>/a.png</from></transition></background>", std::nullopt},
+        {"empty_file", "<background><static><file>  </file></static></background>", std::nullopt},
+        {"cut_short", "<background><static><file>/a.png", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DesktopPicture::gnomeSlideshowImage(row.xml), row.image);
+    }
+}
+
 TEST(DesktopPicture, PlasmaDesktopConfiguration)
 {
     struct Row {
@@ -291,6 +322,17 @@ TEST_F(DesktopPictureFiles, EachDesktopIsAskedItsOwnWay)
         auto env = environment();
         env.currentDesktop = "ubuntu:GNOME";
         EXPECT_EQ(DesktopPicture::locate(env, runner), night);
+    }
+    {
+        SCOPED_TRACE("gnome_slideshow");
+        writeConfig("backgrounds/timed.xml", "<background><static><duration>9</duration><file>" + forest
+                                                  + "</file></static></background>");
+        ScriptedRunner runner;
+        runner.answers["gsettings get org.gnome.desktop.background picture-uri"]
+            = "'file://" + (dir / "backgrounds/timed.xml").string() + "'\n";
+        auto env = environment();
+        env.currentDesktop = "GNOME";
+        EXPECT_EQ(DesktopPicture::locate(env, runner), forest);
     }
     {
         SCOPED_TRACE("kde");
