@@ -276,7 +276,10 @@ TEST(ShaderRenderer, VectorPathMatchesPlainPathOnRandomInputs)
     std::mt19937 random(20261214);
     std::uniform_real_distribution<double> unit(0, 1);
     std::uniform_real_distribution<double> wide(-0.5, 1.5);
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 37}, {53, 1}, {17, 5}, {64, 48}, {33, 70}, {96, 20}};
+    // Long thin strips reach far from the centre, where the noise is sampled at coordinates too
+    // large for a float to hold a fraction.
+    const std::vector<std::pair<int, int>> sizes = {{1, 1},   {1, 37},  {53, 1},  {17, 5},
+                                                    {64, 48}, {33, 70}, {96, 20}, {3000, 1}, {2, 2500}};
     ShaderRenderer renderer(smallRenderer(3));
     int compared = 0;
     for (int round = 0; round < 48; ++round) {
@@ -288,7 +291,8 @@ TEST(ShaderRenderer, VectorPathMatchesPlainPathOnRandomInputs)
                                             : RGBA{unit(random), unit(random), unit(random), 1});
         const ShaderBackground background(kind, colors, wide(random), wide(random), round % 5 == 0 ? 1 : unit(random),
                                           unit(random));
-        const auto [width, height] = sizes[static_cast<std::size_t>(random() % sizes.size())];
+        // Four kinds and nine sizes: every pairing comes up within 36 rounds.
+        const auto [width, height] = sizes[static_cast<std::size_t>(round) % sizes.size()];
         const double time = round % 3 == 0 ? 0 : unit(random) * 200;
         const auto plain = ShaderRenderer::renderPlain(background, width, height, time);
         ASSERT_TRUE(plain);
