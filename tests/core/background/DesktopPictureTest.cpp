@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,57 @@ TEST(DesktopPicture, FehCommandLineIsReadNotRun)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DesktopPicture::fehImage(row.text), row.image);
+    }
+}
+
+// Seeded random edits of real-looking configuration text through every parser: whatever the
+// files hold, reading them never crashes, throws or hangs.
+TEST(DesktopPicture, DamagedConfigurationIsReadSafely)
+{
+    const std::vector<std::string> seeds = {
+        "[Containments][1]\nlastScreen=0\nwallpaperplugin=org.kde.image\n"
+        "[Containments][1][Wallpaper][org.kde.image][General]\nImage=file:///home/u/My%20Pictures/a\\sb.png\n",
+        "<channel name=\"xfce4-desktop\"><property name=\"backdrop\" type=\"empty\"><property name=\"screen0\" "
+        "type=\"empty\"><property name=\"last-image\" type=\"string\" value=\"/a&amp;b&#233;.png\"/>"
+        "</property></property></channel>",
+        "#!/bin/sh\nfeh --no-fehbg --bg-fill '/home/u/Bob'\\''s.png' \"/x y.png\"\n",
+        "'file:///usr/share/backgrounds/caf\\u00e9.jpg'",
+        "<background><static><file><size width=\"10\" height=\"20\">/a.png</size></file></static></background>",
+    };
+    const std::vector<std::string> fragments = {
+        "[", "]", "=", "\\", "\\x", "\\u12", "'", "\"", "<property", "/>", ">", "</property>", "&#x110000;",
+        "&#;", "&", "%", "%0", "file://", "Image=", "[Containments][99999999999999999999]", "\n", "<size width=\"9",
+        std::string(1, '\0'), "\xff\xfe",
+    };
+    std::mt19937 random(4242);
+    const auto pick = [&](std::size_t bound) {
+        return bound == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seeds[pick(seeds.size())];
+        for (int edit = 0, edits = 1 + static_cast<int>(pick(4)); edit < edits; ++edit) {
+            const std::size_t at = pick(text.size() + 1);
+            switch (pick(4)) {
+            case 0: text.insert(at, fragments[pick(fragments.size())]); break;
+            case 1: text.erase(at, pick(8)); break;
+            case 2:
+                if (!text.empty())
+                    text[pick(text.size())] = static_cast<char>(pick(256));
+                break;
+            default: text.insert(at, text.substr(pick(text.size() + 1), pick(16))); break;
+            }
+        }
+        SCOPED_TRACE(round);
+        // What a parser finds goes on to be read as a location.
+        const auto check = [](const std::optional<std::string>& found) {
+            if (found)
+                (void)DesktopPicture::pathFromUri(*found);
+        };
+        EXPECT_NO_THROW(check(DesktopPicture::kdeImage(text)));
+        EXPECT_NO_THROW(check(DesktopPicture::xfceImage(text)));
+        EXPECT_NO_THROW(check(DesktopPicture::fehImage(text)));
+        EXPECT_NO_THROW(check(DesktopPicture::gvariantString(text)));
+        EXPECT_NO_THROW(check(DesktopPicture::gnomeSlideshowImage(text)));
     }
 }
 
