@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundDrawing.h"
 
 #include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/present/ShaderImages.h"
 #include "ZorvApp/base/QtBridge.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/MeshGradientRenderer.h"
@@ -123,8 +124,10 @@ void BackgroundDrawing::draw(const BackgroundFill& fill, const BackgroundImageOp
         else
             drawGradient(BuiltInGradients::all().front().fill, rect, painter, true);
     } else if (const auto* shader = std::get_if<ShaderBackground>(&fill.value)) {
-        // No GPU shader renderer here yet: the shader's own fallback gradient stands in.
-        drawGradient(shader->fallback(), rect, painter, true);
+        if (const auto still = ShaderImages::still(*shader, width, height))
+            drawImageUpright(*still, rect, painter);
+        else
+            drawGradient(shader->fallback(), rect, painter, true);
     }
 }
 

@@ -21,8 +21,8 @@ namespace zorv {
 struct BackgroundDrawing {
     static void drawGradient(const GradientFill& fill, const QRectF& rect, QPainter& painter, bool topDown = true);
     // Images and shader stills are drawn from sources rendered at twice the rectangle's size; a
-    // missing image draws the first built-in gradient, a shader its fallback gradient, and a
-    // clear fill nothing.
+    // missing image draws the first built-in gradient, a shader the renderer can't draw (switched
+    // off) its fallback gradient, and a clear fill nothing.
     static void draw(const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect,
                      QPainter& painter);
 

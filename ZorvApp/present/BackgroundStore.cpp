@@ -3,8 +3,10 @@
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
 #include "core/background/BackgroundImage.h"
+#include "core/background/DesktopPicture.h"
 #include "core/util/Uuid.h"
 #include "platform/image/HeifDecoder.h"
+#include "platform/process/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -76,6 +78,25 @@ void postNotice()
     bus->call(ping, QDBus::Block, 2000);
 }
 
+std::optional<QString> askDesktop()
+{
+    DesktopPicture::Environment environment;
+    environment.home = qEnvironmentVariable("HOME").toStdString();
+    environment.configHome = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
+    ProcessRunner runner;
+    const auto path = DesktopPicture::locate(environment, runner);
+    if (!path)
+        return std::nullopt;
+    return QString::fromStdString(*path);
+}
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 // flock() is per open file, so a second lock from the same thread would wait for itself.
 thread_local std::map<std::string, int> heldLocks;
 
@@ -142,7 +163,12 @@ BackgroundStore& BackgroundStore::shared()
     return *store;
 }
 
-BackgroundStore::BackgroundStore(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
+BackgroundStore::BackgroundStore(QString folder, QObject* parent)
+    : QObject(parent)
+    , desktopPicture(askDesktop)
+    , folder_(std::move(folder))
+{
+}
 
 BackgroundStore::~BackgroundStore() = default;
 
@@ -401,12 +427,23 @@ std::optional<QString> BackgroundStore::imageURL(const std::string& file) const
 
 std::optional<QString> BackgroundStore::wallpaperURL()
 {
-    return std::nullopt;
+    {
+        std::lock_guard guard(mutex_);
+        if (wallpaper_ || askedDesktop_)
+            return wallpaper_;
+    }
+    if (!onMainThread())
+        return std::nullopt;
+    return refreshWallpaper();
 }
 
 std::optional<QString> BackgroundStore::refreshWallpaper()
 {
-    return std::nullopt;
+    std::optional<QString> found = desktopPicture ? desktopPicture() : std::nullopt;
+    std::lock_guard guard(mutex_);
+    wallpaper_ = found;
+    askedDesktop_ = true;
+    return found;
 }
 
 BackgroundFill BackgroundStore::fill(const Presentation::Backdrop& backdrop)

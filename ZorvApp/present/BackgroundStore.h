@@ -82,9 +82,15 @@ public:
     // The file in the folder named by the last path component of `file`; nothing when that
     // component is no plain file name ("", ".", "..").
     std::optional<QString> imageURL(const std::string& file) const;
-    // The desktop picture: not known on this platform yet, so always nothing.
+    // The desktop picture's file as last found by refreshWallpaper(). With nothing found yet, the
+    // main thread asks the desktop once (asking starts a process, so a desktop without a picture
+    // is not asked again on every draw); other threads get nothing.
     std::optional<QString> wallpaperURL();
+    // Asks the desktop for its picture, remembers the answer (none clears it) and returns it.
+    // Main thread only: it may wait briefly for the desktop's settings tools.
     std::optional<QString> refreshWallpaper();
+    // How the desktop is asked; tests put their own answer here.
+    std::function<std::optional<QString>()> desktopPicture;
 
     // A backdrop resolved against the cached library; an id no longer in it gives the first
     // built-in gradient.
@@ -116,6 +122,8 @@ private:
     QString folder_;
     std::mutex mutex_;
     std::optional<BackgroundLibrary> cached_;
+    std::optional<QString> wallpaper_;
+    bool askedDesktop_ = false;
     bool watching_ = false;
 };
 

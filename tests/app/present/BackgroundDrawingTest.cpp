@@ -1,5 +1,7 @@
 #include "ZorvApp/present/BackgroundDrawing.h"
+#include "ZorvApp/present/ShaderImages.h"
 #include "core/background/BuiltInGradients.h"
+#include "core/background/ShaderRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -118,15 +120,27 @@ TEST(BackgroundDrawing, MeshRasterSizeIsCapped)
     EXPECT_EQ(BackgroundDrawing::meshRasterSize(100, 50), QSize(100, 50));
 }
 
+// Any fill drawn over a transparent width × height image.
+QImage drawnFill(const BackgroundFill& fill, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    BackgroundDrawing::draw(fill, {}, QRectF(0, 0, width, height), painter);
+    return image;
+}
+
+// Switches the process's shader renderer off for one test, as on a machine that can't draw them.
+class ShadersOff {
+public:
+    ShadersOff() { ShaderRenderer::shared().setEnabled(false); }
+    ~ShadersOff() { ShaderRenderer::shared().setEnabled(true); }
+};
+
 TEST(BackgroundDrawing, FillsFallBackWhereTheyCantBeDrawn)
 {
-    const auto render = [](const BackgroundFill& fill) {
-        QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        BackgroundDrawing::draw(fill, {}, QRectF(0, 0, 40, 20), painter);
-        return image;
-    };
+    const ShadersOff off;
+    const auto render = [](const BackgroundFill& fill) { return drawnFill(fill, 40, 20); };
     const auto gradientImage = [&](const GradientFill& fill) { return render(BackgroundFill::gradient(fill)); };
 
     EXPECT_EQ(render(BackgroundFill::image(BackgroundImage::file("gone.png"))),
@@ -139,6 +153,51 @@ TEST(BackgroundDrawing, FillsFallBackWhereTheyCantBeDrawn)
     const QImage solid = render(BackgroundFill::solid(RGBA{0, 1, 0, 0.5}));
     EXPECT_EQ(qAlpha(solid.pixel(5, 5)), 128);
     EXPECT_NEAR(qGreen(qUnpremultiply(solid.pixel(5, 5))), 255, 1);
+}
+
+TEST(BackgroundDrawing, ShadersDrawTheirPatternNotTheFallback)
+{
+    const auto render = [](const BackgroundFill& fill) { return drawnFill(fill, 60, 40); };
+    for (const auto kind : ShaderBackground::allKinds) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        const ShaderBackground shader(kind);
+        const QImage drawn = render(BackgroundFill::shader(shader));
+        EXPECT_NE(drawn, render(BackgroundFill::gradient(shader.fallback())));
+        // The still rendered at twice the size, scaled down into the rectangle.
+        const auto still = ShaderImages::still(shader, 120, 80);
+        ASSERT_TRUE(still);
+        QImage expected(60, 40, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(0, 0, 60, 40), *still);
+        painter.end();
+        EXPECT_EQ(drawn, expected);
+        for (int y = 0; y < 40; y += 13)
+            for (int x = 0; x < 60; x += 17)
+                EXPECT_EQ(qAlpha(drawn.pixel(x, y)), 255);
+    }
+}
+
+TEST(BackgroundDrawing, ShaderImagesShareTheRenderersPixels)
+{
+    const ShaderBackground shader(ShaderBackground::Kind::chrome);
+    const auto still = ShaderImages::still(shader, 30, 20);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->size(), QSize(30, 20));
+    const auto pixels = ShaderRenderer::shared().render(shader, 30, 20);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(still->constBits(), pixels->pixels.data());
+    EXPECT_EQ(qRed(still->pixel(3, 4)), pixels->pixels[(4 * 30 + 3) * 4]);
+
+    // Above the cap the image comes back capped; the caller scales it.
+    const auto capped = ShaderImages::frame(shader, 12288, 2, 1.5);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->size(), QSize(6144, 1));
+    EXPECT_FALSE(ShaderImages::still(shader, 0, 5));
+    const ShadersOff off;
+    EXPECT_FALSE(ShaderImages::still(shader, 30, 20));
+    EXPECT_FALSE(ShaderImages::frame(shader, 30, 20, 0));
 }
 
 TEST(BackgroundDrawing, TextureAlpha)

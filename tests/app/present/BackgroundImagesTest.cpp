@@ -26,6 +26,13 @@ protected:
     {
         BackgroundImages::clearCaches();
         fs::create_directories(folder());
+        // Never this machine's own desktop picture.
+        setDesktopPicture(std::nullopt);
+    }
+    static void setDesktopPicture(std::optional<QString> path)
+    {
+        BackgroundStore::shared().desktopPicture = [path] { return path; };
+        BackgroundStore::shared().refreshWallpaper();
     }
     static fs::path folder() { return BackgroundStore::shared().folder().toStdString(); }
     // Left half red, right half blue.
@@ -167,6 +174,25 @@ TEST_F(BackgroundImagesTest, NothingForWhatCantBeRead)
     EXPECT_FALSE(BackgroundImages::render(BackgroundImage::file("../ok.png/.."), 10, 10, {}));
     EXPECT_FALSE(BackgroundImages::render(BackgroundImage::wallpaper(), 10, 10, {}));
     EXPECT_TRUE(BackgroundImages::render(BackgroundImage::abstract(0), 10, 10, {}));
+}
+
+TEST_F(BackgroundImagesTest, TheDesktopPictureIsDrawnLikeAnyImage)
+{
+    writeHalves("desk.png", 40, 20);
+    setDesktopPicture(QString::fromStdString((folder() / "desk.png").string()));
+    const auto image = BackgroundImages::render(BackgroundImage::wallpaper(), 20, 20, {{0, 0}, 0});
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(reddish(image->pixel(2, 10)));
+    EXPECT_TRUE(reddish(image->pixel(17, 10))); // focus left keeps the red half
+    EXPECT_EQ(BackgroundImages::pixelSize(BackgroundImage::wallpaper()), QSize(40, 20));
+
+    // The desktop changed its picture to something that isn't one.
+    test::writeFile(folder() / "words.png", "words");
+    setDesktopPicture(QString::fromStdString((folder() / "words.png").string()));
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::wallpaper(), 20, 20, {}));
+    setDesktopPicture(std::nullopt);
+    EXPECT_FALSE(BackgroundImages::render(BackgroundImage::wallpaper(), 20, 20, {}));
+    EXPECT_FALSE(BackgroundImages::pixelSize(BackgroundImage::wallpaper()));
 }
 
 TEST_F(BackgroundImagesTest, DecodesOnlyAsLargeAsNeeded)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -352,6 +353,37 @@ TEST_F(BackgroundStoreTest, SavingWithoutASessionBusNeitherFailsNorWaits)
     // NoSessionBus is in force for this fixture: the save below must simply work.
     store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
+}
+
+TEST_F(BackgroundStoreTest, TheDesktopPictureIsAskedOnTheMainThreadOnly)
+{
+    int asked = 0;
+    std::optional<QString> answer = QStringLiteral("/pictures/sea.jpg");
+    store.desktopPicture = [&] {
+        ++asked;
+        return answer;
+    };
+    const auto fromWorker = [&] {
+        std::optional<QString> seen;
+        std::thread([&] { seen = store.wallpaperURL(); }).join();
+        return seen;
+    };
+
+    EXPECT_EQ(fromWorker(), std::nullopt) << "nothing is known before a refresh";
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(store.wallpaperURL(), answer) << "the main thread asks at once";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(store.wallpaperURL(), answer);
+    EXPECT_EQ(fromWorker(), answer);
+    EXPECT_EQ(asked, 1) << "a known picture is not asked for again";
+
+    answer = QStringLiteral("/pictures/hill.png");
+    EXPECT_EQ(store.refreshWallpaper(), answer);
+    EXPECT_EQ(fromWorker(), answer);
+    answer.reset();
+    EXPECT_EQ(store.refreshWallpaper(), std::nullopt);
+    EXPECT_EQ(store.wallpaperURL(), std::nullopt) << "an absent answer clears the picture";
+    EXPECT_EQ(asked, 3) << "and the desktop isn't asked again on every draw";
 }
 
 class BackgroundStoreNotice : public ::testing::Test {
