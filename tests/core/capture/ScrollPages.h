@@ -33,11 +33,11 @@ inline GrayFrame uniform(std::int64_t width, std::int64_t height, std::uint8_t v
     return GrayFrame { width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), value) };
 }
 
-// Colour of row `row` of a test page: distinct for every row, and far apart in grey for
-// neighbours, so that shifted views never line up by accident.
-inline void pageRowColour(std::int64_t row, std::uint8_t* rgba)
+// Colour of cell `cell` of row `row` of a test page: distinct for every row, and far apart in
+// grey between rows, so that shifted views never line up by accident.
+inline void pageCellColour(std::int64_t row, int cell, std::uint8_t* rgba)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(row) * 2654435761u;
+    std::uint32_t h = static_cast<std::uint32_t>(row) * 2654435761u + static_cast<std::uint32_t>(cell) * 40503u;
     h ^= h >> 15;
     h *= 2246822519u;
     h ^= h >> 13;
@@ -47,22 +47,15 @@ inline void pageRowColour(std::int64_t row, std::uint8_t* rgba)
     rgba[3] = 255;
 }
 
-// An RGBA page whose row r is filled with pageRowColour(r + firstRow), with column stripes so
-// that the rows are not flat.
+// An RGBA page of `height` rows whose row r shows page row r + firstRow: cells of 8 pixels, each
+// of its own colour.
 inline RgbaImage colourPage(int width, int height, std::int64_t firstRow = 0)
 {
     RgbaImage page = RgbaImage::blank(width, height);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t colour[4];
-        pageRowColour(y + firstRow, colour);
         std::uint8_t* px = page.row(y);
-        for (int x = 0; x < width; ++x, px += 4) {
-            const std::uint8_t shade = (x / 8) % 2 ? 40 : 0;
-            px[0] = static_cast<std::uint8_t>(colour[0] ^ shade);
-            px[1] = colour[1];
-            px[2] = static_cast<std::uint8_t>(colour[2] ^ shade);
-            px[3] = 255;
-        }
+        for (int x = 0; x < width; ++x, px += 4)
+            pageCellColour(y + firstRow, x / 8, px);
     }
     return page;
 }
