@@ -1,6 +1,6 @@
 #include "core/capture/ScrollCaptureLoop.h"
 
-#include "ScrollPages.h"
+#include "support/ScrollPages.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +209,9 @@ TEST(ScrollCaptureLoop, WaitsForSmoothScrollingToSettle)
     EXPECT_EQ(loop.offsets()[0], 23);
     EXPECT_EQ(loop.offsets()[1], 46);
     for (const ScrollStep& step : driver.steps)
-        if (!step.finish && step.notches == 0)
+        if (!step.finish && step.notches == 0) {
             EXPECT_EQ(step.waitMs, 45); // speed 5
+        }
 }
 
 TEST(ScrollCaptureLoop, TakesTheNewestGrabAfterEightSettlingWaits)

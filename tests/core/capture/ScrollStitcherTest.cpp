@@ -1,6 +1,6 @@
 #include "core/capture/ScrollStitcher.h"
 
-#include "ScrollPages.h"
+#include "support/ScrollPages.h"
 
 #include <gtest/gtest.h>
 

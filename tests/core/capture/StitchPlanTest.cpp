@@ -1,6 +1,6 @@
 #include "core/capture/StitchPlan.h"
 
-#include "ScrollPages.h"
+#include "support/ScrollPages.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +140,9 @@ TEST(StitchPlan, ComposeRefusesBeforeAllocating)
         SCOPED_TRACE(row.name);
         const auto composed = StitchPlan::compose(row.first, row.strips, row.last, row.staticBottom, row.maxHeight);
         EXPECT_EQ(composed.hasValue(), row.made);
-        if (!composed)
+        if (!composed) {
             EXPECT_FALSE(composed.error().reason.empty());
+        }
     }
 }
 
