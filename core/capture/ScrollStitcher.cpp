@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -118,35 +117,39 @@ std::uint64_t rowHash(const std::uint8_t* row, std::int64_t width)
 // early cheap shift lets the search give up on every other one after a few rows.
 std::vector<std::int64_t> likelyShifts(const GrayFrame& prev, const GrayFrame& next, const Search& search)
 {
-    std::unordered_map<std::uint64_t, std::vector<std::int64_t>> rowsByHash;
-    rowsByHash.reserve(static_cast<std::size_t>(search.band));
+    // (hash, row) for every row of the older band but its first, sorted by hash.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> rows;
+    rows.reserve(static_cast<std::size_t>(search.band));
     for (std::int64_t p = 1; p < search.band; ++p)
-        rowsByHash[rowHash(prev.row(search.top + p), prev.width)].push_back(p);
+        rows.emplace_back(rowHash(prev.row(search.top + p), prev.width), p);
+    std::sort(rows.begin(), rows.end());
 
-    const std::vector<std::int64_t>* fewest = nullptr;
+    using Iterator = std::vector<std::pair<std::uint64_t, std::int64_t>>::const_iterator;
+    Iterator from {}, to {};
     std::int64_t keyRow = 0;
     constexpr std::int64_t kKeysTried = 64;
     for (std::int64_t k = 0, w = 0; k < kKeysTried && w < search.band - 1; ++k, w += search.stride) {
-        const auto found = rowsByHash.find(rowHash(next.row(search.top + w), next.width));
-        if (found == rowsByHash.end())
+        const std::uint64_t hash = rowHash(next.row(search.top + w), next.width);
+        const auto first = std::lower_bound(rows.cbegin(), rows.cend(), std::make_pair(hash, std::int64_t(0)));
+        auto last = first;
+        while (last != rows.cend() && last->first == hash)
+            ++last;
+        if (first == last)
             continue;
-        if (!fewest || found->second.size() < fewest->size()) {
-            fewest = &found->second;
+        if (from == to || last - first < to - from) {
+            from = first;
+            to = last;
             keyRow = w;
         }
-        if (fewest->size() == 1)
+        if (to - from == 1)
             break;
     }
     std::vector<std::int64_t> shifts;
-    if (!fewest)
-        return shifts;
     constexpr std::size_t kMaxLikely = 256;
-    for (std::int64_t p : *fewest) {
-        const std::int64_t s = p - keyRow;
+    for (auto it = from; it != to && shifts.size() < kMaxLikely; ++it) {
+        const std::int64_t s = it->second - keyRow;
         if (s >= 1 && s <= search.maxShift && keyRow < search.band - s)
             shifts.push_back(s);
-        if (shifts.size() == kMaxLikely)
-            break;
     }
     return shifts;
 }
@@ -242,29 +245,13 @@ std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame&
     // comparison can never disagree with the shortcut.
     const bool boundedByMismatch = std::isfinite(maxMeanDifference) && maxMeanDifference < 1e6;
 
-    // Shifts in the order they are costed: the hint, shifts where a distinctive row reappears,
-    // then all the others upwards. The cheapest found so far bounds the rest.
-    std::vector<std::int64_t> order;
-    order.reserve(static_cast<std::size_t>(search->maxShift) + 1);
-    if (hint && *hint >= 1 && *hint <= search->maxShift)
-        order.push_back(*hint);
-    std::vector<std::int64_t> likely = likelyShifts(prev, next, *search);
-    if (hint)
-        std::sort(likely.begin(), likely.end(), [&](std::int64_t a, std::int64_t b) {
-            const auto da = std::llabs(a - *hint), db = std::llabs(b - *hint);
-            return da != db ? da < db : a < b;
-        });
-    order.insert(order.end(), likely.begin(), likely.end());
-    for (std::int64_t s = 1; s <= search->maxShift; ++s)
-        order.push_back(s);
-
     std::vector<char> seen(static_cast<std::size_t>(search->maxShift) + 1, 0);
     std::vector<Costed> costed;
     std::optional<Cost> best;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int64_t s = order[k];
+    // Costs shift s unless it is already known to cost more than anything that could be chosen.
+    const auto cost = [&](std::int64_t s) {
         if (seen[static_cast<std::size_t>(s)])
-            continue;
+            return;
         seen[static_cast<std::size_t>(s)] = 1;
         const std::int64_t rows = search->rowsFor(s);
 
@@ -278,29 +265,44 @@ std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame&
         }
 
         std::int64_t sum = 0;
-        bool beyond = false;
         const std::uint8_t* older = prev.row(search->top + s);
         const std::uint8_t* newer = next.row(search->top);
         const std::int64_t step = search->stride * width;
         for (std::int64_t w = 0; w < search->band - s; w += search->stride, older += step, newer += step) {
             sum += static_cast<std::int64_t>(absoluteDifferenceSum(older, newer, static_cast<std::size_t>(width)));
-            if (sum > limit) {
-                beyond = true;
-                break;
-            }
+            if (sum > limit)
+                return;
         }
-        if (beyond)
-            continue;
-        const Cost cost { sum, rows };
-        costed.push_back({ s, cost });
-        if (!best || cheaper(cost, *best))
-            best = cost;
-        // Lined up within 1 where it was expected: whatever the best, the hint is among the shifts
-        // within 1 of it, and no shift is nearer to the hint than the hint itself.
-        if (hint && s == *hint && sum <= width * rows
-            && static_cast<double>(sum) / (static_cast<double>(width) * static_cast<double>(rows)) <= maxMeanDifference)
-            return s;
+        const Cost found { sum, rows };
+        costed.push_back({ s, found });
+        if (!best || cheaper(found, *best))
+            best = found;
+    };
+
+    // The hint first: lined up within 1 where it was expected, it is the answer whatever the best,
+    // since it lies within 1 of the best and no shift is nearer to the hint than the hint itself.
+    if (hint && *hint >= 1 && *hint <= search->maxShift) {
+        cost(*hint);
+        if (!costed.empty()) {
+            const Cost& at = costed.back().cost;
+            if (at.sum <= width * at.rows
+                && static_cast<double>(at.sum) / (static_cast<double>(width) * static_cast<double>(at.rows))
+                    <= maxMeanDifference)
+                return *hint;
+        }
     }
+    // Then shifts where a distinctive row reappears, nearest the hint first; then all the others
+    // upwards. The cheapest found so far lets most shifts be given up after a few rows.
+    std::vector<std::int64_t> likely = likelyShifts(prev, next, *search);
+    if (hint)
+        std::sort(likely.begin(), likely.end(), [&](std::int64_t a, std::int64_t b) {
+            const auto da = std::llabs(a - *hint), db = std::llabs(b - *hint);
+            return da != db ? da < db : a < b;
+        });
+    for (const std::int64_t s : likely)
+        cost(s);
+    for (std::int64_t s = 1; s <= search->maxShift; ++s)
+        cost(s);
     return choose(costed, width, hint, maxMeanDifference);
 }
 

@@ -3,7 +3,6 @@
 #include "core/annotation/CanvasLimits.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zorv {
 
@@ -89,12 +88,14 @@ Expected<RgbaImage, StitchFailure> compose(const RgbaImage& first, const std::ve
                                   + std::to_string(height) + " pixels, more than can be held"));
 
     const std::vector<StitchSegment> plan = segments(first.height, offsets, staticBottom);
-    RgbaImage out = RgbaImage::blank(first.width, static_cast<int>(height));
-    std::uint8_t* cursor = out.pixels.data();
+    RgbaImage out;
+    out.width = first.width;
+    out.height = static_cast<int>(height);
+    // Filled by appending, so the bitmap's memory is written once rather than zeroed first.
+    out.pixels.reserve(first.rowBytes() * static_cast<std::size_t>(height));
     const auto put = [&](const RgbaImage& source, std::int64_t start, std::int64_t count) {
-        const std::size_t bytes = source.rowBytes() * static_cast<std::size_t>(count);
-        std::memcpy(cursor, source.row(static_cast<int>(start)), bytes);
-        cursor += bytes;
+        const std::uint8_t* from = source.row(static_cast<int>(start));
+        out.pixels.insert(out.pixels.end(), from, from + source.rowBytes() * static_cast<std::size_t>(count));
     };
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const StitchSegment& segment = plan[i];
