@@ -20,19 +20,21 @@ GrayFrame GrayFrame::fingerprint(const RgbaImage& image)
     for (int c = 0; c <= width; ++c)
         first[static_cast<std::size_t>(c)] = static_cast<int>(static_cast<std::int64_t>(c) * image.width / width);
 
-    std::vector<std::uint32_t> luma(static_cast<std::size_t>(image.width));
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* src = image.row(y);
-        // Rec. 601 weights in 1/256ths; captured frames are opaque, so alpha plays no part.
-        for (int x = 0; x < image.width; ++x, src += 4)
-            luma[static_cast<std::size_t>(x)] = 77u * src[0] + 150u * src[1] + 29u * src[2];
         std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int c = 0; c < width; ++c) {
             const int begin = first[static_cast<std::size_t>(c)];
             const int end = first[static_cast<std::size_t>(c) + 1];
-            std::uint64_t sum = 0;
-            for (int x = begin; x < end; ++x)
-                sum += luma[static_cast<std::size_t>(x)];
+            // Luminance is linear in the channels: sum them over the column, weigh once.
+            std::uint64_t r = 0, g = 0, b = 0;
+            for (const std::uint8_t* px = src + begin * 4; px != src + end * 4; px += 4) {
+                r += px[0];
+                g += px[1];
+                b += px[2];
+            }
+            // Rec. 601 weights in 1/256ths; captured frames are opaque, so alpha plays no part.
+            const std::uint64_t sum = 77 * r + 150 * g + 29 * b;
             const std::uint64_t count = static_cast<std::uint64_t>(end - begin) * 256u;
             dst[c] = static_cast<std::uint8_t>((sum + count / 2) / count);
         }
