@@ -6,6 +6,7 @@
 #include "core/image/RgbaImage.h"
 #include "core/util/Expected.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,7 +52,7 @@ enum class ScrollEnd {
 // grabbed frame, lines it up with the last accepted one, keeps the newly revealed rows and says
 // what to do next. A wheel notch moves the content by an amount only the page knows, so every
 // offset is measured, and the notches per scroll follow the largest movement per notch seen so
-// far. Used from one thread.
+// far. Used from one thread, but for requestFinish.
 class ScrollCaptureLoop {
 public:
     static constexpr int kNotchIntervalMs = 8;
@@ -68,8 +69,9 @@ public:
     // The step after a grab that answered the last step.
     ScrollStep frame(RgbaImage grab);
     // Done or Esc: takes effect at the next check (before the next notch, after the next frame).
-    void requestFinish() { finishRequested_ = true; }
-    bool finishRequested() const { return finishRequested_; }
+    // Thread-safe: the heads-up panel may ask while a worker runs the loop.
+    void requestFinish() { finishRequested_.store(true); }
+    bool finishRequested() const { return finishRequested_.load(); }
 
     ScrollEnd end() const { return end_; }
     std::int64_t totalHeight() const { return totalHeight_; }
@@ -110,7 +112,7 @@ private:
     std::optional<std::int64_t> hint_;
     double rowsPerNotch_ = 0; // the largest measured so far; 0 until something moved
     int cycleNotches_ = 0;
-    bool finishRequested_ = false;
+    std::atomic<bool> finishRequested_ { false };
 
     Phase phase_ = Phase::polling;
     RgbaImage settlingGrab_;
