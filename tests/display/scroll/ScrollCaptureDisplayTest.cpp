@@ -1,6 +1,7 @@
 #include "core/capture/ScrollCaptureLoop.h"
 #include "platform/x11/XTestScrollInput.h"
 #include "platform/x11/XcbDisplayCapture.h"
+#include "display/support/DisplayTools.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -125,6 +126,39 @@ std::optional<Stitched> scrollAndStitch(const PixelRect& region, ScrollCaptureSe
 bool sameRows(const RgbaImage& a, int aTop, const RgbaImage& b, int bTop, int count)
 {
     return std::equal(a.row(aTop), a.row(aTop) + a.rowBytes() * count, b.row(bTop));
+}
+
+TEST(XTestScrollInput, MovesThePointerAndRefusesWhatIsNoScroll)
+{
+    std::string failure;
+    auto input = XTestScrollInput::connect(&failure);
+    ASSERT_TRUE(input) << failure;
+    EXPECT_EQ(input->backendName(), "xtest");
+    const auto moved = input->movePointer({ 321, 456 });
+    ASSERT_TRUE(moved) << moved.error().reason;
+    EXPECT_EQ(*moved, (PixelPoint { 321, 456 }));
+
+    struct Row {
+        const char* name;
+        PixelPoint at;
+        int notches;
+    };
+    const Row refused[] = {
+        { "left_of_the_screen", { -1, 10 }, 1 },
+        { "below_the_screen", { 10, 1080 }, 1 },
+        { "too_many_notches", { 10, 10 }, ScrollInput::kMaxNotches + 1 },
+        { "too_many_notches_up", { 10, 10 }, -ScrollInput::kMaxNotches - 1 },
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        const auto scrolled = input->scrollWheel(row.at, row.notches);
+        ASSERT_FALSE(scrolled);
+        EXPECT_FALSE(scrolled.error().reason.empty());
+    }
+    EXPECT_FALSE(input->movePointer({ 1920, 0 }));
+    // Refusals leave the pointer where it was, as another client sees it.
+    const QString location = test::runProgram("xdotool", { "getmouselocation", "--shell" });
+    EXPECT_TRUE(location.startsWith("X=321\nY=456\n")) << location.toStdString();
 }
 
 TEST(ScrollCaptureDisplay, StitchesTheWholePageInOrder)
