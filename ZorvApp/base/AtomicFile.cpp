@@ -75,9 +75,8 @@ class Temporary {
 public:
     explicit Temporary(const QString& target)
     {
-        const QFileInfo info(target);
-        QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                               + QStringLiteral(".XXXXXX.part"));
+        // Short, so that it fits wherever the final name fits.
+        QByteArray pattern = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.zorv-XXXXXX.part"));
         fd_ = ::mkostemps(pattern.data(), 5, O_CLOEXEC); // 5: ".part"
         if (fd_ < 0) {
             error_ = errno;
