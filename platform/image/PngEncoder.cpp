@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -228,12 +229,40 @@ const std::uint8_t* packedRow(const Source& source, int y, std::vector<std::uint
     if (source.bpp == 4)
         return row;
     std::uint8_t* out = scratch.data();
-    for (int x = 0; x < source.width; ++x) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels in three words: R0G0B0R1 G1B1R2G2 B2R3G3B3.
+        for (; x + 4 <= source.width; x += 4) {
+            std::uint32_t p[4];
+            std::memcpy(p, row + x * 4, sizeof p);
+            const std::uint32_t packed[3] = { (p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
+                                              (p[2] >> 16 & 0xFFu) | p[3] << 8 };
+            std::memcpy(out + x * 3, packed, sizeof packed);
+        }
+    }
+    for (; x < source.width; ++x) {
         out[x * 3 + 0] = row[x * 4 + 0];
         out[x * 3 + 1] = row[x * 4 + 1];
         out[x * 3 + 2] = row[x * 4 + 2];
     }
     return out;
+}
+
+bool opaqueRow(const std::uint8_t* row, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i all = alpha;
+    for (; x + 4 <= width; x += 4)
+        all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF)
+        return false;
+#endif
+    for (; x < width; ++x)
+        if (row[x * 4 + 3] != 255)
+            return false;
+    return true;
 }
 
 struct Strip {
@@ -338,14 +367,8 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
     bool opaque = false;
     if (options.dropOpaqueAlpha) {
         opaque = true;
-        for (int y = 0; y < height && opaque; ++y) {
-            const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * stride;
-            for (int x = 0; x < width; ++x)
-                if (row[x * 4 + 3] != 255) {
-                    opaque = false;
-                    break;
-                }
-        }
+        for (int y = 0; y < height && opaque; ++y)
+            opaque = opaqueRow(rgba + static_cast<std::size_t>(y) * stride, width);
     }
     const Source source { rgba, stride, width, opaque ? 3 : 4 };
 
