@@ -55,8 +55,10 @@ void PngScratch::trim()
 
 PngWorkers::PngWorkers(int threads)
 {
+    // A screen is a dozen or two strips; more threads than this would mostly hold scratch.
+    constexpr unsigned kDefaultMost = 8;
     if (threads < 1)
-        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMost));
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this](std::stop_token stop) { loop(stop); });

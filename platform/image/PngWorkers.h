@@ -22,7 +22,7 @@ struct PngScratch;
 // images from several threads share the threads in turn.
 class PngWorkers {
 public:
-    // `threads` below 1 means one for each processor.
+    // `threads` below 1 means one for each processor, up to eight.
     explicit PngWorkers(int threads = 0);
     ~PngWorkers();
     PngWorkers(const PngWorkers&) = delete;
