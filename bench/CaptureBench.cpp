@@ -195,15 +195,20 @@ BENCHMARK(BM_EncodePng)
 
 // The kinds of screen the defaults were chosen on (0 flat desktop, 1 text, 2 photo, 3 noise),
 // 1920 × 1080, with the earlier default (sub, matches) and today's.
-void BM_EncodeScreen(benchmark::State& state)
+const QImage& screenOfKind(benchmark::State& state)
 {
     static std::map<int, QImage> screens;
     const auto kind = static_cast<int>(state.range(0));
     if (!screens.count(kind))
         screens[kind] = zorv::test::screenSample(static_cast<zorv::test::ScreenKind>(kind), kWidth, kHeight)
                             .convertToFormat(QImage::Format_RGBX8888);
-    const QImage& screen = screens[kind];
     state.SetLabel(std::string(zorv::test::screenKindName(static_cast<zorv::test::ScreenKind>(kind))));
+    return screens[kind];
+}
+
+void BM_EncodeScreen(benchmark::State& state)
+{
+    const QImage& screen = screenOfKind(state);
     zorv::PngOptions options;
     options.dotsPerInch = 72;
     if (state.range(1) == 0) {
@@ -242,6 +247,23 @@ void BM_EncodePngWithQt(benchmark::State& state)
     state.counters["KiB"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_EncodePngWithQt)->Unit(benchmark::kMillisecond);
+
+// Qt's writer on the same kinds of screen as BM_EncodeScreen, as RGB like ours.
+void BM_EncodeScreenWithQt(benchmark::State& state)
+{
+    const QImage screen = screenOfKind(state).convertToFormat(QImage::Format_RGB888);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(screen);
+        bytes = buffer.size();
+        benchmark::DoNotOptimize(buffer.data().data());
+    }
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_EncodeScreenWithQt)->ArgName("screen")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Thumbnail(benchmark::State& state)
 {
