@@ -24,6 +24,7 @@ class PngWorkers {
 public:
     // `threads` below 1 means one for each processor, up to eight.
     explicit PngWorkers(int threads = 0);
+    // Joins the threads; no encode may still be running through the set.
     ~PngWorkers();
     PngWorkers(const PngWorkers&) = delete;
     PngWorkers& operator=(const PngWorkers&) = delete;
