@@ -2,16 +2,14 @@
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/background/BuiltInGradients.h"
+#include "tests/platform/ScreenSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
-#include <memory>
 
 namespace zorv {
 namespace {
@@ -44,34 +42,17 @@ const BackgroundImage& photo()
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         const QString folder = BackgroundStore::shared().folder();
         QDir().mkpath(folder);
-        QImage source(3000, 2000, QImage::Format_RGB32);
-        QPainter painter(&source);
-        QLinearGradient gradient(0, 0, 3000, 2000);
-        gradient.setColorAt(0, Qt::darkCyan);
-        gradient.setColorAt(1, Qt::magenta);
-        painter.fillRect(source.rect(), gradient);
-        painter.end();
+        // Colour fields with grain: what a photograph costs to scale and compress, which a
+        // two-colour gradient would hide.
+        const QImage source = test::screenSample(test::ScreenKind::photo, 3000, 2000);
         source.save(folder + QStringLiteral("/photo.jpg"), "JPEG", 90);
         return BackgroundImage::file("photo.jpg");
     }();
     return image;
 }
 
-void ensureApplication()
-{
-    static std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "zorvbench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
-
 void preview(benchmark::State& state, const BackgroundFill& fill, bool coldImageCache = false)
 {
-    ensureApplication();
     LibraryService service;
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));

@@ -4,6 +4,7 @@
 #include "core/image/PixelConvert.h"
 #include "platform/capture/DisplayCapture.h"
 #include "platform/image/PngEncoder.h"
+#include "tests/platform/ScreenSamples.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -149,14 +151,16 @@ void BM_GrabToClipboardPng(benchmark::State& state)
 }
 BENCHMARK(BM_GrabToClipboardPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Our encoder: level, filter and threads as arguments. The size of the result is reported.
+// Our encoder: level, filter, strategy and threads as arguments. The size of the result is
+// reported.
 void BM_EncodePng(benchmark::State& state)
 {
     const zorv::RgbaImage& image = desktop();
     zorv::PngOptions options;
     options.level = static_cast<int>(state.range(0));
     options.filter = static_cast<zorv::PngFilter>(state.range(1));
-    options.threads = static_cast<int>(state.range(2));
+    options.strategy = static_cast<zorv::PngStrategy>(state.range(2));
+    options.threads = static_cast<int>(state.range(3));
     options.dotsPerInch = 72;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -167,19 +171,61 @@ void BM_EncodePng(benchmark::State& state)
     state.counters["KiB"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_EncodePng)
-    ->ArgNames({ "level", "filter", "threads" })
-    // The shipped setting, on one thread and on all cores.
-    ->Args({ 2, 1, 1 })
-    ->Args({ 2, 1, 0 })
-    // Other levels and filters (0 none, 1 sub, 2 up, 3 paeth, 4 adaptive), all cores.
-    ->Args({ 1, 1, 0 })
-    ->Args({ 3, 1, 0 })
-    ->Args({ 6, 1, 0 })
-    ->Args({ 2, 0, 0 })
-    ->Args({ 2, 2, 0 })
-    ->Args({ 2, 3, 0 })
-    ->Args({ 2, 4, 0 })
-    ->Args({ 6, 4, 0 })
+    ->ArgNames({ "level", "filter", "strategy", "threads" })
+    // The default setting, on one thread and on all cores.
+    ->Args({ 2, 5, 2, 1 })
+    ->Args({ 2, 5, 2, 0 })
+    // Filters (0 none, 1 sub, 2 up, 3 paeth, 4 adaptive, 5 sub or up) and strategies (0 matches,
+    // 1 runs, 2 per strip), all cores; the first row is the earlier default.
+    ->Args({ 2, 1, 0, 0 })
+    ->Args({ 2, 5, 0, 0 })
+    ->Args({ 2, 5, 1, 0 })
+    ->Args({ 2, 0, 2, 0 })
+    ->Args({ 2, 1, 2, 0 })
+    ->Args({ 2, 2, 2, 0 })
+    ->Args({ 2, 3, 2, 0 })
+    ->Args({ 2, 4, 2, 0 })
+    // Other levels.
+    ->Args({ 1, 5, 2, 0 })
+    ->Args({ 3, 5, 2, 0 })
+    ->Args({ 6, 5, 2, 0 })
+    ->Args({ 6, 4, 0, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The kinds of screen the defaults were chosen on (0 flat desktop, 1 text, 2 photo, 3 noise),
+// 1920 × 1080, with the earlier default (sub, matches) and today's.
+const QImage& screenOfKind(benchmark::State& state)
+{
+    static std::map<int, QImage> screens;
+    const auto kind = static_cast<int>(state.range(0));
+    if (!screens.count(kind))
+        screens[kind] = zorv::test::screenSample(static_cast<zorv::test::ScreenKind>(kind), kWidth, kHeight)
+                            .convertToFormat(QImage::Format_RGBX8888);
+    state.SetLabel(std::string(zorv::test::screenKindName(static_cast<zorv::test::ScreenKind>(kind))));
+    return screens[kind];
+}
+
+void BM_EncodeScreen(benchmark::State& state)
+{
+    const QImage& screen = screenOfKind(state);
+    zorv::PngOptions options;
+    options.dotsPerInch = 72;
+    if (state.range(1) == 0) {
+        options.filter = zorv::PngFilter::sub;
+        options.strategy = zorv::PngStrategy::matches;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto png = zorv::encodePng(screen, options);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_EncodeScreen)
+    ->ArgNames({ "screen", "today" })
+    ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -201,6 +247,23 @@ void BM_EncodePngWithQt(benchmark::State& state)
     state.counters["KiB"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_EncodePngWithQt)->Unit(benchmark::kMillisecond);
+
+// Qt's writer on the same kinds of screen as BM_EncodeScreen, as RGB like ours.
+void BM_EncodeScreenWithQt(benchmark::State& state)
+{
+    const QImage screen = screenOfKind(state).convertToFormat(QImage::Format_RGB888);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(screen);
+        bytes = buffer.size();
+        benchmark::DoNotOptimize(buffer.data().data());
+    }
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_EncodeScreenWithQt)->ArgName("screen")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_Thumbnail(benchmark::State& state)
 {

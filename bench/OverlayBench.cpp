@@ -12,18 +12,6 @@
 
 namespace {
 
-bool ensureWidgetApplication()
-{
-    if (auto* existing = QCoreApplication::instance())
-        return qobject_cast<QApplication*>(existing) != nullptr;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zorvbench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
-
 zorv::Capture desktopFrame()
 {
     // Something like a desktop: bands and noise, so nothing is trivially uniform.
@@ -49,10 +37,6 @@ void send(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons
 // From the frozen frame to the first complete picture of the overlay.
 void BM_OverlayFirstPicture(benchmark::State& state)
 {
-    if (!ensureWidgetApplication()) {
-        state.SkipWithError("needs a widget application");
-        return;
-    }
     const zorv::Capture frame = desktopFrame();
     QImage target(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -68,10 +52,6 @@ BENCHMARK(BM_OverlayFirstPicture)->Unit(benchmark::kMillisecond);
 // arg 1: dragging a large selection.
 void BM_OverlayPointerMove(benchmark::State& state)
 {
-    if (!ensureWidgetApplication()) {
-        state.SkipWithError("needs a widget application");
-        return;
-    }
     const bool dragging = state.range(0) == 1;
     zorv::SelectionView view(desktopFrame(), false);
     QImage target(1920, 1080, QImage::Format_RGB32);
@@ -92,10 +72,6 @@ BENCHMARK(BM_OverlayPointerMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // The same move repainting the whole screen, for comparison.
 void BM_OverlayPointerMoveFullRepaint(benchmark::State& state)
 {
-    if (!ensureWidgetApplication()) {
-        state.SkipWithError("needs a widget application");
-        return;
-    }
     zorv::SelectionView view(desktopFrame(), false);
     QImage target(1920, 1080, QImage::Format_RGB32);
     int step = 0;

@@ -1,13 +1,22 @@
 #include "platform/image/PngEncoder.h"
 
+#include "platform/image/PngScratch.h"
+#include "platform/image/PngWorkers.h"
+
+#include <QByteArray>
+#include <QImage>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace zorv {
 
@@ -49,9 +58,104 @@ std::uint8_t filterType(PngFilter filter)
         return 4;
     case PngFilter::none:
     case PngFilter::adaptive:
+    case PngFilter::subOrUp:
         break;
     }
     return 0;
+}
+
+std::uint64_t magnitude(std::uint8_t filtered)
+{
+    return static_cast<std::uint8_t>(std::abs(static_cast<std::int8_t>(filtered)));
+}
+
+// out = row − reference, byte by byte; returns the sum of the results' magnitudes as signed
+// bytes. Sixteen bytes at a time where the processor has SSE2 (every x86-64 has), with the same
+// sum as the plain loop, so the filter chosen never depends on the path.
+std::uint64_t difference(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes,
+                         std::uint8_t* out)
+{
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d);
+        // |d| as a signed byte is the smaller of d and −d read unsigned (128 for −128).
+        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_min_epu8(d, _mm_sub_epi8(zero, d)), zero));
+    }
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(total))
+        + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+#endif
+    for (; i < bytes; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - reference[i]);
+        sum += magnitude(out[i]);
+    }
+    return sum;
+}
+
+std::uint64_t subRow(const std::uint8_t* row, std::size_t bytes, int bpp, std::uint8_t* out)
+{
+    std::uint64_t sum = 0;
+    const std::size_t lead = std::min(bytes, static_cast<std::size_t>(bpp));
+    for (std::size_t i = 0; i < lead; ++i) {
+        out[i] = row[i];
+        sum += magnitude(row[i]);
+    }
+    return sum + difference(row + lead, row, bytes - lead, out + lead);
+}
+
+std::uint64_t upRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, std::uint8_t* out)
+{
+    if (above)
+        return difference(row, above, bytes, out);
+    std::memcpy(out, row, bytes);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        sum += magnitude(row[i]);
+    return sum;
+}
+
+std::size_t zeroBytes(const std::uint8_t* data, std::size_t bytes)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i total = zero;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(v, zero), one), zero));
+    }
+    count = static_cast<std::size_t>(_mm_cvtsi128_si64(total))
+        + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+#endif
+    for (; i < bytes; ++i)
+        count += data[i] == 0;
+    return count;
+}
+
+// Runs only where repeats farther back are rare: a flat strip is one long run after filtering,
+// and a photo's small residuals gain from Huffman codes but lose to zlib's fast level taking
+// three-byte matches. Measured on captured desktops, terminals, photos and noise, runs make
+// flat strips 3–4 times and photo strips 15% smaller, and text strips 30–40% larger.
+int zlibStrategy(PngStrategy strategy, const std::uint8_t* filtered, std::size_t bytes)
+{
+    switch (strategy) {
+    case PngStrategy::matches:
+        return Z_DEFAULT_STRATEGY;
+    case PngStrategy::runs:
+        return Z_RLE;
+    case PngStrategy::perStrip:
+        break;
+    }
+    const double zeros
+        = static_cast<double>(zeroBytes(filtered, bytes)) / static_cast<double>(std::max<std::size_t>(bytes, 1));
+    return zeros >= 0.99 || zeros <= 0.6 ? Z_RLE : Z_DEFAULT_STRATEGY;
 }
 
 int paethPredictor(int a, int b, int c)
@@ -98,6 +202,7 @@ void filterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* ab
         }
         break;
     case PngFilter::adaptive:
+    case PngFilter::subOrUp:
         break;
     }
 }
@@ -106,7 +211,7 @@ std::uint64_t magnitude(const std::uint8_t* filtered, std::size_t bytes)
 {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < bytes; ++i)
-        sum += static_cast<std::uint8_t>(std::abs(static_cast<std::int8_t>(filtered[i])));
+        sum += magnitude(filtered[i]);
     return sum;
 }
 
@@ -124,12 +229,40 @@ const std::uint8_t* packedRow(const Source& source, int y, std::vector<std::uint
     if (source.bpp == 4)
         return row;
     std::uint8_t* out = scratch.data();
-    for (int x = 0; x < source.width; ++x) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels in three words: R0G0B0R1 G1B1R2G2 B2R3G3B3.
+        for (; x + 4 <= source.width; x += 4) {
+            std::uint32_t p[4];
+            std::memcpy(p, row + x * 4, sizeof p);
+            const std::uint32_t packed[3] = { (p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
+                                              (p[2] >> 16 & 0xFFu) | p[3] << 8 };
+            std::memcpy(out + x * 3, packed, sizeof packed);
+        }
+    }
+    for (; x < source.width; ++x) {
         out[x * 3 + 0] = row[x * 4 + 0];
         out[x * 3 + 1] = row[x * 4 + 1];
         out[x * 3 + 2] = row[x * 4 + 2];
     }
     return out;
+}
+
+bool opaqueRow(const std::uint8_t* row, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i all = alpha;
+    for (; x + 4 <= width; x += 4)
+        all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF)
+        return false;
+#endif
+    for (; x < width; ++x)
+        if (row[x * 4 + 3] != 255)
+            return false;
+    return true;
 }
 
 struct Strip {
@@ -142,61 +275,89 @@ struct Strip {
     bool ok = false;
 };
 
-void compressStrip(const Source& source, const PngOptions& options, Strip& strip)
+void compressStrip(const Source& source, const PngOptions& options, Strip& strip, PngScratch& scratch)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(source.width) * source.bpp;
-    std::vector<std::uint8_t> current(source.bpp == 3 ? rowBytes : 0);
-    std::vector<std::uint8_t> previous(source.bpp == 3 ? rowBytes : 0);
-    std::vector<std::uint8_t> filtered(static_cast<std::size_t>(strip.rows) * (rowBytes + 1));
-    std::vector<std::uint8_t> candidate(options.filter == PngFilter::adaptive ? rowBytes + 1 : 0);
+    if (source.bpp == 3) {
+        scratch.current.resize(rowBytes);
+        scratch.previous.resize(rowBytes);
+    }
+    scratch.filtered.resize(static_cast<std::size_t>(strip.rows) * (rowBytes + 1));
+    if (options.filter == PngFilter::adaptive || options.filter == PngFilter::subOrUp)
+        scratch.candidate.resize(rowBytes + 1);
 
-    const std::uint8_t* above = strip.firstRow > 0 ? packedRow(source, strip.firstRow - 1, previous) : nullptr;
+    const std::uint8_t* above = strip.firstRow > 0 ? packedRow(source, strip.firstRow - 1, scratch.previous) : nullptr;
     for (int r = 0; r < strip.rows; ++r) {
-        const std::uint8_t* row = packedRow(source, strip.firstRow + r, current);
-        std::uint8_t* out = filtered.data() + static_cast<std::size_t>(r) * (rowBytes + 1);
-        if (options.filter != PngFilter::adaptive) {
-            filterRow(options.filter, row, above, rowBytes, source.bpp, out);
-        } else {
+        const std::uint8_t* row = packedRow(source, strip.firstRow + r, scratch.current);
+        std::uint8_t* out = scratch.filtered.data() + static_cast<std::size_t>(r) * (rowBytes + 1);
+        switch (options.filter) {
+        case PngFilter::sub:
+            out[0] = filterType(PngFilter::sub);
+            subRow(row, rowBytes, source.bpp, out + 1);
+            break;
+        case PngFilter::up:
+            out[0] = filterType(PngFilter::up);
+            upRow(row, above, rowBytes, out + 1);
+            break;
+        case PngFilter::subOrUp: {
+            // Ties go to up: a row like the one above it stays all zeros.
+            out[0] = filterType(PngFilter::up);
+            const std::uint64_t up = upRow(row, above, rowBytes, out + 1);
+            std::uint8_t* candidate = scratch.candidate.data();
+            candidate[0] = filterType(PngFilter::sub);
+            if (subRow(row, rowBytes, source.bpp, candidate + 1) < up)
+                std::memcpy(out, candidate, rowBytes + 1);
+            break;
+        }
+        case PngFilter::adaptive: {
             std::uint64_t best = UINT64_MAX;
             for (PngFilter f : { PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::paeth }) {
-                filterRow(f, row, above, rowBytes, source.bpp, candidate.data());
-                const std::uint64_t m = magnitude(candidate.data() + 1, rowBytes);
+                filterRow(f, row, above, rowBytes, source.bpp, scratch.candidate.data());
+                const std::uint64_t m = magnitude(scratch.candidate.data() + 1, rowBytes);
                 if (m < best) {
                     best = m;
-                    std::memcpy(out, candidate.data(), rowBytes + 1);
+                    std::memcpy(out, scratch.candidate.data(), rowBytes + 1);
                 }
             }
+            break;
+        }
+        case PngFilter::none:
+        case PngFilter::paeth:
+            filterRow(options.filter, row, above, rowBytes, source.bpp, out);
+            break;
         }
         if (source.bpp == 3) {
-            std::swap(current, previous);
-            above = previous.data();
+            std::swap(scratch.current, scratch.previous);
+            above = scratch.previous.data();
         } else {
             above = row;
         }
     }
-    strip.filteredBytes = filtered.size();
-    strip.adler = adler32(1L, filtered.data(), static_cast<uInt>(filtered.size()));
+    const std::uint8_t* filtered = scratch.filtered.data();
+    const std::size_t filteredBytes = scratch.filtered.size();
+    strip.filteredBytes = filteredBytes;
+    strip.adler = adler32(1L, filtered, static_cast<uInt>(filteredBytes));
 
-    z_stream stream {};
-    // Raw deflate: the zlib header and checksum are written once for the whole stream.
-    if (deflateInit2(&stream, std::clamp(options.level, 0, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    const int level = std::clamp(options.level, 0, 9);
+    z_stream* stream = scratch.deflater(level, zlibStrategy(options.strategy, filtered, filteredBytes));
+    if (!stream)
         return;
-    strip.deflated.resize(deflateBound(&stream, static_cast<uLong>(filtered.size())) + 16);
-    stream.next_in = filtered.data();
-    stream.avail_in = static_cast<uInt>(filtered.size());
-    stream.next_out = strip.deflated.data();
-    stream.avail_out = static_cast<uInt>(strip.deflated.size());
+    scratch.deflated.resize(deflateBound(stream, static_cast<uLong>(filteredBytes)) + 16);
+    stream->next_in = const_cast<std::uint8_t*>(filtered);
+    stream->avail_in = static_cast<uInt>(filteredBytes);
+    stream->next_out = scratch.deflated.data();
+    stream->avail_out = static_cast<uInt>(scratch.deflated.size());
     // A sync flush ends the strip on a byte boundary with its blocks open to the next strip.
-    const int result = deflate(&stream, strip.last ? Z_FINISH : Z_SYNC_FLUSH);
-    strip.ok = strip.last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
-    strip.deflated.resize(strip.deflated.size() - stream.avail_out);
-    deflateEnd(&stream);
+    const int result = deflate(stream, strip.last ? Z_FINISH : Z_SYNC_FLUSH);
+    strip.ok = strip.last ? result == Z_STREAM_END : (result == Z_OK && stream->avail_in == 0);
+    // Only the compressed bytes stay with the image; the big buffers stay with the thread.
+    strip.deflated.assign(scratch.deflated.data(), scratch.deflated.data() + (scratch.deflated.size() - stream->avail_out));
 }
 
 } // namespace
 
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                    const PngOptions& options)
+                                    const PngOptions& options, PngWorkers* workers)
 {
     // PNG sides are 31-bit; a filtered strip must fit zlib's 32-bit counters.
     if (!rgba || width < 1 || height < 1 || width > (1 << 24) || height > (1 << 30)
@@ -206,14 +367,8 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
     bool opaque = false;
     if (options.dropOpaqueAlpha) {
         opaque = true;
-        for (int y = 0; y < height && opaque; ++y) {
-            const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * stride;
-            for (int x = 0; x < width; ++x)
-                if (row[x * 4 + 3] != 255) {
-                    opaque = false;
-                    break;
-                }
-        }
+        for (int y = 0; y < height && opaque; ++y)
+            opaque = opaqueRow(rgba + static_cast<std::size_t>(y) * stride, width);
     }
     const Source source { rgba, stride, width, opaque ? 3 : 4 };
 
@@ -229,21 +384,19 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
     }
     strips.back().last = true;
 
-    int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, static_cast<int>(strips.size()));
-    if (threads == 1) {
+    if (options.threads == 1) {
+        PngScratch scratch;
         for (Strip& strip : strips)
-            compressStrip(source, options, strip);
+            compressStrip(source, options, strip, scratch);
     } else {
+        PngWorkers& pool = workers ? *workers : PngWorkers::shared();
+        const int threads = std::min({ options.threads > 0 ? options.threads : pool.size(), pool.size(),
+                                       static_cast<int>(strips.size()) });
         std::atomic<std::size_t> next { 0 };
-        auto work = [&] {
+        pool.runOnEach(threads, [&](PngScratch& scratch) {
             for (std::size_t i = next++; i < strips.size(); i = next++)
-                compressStrip(source, options, strips[i]);
-        };
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(work);
-        work();
+                compressStrip(source, options, strips[i], scratch);
+        });
     }
 
     std::size_t total = 0;
@@ -298,6 +451,26 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
     }
     putChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options, PngWorkers* workers)
+{
+    if (image.isNull())
+        return {};
+    const bool rgbaAlready = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888;
+    const QImage rgba = rgbaAlready
+        ? image
+        : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (rgba.isNull())
+        return {};
+    return encodePng(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(),
+                     options, workers);
+}
+
+QByteArray encodePngData(const QImage& image, const PngOptions& options, PngWorkers* workers)
+{
+    const std::vector<std::uint8_t> png = encodePng(image, options, workers);
+    return QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
 }
 
 } // namespace zorv

@@ -5,7 +5,12 @@
 #include <optional>
 #include <vector>
 
+class QByteArray;
+class QImage;
+
 namespace zorv {
+
+class PngWorkers;
 
 // How each row is predicted from its neighbours before compression.
 enum class PngFilter {
@@ -15,14 +20,30 @@ enum class PngFilter {
     paeth,
     // The one of the four above whose output has the smallest sum of magnitudes, row by row.
     adaptive,
+    // The same choice between sub and up only: on screens nearly all of adaptive's gain at a
+    // fraction of its cost (paeth is the slow one).
+    subOrUp,
+};
+
+// How zlib looks for repeats in the filtered rows.
+enum class PngStrategy {
+    // Any earlier bytes: text and icons, whose glyphs repeat.
+    matches,
+    // Runs of one byte only: much smaller on flat colour and on photographs, worse on text.
+    runs,
+    // Runs for a strip whose filtered bytes are almost all zero (flat) or mostly not (photo-like),
+    // matches otherwise; judged strip by strip, so a screen of both gets both.
+    perStrip,
 };
 
 struct PngOptions {
     // zlib level, 0 (stored) to 9 (smallest).
     int level = 2;
-    PngFilter filter = PngFilter::sub;
-    // Worker threads for compression; 0 for the machine's cores. The bytes written don't
-    // depend on it: the image is cut into the same strips whatever the count.
+    PngFilter filter = PngFilter::subOrUp;
+    PngStrategy strategy = PngStrategy::perStrip;
+    // Threads that work on this image at most: 0 for all of the worker set's, 1 for the calling
+    // thread alone. The bytes written don't depend on it: the image is cut into the same strips
+    // whatever the count.
     int threads = 0;
     // Written as the pHYs chunk (72 × scale for a capture); nothing leaves the chunk out.
     std::optional<double> dotsPerInch;
@@ -34,8 +55,16 @@ struct PngOptions {
 // Encodes an 8-bit straight-alpha RGBA image (`height` rows of `width` pixels, `stride` bytes
 // apart) as PNG. Strips of rows are compressed in parallel into one zlib stream, the way
 // parallel gzip tools do, which any PNG reader reads as a single stream. Empty for sizes below
-// 1, sizes beyond what PNG holds, or a stride shorter than a row. Thread-safe.
+// 1, sizes beyond what PNG holds, or a stride shorter than a row. The strips run on `workers`
+// (PngWorkers::shared() when null). Thread-safe.
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                    const PngOptions& options = {});
+                                    const PngOptions& options = {}, PngWorkers* workers = nullptr);
+
+// Any QImage, converted to straight RGBA where its layout isn't that already (premultiplied
+// colours are divided out, indexed and grey images expanded). Empty for a null image.
+std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options = {},
+                                    PngWorkers* workers = nullptr);
+// The same as bytes ready for a file, the clipboard or Base64; empty for a null image.
+QByteArray encodePngData(const QImage& image, const PngOptions& options = {}, PngWorkers* workers = nullptr);
 
 } // namespace zorv

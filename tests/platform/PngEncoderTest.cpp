@@ -1,12 +1,18 @@
 #include "platform/image/PngEncoder.h"
 
+#include "ScreenSamples.h"
+#include "platform/image/PngWorkers.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -86,17 +92,28 @@ TEST(PngEncoder, EveryFilterRoundTripsThroughAStandardReader)
         { "screen_rows_over_several_strips", 1920, 300, true },
         { "wide_alpha_over_several_strips", 777, 400, false },
     };
-    const PngFilter filters[] = { PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::paeth,
-                                  PngFilter::adaptive };
+    const PngFilter filters[] = { PngFilter::none, PngFilter::sub,      PngFilter::up,
+                                  PngFilter::paeth, PngFilter::adaptive, PngFilter::subOrUp };
+    struct Compression {
+        int level;
+        PngStrategy strategy;
+    };
+    const Compression compressions[] = { { 0, PngStrategy::perStrip },
+                                         { 1, PngStrategy::matches },
+                                         { 6, PngStrategy::matches },
+                                         { 2, PngStrategy::runs },
+                                         { 2, PngStrategy::perStrip } };
     for (const Row& row : rows) {
         const std::vector<std::uint8_t> rgba = randomImage(row.width, row.height, row.opaque, 11);
         for (const PngFilter filter : filters) {
-            for (const int level : { 0, 1, 6 }) {
+            for (const Compression& compression : compressions) {
+                const int level = compression.level;
                 SCOPED_TRACE(testing::Message() << row.name << " filter " << static_cast<int>(filter) << " level "
-                                                << level);
+                                                << level << " strategy " << static_cast<int>(compression.strategy));
                 PngOptions options;
                 options.filter = filter;
                 options.level = level;
+                options.strategy = compression.strategy;
                 const std::vector<std::uint8_t> png
                     = encodePng(rgba.data(), static_cast<std::size_t>(row.width) * 4, row.width, row.height, options);
                 ASSERT_FALSE(png.empty());
@@ -110,7 +127,12 @@ TEST(PngEncoder, EveryFilterRoundTripsThroughAStandardReader)
                     = static_cast<std::uint32_t>(row.height) * (static_cast<std::uint32_t>(row.width) * channels + 1);
                 const QByteArray filtered = inflatedData(chunks, filteredSize);
                 ASSERT_EQ(filtered.size(), static_cast<qsizetype>(filteredSize)) << "the zlib stream doesn't check";
-                if (filter != PngFilter::adaptive) {
+                if (filter == PngFilter::subOrUp) {
+                    for (int y = 0; y < row.height; ++y) {
+                        const int type = filtered[static_cast<qsizetype>(y) * (row.width * channels + 1)];
+                        ASSERT_TRUE(type == 1 || type == 2) << "row " << y << " type " << type;
+                    }
+                } else if (filter != PngFilter::adaptive) {
                     const int expectedType = filter == PngFilter::paeth ? 4 : static_cast<int>(filter);
                     for (int y = 0; y < row.height; ++y)
                         ASSERT_EQ(filtered[static_cast<qsizetype>(y) * (row.width * channels + 1)], expectedType);
@@ -223,6 +245,183 @@ TEST(PngEncoder, RefusesImpossibleInput)
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(encodePng(row.data, row.stride, row.width, row.height).empty());
     }
+}
+
+// The filter types of each row of an encoded opaque image, read back from its zlib stream.
+std::vector<int> rowFilters(const std::vector<std::uint8_t>& png, int width, int height)
+{
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(width) * 3 + 1;
+    const QByteArray filtered = inflatedData(chunksOf(png), rowBytes * static_cast<std::uint32_t>(height));
+    std::vector<int> types;
+    for (int y = 0; y < height && filtered.size() == static_cast<qsizetype>(rowBytes) * height; ++y)
+        types.push_back(filtered[static_cast<qsizetype>(y) * rowBytes]);
+    return types;
+}
+
+QImage decodedRgba(const std::vector<std::uint8_t>& png)
+{
+    QImage decoded;
+    if (!decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"))
+        return {};
+    return decoded.convertToFormat(QImage::Format_RGBA8888);
+}
+
+TEST(PngEncoder, SubOrUpTakesTheSmallerResidualRowByRow)
+{
+    // A ramp, the same ramp, one flat colour, the same flat colour.
+    constexpr int width = 64;
+    std::vector<std::uint8_t> rgba(width * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>(y * width + x) * 4];
+            const std::uint8_t value = y < 2 ? static_cast<std::uint8_t>(x * 3) : 200;
+            p[0] = p[1] = p[2] = value;
+            p[3] = 255;
+        }
+    PngOptions options;
+    options.filter = PngFilter::subOrUp;
+    const std::vector<std::uint8_t> png = encodePng(rgba.data(), width * 4, width, 4, options);
+    // First row: nothing above, so up is the raw ramp and sub its small steps. Second: up is all
+    // zeros. Third: flat after its first pixel, while up sees the whole ramp. Fourth: a tie, up.
+    EXPECT_EQ(rowFilters(png, width, 4), (std::vector<int> { 1, 2, 1, 2 }));
+}
+
+TEST(PngEncoder, EachStripTakesTheStrategyThatSuitsIt)
+{
+    using test::ScreenKind;
+    struct Row {
+        ScreenKind kind;
+        // Whether runs must beat matches clearly, the reason for choosing per strip.
+        bool runsWin;
+    };
+    const Row rows[] = { { ScreenKind::flatDesktop, true },
+                         { ScreenKind::text, false },
+                         { ScreenKind::photo, true },
+                         { ScreenKind::noise, false } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(test::screenKindName(row.kind));
+        const QImage screen = test::screenSample(row.kind, 960, 540);
+        auto size = [&](PngStrategy strategy) {
+            PngOptions options;
+            options.strategy = strategy;
+            return encodePng(screen, options).size();
+        };
+        const std::size_t matches = size(PngStrategy::matches);
+        const std::size_t runs = size(PngStrategy::runs);
+        const std::size_t perStrip = size(PngStrategy::perStrip);
+        EXPECT_LE(perStrip, std::min(matches, runs) * 102 / 100) << matches << " " << runs;
+        if (row.runsWin)
+            EXPECT_LT(perStrip, matches * 9 / 10);
+
+        PngOptions options;
+        const QImage decoded = decodedRgba(encodePng(screen, options));
+        EXPECT_EQ(decoded, screen.convertToFormat(QImage::Format_RGBA8888));
+    }
+}
+
+TEST(PngEncoder, AnIndependentReaderAgrees)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick isn't installed";
+    for (const test::ScreenKind kind : { test::ScreenKind::text, test::ScreenKind::photo }) {
+        SCOPED_TRACE(test::screenKindName(kind));
+        const QImage screen = test::screenSample(kind, 300, 200).convertToFormat(QImage::Format_RGBA8888);
+        PngOptions options;
+        options.dotsPerInch = 144;
+        const QByteArray png = encodePngData(screen, options);
+        QProcess process;
+        process.start(convert, { QStringLiteral("png:-"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                 QStringLiteral("rgba:-") });
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(png);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray pixels = process.readAllStandardOutput();
+        ASSERT_EQ(pixels.size(), qsizetype { 300 } * 200 * 4);
+        EXPECT_EQ(std::memcmp(pixels.constData(), screen.constBits(), static_cast<std::size_t>(pixels.size())), 0);
+
+        QProcess identify;
+        identify.start(convert, { QStringLiteral("png:-"), QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                  QStringLiteral("-format"), QStringLiteral("%x"), QStringLiteral("info:") });
+        ASSERT_TRUE(identify.waitForStarted());
+        identify.write(png);
+        identify.closeWriteChannel();
+        ASSERT_TRUE(identify.waitForFinished(30000));
+        EXPECT_NEAR(identify.readAllStandardOutput().toDouble(), 144, 0.1);
+    }
+}
+
+TEST(PngEncoder, TheBytesDontDependOnWhoseWorkersRunIt)
+{
+    const QImage screen = test::screenSample(test::ScreenKind::text, 800, 700);
+    PngOptions options;
+    options.threads = 1;
+    const std::vector<std::uint8_t> alone = encodePng(screen, options);
+    ASSERT_FALSE(alone.empty());
+    options.threads = 0;
+    EXPECT_EQ(encodePng(screen, options), alone) << "shared workers";
+    PngWorkers one(1);
+    EXPECT_EQ(encodePng(screen, options, &one), alone);
+
+    // Several images at once through one small set: each waits its turn, none mixes with another.
+    PngWorkers two(2);
+    std::vector<std::vector<std::uint8_t>> results(6);
+    {
+        std::vector<std::jthread> callers;
+        for (auto& result : results)
+            callers.emplace_back([&] { result = encodePng(screen, options, &two); });
+    }
+    for (const auto& result : results)
+        EXPECT_EQ(result, alone);
+}
+
+TEST(PngEncoder, AnEncodeStartedOnAWorkerDoesntWaitForItself)
+{
+    const QImage screen = test::screenSample(test::ScreenKind::photo, 400, 300);
+    const std::vector<std::uint8_t> expected = encodePng(screen);
+    PngWorkers one(1);
+    std::vector<std::uint8_t> nested;
+    one.runOnEach(1, [&](PngScratch&) { nested = encodePng(screen, {}, &one); });
+    EXPECT_EQ(nested, expected);
+}
+
+TEST(PngEncoder, TakesAnyImageFormat)
+{
+    QImage source(7, 5, QImage::Format_ARGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor(random() % 256, random() % 256, random() % 256, y == 2 ? 128 : 255));
+    const QImage opaque = source.convertToFormat(QImage::Format_RGB32);
+    struct Row {
+        const char* name;
+        QImage image;
+        int colourType;
+    };
+    const Row rows[] = {
+        { "argb32", source, 6 },
+        { "premultiplied", source.convertToFormat(QImage::Format_ARGB32_Premultiplied), 6 },
+        { "rgba8888", source.convertToFormat(QImage::Format_RGBA8888), 6 },
+        { "rgb32", opaque, 2 },
+        { "rgb888", opaque.convertToFormat(QImage::Format_RGB888), 2 },
+        { "rgbx8888", opaque.convertToFormat(QImage::Format_RGBX8888), 2 },
+        { "grayscale8", opaque.convertToFormat(QImage::Format_Grayscale8), 2 },
+        { "indexed8", opaque.convertToFormat(QImage::Format_Indexed8), 2 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::uint8_t> png = encodePng(row.image);
+        const std::vector<Chunk> chunks = chunksOf(png);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(static_cast<int>(chunks[0].data[9]), row.colourType);
+        EXPECT_EQ(decodedRgba(png), row.image.convertToFormat(QImage::Format_RGBA8888));
+        const QByteArray data = encodePngData(row.image);
+        EXPECT_EQ(data, QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    }
+    EXPECT_TRUE(encodePng(QImage()).empty());
+    EXPECT_TRUE(encodePngData(QImage()).isEmpty());
 }
 
 } // namespace
