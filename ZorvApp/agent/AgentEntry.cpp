@@ -1,6 +1,7 @@
 #include "ZorvApp/agent/AgentEntry.h"
 
 #include "ZorvApp/agent/MCPHost.h"
+#include "ZorvApp/base/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,6 +22,8 @@ int runAgentServer()
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    // The agent server's own composition root: the pools its previews are encoded on.
+    WorkerPools pools;
     MCPHost::run();
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "ZorvApp/agent/LibraryService.h"
 
-#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/PngData.h"
 
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundImages.h"
@@ -99,20 +99,14 @@ std::optional<QImage> LibraryService::previewImage(const BackgroundFill& fill, i
 
 std::optional<std::string> LibraryService::previewPNG(const BackgroundFill& fill, int width, int height)
 {
-    auto image = previewImage(fill, width, height);
+    const auto image = previewImage(fill, width, height);
     if (!image)
         return std::nullopt;
-    // Most backgrounds are opaque: without an alpha channel the PNG is smaller and quicker to make
-    // (agents receive it as Base64 text).
-    if (isOpaque(*image))
-        image = image->convertToFormat(QImage::Format_RGB888);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(*image))
+    // The encoder leaves the alpha channel out of opaque images, as most backgrounds are.
+    const std::optional<QByteArray> bytes = PngData::encode(*image, 1);
+    if (!bytes)
         return std::nullopt;
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return std::string(bytes->constData(), static_cast<std::size_t>(bytes->size()));
 }
 
 std::unique_ptr<BackgroundService::EditLock> LibraryService::lockLibrary()

@@ -1,6 +1,5 @@
 #include "ZorvApp/base/PngData.h"
 
-#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "platform/image/PngEncoder.h"
 
@@ -11,13 +10,11 @@ namespace zorv {
 
 namespace {
 
-// Screenshots compress best with the Sub filter at a low level; the encoder spreads strips of
-// rows over the cores (see bench/CaptureBench.cpp).
+// The encoder's defaults (sub or up row by row, runs or matches strip by strip) were chosen on
+// real screens; the strips are spread over the application's PNG threads.
 PngOptions pngOptions(double scale)
 {
     PngOptions options;
-    options.level = 2;
-    options.filter = PngFilter::sub;
     options.dotsPerInch = 72 * (std::isfinite(scale) && scale > 0 ? scale : 1.0);
     return options;
 }
@@ -28,14 +25,10 @@ std::optional<QByteArray> PngData::encode(const QImage& image, double scale)
 {
     if (image.isNull())
         return std::nullopt;
-    const QImage rgba = asRgba8(image);
-    if (rgba.isNull())
+    QByteArray bytes = encodePngData(image, pngOptions(scale), &WorkerPools::current().png());
+    if (bytes.isEmpty())
         return std::nullopt;
-    std::vector<std::uint8_t> bytes = encodePng(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()),
-                                                rgba.width(), rgba.height(), pngOptions(scale));
-    if (bytes.empty())
-        return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return bytes;
 }
 
 PendingPng PngData::start(const QImage& image, double scale)

@@ -21,7 +21,4 @@ QImage wrapImage(RgbaImage pixels, bool opaque);
 // The image with 8-bit RGBA (or RGBX) rows: itself when it already is, else a converted copy.
 QImage asRgba8(const QImage& image);
 
-// Whether no pixel of the image is even slightly transparent; true for formats without alpha.
-bool isOpaque(const QImage& image);
-
 } // namespace zorv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/PngWorkers.h"
+
 #include <QThreadPool>
 
 namespace zorv {
@@ -21,6 +23,8 @@ public:
     QThreadPool& historyWriter() { return historyWriter_; }
     // Screen grabs, off the main thread.
     QThreadPool& capture() { return capture_; }
+    // The threads one PNG is spread over.
+    PngWorkers& png() { return png_; }
 
     // The set the composition root made; it must exist.
     static WorkerPools& current();
@@ -31,6 +35,7 @@ private:
     QThreadPool encoding_;
     QThreadPool historyWriter_;
     QThreadPool capture_;
+    PngWorkers png_;
     WorkerPools* previous_ = nullptr;
 };
 
