@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace zorv {
 
@@ -77,33 +80,89 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
                            [done = std::move(done)] { done(Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} })); });
         return;
     }
-    std::vector<QPointer<QWidget>> hidden;
+    std::vector<QPointer<QWidget>> transients;
+    std::vector<PixelRect> covered;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && isTransient(window)) {
-            window->hide();
-            hidden.emplace_back(window);
+            transients.emplace_back(window);
+            const QRect frame = window->frameGeometry();
+            const double ratio = window->devicePixelRatioF();
+            covered.push_back({ static_cast<int>(std::floor(frame.x() * ratio)),
+                                static_cast<int>(std::floor(frame.y() * ratio)),
+                                static_cast<int>(std::ceil(frame.width() * ratio)),
+                                static_cast<int>(std::ceil(frame.height() * ratio)) });
         }
     }
     const QString name = screen->name();
     const QRect geometry = pixelGeometry(screen);
     const double scale = screen->devicePixelRatio();
-    if (hidden.empty()) {
-        grab(name, geometry, scale, std::move(hidden), std::move(done));
+    if (transients.empty()) {
+        grab(name, geometry, scale, {}, {}, {}, std::move(done));
         return;
     }
-    syncApplicationDisplay();
-    QTimer::singleShot(settleMilliseconds, context_.get(),
-                       [this, name, geometry, scale, hidden = std::move(hidden), done = std::move(done)]() mutable {
-                           grab(name, geometry, scale, std::move(hidden), std::move(done));
-                       });
+    // What the windows show now, so the grab can wait until what lay under them is drawn again.
+    QPointer<QObject> context(context_.get());
+    std::shared_ptr<DisplayCapture> backend = backend_;
+    WorkerPools::current().capture().start([=, this, transients = std::move(transients), covered = std::move(covered),
+                                            done = std::move(done)]() mutable {
+        std::vector<std::optional<RgbaImage>> before = grabAreas(*backend, covered);
+        QMetaObject::invokeMethod(
+            context.data(),
+            [=, this, transients = std::move(transients), covered = std::move(covered), before = std::move(before),
+             done = std::move(done)]() mutable {
+                std::vector<QPointer<QWidget>> hidden;
+                for (const QPointer<QWidget>& window : transients)
+                    if (window && window->isVisible()) {
+                        window->hide();
+                        hidden.push_back(window);
+                    }
+                syncApplicationDisplay();
+                grab(name, geometry, scale, std::move(hidden), std::move(covered), std::move(before), std::move(done));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::vector<std::optional<RgbaImage>> ScreenCaptureService::grabAreas(DisplayCapture& backend,
+                                                                      const std::vector<PixelRect>& areas)
+{
+    std::vector<std::optional<RgbaImage>> pictures;
+    pictures.reserve(areas.size());
+    for (const PixelRect& area : areas) {
+        auto picture = backend.grab(area);
+        pictures.push_back(picture ? std::optional<RgbaImage>(std::move(*picture)) : std::nullopt);
+    }
+    return pictures;
+}
+
+void ScreenCaptureService::waitUntilRedrawn(DisplayCapture& backend, const std::vector<PixelRect>& areas,
+                                            const std::vector<std::optional<RgbaImage>>& before, int limitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    std::vector<std::optional<RgbaImage>> last;
+    while (Clock::now() < deadline) {
+        std::vector<std::optional<RgbaImage>> now = grabAreas(backend, areas);
+        // Gone from the screen, and the program underneath has finished drawing: the area
+        // differs from the window and holds still between two looks.
+        if (now != before && now == last)
+            return;
+        last = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
 }
 
 void ScreenCaptureService::grab(const QString& screenName, QRect geometry, double scale,
-                                std::vector<QPointer<QWidget>> hidden, Completion done)
+                                std::vector<QPointer<QWidget>> hidden, std::vector<PixelRect> covered,
+                                std::vector<std::optional<RgbaImage>> before, Completion done)
 {
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
-    WorkerPools::current().capture().start([=, hidden = std::move(hidden), done = std::move(done)]() mutable {
+    const int settle = settleMilliseconds;
+    WorkerPools::current().capture().start([=, hidden = std::move(hidden), covered = std::move(covered),
+                                            before = std::move(before), done = std::move(done)]() mutable {
+        if (!covered.empty())
+            waitUntilRedrawn(*backend, covered, before, settle);
         Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
         auto displays = backend->displays();
         if (!displays) {

@@ -56,8 +56,9 @@ public:
     // Tests and the benchmark put a fake or another backend in.
     void setBackend(std::unique_ptr<DisplayCapture> backend);
 
-    // How long hidden windows get to leave the screen before the grab (other programs repaint
-    // what they covered). Only waited when a window was hidden.
+    // The longest wait for hidden windows to leave the screen before the grab: the grab goes as
+    // soon as what they covered has been drawn again by the programs underneath (it differs from
+    // the windows and holds still), and after this long at the latest.
     int settleMilliseconds = 120;
 
     // The display showing a screen: the one of the same name, else the one at the same place
@@ -70,9 +71,15 @@ public:
     // Wraps captured pixels as an opaque image without copying them.
     static QImage toImage(RgbaImage pixels);
 
+    // Waits, on the calling worker thread, until the areas differ from `before` and show the same
+    // picture two looks in a row, or `limitMs` have passed.
+    static void waitUntilRedrawn(DisplayCapture& backend, const std::vector<PixelRect>& areas,
+                                 const std::vector<std::optional<RgbaImage>>& before, int limitMs);
+
 private:
+    static std::vector<std::optional<RgbaImage>> grabAreas(DisplayCapture& backend, const std::vector<PixelRect>& areas);
     void grab(const QString& screenName, QRect geometry, double scale, std::vector<QPointer<QWidget>> hidden,
-              Completion done);
+              std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before, Completion done);
 
     std::shared_ptr<DisplayCapture> backend_;
     // Completions are tied to this object, so none runs after the service is gone.

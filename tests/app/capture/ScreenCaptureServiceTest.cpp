@@ -146,5 +146,32 @@ TEST_F(ScreenCaptureServiceTest, HidesTransientWindowsForTheGrabOnly)
     EXPECT_TRUE(toast.isVisible()) << "shown again after the grab";
 }
 
+TEST_F(ScreenCaptureServiceTest, GrabsAsSoonAsWhatAHiddenWindowCoveredIsDrawnAgain)
+{
+    QWidget toast;
+    markTransient(&toast);
+    toast.setGeometry(10, 10, 50, 20);
+    toast.show();
+
+    auto fake = fakeForScreen();
+    test::FakeDisplayCapture* screen = fake.get();
+    // The program underneath repaints on the third look after the toast went.
+    int looks = 0;
+    fake->beforeGrab = [&] {
+        if (toast.isVisible())
+            return;
+        if (++looks == 3)
+            for (std::size_t i = 0; i < screen->desktop.pixels.size(); i += 4)
+                screen->desktop.pixels[i] = 200;
+    };
+    ScreenCaptureService service(std::move(fake));
+    service.settleMilliseconds = 60000; // never reached: the redraw ends the wait
+    const auto capture = captureNow(service);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(qRed(capture->image.pixel(0, 0)), 200) << "the picture is taken after the redraw";
+    // One look before hiding, three until the change, one more to see it hold, then the grab.
+    EXPECT_EQ(screen->grabs.size(), 6u);
+}
+
 } // namespace
 } // namespace zorv
