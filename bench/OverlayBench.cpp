@@ -14,7 +14,8 @@ namespace {
 
 zorv::Capture desktopFrame()
 {
-    // Something like a desktop: bands and noise, so nothing is trivially uniform.
+    // Something like a desktop: bands and noise, so nothing is trivially uniform; in the form a
+    // grab arrives in (RGBX bytes).
     QImage image(1920, 1080, QImage::Format_RGB32);
     std::uint32_t seed = 12345;
     for (int y = 0; y < image.height(); ++y) {
@@ -24,7 +25,7 @@ zorv::Capture desktopFrame()
             line[x] = qRgb((x / 7) & 0xFF, (y / 5) & 0xFF, (seed >> 24) & 0x3F);
         }
     }
-    return {image, 1, {}};
+    return {image.convertToFormat(QImage::Format_RGBX8888), 1, {}};
 }
 
 void send(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
@@ -34,7 +35,8 @@ void send(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons
     QApplication::sendEvent(&view, &event);
 }
 
-// From the frozen frame to the first complete picture of the overlay.
+// From the frozen frame to the first complete picture of the overlay: a new view each time (the
+// cold first press, fresh memory included), and the one view shown again (every later press).
 void BM_OverlayFirstPicture(benchmark::State& state)
 {
     const zorv::Capture frame = desktopFrame();
@@ -47,6 +49,20 @@ void BM_OverlayFirstPicture(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OverlayFirstPicture)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayNextPicture(benchmark::State& state)
+{
+    const zorv::Capture frame = desktopFrame();
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    zorv::SelectionView view(frame, false);
+    for (auto _ : state) {
+        view.reset(frame, false);
+        QPainter painter(&target);
+        view.paintRegion(painter, QRegion(view.rect()));
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_OverlayNextPicture)->Unit(benchmark::kMillisecond);
 
 // One pointer move, repainting only what it changed. Arg 0: hovering (crosshair, loupe, chip);
 // arg 1: dragging a large selection.

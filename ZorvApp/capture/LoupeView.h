@@ -18,6 +18,9 @@ public:
 
     PixelPoint center;
 
+    // The picture magnified from now on (a new showing of the overlay).
+    void setImage(QImage image) { image_ = std::move(image); }
+
     int pixels() const { return pixels_; }
     double cell() const { return cell_; }
     double side() const { return pixels_ * cell_; }

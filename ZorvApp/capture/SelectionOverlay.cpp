@@ -24,17 +24,48 @@ bool offscreen()
 
 SelectionOverlay::~SelectionOverlay()
 {
-    if (window_) {
-        window_->onFinish = nullptr;
-        window_->onPick = nullptr;
+    if (view_) {
+        view_->onFinish = nullptr;
+        view_->onPick = nullptr;
         close();
+        delete view_.data();
     }
+}
+
+void SelectionOverlay::prepare(QScreen* screen)
+{
+    if (view_ || !screen)
+        return;
+    // A blank frame of the screen's size: the window and its buffers exist before the first press.
+    const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+    QImage blank(pixels, QImage::Format_RGBX8888);
+    blank.fill(Qt::black);
+    SelectionView* view = viewFor(Capture { blank, screen->devicePixelRatio(), std::nullopt }, false);
+    view->setGeometry(screen->geometry());
+    view->winId();
+}
+
+SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
+{
+    if (view_) {
+        view_->reset(capture, pickOnly);
+        return view_;
+    }
+    auto* view = new SelectionView(capture, pickOnly);
+    view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                         | Qt::WindowStaysOnTopHint);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->setWindowTitle(QStringLiteral("Zorvik selection"));
+    view_ = view;
+    return view;
 }
 
 void SelectionOverlay::present(const Capture& capture, QScreen* screen, AreaCompletion completion)
 {
-    auto* view = new SelectionView(capture, false);
+    endShowing();
+    SelectionView* view = viewFor(capture, false);
     QPointer<SelectionOverlay> self(this);
+    view->onPick = nullptr;
     view->onFinish = [self, completion](std::optional<Capture> cut, std::optional<Rect> rect) {
         if (self)
             self->close();
@@ -46,7 +77,8 @@ void SelectionOverlay::present(const Capture& capture, QScreen* screen, AreaComp
 
 void SelectionOverlay::pickColor(const Capture& capture, QScreen* screen, PickCompletion completion)
 {
-    auto* view = new SelectionView(capture, true);
+    endShowing();
+    SelectionView* view = viewFor(capture, true);
     QPointer<SelectionOverlay> self(this);
     view->onPick = [self, completion](std::optional<RGBA> color) {
         if (self)
@@ -63,21 +95,20 @@ void SelectionOverlay::pickColor(const Capture& capture, QScreen* screen, PickCo
     show(view, screen);
 }
 
-void SelectionOverlay::show(SelectionView* view, QScreen* screen)
+void SelectionOverlay::endShowing()
 {
     // An earlier showing still on screen would hold the grabs for ever: end it as a cancel so
     // its caller hears back too.
-    if (window_)
-        window_->cancel();
+    if (shown_ && view_)
+        view_->cancel();
+}
 
+void SelectionOverlay::show(SelectionView* view, QScreen* screen)
+{
     focus_.emplace();
-    view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                         | Qt::WindowStaysOnTopHint);
-    view->setAttribute(Qt::WA_ShowWithoutActivating);
-    view->setWindowTitle(QStringLiteral("Zorvik selection"));
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
     view->setGeometry(frame);
-    window_ = view;
+    shown_ = true;
     view->show();
     if (!offscreen())
         view->raise();
@@ -87,13 +118,13 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
 
 void SelectionOverlay::grabInput(int attemptsLeft)
 {
-    if (!window_ || offscreen())
+    if (!shown_ || !view_ || offscreen())
         return;
-    window_->grabKeyboard();
-    window_->grabMouse();
+    view_->grabKeyboard();
+    view_->grabMouse();
     // A grab fails while another client holds one (a menu closing, a key still down elsewhere);
     // those end within moments, so try again for a while.
-    QWindow* handle = window_->windowHandle();
+    QWindow* handle = view_->windowHandle();
     const bool held = !handle || (handle->setKeyboardGrabEnabled(true) && handle->setMouseGrabEnabled(true));
     if (held || attemptsLeft <= 1)
         return;
@@ -106,13 +137,14 @@ void SelectionOverlay::grabInput(int attemptsLeft)
 
 void SelectionOverlay::close()
 {
-    if (SelectionView* view = window_) {
-        window_ = nullptr;
+    if (!shown_)
+        return;
+    shown_ = false;
+    if (SelectionView* view = view_) {
         view->releaseKeyboard();
         view->releaseMouse();
+        // Kept for the next showing; hidden, it holds no grabs.
         view->hide();
-        // The view is usually inside its own event handler here.
-        view->deleteLater();
     }
     if (focus_)
         focus_->restore();

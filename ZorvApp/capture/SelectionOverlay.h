@@ -17,8 +17,8 @@ class QScreen;
 namespace zorv {
 
 // The full-screen chooser of an area or a pixel over a frozen frame of one screen. One
-// overlay lives as long as the capture coordinator and is reused; each showing makes its own
-// view. The window bypasses the window manager, stays above everything and takes the keyboard
+// overlay lives as long as the capture coordinator and is reused, and so is its one view: its
+// window and frame buffer are made once (at start with `prepare`) and shown for every press. The window bypasses the window manager, stays above everything and takes the keyboard
 // and pointer by grabs, so it needs no compositor and leaves the focus where it was.
 // Main thread only.
 class SelectionOverlay : public QObject {
@@ -37,16 +37,22 @@ public:
     void present(const Capture& capture, QScreen* screen, AreaCompletion completion);
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
-    bool isShown() const { return !window_.isNull(); }
+    // Makes the window and its buffers for the screen ahead of the first showing.
+    void prepare(QScreen* screen);
+
+    bool isShown() const { return shown_ && view_; }
     // The view of the showing on screen, if any.
-    SelectionView* view() const { return window_; }
+    SelectionView* view() const { return isShown() ? view_.data() : nullptr; }
 
 private:
+    SelectionView* viewFor(const Capture& capture, bool pickOnly);
+    void endShowing();
     void show(SelectionView* view, QScreen* screen);
     void close();
     void grabInput(int attemptsLeft);
 
-    QPointer<SelectionView> window_;
+    QPointer<SelectionView> view_;
+    bool shown_ = false;
     std::optional<FocusReturn> focus_;
 };
 

@@ -16,7 +16,6 @@
 namespace zorv {
 namespace {
 
-constexpr double kDim = 0.35;
 constexpr double kDotSide = 16;
 constexpr double kDotRadius = 6;
 constexpr double kChipRadius = 12;
@@ -61,31 +60,67 @@ QRegion outlineRegion(const QRect& r)
 } // namespace
 
 SelectionView::SelectionView(Capture capture, bool pickOnly)
-    : capture_(std::move(capture)), pickOnly_(pickOnly),
-      state_(Rect {0, 0, capture_.image.width() / std::max(capture_.scale, 1e-6),
-                   capture_.image.height() / std::max(capture_.scale, 1e-6)}),
-      loupe_(capture_.image, OverlayLayout::loupePixels, OverlayLayout::loupeCell)
+    : pickOnly_(pickOnly)
+    , state_(Rect {})
+    , loupe_(QImage(), OverlayLayout::loupePixels, OverlayLayout::loupeCell)
 {
-    if (!(capture_.scale > 0))
-        capture_.scale = 1;
-    // The screen's own pixel format: drawing then is a plain copy.
-    frame_ = capture_.image.convertToFormat(QImage::Format_RGB32);
-    frame_.setDevicePixelRatio(capture_.scale);
-    dimmed_ = frame_.copy();
-    {
-        QPainter dim(&dimmed_);
-        dim.fillRect(QRect(QPoint(0, 0), dimmed_.size()), QColor::fromRgbF(0, 0, 0, kDim));
-    }
-    dimmed_.setDevicePixelRatio(capture_.scale);
-
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     setFont(readoutFont(font()));
+    reset(std::move(capture), pickOnly);
+}
+
+void SelectionView::reset(Capture capture, bool pickOnly)
+{
+    capture_ = std::move(capture);
+    if (!(capture_.scale > 0))
+        capture_.scale = 1;
+    pickOnly_ = pickOnly;
+    ended_ = false;
+    state_ = AreaSelection(Rect { 0, 0, capture_.image.width() / capture_.scale, capture_.image.height() / capture_.scale });
+    loupe_.setImage(capture_.image);
+    copyFrame(capture_.image, frame_, dimmed_);
+    frame_.setDevicePixelRatio(capture_.scale);
+    dimmed_.setDevicePixelRatio(capture_.scale);
+    painted_ = {};
+    paintedSelection_ = {};
     resize(static_cast<int>(std::lround(state_.bounds().width)), static_cast<int>(std::lround(state_.bounds().height)));
     refresh();
+    update();
+}
+
+void SelectionView::copyFrame(const QImage& image, QImage& frame, QImage& dimmed)
+{
+    // Reuses the buffers of the last showing: fresh memory is slow to touch the first time.
+    for (QImage* buffer : { &frame, &dimmed })
+        if (buffer->size() != image.size() || buffer->format() != QImage::Format_RGB32 || !buffer->isDetached())
+            *buffer = QImage(image.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    const QImage rgbx = image.format() == QImage::Format_RGBX8888 || image.format() == QImage::Format_RGBA8888
+        ? image
+        : image.convertToFormat(QImage::Format_RGBX8888);
+    // One pass from the grab's R, G, B bytes to the screen's 0xffRRGGBB words, plain and dimmed
+    // to 65 % (what a 35 % black veil gives), so painting is only ever a copy.
+    constexpr quint32 keep = 166; // of 256
+    for (int y = 0; y < rgbx.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(rgbx.constScanLine(y));
+        auto* plain = reinterpret_cast<quint32*>(frame.scanLine(y));
+        auto* dark = reinterpret_cast<quint32*>(dimmed.scanLine(y));
+        for (int x = 0; x < rgbx.width(); ++x) {
+            // Memory R, G, B, X is the word 0xXXBBGGRR here: swap red and blue.
+            const quint32 p = from[x];
+            const quint32 v = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+            plain[x] = v;
+            // Red and blue scaled together, green apart: no channel spills into the next.
+            const quint32 rb = (((v & 0x00FF00FFu) * keep + 0x00800080u) >> 8) & 0x00FF00FFu;
+            const quint32 g = (((v & 0x0000FF00u) * keep + 0x00008000u) >> 8) & 0x0000FF00u;
+            dark[x] = 0xFF000000u | rb | g;
+        }
+    }
 }
 
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const

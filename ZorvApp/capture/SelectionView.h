@@ -28,6 +28,11 @@ public:
     // point; the view takes the image's size in points.
     SelectionView(Capture capture, bool pickOnly);
 
+    // Starts a new showing over another frozen frame, as a fresh view would, but keeping the
+    // window and the frame buffer of the last one (a press of the hot key then allocates nothing
+    // and creates no window).
+    void reset(Capture capture, bool pickOnly);
+
     // A finished selection (the cut and its rectangle in view points), or both absent for a
     // cancel. Called at most once per view, and never together with `onPick`.
     std::function<void(std::optional<Capture>, std::optional<Rect>)> onFinish;
@@ -78,6 +83,7 @@ private:
     void nudge(NudgeKey key, double step);
     QRect selectionPixels() const;
     void drawFrame(QPainter& painter, const QImage& image, const QRect& area) const;
+    static void copyFrame(const QImage& image, QImage& frame, QImage& dimmed);
     struct Sprite {
         QSizeF size;
         qreal dpr = 0;
@@ -87,6 +93,8 @@ private:
 
     Capture capture_;
     bool pickOnly_;
+    // The frozen frame in the screen's own pixel order, plain and dimmed, so drawing is a plain
+    // copy; both buffers are kept from showing to showing.
     QImage frame_;
     QImage dimmed_;
     AreaSelection state_;

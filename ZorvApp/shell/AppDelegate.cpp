@@ -20,6 +20,7 @@
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -70,6 +71,9 @@ void AppDelegate::applicationDidFinishLaunching()
             return;
         weak->statusItem_->setTitle(QLatin1Char(' ') + elapsed);
     };
+
+    // The area overlay's window and frame buffer, made while nothing waits for them.
+    QTimer::singleShot(0, this, [this] { coordinator_.overlay().prepare(QGuiApplication::primaryScreen()); });
 
     applyHotKeys();
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.

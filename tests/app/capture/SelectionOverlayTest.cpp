@@ -78,7 +78,8 @@ TEST(SelectionOverlay, CoversTheScreenAboveEverythingAndClosesBeforeReporting)
     EXPECT_EQ(result.cut->image.size(), QSize(200, 150));
     EXPECT_EQ(result.rect, (Rect {100, 100, 200, 150}));
     EXPECT_FALSE(view->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 1000)) << "each showing's view is released";
+    EXPECT_FALSE(overlay.isShown());
+    EXPECT_FALSE(view.isNull()) << "the window is kept for the next showing";
 }
 
 TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
@@ -97,7 +98,8 @@ TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
     EXPECT_EQ(firstCalls, 1) << "the earlier showing ended as a cancel";
     EXPECT_FALSE(firstCut);
     ASSERT_TRUE(overlay.isShown());
-    EXPECT_NE(overlay.view(), first);
+    EXPECT_EQ(overlay.view(), first) << "one window, shown again";
+    EXPECT_FALSE(overlay.view()->hasEnded()) << "as fresh as a new view";
 
     click(overlay.view(), {10, 10}, Qt::RightButton);
     EXPECT_EQ(secondCalls, 1);
@@ -117,6 +119,27 @@ TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->hexString(), "#123456");
     EXPECT_FALSE(overlay.isShown());
+}
+
+TEST(SelectionOverlay, APreparedWindowShowsTheNextFrameWholeAndUndimmedOnlyInsideTheSelection)
+{
+    SelectionOverlay overlay;
+    overlay.prepare(QGuiApplication::primaryScreen());
+    EXPECT_FALSE(overlay.isShown());
+    std::optional<Capture> cut;
+    overlay.present(frame(QColor(200, 100, 50)), QGuiApplication::primaryScreen(),
+                    [&](std::optional<Capture> c, std::optional<Rect>) { cut = std::move(c); });
+    ASSERT_TRUE(overlay.isShown());
+    SelectionView* view = overlay.view();
+    const QImage shown = view->grab().toImage();
+    // Outside any selection the frame shows dimmed: 65 % of each channel.
+    const QColor dimmed = shown.pixelColor(shown.width() - 5, shown.height() - 5);
+    EXPECT_NEAR(dimmed.red(), 200 * 0.65, 3);
+    EXPECT_NEAR(dimmed.green(), 100 * 0.65, 3);
+    EXPECT_NEAR(dimmed.blue(), 50 * 0.65, 3);
+    drag(view, { 100, 100 }, { 300, 250 });
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->image.pixelColor(10, 10), QColor(200, 100, 50)) << "the cut is of the frame, not of the dimming";
 }
 
 TEST(SelectionOverlay, ACancelledPickReportsNoColour)
