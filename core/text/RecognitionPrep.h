@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zorv {
+
+// An 8-bit luminance image, rows packed tightly, row 0 at the top.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool operator==(const GreyImage&) const = default;
+    bool isEmpty() const { return width < 1 || height < 1; }
+    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+};
+
+// How an image is prepared for the text recogniser, chosen by measuring it: the recogniser reads
+// dark text on a light ground of a comfortable size best.
+struct RecognitionPlan {
+    double scale = 1; // both sides are multiplied by this (above 1 for small text, below for huge areas)
+    bool invert = false; // the ground is dark: light text is turned dark
+    int lineHeight = 0; // the typical height of a line of text in the source, in pixels; 0 when none was seen
+
+    bool operator==(const RecognitionPlan&) const = default;
+};
+
+struct RecognitionPrep {
+    // Lines are scaled up until they are about this tall.
+    static constexpr int targetLineHeight = 32;
+    static constexpr double maxUpscale = 4;
+    // Images are never made larger than this many pixels for recognition (a long scrolling
+    // capture is scaled down instead of filling memory).
+    static constexpr std::int64_t maxPixels = 16'000'000;
+
+    // Luminance (Rec. 601 weights) of straight-alpha RGBA over white, as a capture with a
+    // transparent margin reads on paper.
+    static GreyImage grey(const RgbaImage& image);
+
+    // The threshold that best splits the histogram into two classes (Otsu): values at or below
+    // it are one class, above it the other.
+    static std::uint8_t splitThreshold(const GreyImage& image);
+
+    // Measures ground, ink and line heights and decides.
+    static RecognitionPlan plan(const GreyImage& image);
+
+    // The image inverted and resized as the plan says (bilinear up, area average down); the
+    // sides are rounded and at least 1.
+    static GreyImage prepared(const GreyImage& image, const RecognitionPlan& plan);
+};
+
+} // namespace zorv
