@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace zorv {
 
@@ -54,6 +55,26 @@ std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
     return static_cast<std::uint8_t>(threshold);
 }
 
+namespace {
+
+// Whether each row holds ink: a little of it, not one stray pixel. Ink is the side of
+// `threshold` the ground is not on.
+std::vector<bool> inkRows(const GreyImage& image, std::uint8_t threshold, bool lightInk)
+{
+    const int minInk = std::max(1, image.width / 2000);
+    std::vector<bool> rows(static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.row(y);
+        int ink = 0;
+        for (int x = 0; x < image.width && ink < minInk; ++x)
+            ink += lightInk ? row[x] > threshold : row[x] <= threshold;
+        rows[static_cast<std::size_t>(y)] = ink >= minInk;
+    }
+    return rows;
+}
+
+} // namespace
+
 RecognitionPlan RecognitionPrep::plan(const GreyImage& image)
 {
     RecognitionPlan plan;
@@ -67,18 +88,11 @@ RecognitionPlan RecognitionPrep::plan(const GreyImage& image)
     plan.invert = dark * 2 > image.pixels.size();
 
     // Runs of rows that hold ink are lines of text; their median height is the line height.
-    // A row needs a little ink, not one stray pixel, to count.
-    const int minInk = std::max(1, image.width / 2000);
+    const std::vector<bool> ink = inkRows(image, threshold, plan.invert);
     std::vector<int> runs;
     int run = 0;
     for (int y = 0; y <= image.height; ++y) {
-        int ink = 0;
-        if (y < image.height) {
-            const std::uint8_t* row = image.row(y);
-            for (int x = 0; x < image.width && ink < minInk; ++x)
-                ink += plan.invert ? row[x] > threshold : row[x] <= threshold;
-        }
-        if (ink >= minInk) {
+        if (y < image.height && ink[static_cast<std::size_t>(y)]) {
             ++run;
         } else {
             if (run >= 3)
@@ -90,13 +104,41 @@ RecognitionPlan RecognitionPrep::plan(const GreyImage& image)
         std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end());
         plan.lineHeight = runs[runs.size() / 2];
     }
-    // Whole steps keep glyph edges crisp; one step only when lines are clearly small.
-    if (plan.lineHeight > 0 && plan.lineHeight < targetLineHeight * 3 / 4)
-        plan.scale = std::clamp(std::ceil(static_cast<double>(targetLineHeight) / plan.lineHeight), 1.0, maxUpscale);
+    if (plan.lineHeight > 0 && plan.lineHeight < readableLineHeight)
+        plan.scale = std::clamp(std::ceil(2.0 * targetLineHeight / plan.lineHeight) / 2, 1.0, maxUpscale);
     const double pixels = static_cast<double>(image.width) * image.height;
     if (pixels * plan.scale * plan.scale > static_cast<double>(maxPixels))
         plan.scale = std::sqrt(static_cast<double>(maxPixels) / pixels);
     return plan;
+}
+
+std::vector<RecognitionPrep::Band> RecognitionPrep::bands(const GreyImage& image, int count, int minHeight)
+{
+    if (image.isEmpty())
+        return {};
+    minHeight = std::max(minHeight, 1);
+    count = std::clamp(count, 1, std::max(1, image.height / minHeight));
+    if (count == 1)
+        return { { 0, image.height } };
+    // The prepared image has dark ink on a light ground.
+    const std::vector<bool> ink = inkRows(image, splitThreshold(image), false);
+    std::vector<Band> out;
+    int top = 0;
+    for (int cut = 1; cut < count; ++cut) {
+        const int ideal = static_cast<int>(static_cast<std::int64_t>(image.height) * cut / count);
+        // The nearest blank row that leaves both sides at least `minHeight` tall.
+        std::optional<int> best;
+        for (int distance = 0; distance <= minHeight / 2 && !best; ++distance)
+            for (int y : { ideal - distance, ideal + distance })
+                if (!best && y - top >= minHeight && image.height - y >= minHeight && !ink[static_cast<std::size_t>(y)])
+                    best = y;
+        if (!best)
+            continue;
+        out.push_back({ top, *best - top });
+        top = *best;
+    }
+    out.push_back({ top, image.height - top });
+    return out;
 }
 
 namespace {

@@ -30,8 +30,11 @@ struct RecognitionPlan {
 };
 
 struct RecognitionPrep {
-    // Lines are scaled up until they are about this tall.
-    static constexpr int targetLineHeight = 32;
+    // Lines at least this tall (12-pixel type and larger) read as they are; smaller ones are
+    // scaled up, in half steps, until they are about `targetLineHeight` tall. Larger steps only
+    // cost time: the engine scales every line to its own height anyway.
+    static constexpr int readableLineHeight = 12;
+    static constexpr int targetLineHeight = 15;
     static constexpr double maxUpscale = 4;
     // Images are never made larger than this many pixels for recognition (a long scrolling
     // capture is scaled down instead of filling memory).
@@ -47,6 +50,18 @@ struct RecognitionPrep {
 
     // Measures ground, ink and line heights and decides.
     static RecognitionPlan plan(const GreyImage& image);
+
+    // Rows [top, top + height) of an image.
+    struct Band {
+        int top = 0;
+        int height = 0;
+        bool operator==(const Band&) const = default;
+    };
+
+    // Up to `count` horizontal bands covering the whole image, cut only through rows without ink
+    // (so no line of text is split), each cut at the blank row nearest an even split. Fewer bands
+    // where no blank row lies near a cut, and one for images shorter than 2 × `minHeight`.
+    static std::vector<Band> bands(const GreyImage& image, int count, int minHeight);
 
     // The image inverted and resized as the plan says (bilinear up, area average down); the
     // sides are rounded and at least 1.

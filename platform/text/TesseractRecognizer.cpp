@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <latch>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace zorv {
 
@@ -18,6 +24,11 @@ namespace {
 constexpr int kScreenPpi = 96;
 // Lines the engine is less sure of than this (0 to 100) are left out.
 constexpr float kMinLineConfidence = 40;
+// Images of at least this many pixels (after preparation) are read in bands, each at least this
+// many rows tall.
+constexpr std::int64_t kBandedPixels = 1'000'000;
+constexpr int kMinBandRows = 200;
+constexpr unsigned kMostBands = 4;
 
 struct TessDeleter {
     void operator()(tesseract::TessBaseAPI* api) const
@@ -36,6 +47,9 @@ Engine startEngine(const std::string& languages)
     if (api->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     api->SetPageSegMode(tesseract::PSM_AUTO);
+    // Dark grounds are inverted once for the whole image before recognition; the engine's own
+    // second reading of every doubtful line inverted only costs time.
+    api->SetVariable("tessedit_do_invert", "0");
     return api;
 }
 
@@ -99,6 +113,112 @@ std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* fa
     return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(std::move(languages)));
 }
 
+namespace {
+
+// Reads rows [band.top, band.top + band.height) of `image`; the lines are placed in the whole
+// image's normalised coordinates. False when the engine failed.
+bool readBand(tesseract::TessBaseAPI* api, const GreyImage& image, RecognitionPrep::Band band, int ppi,
+    std::vector<RecognizedLine>& out)
+{
+    api->SetImage(image.row(band.top), image.width, band.height, 1, image.width);
+    api->SetSourceResolution(ppi);
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        return false;
+    }
+    const double width = image.width;
+    const double height = image.height;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (it) {
+        do {
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!text || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            // Patterns that aren't text (the modules of a code, textures) come out as short
+            // scraps the engine itself hardly believes; text it reads scores far above this.
+            if (it->Confidence(tesseract::RIL_TEXTLINE) < kMinLineConfidence)
+                continue;
+            RecognizedLine line;
+            line.text = trimmedLine(text.get());
+            line.x = left / width;
+            line.midY = 1 - (band.top + (top + bottom) / 2.0) / height;
+            line.height = (bottom - top) / height;
+            out.push_back(std::move(line));
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    it.reset();
+    // Drop the image and results now; the loaded models stay.
+    api->Clear();
+    return true;
+}
+
+} // namespace
+
+// A few threads that live as long as the recogniser, so their engines stay warm.
+struct TesseractRecognizer::Workers {
+    explicit Workers(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            threads.emplace_back([this] { run(); });
+    }
+
+    ~Workers()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+TesseractRecognizer::TesseractRecognizer(std::string languages)
+    : languages_(std::move(languages))
+    , workers_(std::make_unique<Workers>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands) - 1))
+{
+}
+
+TesseractRecognizer::~TesseractRecognizer() = default;
+
+int TesseractRecognizer::maxBands() const
+{
+    return static_cast<int>(workers_->threads.size()) + 1;
+}
+
 Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const RgbaImage& image)
 {
     TextReading reading;
@@ -115,37 +235,30 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         return reading;
     reading.plan = RecognitionPrep::plan(grey);
     const GreyImage prepared = RecognitionPrep::prepared(grey, reading.plan);
+    const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
 
-    api->SetImage(prepared.pixels.data(), prepared.width, prepared.height, 1, prepared.width);
-    api->SetSourceResolution(std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale))));
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
+    const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
+    const std::vector<RecognitionPrep::Band> bands
+        = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
+    std::vector<std::vector<RecognizedLine>> found(bands.size());
+    std::vector<char> ok(bands.size(), 0);
+    std::latch done(static_cast<std::ptrdiff_t>(bands.size()) - 1);
+    for (std::size_t i = 1; i < bands.size(); ++i)
+        workers_->post([&, i] {
+            keepEnginesOnTheirThread();
+            if (tesseract::TessBaseAPI* engine = engineForThisThread(languages_))
+                ok[i] = readBand(engine, prepared, bands[i], ppi, found[i]);
+            done.count_down();
+        });
+    ok[0] = readBand(api, prepared, bands[0], ppi, found[0]);
+    done.wait();
+
+    // What could be read counts; only an image of which nothing could be read fails.
+    if (std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
-    }
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    const double width = prepared.width;
-    const double height = prepared.height;
-    if (it) {
-        do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!text || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                continue;
-            // Patterns that aren't text (the modules of a code, textures) come out as short
-            // scraps the engine itself hardly believes; text it reads scores far above this.
-            if (it->Confidence(tesseract::RIL_TEXTLINE) < kMinLineConfidence)
-                continue;
-            RecognizedLine line;
-            line.text = trimmedLine(text.get());
-            line.x = left / width;
-            line.midY = 1 - (top + bottom) / 2.0 / height;
-            line.height = (bottom - top) / height;
-            reading.lines.push_back(std::move(line));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    it.reset();
-    // Drop the image and results now; the loaded models stay.
-    api->Clear();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        reading.lines.insert(
+            reading.lines.end(), std::make_move_iterator(found[i].begin()), std::make_move_iterator(found[i].end()));
     return reading;
 }
 

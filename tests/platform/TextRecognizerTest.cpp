@@ -90,6 +90,7 @@ TEST_F(TextRecognizerTest, ReadsTextOfCommonScreenSizesOnEitherGround)
     const Row rows[] = {
         { "black_on_white_14px", Qt::white, Qt::black, 14, false },
         { "small_11px", Qt::white, Qt::black, 11, false },
+        { "tiny_9px", Qt::white, Qt::black, 9, false },
         { "large_28px", Qt::white, Qt::black, 28, false },
         { "white_on_dark_grey", QColor(40, 40, 46), QColor(235, 235, 235), 14, true },
         { "low_contrast_grey_on_grey", QColor(200, 200, 200), QColor(120, 120, 120), 14, false },
@@ -115,7 +116,7 @@ TEST_F(TextRecognizerTest, ReadsTextOfCommonScreenSizesOnEitherGround)
 TEST_F(TextRecognizerTest, SmallTextIsScaledUpAndTheChoiceReported)
 {
     QImage image = canvas(600, 100);
-    drawText(image, "Invoice total 42.50", QPoint(20, 55), 12);
+    drawText(image, "Invoice total 42.50", QPoint(20, 55), 10);
     const auto reading = tesseract_->readText(toRgba(image));
     ASSERT_TRUE(reading);
     EXPECT_GT(reading->plan.scale, 1);
@@ -137,6 +138,23 @@ TEST_F(TextRecognizerTest, ParagraphsAndRowsReadTopDown)
     drawText(image, "Amount due", QPoint(20, 200), 16);
     drawText(image, "42.50", QPoint(400, 200), 16);
     EXPECT_EQ(recognize(image), "Shipping address\n12 Harbour Road\n\nAmount due 42.50");
+}
+
+TEST_F(TextRecognizerTest, AWholeScreenReadInBandsLosesAndRepeatsNoLine)
+{
+    QImage image = canvas(1920, 1080);
+    std::string expected;
+    const char* const words[] = { "alpha", "harbour", "invoice", "receipt", "window", "summary" };
+    for (int i = 0; i < 36; ++i) {
+        const std::string line = "Line " + std::to_string(10 + i) + " " + words[i % 6] + " " + words[(i * 5 + 1) % 6];
+        drawText(image, QString::fromStdString(line), QPoint(40, 30 + i * 29), 16);
+        expected += (i ? "\n" : "") + line;
+    }
+    EXPECT_GT(tesseract_->maxBands(), std::thread::hardware_concurrency() > 1 ? 1 : 0);
+    const auto reading = tesseract_->readText(toRgba(image));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->plan.scale, 1);
+    EXPECT_EQ(TextAssembly::join(reading->lines), expected);
 }
 
 TEST_F(TextRecognizerTest, BlankImagesHoldNoText)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zorv {
 namespace {
 
@@ -36,10 +38,12 @@ TEST(RecognitionPrep, PlanFollowsTheMeasuredGroundAndLineHeight)
     const Row rows[] = {
         { "blank_is_left_alone", GreyImage { 200, 100, std::vector<std::uint8_t>(20000, 255) }, { 1, false, 0 } },
         { "large_dark_on_light_left_alone", page(600, 400, 40, 3, 250, 20), { 1, false, 40 } },
-        { "small_dark_on_light_scaled_up", page(600, 100, 14, 2, 250, 20), { 3, false, 14 } },
-        { "mid_size_scaled_by_two", page(600, 200, 17, 3, 240, 40), { 2, false, 17 } },
+        { "twelve_pixel_type_reads_as_it_is", page(600, 100, 13, 2, 250, 20), { 1, false, 13 } },
+        { "eleven_pixel_type_half_again", page(600, 100, 10, 2, 250, 20), { 1.5, false, 10 } },
+        { "tiny_type_in_half_steps", page(600, 100, 7, 3, 240, 40), { 2.5, false, 7 } },
+        { "smallest_capped", page(600, 100, 3, 3, 240, 40), { 4, false, 3 } },
         { "light_on_dark_inverted", page(600, 400, 40, 3, 30, 220), { 1, true, 40 } },
-        { "low_contrast_grey_on_grey", page(600, 100, 14, 2, 140, 110), { 3, false, 14 } },
+        { "low_contrast_grey_on_grey", page(600, 100, 10, 2, 140, 110), { 1.5, false, 10 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -49,7 +53,7 @@ TEST(RecognitionPrep, PlanFollowsTheMeasuredGroundAndLineHeight)
 
 TEST(RecognitionPrep, HugeAreasAreScaledDownToTheBound)
 {
-    const GreyImage tall = page(1920, 12000, 16, 300, 255, 0);
+    const GreyImage tall = page(1920, 12000, 8, 300, 255, 0);
     const RecognitionPlan plan = RecognitionPrep::plan(tall);
     EXPECT_LT(plan.scale, 1);
     const GreyImage prepared = RecognitionPrep::prepared(tall, plan);
@@ -76,6 +80,47 @@ TEST(RecognitionPrep, PreparedImageIsInvertedAndResizedAsPlanned)
     const GreyImage tiny = RecognitionPrep::prepared(flat, { 0.01, false, 0 });
     EXPECT_EQ(tiny.width, 1);
     EXPECT_EQ(tiny.height, 1);
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
+{
+    struct Row {
+        const char* name;
+        GreyImage image;
+        int count;
+        int minHeight;
+        std::size_t expectedBands;
+    };
+    const Row rows[] = {
+        { "screen_of_lines_in_four", page(1920, 1080, 14, 38, 250, 20), 4, 200, 4 },
+        { "asked_for_one", page(1920, 1080, 14, 38, 250, 20), 1, 200, 1 },
+        { "too_short_to_split", page(600, 300, 14, 10, 250, 20), 4, 200, 1 },
+        { "no_blank_row_anywhere", GreyImage { 400, 1000, std::vector<std::uint8_t>(400000, 0) }, 4, 200, 1 },
+        { "empty", GreyImage {}, 4, 200, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto bands = RecognitionPrep::bands(row.image, row.count, row.minHeight);
+        ASSERT_EQ(bands.size(), row.expectedBands);
+        int next = 0;
+        for (const RecognitionPrep::Band& band : bands) {
+            EXPECT_EQ(band.top, next) << "bands follow each other without gaps";
+            EXPECT_GT(band.height, 0);
+            if (band.top > 0) {
+                // The cut row holds no ink: every pixel of it is the ground.
+                const std::uint8_t* cut = row.image.row(band.top);
+                EXPECT_TRUE(std::all_of(cut, cut + row.image.width, [](std::uint8_t g) { return g > 127; }));
+            }
+            next = band.top + band.height;
+        }
+        EXPECT_EQ(next, row.image.height);
+    }
 }
 
 } // namespace
