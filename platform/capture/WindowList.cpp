@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace zorv {
@@ -46,10 +45,7 @@ constexpr int kRedrawChecks = 12;
 
 std::unique_ptr<WindowList> makeWindowList()
 {
-    const char* override = std::getenv("ZORV_CAPTURE_BACKEND");
-    const char* display = std::getenv("DISPLAY");
-    const CaptureBackendChoice choice = chooseCaptureBackend(
-        override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
+    const CaptureBackendChoice choice = chooseCaptureBackendForSession();
     if (choice.backend == CaptureBackend::xcb) {
         std::string failure;
         if (auto xcb = XcbWindowList::connect(&failure))

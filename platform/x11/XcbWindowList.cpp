@@ -1,6 +1,7 @@
 #include "platform/x11/XcbWindowList.h"
 
 #include "core/image/ImageCrop.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
 
@@ -12,11 +13,6 @@
 namespace zorv {
 
 namespace {
-
-template <class T> struct FreeReply {
-    void operator()(T* reply) const { std::free(reply); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kIconicState = 3;
@@ -52,9 +48,9 @@ xcb_get_property_cookie_t askProperty(
     return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+XcbReply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (reply && reply->type == XCB_ATOM_NONE)
         reply.reset();
     return reply;
@@ -124,7 +120,7 @@ std::uint32_t XcbWindowList::atom(const char* name)
     const auto found = atoms_.find(name);
     if (found != atoms_.end())
         return found->second;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     const std::uint32_t value = reply ? reply->atom : std::uint32_t { XCB_ATOM_NONE };
     if (reply)
@@ -144,7 +140,7 @@ std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
 {
     std::vector<std::uint32_t> clients;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree)
         return clients;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -155,7 +151,7 @@ std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
             clients.push_back(children[i]);
             continue;
         }
-        Reply<xcb_query_tree_reply_t> inner(
+        XcbReply<xcb_query_tree_reply_t> inner(
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr));
         if (!inner)
             continue;
@@ -218,9 +214,9 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     const auto stateCookie = askProperty(c, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
     const auto wmStateCookie = askProperty(c, id, atom("WM_STATE"), atom("WM_STATE"), 2);
 
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
     auto netName = property(c, netNameCookie);
     auto name = property(c, nameCookie);
     auto wmClass = property(c, classCookie);

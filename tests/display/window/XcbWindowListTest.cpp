@@ -63,7 +63,8 @@ protected:
     std::optional<ScreenWindow> waitFor(const std::function<bool(const ScreenWindow&)>& match)
     {
         std::optional<ScreenWindow> found;
-        QTest::qWaitFor(
+        // The caller checks what was found; the wait's own answer says the same.
+        (void)QTest::qWaitFor(
             [&] {
                 const auto windows = list->windows();
                 if (windows)
