@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zorv {
 
@@ -25,6 +26,25 @@ std::uint8_t channel(double value)
 }
 
 } // namespace
+
+PixelRect WindowCaptureGeometry::frameOf(
+    const PixelRect& client, const EdgeInsets& decorations, const EdgeInsets& clientShadow)
+{
+    const auto side = [](int value) -> std::int64_t { return value >= 0 && value <= 4096 ? value : 0; };
+    const std::int64_t left = std::int64_t { client.x } - side(decorations.left) + side(clientShadow.left);
+    const std::int64_t top = std::int64_t { client.y } - side(decorations.top) + side(clientShadow.top);
+    const std::int64_t width = std::max<std::int64_t>(1,
+        std::int64_t { client.width } + side(decorations.left) + side(decorations.right) - side(clientShadow.left)
+            - side(clientShadow.right));
+    const std::int64_t height = std::max<std::int64_t>(1,
+        std::int64_t { client.height } + side(decorations.top) + side(decorations.bottom) - side(clientShadow.top)
+            - side(clientShadow.bottom));
+    const auto fit = [](std::int64_t v) {
+        return static_cast<int>(
+            std::clamp<std::int64_t>(v, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
+    };
+    return { fit(left), fit(top), fit(width), fit(height) };
+}
 
 std::optional<std::size_t> WindowCaptureGeometry::displayIndex(
     const PixelRect& frame, const std::vector<PixelRect>& displays)

@@ -20,6 +20,16 @@ struct ScreenScale {
     bool operator==(const ScreenScale&) const = default;
 };
 
+// Widths of a window's four sides, in pixels, in the order the window manager's hints give them.
+struct EdgeInsets {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+
+    bool operator==(const EdgeInsets&) const = default;
+};
+
 // The pixel maths of a window capture: which display holds the window, at which scale, what
 // rectangle is grabbed for each background treatment, and the treatments themselves. All
 // rectangles are in the desktop's pixels.
@@ -28,6 +38,12 @@ struct WindowCaptureGeometry {
     static constexpr double marginPoints = 64;
     // Pixels whose alpha is at most this count as nothing when trimming.
     static constexpr std::uint8_t visibleAlpha = 3;
+
+    // The frame a user sees of a client window at `client`: grown by the decorations the window
+    // manager draws around it, and shrunk by the see-through shadow a client drawing its own
+    // decorations leaves inside its window. Absurd widths (beyond 4096) count as none; the frame
+    // keeps at least one pixel.
+    static PixelRect frameOf(const PixelRect& client, const EdgeInsets& decorations, const EdgeInsets& clientShadow);
 
     // The index of the display holding the largest part of `frame`; the first listed wins a
     // tie. Nothing when the list is empty or the window lies on no display.

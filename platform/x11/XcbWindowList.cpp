@@ -140,7 +140,8 @@ std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
 {
     std::vector<std::uint32_t> clients;
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree)
         return clients;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -210,11 +211,13 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     const auto classCookie = askProperty(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     const auto pidCookie = askProperty(c, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
     const auto extentsCookie = askProperty(c, id, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    const auto shadowCookie = askProperty(c, id, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
     const auto typeCookie = askProperty(c, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32);
     const auto stateCookie = askProperty(c, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
     const auto wmStateCookie = askProperty(c, id, atom("WM_STATE"), atom("WM_STATE"), 2);
 
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
     auto netName = property(c, netNameCookie);
@@ -222,6 +225,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     auto wmClass = property(c, classCookie);
     auto pid = property(c, pidCookie);
     auto extents = property(c, extentsCookie);
+    auto shadow = property(c, shadowCookie);
     auto types = property(c, typeCookie);
     auto states = property(c, stateCookie);
     auto wmState = property(c, wmStateCookie);
@@ -249,16 +253,15 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     if (const auto pids = values<std::uint32_t>(pid.get()); !pids.empty() && pids.front() > 0)
         window.pid = pids.front();
 
-    // The frame is the client grown by the decorations the window manager draws around it.
-    int left = 0, right = 0, top = 0, bottom = 0;
-    if (const auto sides = values<std::uint32_t>(extents.get()); sides.size() == 4) {
-        left = static_cast<int>(std::min<std::uint32_t>(sides[0], 4096));
-        right = static_cast<int>(std::min<std::uint32_t>(sides[1], 4096));
-        top = static_cast<int>(std::min<std::uint32_t>(sides[2], 4096));
-        bottom = static_cast<int>(std::min<std::uint32_t>(sides[3], 4096));
-    }
-    window.frame = { origin->dst_x - left, origin->dst_y - top, geometry->width + left + right,
-        geometry->height + top + bottom };
+    const auto insets = [](const xcb_get_property_reply_t* reply) {
+        const auto sides = values<std::uint32_t>(reply);
+        if (sides.size() != 4)
+            return EdgeInsets {};
+        const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 20)); };
+        return EdgeInsets { side(sides[0]), side(sides[1]), side(sides[2]), side(sides[3]) };
+    };
+    window.frame = WindowCaptureGeometry::frameOf({ origin->dst_x, origin->dst_y, geometry->width, geometry->height },
+        insets(extents.get()), insets(shadow.get()));
 
     window.kind = WindowKind::normal;
     const auto typeList = values<std::uint32_t>(types.get());

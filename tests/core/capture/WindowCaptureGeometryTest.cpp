@@ -196,3 +196,31 @@ TEST(WindowCaptureGeometry, CanvasRefusesPixelsThatDoNotFitTheirRectangle)
 
 } // namespace
 } // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(WindowCaptureGeometry, FrameIsTheClientWithDecorationsAndWithoutADrawnShadow)
+{
+    const PixelRect client { 400, 300, 800, 600 };
+    struct Row {
+        const char* name;
+        EdgeInsets decorations;
+        EdgeInsets shadow;
+        PixelRect expected;
+    };
+    const Row rows[] = {
+        { "bare_client", {}, {}, client },
+        { "title_bar_and_borders", { 1, 1, 20, 1 }, {}, { 399, 280, 802, 621 } },
+        { "client_side_shadow_cut_away", {}, { 26, 26, 23, 29 }, { 426, 323, 748, 548 } },
+        { "absurd_widths_ignored", { -5, 99999, 0, 0 }, { 0, 0, -1, 5000 }, client },
+        { "shadow_wider_than_the_window_keeps_a_pixel", {}, { 500, 500, 400, 400 }, { 900, 700, 1, 1 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WindowCaptureGeometry::frameOf(client, row.decorations, row.shadow), row.expected);
+    }
+}
+
+} // namespace
+} // namespace zorv

@@ -199,6 +199,25 @@ TEST_F(XcbWindowListTest, RestoresAMinimisedWindowAndGrabsItAlone)
     }
 }
 
+TEST_F(XcbWindowListTest, AShadowAClientDrawsItselfIsLeftOutOfItsFrame)
+{
+    Painted ours(QColor(90, 90, 200));
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    const auto id = static_cast<std::uint32_t>(ours.winId());
+    const auto before = waitFor([id](const ScreenWindow& w) { return w.id == id && w.visible; });
+    ASSERT_TRUE(before);
+
+    // As a toolkit drawing its own decorations marks the see-through shadow inside its window.
+    test::runProgram("xprop",
+        { "-id", QString::number(id), "-f", "_GTK_FRAME_EXTENTS", "32c", "-set", "_GTK_FRAME_EXTENTS",
+            "10, 14, 8, 12" });
+    const auto after = waitFor([&](const ScreenWindow& w) { return w.id == id && w.frame != before->frame; });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frame,
+        (PixelRect { before->frame.x + 10, before->frame.y + 8, before->frame.width - 24, before->frame.height - 20 }));
+}
+
 TEST_F(XcbWindowListTest, AClosedWindowFailsEveryCallWithoutHarm)
 {
     auto doomed = std::make_unique<Painted>(QColor(0, 0, 255));
