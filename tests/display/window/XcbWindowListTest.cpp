@@ -218,6 +218,44 @@ TEST_F(XcbWindowListTest, AShadowAClientDrawsItselfIsLeftOutOfItsFrame)
         (PixelRect { before->frame.x + 10, before->frame.y + 8, before->frame.width - 24, before->frame.height - 20 }));
 }
 
+TEST_F(XcbWindowListTest, WithoutTheStackingHintTheWindowTreeStandsIn)
+{
+    Painted lower(QColor(20, 120, 20));
+    lower.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower));
+    Painted upper(QColor(120, 20, 20));
+    upper.setGeometry(200, 150, 300, 200);
+    upper.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper));
+    const auto lowerId = static_cast<std::uint32_t>(lower.winId());
+    const auto upperId = static_cast<std::uint32_t>(upper.winId());
+    ASSERT_TRUE(list->bringToFront(upperId, std::chrono::milliseconds(3000)));
+    const auto hinted = list->windows();
+    ASSERT_TRUE(hinted);
+
+    // As under a window manager that keeps no stacking list: the root's children, each frame
+    // standing for the client inside it.
+    test::runProgram("xprop", { "-root", "-remove", "_NET_CLIENT_LIST_STACKING" });
+    const auto fromTree = list->windows();
+    ASSERT_TRUE(fromTree);
+    EXPECT_FALSE(list->usesStackingHint());
+    const auto mineFirst = [&](const std::vector<ScreenWindow>& windows) {
+        std::vector<std::uint32_t> ids;
+        for (const ScreenWindow& w : windows)
+            if (w.id == lowerId || w.id == upperId)
+                ids.push_back(w.id);
+        return ids;
+    };
+    EXPECT_EQ(mineFirst(*fromTree), (std::vector<std::uint32_t> { upperId, lowerId }));
+    const auto upperFromTree = find(*fromTree, upperId);
+    ASSERT_TRUE(upperFromTree);
+    EXPECT_EQ(upperFromTree->frame, find(*hinted, upperId)->frame);
+
+    // The window manager writes the list again at its next change.
+    ASSERT_TRUE(list->bringToFront(lowerId, std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->windows() && list->usesStackingHint(); }, test::kDisplayPatience));
+}
+
 TEST_F(XcbWindowListTest, AClosedWindowFailsEveryCallWithoutHarm)
 {
     auto doomed = std::make_unique<Painted>(QColor(0, 0, 255));
