@@ -48,15 +48,10 @@ struct XcbDisplayCapture::Segment {
 
 std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failure)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        if (failure)
-            *failure = "can't connect to the X11 display";
+    const std::optional<XcbDisplayConnection> display = connectToDisplay(failure);
+    if (!display)
         return nullptr;
-    }
-    std::unique_ptr<XcbDisplayCapture> capture(new XcbDisplayCapture(connection, screenNumber));
+    std::unique_ptr<XcbDisplayCapture> capture(new XcbDisplayCapture(display->connection, display->screen));
     if (capture->root_ == 0) {
         if (failure)
             *failure = "the X11 screen doesn't use 32-bit true-colour pixels";
@@ -65,16 +60,11 @@ std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failu
     return capture;
 }
 
-XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, int screenNumber) : connection_(connection)
+XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : connection_(connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     lsbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return;
-    const xcb_screen_t* screen = screens.data;
 
     // The frames are read as 32 bits a pixel with 8-bit red, green and blue at the usual places.
     bool thirtyTwoBits = false;

@@ -79,24 +79,10 @@ std::string text(const xcb_get_property_reply_t* reply)
 
 std::unique_ptr<XcbWindowList> XcbWindowList::connect(std::string* failure)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        if (failure)
-            *failure = "can't connect to the X11 display";
+    const std::optional<XcbDisplayConnection> display = connectToDisplay(failure);
+    if (!display)
         return nullptr;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        if (failure)
-            *failure = "the X11 display has no such screen";
-        return nullptr;
-    }
-    return std::unique_ptr<XcbWindowList>(new XcbWindowList(connection, screens.data->root));
+    return std::unique_ptr<XcbWindowList>(new XcbWindowList(display->connection, display->screen->root));
 }
 
 XcbWindowList::XcbWindowList(xcb_connection_t* connection, std::uint32_t root)

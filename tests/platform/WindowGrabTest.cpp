@@ -1,6 +1,7 @@
 #include "fakes/FakeDisplayCapture.h"
 #include "fakes/FakeWindowList.h"
 #include "platform/capture/WindowList.h"
+#include "support/ScreenWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +10,8 @@
 namespace zorv {
 namespace {
 
-ScreenWindow window(
-    std::uint32_t id, PixelRect frame, std::string app = "Editor", std::optional<std::int64_t> pid = 1000)
-{
-    ScreenWindow w;
-    w.id = id;
-    w.title = app + " window";
-    w.applicationName = app;
-    w.instanceName = app;
-    w.pid = pid;
-    w.frame = frame;
-    return w;
-}
-
-std::vector<std::uint32_t> ids(const std::vector<ScreenWindow>& windows)
-{
-    std::vector<std::uint32_t> out;
-    for (const ScreenWindow& w : windows)
-        out.push_back(w.id);
-    return out;
-}
+using test::screenWindow;
+using test::windowIds;
 
 // Paints a rectangle of the fake desktop.
 void paint(RgbaImage& desktop, const PixelRect& r, std::array<std::uint8_t, 4> rgba)
@@ -44,8 +27,9 @@ protected:
     {
         display = test::FakeDisplayCapture::single(1920, 1080, 0x202020FF);
         display->displayList = { { 1, "LEFT", { 0, 0, 1920, 1080 }, true } };
-        list.stack = { window(10, { 300, 200, 400, 300 }), window(20, { 100, 100, 800, 600 }, "Browser", 2000),
-            window(30, { 0, 0, 300, 200 }, "zorvik", getpid()) };
+        list.stack
+            = { screenWindow(10, { 300, 200, 400, 300 }), screenWindow(20, { 100, 100, 800, 600 }, "Browser", 2000),
+                  screenWindow(30, { 0, 0, 300, 200 }, "zorvik", getpid()) };
         paint(display->desktop, { 300, 200, 400, 300 }, { 200, 30, 30, 255 });
     }
 
@@ -57,7 +41,7 @@ TEST_F(WindowGrabTest, CandidatesLeaveOutOurOwnWindows)
 {
     const auto candidates = WindowGrab::candidates(list, {});
     ASSERT_TRUE(candidates);
-    EXPECT_EQ(ids(*candidates), (std::vector<std::uint32_t> { 10, 20 }));
+    EXPECT_EQ(windowIds(*candidates), (std::vector<std::uint32_t> { 10, 20 }));
 
     list.failure = CaptureFailure { "window list unavailable" };
     const auto failed = WindowGrab::candidates(list, {});
@@ -84,7 +68,7 @@ TEST_F(WindowGrabTest, ActiveWindowIsTheActiveCandidateOrTheFrontMostWhenWeAreAc
         ASSERT_TRUE(active);
         EXPECT_EQ(*active ? std::optional((*active)->id) : std::nullopt, row.expected);
     }
-    list.stack = { window(30, { 0, 0, 300, 200 }, "zorvik", getpid()) };
+    list.stack = { screenWindow(30, { 0, 0, 300, 200 }, "zorvik", getpid()) };
     const auto none = WindowGrab::activeWindow(list, {});
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
@@ -163,7 +147,7 @@ TEST_F(WindowGrabTest, AWindowThatClosesOrLeavesTheDisplaysFailsWithoutAnImage)
         SetUp();
         display->beforeGrab = nullptr;
         row.arrange();
-        const ScreenWindow picked = window(10, { 300, 200, 400, 300 });
+        const ScreenWindow picked = screenWindow(10, { 300, 200, 400, 300 });
         const auto shot = WindowGrab::capture(list, *display, picked, WindowBackground::transparent, {}, {});
         ASSERT_FALSE(shot);
         EXPECT_EQ(shot.error().reason, row.reason);

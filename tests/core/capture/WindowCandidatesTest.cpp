@@ -1,4 +1,5 @@
 #include "core/capture/WindowCandidates.h"
+#include "support/ScreenWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,10 @@ namespace {
 ScreenWindow window(std::uint32_t id, std::int64_t pid, PixelRect frame = { 100, 100, 400, 300 },
     WindowKind kind = WindowKind::normal, bool visible = true, std::string cls = "Editor")
 {
-    ScreenWindow w;
-    w.id = id;
-    w.title = "window " + std::to_string(id);
-    w.applicationName = cls;
-    w.instanceName = cls;
-    w.pid = pid;
-    w.frame = frame;
-    w.kind = kind;
-    w.visible = visible;
-    return w;
+    return test::screenWindow(id, frame, std::move(cls), pid, kind, visible);
 }
 
-std::vector<std::uint32_t> ids(const std::vector<ScreenWindow>& windows)
-{
-    std::vector<std::uint32_t> out;
-    for (const ScreenWindow& w : windows)
-        out.push_back(w.id);
-    return out;
-}
+using test::windowIds;
 
 TEST(WindowCandidates, KeepsOrdinaryVisibleWindowsOfOtherProgramsFrontToBack)
 {
@@ -70,7 +56,7 @@ TEST(WindowCandidates, KeepsOrdinaryVisibleWindowsOfOtherProgramsFrontToBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ids(WindowCandidates::select(row.frontToBack, own, "zorvik", row.screens)), row.expected);
+        EXPECT_EQ(windowIds(WindowCandidates::select(row.frontToBack, own, "zorvik", row.screens)), row.expected);
     }
 }
 

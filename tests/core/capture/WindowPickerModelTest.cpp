@@ -1,17 +1,14 @@
 #include "core/capture/WindowPickerModel.h"
+#include "support/ScreenWindows.h"
 
 #include <gtest/gtest.h>
 
 namespace zorv {
 namespace {
 
-ScreenWindow window(std::uint32_t id, PixelRect frame, std::string app = "Notes")
+ScreenWindow window(std::uint32_t id, PixelRect frame)
 {
-    ScreenWindow w;
-    w.id = id;
-    w.applicationName = std::move(app);
-    w.frame = frame;
-    return w;
+    return test::screenWindow(id, frame, "Notes");
 }
 
 TEST(WindowPickerModel, ItemsAreTheWindowsOnTheCoveredScreenInViewPoints)
