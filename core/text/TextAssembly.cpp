@@ -71,6 +71,24 @@ std::string join(const std::vector<RecognizedLine>& lines)
     return out;
 }
 
+std::vector<RecognizedLine> linesOffCodes(
+    std::vector<RecognizedLine> lines, const std::vector<PixelRect>& codes, int imageWidth, int imageHeight)
+{
+    if (codes.empty() || imageWidth < 1 || imageHeight < 1)
+        return lines;
+    const auto onACode = [&](const RecognizedLine& line) {
+        // The line's left end, in pixels from the top-left.
+        const double x = line.x * imageWidth;
+        const double y = (1 - line.midY) * imageHeight;
+        for (const PixelRect& code : codes)
+            if (x >= code.x && x <= code.x + code.width && y >= code.y && y <= code.y + code.height)
+                return true;
+        return false;
+    };
+    std::erase_if(lines, onACode);
+    return lines;
+}
+
 std::string withCodes(const std::string& text, const std::vector<std::string>& codes)
 {
     std::string out = text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image/RgbaImage.h"
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ namespace TextAssembly {
 
 // Lines in any order; blank lines are dropped. Never begins or ends with a line break.
 std::string join(const std::vector<RecognizedLine>& lines);
+
+// The lines that don't start on one of the image's codes: a code's modules can look like a few
+// scraps of text to a text recogniser. `codes` are in the pixels of an image of `imageWidth` ×
+// `imageHeight`; the lines in its normalised coordinates (y upwards), as text recognition gives
+// them.
+std::vector<RecognizedLine> linesOffCodes(
+    std::vector<RecognizedLine> lines, const std::vector<PixelRect>& codes, int imageWidth, int imageHeight);
 
 // The text of an image with the payloads of its codes: the text, an empty line and one payload a
 // line; only the payloads when there is no text; only the text when there are no codes. Repeated

@@ -30,12 +30,17 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
 
 std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image)
 {
+    std::vector<std::string> payloads;
+    std::vector<PixelRect> places;
+    if (auto found = codes.readCodes(image))
+        for (CodeReading& code : *found) {
+            payloads.push_back(std::move(code.payload));
+            places.push_back(code.bounds);
+        }
     std::string lines;
     if (auto reading = text.readText(image))
-        lines = TextAssembly::join(reading->lines);
-    std::vector<std::string> payloads;
-    if (auto found = codes.readCodes(image))
-        payloads = std::move(*found);
+        lines = TextAssembly::join(
+            TextAssembly::linesOffCodes(std::move(reading->lines), places, image.width, image.height));
     return TextAssembly::withCodes(lines, payloads);
 }
 

@@ -42,6 +42,14 @@ public:
     virtual Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) = 0;
 };
 
+// One code found in an image.
+struct CodeReading {
+    std::string payload;
+    PixelRect bounds; // where it lies, in the image's pixels
+
+    bool operator==(const CodeReading&) const = default;
+};
+
 // Reads the machine-readable codes in images (QR, Data Matrix, Aztec, PDF417, EAN/UPC, Code 128,
 // Code 39, Code 93, Codabar, ITF). Thread-safe; keeps no state between calls.
 class BarcodeReader {
@@ -49,8 +57,8 @@ public:
     virtual ~BarcodeReader() = default;
 
     virtual std::string_view backendName() const = 0;
-    // The payloads of the codes in `image`, in the order found; repeated codes each count.
-    virtual Expected<std::vector<std::string>, RecognitionFailure> readCodes(const RgbaImage& image) = 0;
+    // The codes in `image`, in the order found; repeated codes each count.
+    virtual Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage& image) = 0;
 };
 
 // Tesseract's LSTM engine with English and every other installed language ("osd" aside); the
@@ -62,10 +70,10 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason);
 // ZXing's multi-format reader.
 std::unique_ptr<BarcodeReader> makeBarcodeReader();
 
-// The text and codes of an image as one string: the assembled lines, then an empty line and the
-// code payloads, one a line. Never fails: whatever can't be read contributes nothing, and the
-// empty string means nothing was found. Thread-safe when the two readers are; slow (call it off
-// the main thread).
+// The text and codes of an image as one string: the assembled lines (but for scraps read off the
+// codes themselves), then an empty line and the code payloads, one a line. Never fails: whatever can't be read
+// contributes nothing, and the empty string means nothing was found. Thread-safe when the two readers are; slow (call
+// it off the main thread).
 std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image);
 
 } // namespace zorv

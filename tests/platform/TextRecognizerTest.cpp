@@ -209,6 +209,14 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
                 return image;
             },
             "Invoice total 42.50\nDue on receipt\n\nPAY 42.50" },
+        { "qr_on_a_transparent_margin",
+            [] {
+                QImage image(300, 300, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "window capture", { 80, 80, 140, 140 });
+                return image;
+            },
+            "window capture" },
         { "two_identical_codes",
             [] {
                 QImage image = canvas(600, 300);

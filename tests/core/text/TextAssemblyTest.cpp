@@ -97,3 +97,35 @@ TEST(TextAssembly, CodesFollowTheTextAfterAnEmptyLine)
 
 } // namespace
 } // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(TextAssembly, ScrapsReadOffACodeAreLeftOut)
+{
+    // A 400 × 200 image with a code at (250, 50) 100 × 100 pixels.
+    const std::vector<PixelRect> codes = { { 250, 50, 100, 100 } };
+    struct Row {
+        const char* name;
+        RecognizedLine line;
+        bool kept;
+    };
+    const Row rows[] = {
+        { "text_left_of_the_code", line("Total 42.50", 0.05, 0.5), true },
+        { "scrap_starting_on_the_code", line("i :", 0.7, 0.5), false },
+        { "scrap_at_the_code_s_corner", line("ao", 250.0 / 400, 1 - 50.0 / 200), false },
+        { "text_above_the_code", line("Pay here", 0.7, 0.9), true },
+        { "text_below_the_code", line("Thanks", 0.7, 0.1), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto kept = TextAssembly::linesOffCodes({ row.line }, codes, 400, 200);
+        EXPECT_EQ(kept.size(), row.kept ? 1u : 0u);
+    }
+    // Without codes, or without a size, nothing is taken away.
+    EXPECT_EQ(TextAssembly::linesOffCodes({ line("i :", 0.7, 0.5) }, {}, 400, 200).size(), 1u);
+    EXPECT_EQ(TextAssembly::linesOffCodes({ line("i :", 0.7, 0.5) }, codes, 0, 0).size(), 1u);
+}
+
+} // namespace
+} // namespace zorv
