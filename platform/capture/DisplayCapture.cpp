@@ -37,12 +37,17 @@ CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> overri
     return { CaptureBackend::null, kNeedsX11 };
 }
 
-std::unique_ptr<DisplayCapture> makeDisplayCapture()
+CaptureBackendChoice chooseCaptureBackendForSession()
 {
     const char* override = std::getenv("ZORV_CAPTURE_BACKEND");
     const char* display = std::getenv("DISPLAY");
-    const CaptureBackendChoice choice = chooseCaptureBackend(
-        override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
+    return chooseCaptureBackend(override && *override ? std::optional<std::string_view>(override) : std::nullopt,
+                                display && *display);
+}
+
+std::unique_ptr<DisplayCapture> makeDisplayCapture()
+{
+    const CaptureBackendChoice choice = chooseCaptureBackendForSession();
     if (choice.backend == CaptureBackend::xcb) {
         std::string failure;
         if (auto xcb = XcbDisplayCapture::connect(&failure))

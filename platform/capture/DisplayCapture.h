@@ -57,6 +57,10 @@ struct CaptureBackendChoice {
 // "null"; anything else is ignored) and whether an X11 display is set.
 CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> override, bool hasX11Display);
 
+// The choice above for this process: ZORV_CAPTURE_BACKEND and $DISPLAY. Window capture follows
+// the same choice.
+CaptureBackendChoice chooseCaptureBackendForSession();
+
 // Capture of the running session, chosen as above from the process environment. A backend that
 // can't reach its server is replaced by the null one carrying the reason.
 std::unique_ptr<DisplayCapture> makeDisplayCapture();

@@ -1,5 +1,7 @@
 #include "platform/x11/XcbDisplayCapture.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
 
@@ -17,16 +19,9 @@ namespace zorv {
 
 namespace {
 
-template <class T>
-struct FreeReply {
-    void operator()(T* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply<T>>;
-
 std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
 {
-    Reply<xcb_get_atom_name_reply_t> reply(
+    XcbReply<xcb_get_atom_name_reply_t> reply(
         xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
     if (!reply)
         return {};
@@ -53,15 +48,10 @@ struct XcbDisplayCapture::Segment {
 
 std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failure)
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        if (failure)
-            *failure = "can't connect to the X11 display";
+    const std::optional<XcbDisplayConnection> display = connectToDisplay(failure);
+    if (!display)
         return nullptr;
-    }
-    std::unique_ptr<XcbDisplayCapture> capture(new XcbDisplayCapture(connection, screenNumber));
+    std::unique_ptr<XcbDisplayCapture> capture(new XcbDisplayCapture(display->connection, display->screen));
     if (capture->root_ == 0) {
         if (failure)
             *failure = "the X11 screen doesn't use 32-bit true-colour pixels";
@@ -70,16 +60,11 @@ std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failu
     return capture;
 }
 
-XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, int screenNumber) : connection_(connection)
+XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : connection_(connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     lsbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return;
-    const xcb_screen_t* screen = screens.data;
 
     // The frames are read as 32 bits a pixel with 8-bit red, green and blue at the usual places.
     bool thirtyTwoBits = false;
@@ -101,13 +86,13 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, int screenNum
 
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
     if (shm && shm->present) {
-        Reply<xcb_shm_query_version_reply_t> version(
+        XcbReply<xcb_shm_query_version_reply_t> version(
             xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
         sharedMemory_ = version != nullptr;
     }
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
     if (randr && randr->present) {
-        Reply<xcb_randr_query_version_reply_t> version(
+        XcbReply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
         if (version) {
             randr_ = version->major_version > 1 || version->minor_version >= 2;
@@ -128,7 +113,7 @@ Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
     if (xcb_connection_has_error(connection_))
         return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
     // The root window's size changes with the monitors.
-    if (Reply<xcb_get_geometry_reply_t> geometry {
+    if (XcbReply<xcb_get_geometry_reply_t> geometry {
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr) }) {
         rootWidth_ = geometry->width;
         rootHeight_ = geometry->height;
@@ -146,7 +131,7 @@ Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
 std::vector<DisplayInfo> XcbDisplayCapture::randrMonitors()
 {
     std::vector<DisplayInfo> found;
-    Reply<xcb_randr_get_monitors_reply_t> reply(
+    XcbReply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
     if (!reply)
         return found;
@@ -168,20 +153,20 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrMonitors()
 std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
 {
     std::vector<DisplayInfo> found;
-    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
         connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));
     if (!resources)
         return found;
-    Reply<xcb_randr_get_output_primary_reply_t> primary(
+    XcbReply<xcb_randr_get_output_primary_reply_t> primary(
         xcb_randr_get_output_primary_reply(connection_, xcb_randr_get_output_primary(connection_, root_), nullptr));
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
     for (int i = 0; i < count; ++i) {
-        Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+        XcbReply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
             connection_, xcb_randr_get_output_info(connection_, outputs[i], resources->config_timestamp), nullptr));
         if (!output || output->crtc == XCB_NONE || output->connection != XCB_RANDR_CONNECTION_CONNECTED)
             continue;
-        Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+        XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
             connection_, xcb_randr_get_crtc_info(connection_, output->crtc, resources->config_timestamp), nullptr));
         if (!crtc || crtc->width == 0 || crtc->height == 0)
             continue;
@@ -263,7 +248,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
         return Unexpected(CaptureFailure { "the X server can't share memory with Zorvik" });
     }
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         connection_,
         xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
                           static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
@@ -285,7 +270,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
 {
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         connection_,
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
                       static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),

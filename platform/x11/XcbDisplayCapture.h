@@ -9,6 +9,7 @@
 #include <string>
 
 struct xcb_connection_t;
+struct xcb_screen_t;
 
 namespace zorv {
 
@@ -32,7 +33,7 @@ public:
 private:
     struct Segment;
 
-    XcbDisplayCapture(xcb_connection_t* connection, int screenNumber);
+    XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
     bool ensureSegment(std::size_t bytes);
     void dropSegment();
     Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);

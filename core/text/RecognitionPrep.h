@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zorv {
+
+// An 8-bit luminance image, rows packed tightly, row 0 at the top.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool operator==(const GreyImage&) const = default;
+    bool isEmpty() const { return width < 1 || height < 1; }
+    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+};
+
+// How an image is prepared for the text recogniser, chosen by measuring it: the recogniser reads
+// dark text on a light ground of a comfortable size best.
+struct RecognitionPlan {
+    double scale = 1; // both sides are multiplied by this (above 1 for small text, below for huge areas)
+    bool invert = false; // the ground is dark: light text is turned dark
+    int lineHeight = 0; // the typical height of a line of text in the source, in pixels; 0 when none was seen
+
+    bool operator==(const RecognitionPlan&) const = default;
+};
+
+struct RecognitionPrep {
+    // Lines at least this tall (12-pixel type and larger) read as they are; smaller ones are
+    // scaled up, in half steps, until they are about `targetLineHeight` tall. Larger steps only
+    // cost time: the engine scales every line to its own height anyway.
+    static constexpr int readableLineHeight = 12;
+    static constexpr int targetLineHeight = 15;
+    static constexpr double maxUpscale = 4;
+    // Images are never made larger than this many pixels for recognition (a long scrolling
+    // capture is scaled down instead of filling memory).
+    static constexpr std::int64_t maxPixels = 16'000'000;
+
+    // Luminance (Rec. 601 weights) of straight-alpha RGBA over white, as a capture with a
+    // transparent margin reads on paper.
+    static GreyImage grey(const RgbaImage& image);
+
+    // The threshold that best splits the histogram into two classes (Otsu): values at or below
+    // it are one class, above it the other.
+    static std::uint8_t splitThreshold(const GreyImage& image);
+
+    // Measures ground, ink and line heights and decides.
+    static RecognitionPlan plan(const GreyImage& image);
+
+    // Rows [top, top + height) of an image.
+    struct Band {
+        int top = 0;
+        int height = 0;
+        bool operator==(const Band&) const = default;
+    };
+
+    // Up to `count` horizontal bands covering the whole image, cut only through rows without ink
+    // (so no line of text is split), each cut at the blank row nearest an even split. Fewer bands
+    // where no blank row lies near a cut, and one for images shorter than 2 × `minHeight`.
+    static std::vector<Band> bands(const GreyImage& image, int count, int minHeight);
+
+    // The image inverted and resized as the plan says (bilinear up, area average down); the
+    // sides are rounded and at least 1.
+    static GreyImage prepared(const GreyImage& image, const RecognitionPlan& plan);
+};
+
+} // namespace zorv

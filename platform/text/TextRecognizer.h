@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/text/RecognitionPrep.h"
+#include "core/text/TextAssembly.h"
+#include "core/util/Expected.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv {
+
+// Why an image could not be read, for the log.
+struct RecognitionFailure {
+    std::string reason;
+
+    bool operator==(const RecognitionFailure&) const = default;
+};
+
+// The lines found in one image and how the image was prepared for them.
+struct TextReading {
+    // In the image's normalised coordinates (0 to 1, origin at the bottom-left, y upwards), in the
+    // order the engine found them; TextAssembly::join puts them together.
+    std::vector<RecognizedLine> lines;
+    RecognitionPlan plan; // the measured preparation: scale and inversion
+    std::string languages; // the engine's languages, such as "eng+deu"
+};
+
+// Reads the text in images. Thread-safe: any number of threads may call readText at once; each
+// thread gets its own engine on its first call and keeps it, warm, until the thread ends.
+class TextRecognizer {
+public:
+    virtual ~TextRecognizer() = default;
+
+    // What answers here ("tesseract", "null", …), for the log.
+    virtual std::string_view backendName() const = 0;
+    // The lines of text in `image`; no lines for an image without text. A failure only when the
+    // engine can't run at all.
+    virtual Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) = 0;
+};
+
+// One code found in an image.
+struct CodeReading {
+    std::string payload;
+    PixelRect bounds; // where it lies, in the image's pixels
+
+    bool operator==(const CodeReading&) const = default;
+};
+
+// Reads the machine-readable codes in images (QR, Data Matrix, Aztec, PDF417, EAN/UPC, Code 128,
+// Code 39, Code 93, Codabar, ITF). Thread-safe; keeps no state between calls.
+class BarcodeReader {
+public:
+    virtual ~BarcodeReader() = default;
+
+    virtual std::string_view backendName() const = 0;
+    // The codes in `image`, in the order found; repeated codes each count.
+    virtual Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage& image) = 0;
+};
+
+// Tesseract's LSTM engine with English and every other installed language ("osd" aside); the
+// null recogniser with the reason when no English data is installed.
+std::unique_ptr<TextRecognizer> makeTextRecognizer();
+// Fails every call with `reason`.
+std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason);
+
+// ZXing's multi-format reader.
+std::unique_ptr<BarcodeReader> makeBarcodeReader();
+
+// The text and codes of an image as one string: the assembled lines (but for scraps read off the
+// codes themselves), then an empty line and the code payloads, one a line. Never fails: whatever can't be read
+// contributes nothing, and the empty string means nothing was found. Thread-safe when the two readers are; slow (call
+// it off the main thread).
+std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image);
+
+} // namespace zorv

@@ -1,0 +1,127 @@
+#include "core/text/RecognitionPrep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zorv {
+namespace {
+
+// A page of `lines` bars of ink `lineHeight` rows tall, one line height apart, on a ground.
+GreyImage page(int width, int height, int lineHeight, int lines, std::uint8_t ground, std::uint8_t ink)
+{
+    GreyImage image { width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, ground) };
+    for (int l = 0; l < lines; ++l)
+        for (int y = lineHeight + l * 2 * lineHeight; y < lineHeight * 2 + l * 2 * lineHeight && y < height; ++y)
+            for (int x = 10; x < width - 10; x += 3) // glyph-like: ink with gaps, the ground stays the larger class
+                image.row(y)[x] = ink;
+    return image;
+}
+
+TEST(RecognitionPrep, GreyIsLuminanceOverWhite)
+{
+    RgbaImage image = RgbaImage::blank(4, 1);
+    const std::uint8_t pixels[] = { 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255 };
+    std::copy(std::begin(pixels), std::end(pixels), image.pixels.begin());
+    const GreyImage grey = RecognitionPrep::grey(image);
+    EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t> { 255, 0, 255, 76 }));
+    EXPECT_TRUE(RecognitionPrep::grey(RgbaImage {}).isEmpty());
+}
+
+TEST(RecognitionPrep, PlanFollowsTheMeasuredGroundAndLineHeight)
+{
+    struct Row {
+        const char* name;
+        GreyImage image;
+        RecognitionPlan expected;
+    };
+    const Row rows[] = {
+        { "blank_is_left_alone", GreyImage { 200, 100, std::vector<std::uint8_t>(20000, 255) }, { 1, false, 0 } },
+        { "large_dark_on_light_left_alone", page(600, 400, 40, 3, 250, 20), { 1, false, 40 } },
+        { "twelve_pixel_type_reads_as_it_is", page(600, 100, 13, 2, 250, 20), { 1, false, 13 } },
+        { "eleven_pixel_type_half_again", page(600, 100, 10, 2, 250, 20), { 1.5, false, 10 } },
+        { "tiny_type_in_half_steps", page(600, 100, 7, 3, 240, 40), { 2.5, false, 7 } },
+        { "smallest_capped", page(600, 100, 3, 3, 240, 40), { 4, false, 3 } },
+        { "light_on_dark_inverted", page(600, 400, 40, 3, 30, 220), { 1, true, 40 } },
+        { "low_contrast_grey_on_grey", page(600, 100, 10, 2, 140, 110), { 1.5, false, 10 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RecognitionPrep::plan(row.image), row.expected);
+    }
+}
+
+TEST(RecognitionPrep, HugeAreasAreScaledDownToTheBound)
+{
+    const GreyImage tall = page(1920, 12000, 8, 300, 255, 0);
+    const RecognitionPlan plan = RecognitionPrep::plan(tall);
+    EXPECT_LT(plan.scale, 1);
+    const GreyImage prepared = RecognitionPrep::prepared(tall, plan);
+    EXPECT_LE(static_cast<std::int64_t>(prepared.width) * prepared.height, RecognitionPrep::maxPixels + 20000);
+    EXPECT_EQ(prepared.pixels.size(), static_cast<std::size_t>(prepared.width) * prepared.height);
+}
+
+TEST(RecognitionPrep, PreparedImageIsInvertedAndResizedAsPlanned)
+{
+    GreyImage image { 2, 2, { 0, 255, 255, 0 } };
+    const GreyImage inverted = RecognitionPrep::prepared(image, { 1, true, 0 });
+    EXPECT_EQ(inverted.pixels, (std::vector<std::uint8_t> { 255, 0, 0, 255 }));
+
+    const GreyImage doubled = RecognitionPrep::prepared(image, { 2, false, 0 });
+    ASSERT_EQ(doubled.width, 4);
+    ASSERT_EQ(doubled.height, 4);
+    EXPECT_EQ(doubled.row(0)[0], 0); // corners keep their values
+    EXPECT_EQ(doubled.row(0)[3], 255);
+    EXPECT_EQ(doubled.row(3)[3], 0);
+
+    const GreyImage flat { 4, 4, std::vector<std::uint8_t>(16, 90) };
+    const GreyImage halved = RecognitionPrep::prepared(flat, { 0.5, false, 0 });
+    EXPECT_EQ(halved, (GreyImage { 2, 2, std::vector<std::uint8_t>(4, 90) }));
+    const GreyImage tiny = RecognitionPrep::prepared(flat, { 0.01, false, 0 });
+    EXPECT_EQ(tiny.width, 1);
+    EXPECT_EQ(tiny.height, 1);
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
+{
+    struct Row {
+        const char* name;
+        GreyImage image;
+        int count;
+        int minHeight;
+        std::size_t expectedBands;
+    };
+    const Row rows[] = {
+        { "screen_of_lines_in_four", page(1920, 1080, 14, 38, 250, 20), 4, 200, 4 },
+        { "asked_for_one", page(1920, 1080, 14, 38, 250, 20), 1, 200, 1 },
+        { "too_short_to_split", page(600, 300, 14, 10, 250, 20), 4, 200, 1 },
+        { "no_blank_row_anywhere", GreyImage { 400, 1000, std::vector<std::uint8_t>(400000, 0) }, 4, 200, 1 },
+        { "empty", GreyImage {}, 4, 200, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto bands = RecognitionPrep::bands(row.image, row.count, row.minHeight);
+        ASSERT_EQ(bands.size(), row.expectedBands);
+        int next = 0;
+        for (const RecognitionPrep::Band& band : bands) {
+            EXPECT_EQ(band.top, next) << "bands follow each other without gaps";
+            EXPECT_GT(band.height, 0);
+            if (band.top > 0) {
+                // The cut row holds no ink: every pixel of it is the ground.
+                const std::uint8_t* cut = row.image.row(band.top);
+                EXPECT_TRUE(std::all_of(cut, cut + row.image.width, [](std::uint8_t g) { return g > 127; }));
+            }
+            next = band.top + band.height;
+        }
+        EXPECT_EQ(next, row.image.height);
+    }
+}
+
+} // namespace
+} // namespace zorv

@@ -1,0 +1,269 @@
+#include "platform/text/TextRecognizer.h"
+#include "platform/text/TesseractRecognizer.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace zorv {
+namespace {
+
+RgbaImage toRgba(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    RgbaImage out = RgbaImage::blank(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
+    return out;
+}
+
+QImage canvas(int width, int height, QColor ground = Qt::white)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(ground);
+    return image;
+}
+
+void drawText(QImage& image, const QString& text, QPoint at, int pixelSize, QColor ink = Qt::black)
+{
+    QPainter painter(&image);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(at, text);
+}
+
+void drawCode(QImage& image, ZXing::BarcodeFormat format, const std::string& payload, QRect where)
+{
+    const ZXing::BitMatrix matrix
+        = ZXing::MultiFormatWriter(format).setMargin(4).encode(payload, where.width(), where.height());
+    QImage code(matrix.width(), matrix.height(), QImage::Format_RGB32);
+    for (int y = 0; y < matrix.height(); ++y)
+        for (int x = 0; x < matrix.width(); ++x)
+            code.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    QPainter painter(&image);
+    painter.drawImage(where.topLeft(), code);
+}
+
+class TextRecognizerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string failure;
+        tesseract_ = TesseractRecognizer::create(&failure).release();
+        ASSERT_NE(tesseract_, nullptr) << failure;
+    }
+    static void TearDownTestSuite()
+    {
+        delete tesseract_;
+        tesseract_ = nullptr;
+    }
+
+    std::string recognize(const QImage& image)
+    {
+        const auto codes = makeBarcodeReader();
+        return recognizeText(*tesseract_, *codes, toRgba(image));
+    }
+
+    static TesseractRecognizer* tesseract_;
+};
+
+TesseractRecognizer* TextRecognizerTest::tesseract_ = nullptr;
+
+TEST_F(TextRecognizerTest, ReadsTextOfCommonScreenSizesOnEitherGround)
+{
+    struct Row {
+        const char* name;
+        QColor ground;
+        QColor ink;
+        int pixelSize;
+        bool inverted;
+    };
+    const Row rows[] = {
+        { "black_on_white_14px", Qt::white, Qt::black, 14, false },
+        { "small_11px", Qt::white, Qt::black, 11, false },
+        { "tiny_9px", Qt::white, Qt::black, 9, false },
+        { "large_28px", Qt::white, Qt::black, 28, false },
+        { "white_on_dark_grey", QColor(40, 40, 46), QColor(235, 235, 235), 14, true },
+        { "low_contrast_grey_on_grey", QColor(200, 200, 200), QColor(120, 120, 120), 14, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage image = canvas(600, 100, row.ground);
+        drawText(image, "Invoice total 42.50", QPoint(20, 50 + row.pixelSize / 3), row.pixelSize, row.ink);
+        const auto reading = tesseract_->readText(toRgba(image));
+        ASSERT_TRUE(reading) << reading.error().reason;
+        EXPECT_EQ(TextAssembly::join(reading->lines), "Invoice total 42.50");
+        EXPECT_EQ(reading->plan.invert, row.inverted);
+        // Lines come in the form text assembly reads: normalised, y upwards.
+        ASSERT_EQ(reading->lines.size(), 1u);
+        const RecognizedLine& line = reading->lines.front();
+        EXPECT_NEAR(line.x, 20.0 / 600, 0.02);
+        EXPECT_NEAR(line.midY, 0.5, 0.1);
+        EXPECT_GT(line.height, 0.05);
+        EXPECT_LT(line.height, 0.5);
+    }
+}
+
+TEST_F(TextRecognizerTest, SmallTextIsScaledUpAndTheChoiceReported)
+{
+    QImage image = canvas(600, 100);
+    drawText(image, "Invoice total 42.50", QPoint(20, 55), 10);
+    const auto reading = tesseract_->readText(toRgba(image));
+    ASSERT_TRUE(reading);
+    EXPECT_GT(reading->plan.scale, 1);
+    EXPECT_GT(reading->plan.lineHeight, 0);
+    EXPECT_EQ(reading->languages.substr(0, 3), "eng");
+
+    QImage large = canvas(900, 120);
+    drawText(large, "Invoice total 42.50", QPoint(20, 80), 40);
+    const auto big = tesseract_->readText(toRgba(large));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->plan.scale, 1);
+}
+
+TEST_F(TextRecognizerTest, ParagraphsAndRowsReadTopDown)
+{
+    QImage image = canvas(700, 320);
+    drawText(image, "Shipping address", QPoint(20, 40), 16);
+    drawText(image, "12 Harbour Road", QPoint(20, 64), 16);
+    drawText(image, "Amount due", QPoint(20, 200), 16);
+    drawText(image, "42.50", QPoint(400, 200), 16);
+    EXPECT_EQ(recognize(image), "Shipping address\n12 Harbour Road\n\nAmount due 42.50");
+}
+
+TEST_F(TextRecognizerTest, AWholeScreenReadInBandsLosesAndRepeatsNoLine)
+{
+    QImage image = canvas(1920, 1080);
+    std::string expected;
+    const char* const words[] = { "alpha", "harbour", "invoice", "receipt", "window", "summary" };
+    for (int i = 0; i < 36; ++i) {
+        const std::string line = "Line " + std::to_string(10 + i) + " " + words[i % 6] + " " + words[(i * 5 + 1) % 6];
+        drawText(image, QString::fromStdString(line), QPoint(40, 30 + i * 29), 16);
+        expected += (i ? "\n" : "") + line;
+    }
+    EXPECT_GT(tesseract_->maxBands(), std::thread::hardware_concurrency() > 1 ? 1 : 0);
+    const auto reading = tesseract_->readText(toRgba(image));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->plan.scale, 1);
+    EXPECT_EQ(TextAssembly::join(reading->lines), expected);
+}
+
+TEST_F(TextRecognizerTest, BlankImagesHoldNoText)
+{
+    for (QColor ground : { QColor(Qt::white), QColor(Qt::black), QColor(120, 130, 140) }) {
+        SCOPED_TRACE(ground.name().toStdString());
+        EXPECT_EQ(recognize(canvas(400, 300, ground)), "");
+    }
+    EXPECT_EQ(recognize(canvas(1, 1)), "");
+    const auto reading = tesseract_->readText(RgbaImage {});
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->lines.empty());
+}
+
+TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
+{
+    struct Row {
+        const char* name;
+        std::function<QImage()> image;
+        std::string expected;
+    };
+    const Row rows[] = {
+        { "qr_code_alone",
+            [] {
+                QImage image = canvas(300, 300);
+                drawCode(
+                    image, ZXing::BarcodeFormat::QRCode, "https://zorvik.example/invoice/42", { 50, 50, 200, 200 });
+                return image;
+            },
+            "https://zorvik.example/invoice/42" },
+        { "code_128",
+            [] {
+                QImage image = canvas(400, 160);
+                drawCode(image, ZXing::BarcodeFormat::Code128, "ZORV-1234", { 20, 20, 360, 100 });
+                return image;
+            },
+            "ZORV-1234" },
+        { "light_qr_on_a_dark_ground",
+            [] {
+                QImage image = canvas(300, 300);
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "inverted", { 50, 50, 200, 200 });
+                image.invertPixels();
+                return image;
+            },
+            "inverted" },
+        { "text_then_code",
+            [] {
+                QImage image = canvas(700, 300);
+                drawText(image, "Invoice total 42.50", QPoint(20, 40), 16);
+                drawText(image, "Due on receipt", QPoint(20, 64), 16);
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "PAY 42.50", { 450, 80, 200, 200 });
+                return image;
+            },
+            "Invoice total 42.50\nDue on receipt\n\nPAY 42.50" },
+        { "qr_on_a_transparent_margin",
+            [] {
+                QImage image(300, 300, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "window capture", { 80, 80, 140, 140 });
+                return image;
+            },
+            "window capture" },
+        { "two_identical_codes",
+            [] {
+                QImage image = canvas(600, 300);
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "twice", { 40, 50, 200, 200 });
+                drawCode(image, ZXing::BarcodeFormat::QRCode, "twice", { 360, 50, 200, 200 });
+                return image;
+            },
+            "twice\ntwice" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(recognize(row.image()), row.expected);
+    }
+}
+
+TEST_F(TextRecognizerTest, ThreadsReadAtOnceEachWithItsOwnEngine)
+{
+    QImage image = canvas(600, 100);
+    drawText(image, "Invoice total 42.50", QPoint(20, 55), 14);
+    const RgbaImage pixels = toRgba(image);
+    std::vector<std::future<std::string>> results;
+    for (int i = 0; i < 4; ++i)
+        results.push_back(std::async(std::launch::async, [&] {
+            std::string last;
+            for (int round = 0; round < 2; ++round) {
+                const auto reading = tesseract_->readText(pixels);
+                last = reading ? TextAssembly::join(reading->lines) : "failed: " + reading.error().reason;
+            }
+            return last;
+        }));
+    for (auto& result : results)
+        EXPECT_EQ(result.get(), "Invoice total 42.50");
+}
+
+TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
+{
+    const auto text = makeNullTextRecognizer("no English text-recognition data is installed");
+    EXPECT_EQ(text->backendName(), "null");
+    const auto reading = text->readText(RgbaImage::blank(10, 10));
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.error().reason, "no English text-recognition data is installed");
+
+    QImage image = canvas(300, 300);
+    drawCode(image, ZXing::BarcodeFormat::QRCode, "still read", { 50, 50, 200, 200 });
+    const auto codes = makeBarcodeReader();
+    EXPECT_EQ(recognizeText(*text, *codes, toRgba(image)), "still read");
+}
+
+} // namespace
+} // namespace zorv
