@@ -3,6 +3,7 @@
 #include "ZorvApp/shell/AppDelegate.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -102,7 +103,8 @@ void AppDelegate::openFromClipboard()
 
 void AppDelegate::openFolder()
 {
-    const QString folder = Settings::saveFolder();
+    // The folder saving writes to, not the setting's raw text ("~/…" is no path to the desktop).
+    const QString folder = OutputSettings::current().folder;
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
