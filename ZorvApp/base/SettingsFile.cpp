@@ -67,8 +67,8 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
 
 QSettings::Format format()
 {
-    static const QSettings::Format registered =
-        QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni, Qt::CaseSensitive);
+    static const QSettings::Format registered
+        = QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni, Qt::CaseSensitive);
     return registered;
 }
 
@@ -155,7 +155,7 @@ std::optional<QString> setAsideIfDamaged(const QString& path)
             continue;
         if (!result.ok()) {
             logLine(QStringLiteral("couldn't set the damaged settings file aside as ") + copy + QStringLiteral(": ")
-                    + result.error);
+                + result.error);
             return std::nullopt;
         }
         logLine(QStringLiteral("the settings file had %1 unreadable line(s); kept a copy of it as %2 before writing")

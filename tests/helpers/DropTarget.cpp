@@ -44,7 +44,7 @@ protected:
                 head = file.read(8);
             const bool png = head == QByteArray("\x89PNG\r\n\x1a\n", 8);
             std::printf("file %lld %s %s\n", static_cast<long long>(file.size()), png ? "png" : "other",
-                        qUtf8Printable(url.toLocalFile()));
+                qUtf8Printable(url.toLocalFile()));
         }
         std::fflush(stdout);
         event->acceptProposedAction();

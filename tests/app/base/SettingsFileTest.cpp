@@ -25,21 +25,21 @@ TEST(SettingsFileText, LeavesOutOnlyTheLinesThatWouldSwallowOthers)
         QList<QByteArray> dropped;
     };
     const Row rows[] = {
-        {"sound_file", "[General]\na=1\nb=\"x, y\"\n", "[General]\na=1\nb=\"x, y\"\n", {}},
-        {"unclosed_quote", "[General]\nstylePresets=\"[{\nhistoryLimit=9\n", "[General]\nhistoryLimit=9\n",
-         {"stylePresets=\"[{"}},
-        {"three_quotes", "[General]\na=\"x\" y \"z\nb=2\n", "[General]\nb=2\n", {"a=\"x\" y \"z"}},
-        {"escaped_quote_leaves_it_open", "a=\"x\\\"\nb=2\n", "b=2\n", {"a=\"x\\\""}},
-        {"escaped_quote_outside", "a=x\\\"y\nb=2\n", "a=x\\\"y\nb=2\n", {}},
-        {"quote_in_a_comment", "; it's \"odd\nb=2\n", "; it's \"odd\nb=2\n", {}},
-        {"quote_after_a_comment_sign", "a=x;\"y\nb=2\n", "a=x;\"y\nb=2\n", {}},
-        {"quote_in_a_key", "k\"ey=1\nb=2\n", "b=2\n", {"k\"ey=1"}},
-        {"continued_line_is_one_line", "a=\"x\\\ny\nb=2\n", "b=2\n", {"a=\"x\\\ny"}},
-        {"crlf_lines", "a=\"x\r\nb=2\r\n", "\nb=2\r\n", {"a=\"x"}},
-        {"damaged_last_line_without_break", "a=1\nb=\"x", "a=1\n", {"b=\"x"}},
-        {"damaged_section_takes_its_keys", "[General]\na=1\n[Gr\"oup]\nb=2\n[Other]\nc=3\n",
-         "[General]\na=1\n[Other]\nc=3\n", {"[Gr\"oup]", "b=2"}},
-        {"empty", "", "", {}},
+        { "sound_file", "[General]\na=1\nb=\"x, y\"\n", "[General]\na=1\nb=\"x, y\"\n", {} },
+        { "unclosed_quote", "[General]\nstylePresets=\"[{\nhistoryLimit=9\n", "[General]\nhistoryLimit=9\n",
+            { "stylePresets=\"[{" } },
+        { "three_quotes", "[General]\na=\"x\" y \"z\nb=2\n", "[General]\nb=2\n", { "a=\"x\" y \"z" } },
+        { "escaped_quote_leaves_it_open", "a=\"x\\\"\nb=2\n", "b=2\n", { "a=\"x\\\"" } },
+        { "escaped_quote_outside", "a=x\\\"y\nb=2\n", "a=x\\\"y\nb=2\n", {} },
+        { "quote_in_a_comment", "; it's \"odd\nb=2\n", "; it's \"odd\nb=2\n", {} },
+        { "quote_after_a_comment_sign", "a=x;\"y\nb=2\n", "a=x;\"y\nb=2\n", {} },
+        { "quote_in_a_key", "k\"ey=1\nb=2\n", "b=2\n", { "k\"ey=1" } },
+        { "continued_line_is_one_line", "a=\"x\\\ny\nb=2\n", "b=2\n", { "a=\"x\\\ny" } },
+        { "crlf_lines", "a=\"x\r\nb=2\r\n", "\nb=2\r\n", { "a=\"x" } },
+        { "damaged_last_line_without_break", "a=1\nb=\"x", "a=1\n", { "b=\"x" } },
+        { "damaged_section_takes_its_keys", "[General]\na=1\n[Gr\"oup]\nb=2\n[Other]\nc=3\n",
+            "[General]\na=1\n[Other]\nc=3\n", { "[Gr\"oup]", "b=2" } },
+        { "empty", "", "", {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,7 +67,7 @@ protected:
     QStringList asideCopies() const
     {
         return QDir(QString::fromStdString(path_.parent_path().string()))
-            .entryList({"Zorvik.conf.unreadable-*"}, QDir::Files);
+            .entryList({ "Zorvik.conf.unreadable-*" }, QDir::Files);
     }
 
     test::TempDir folder_;
@@ -128,15 +128,16 @@ TEST_F(DamagedSettingsFile, IsSetAsideOnceBeforeTheFirstWriteAndThenRepaired)
 TEST_F(DamagedSettingsFile, ValuesKeepTheirMeaningThroughTheCarefulReader)
 {
     // Quoted commas, escapes, lists and groups as QSettings writes and reads them.
-    test::writeFile(path_, "[General]\n"
-                           "text=\"a, b\"\n"
-                           "list=one, two\n"
-                           "escaped=line\\none\n"
-                           "[shortcut]\n"
-                           "area=19:1048832:2\n");
+    test::writeFile(path_,
+        "[General]\n"
+        "text=\"a, b\"\n"
+        "list=one, two\n"
+        "escaped=line\\none\n"
+        "[shortcut]\n"
+        "area=19:1048832:2\n");
     Settings::useFile(QString::fromStdString(path_.string()));
     EXPECT_EQ(Settings::stringValue("text"), "a, b");
-    EXPECT_EQ(Settings::stringListValue("list"), (QStringList{"one", "two"}));
+    EXPECT_EQ(Settings::stringListValue("list"), (QStringList { "one", "two" }));
     EXPECT_EQ(Settings::stringValue("escaped"), "line\none");
     EXPECT_EQ(Settings::stringValue("shortcut/area"), "19:1048832:2");
 

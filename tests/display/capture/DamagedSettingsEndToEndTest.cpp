@@ -41,7 +41,7 @@ protected:
     }
     QStringList asideCopies() const
     {
-        return QDir(QFileInfo(settingsFile).absolutePath()).entryList({"Zorvik.conf.unreadable-*"}, QDir::Files);
+        return QDir(QFileInfo(settingsFile).absolutePath()).entryList({ "Zorvik.conf.unreadable-*" }, QDir::Files);
     }
 
     QString previousSettings = Settings::filePath();
@@ -67,7 +67,7 @@ TEST_F(DamagedSettings, CapturesFollowEveryReadableLineAndTheFileIsKeptBeforeItI
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     auto capture = [&] {
         const std::set<QString> before = test::quickAccessPanels();
-        return test::xdotool({"key", "super+shift+1"})
+        return test::xdotool({ "key", "super+shift+1" })
             && test::waitForNewWindow(test::kQuickAccessTitle, before, kPatience);
     };
 

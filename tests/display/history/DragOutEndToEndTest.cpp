@@ -71,7 +71,7 @@ private:
 // A window's frame on screen, as xdotool reads it.
 QRect windowFrame(const QString& id)
 {
-    const QStringList lines = test::runProgram("xdotool", {"getwindowgeometry", "--shell", id}).split('\n');
+    const QStringList lines = test::runProgram("xdotool", { "getwindowgeometry", "--shell", id }).split('\n');
     QRect frame;
     for (const QString& line : lines) {
         const QString value = line.section('=', 1);
@@ -91,8 +91,10 @@ QRect windowFrame(const QString& id)
 // events) and lets go.
 bool dragWithMouse(QPoint from, QPoint to)
 {
-    auto moveTo = [](QPoint p) { return test::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}); };
-    if (!moveTo(from) || !test::xdotool({"mousedown", "1"}))
+    auto moveTo = [](QPoint p) {
+        return test::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
+    };
+    if (!moveTo(from) || !test::xdotool({ "mousedown", "1" }))
         return false;
     constexpr int steps = 24;
     for (int i = 1; i <= steps; ++i) {
@@ -104,7 +106,7 @@ bool dragWithMouse(QPoint from, QPoint to)
     if (!moveTo(to + QPoint(2, 2)))
         return false;
     QTest::qWait(200);
-    return test::xdotool({"mouseup", "1"});
+    return test::xdotool({ "mouseup", "1" });
 }
 
 class DragOut : public testing::Test {
@@ -125,7 +127,7 @@ TEST_F(DragOut, ADropDeliversTheCaptureAsAPngFile)
     ASSERT_TRUE(target.ready()) << target.output().toStdString();
 
     const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({"key", "super+shift+1"}));
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
     ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << zorvik.log().toStdString();
     std::set<QString> panels = test::quickAccessPanels();
     for (const QString& id : before)

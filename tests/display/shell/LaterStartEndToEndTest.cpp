@@ -28,8 +28,7 @@ struct Finished {
 
 // Runs a later start to its end; one that keeps running is ended and reported as -1.
 Finished start(const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               int patience = kPatience)
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(), int patience = kPatience)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -63,7 +62,7 @@ TEST_F(LaterStart, OptionsAreAnsweredWithoutStartingOrReachingTheApplication)
     ASSERT_TRUE(running.ready()) << running.log().toStdString();
     // Something to open, so that a start reaching the running copy shows in its log.
     const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({"key", "super+shift+1"}));
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
     ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << running.log().toStdString();
 
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
@@ -79,13 +78,14 @@ TEST_F(LaterStart, OptionsAreAnsweredWithoutStartingOrReachingTheApplication)
     };
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     const Row rows[] = {
-        {"long_help", {"--help"}, session, 0, "Usage: zorvik [FILE...]\n", ""},
-        {"short_help", {"-h"}, session, 0, "Usage: zorvik [FILE...]\n", ""},
-        {"help_without_a_display", {"--help"}, noDisplay, 0, "Usage: zorvik [FILE...]\n", ""},
-        {"version", {"--version"}, session, 0, "Zorvik ", ""},
-        {"version_after_a_qt_option", {"-platform", "offscreen", "--version"}, session, 0, "Zorvik ", ""},
-        {"unknown_option", {"--bogus"}, session, 2, "", "zorvik: unknown option --bogus\n\nUsage: zorvik [FILE...]\n"},
-        {"unknown_before_a_file", {"-x", "shot.png"}, session, 2, "", "zorvik: unknown option -x\n"},
+        { "long_help", { "--help" }, session, 0, "Usage: zorvik [FILE...]\n", "" },
+        { "short_help", { "-h" }, session, 0, "Usage: zorvik [FILE...]\n", "" },
+        { "help_without_a_display", { "--help" }, noDisplay, 0, "Usage: zorvik [FILE...]\n", "" },
+        { "version", { "--version" }, session, 0, "Zorvik ", "" },
+        { "version_after_a_qt_option", { "-platform", "offscreen", "--version" }, session, 0, "Zorvik ", "" },
+        { "unknown_option", { "--bogus" }, session, 2, "",
+            "zorvik: unknown option --bogus\n\nUsage: zorvik [FILE...]\n" },
+        { "unknown_before_a_file", { "-x", "shot.png" }, session, 2, "", "zorvik: unknown option -x\n" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -119,7 +119,7 @@ TEST_F(LaterStart, WithATrayAPlainStartOpensTheNewestCaptureInTheRunningCopy)
     EXPECT_EQ(start({}).exitCode, 0);
 
     const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({"key", "super+shift+1"}));
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
     ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << running.log().toStdString();
     ASSERT_EQ(running.historyFolders().size(), 1);
 
