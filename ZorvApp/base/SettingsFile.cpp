@@ -4,9 +4,13 @@
 #include "ZorvApp/base/Log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 namespace zorv::SettingsFile {
 namespace {
@@ -19,12 +23,27 @@ bool startsSection(const QByteArray& line)
     return line.trimmed().startsWith('[');
 }
 
-// Hands text to QSettings' own INI reader and writer through a private scratch file, so the
-// values mean exactly what they mean to every other reader of the file.
-bool readIni(QIODevice& device, QSettings::SettingsMap& map)
+// Set while the last read failed: QSettings would then write back only the values set since,
+// so writing waits until a read succeeds.
+std::atomic<bool> lastReadFailed { false };
+
+// Where scratch files may go: the temporary folder first, since scratch files beside the
+// settings file would wake the watchers of its folder; that folder when the other has no room.
+QStringList scratchParents(const QIODevice& device)
 {
-    const QByteArray text = readable(device.readAll());
-    QTemporaryDir scratch;
+    QStringList parents;
+    if (const QString temp = QDir::tempPath(); !temp.isEmpty())
+        parents << temp;
+    if (const auto* file = qobject_cast<const QFileDevice*>(&device); file && !file->fileName().isEmpty())
+        parents << QFileInfo(file->fileName()).absolutePath();
+    return parents;
+}
+
+// Hands text to QSettings' own INI reader through a private scratch file, so the values mean
+// exactly what they mean to every other reader of the file.
+bool parseIni(const QByteArray& text, const QString& scratchParent, QSettings::SettingsMap& map)
+{
+    QTemporaryDir scratch(scratchParent + QStringLiteral("/.zorvik-settings-XXXXXX"));
     if (!scratch.isValid())
         return false;
     const QString path = scratch.filePath(QStringLiteral("read.ini"));
@@ -40,11 +59,12 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
-bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
+// The INI text QSettings writes for `map`, through a private scratch file.
+std::optional<QByteArray> formatIni(const QSettings::SettingsMap& map, const QString& scratchParent)
 {
-    QTemporaryDir scratch;
+    QTemporaryDir scratch(scratchParent + QStringLiteral("/.zorvik-settings-XXXXXX"));
     if (!scratch.isValid())
-        return false;
+        return std::nullopt;
     const QString path = scratch.filePath(QStringLiteral("write.ini"));
     {
         QSettings ini(path, QSettings::IniFormat);
@@ -52,15 +72,40 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
             ini.setValue(it.key(), it.value());
         ini.sync();
         if (ini.status() != QSettings::NoError)
-            return false;
+            return std::nullopt;
     }
     QFile file(path);
-    if (map.isEmpty() && !file.exists())
-        return true;
+    if (!file.exists())
+        return map.isEmpty() ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool readIni(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray text = readable(device.readAll());
+    bool ok = false;
+    for (const QString& parent : scratchParents(device)) {
+        map.clear();
+        if ((ok = parseIni(text, parent, map)))
+            break;
+    }
+    if (!ok && !lastReadFailed)
+        logLine(QStringLiteral("couldn't read the settings file: no room for a scratch copy; it stays as it is"));
+    lastReadFailed = !ok;
+    return ok;
+}
+
+bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    if (lastReadFailed)
         return false;
-    const QByteArray text = file.readAll();
-    return device.write(text) == text.size();
+    for (const QString& parent : scratchParents(device)) {
+        if (const std::optional<QByteArray> text = formatIni(map, parent))
+            return device.write(*text) == text->size();
+    }
+    return false;
 }
 
 } // namespace

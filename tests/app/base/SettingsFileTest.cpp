@@ -125,6 +125,32 @@ TEST_F(DamagedSettingsFile, IsSetAsideOnceBeforeTheFirstWriteAndThenRepaired)
     EXPECT_EQ(logLines.size(), 1);
 }
 
+TEST_F(DamagedSettingsFile, WorksWithoutATemporaryFolder)
+{
+    const std::string stored = "[General]\nhistoryLimit=12\nautoSave=true\n";
+    test::writeFile(path_, stored);
+    // A file where the temporary folder should be: no folder can be made in it, not even by
+    // root. The careful reader then works beside the settings file.
+    const fs::path notAFolder = folder_ / "not a folder";
+    test::writeFile(notAFolder, "");
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(notAFolder.string()));
+    Settings::useFile(QString::fromStdString(path_.string()));
+    EXPECT_EQ(Settings::historyLimit(), 12);
+    Settings::setBool(SettingsKey::playSound, false);
+    qputenv("TMPDIR", temp);
+
+    EXPECT_TRUE(logLines.isEmpty()) << logLines.join('\n').toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(path_.parent_path().string()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Zorvik.conf"})
+        << "no scratch left behind";
+    Settings::useFile(QString::fromStdString(path_.string()));
+    EXPECT_EQ(Settings::historyLimit(), 12);
+    EXPECT_TRUE(Settings::boolValue(SettingsKey::autoSave));
+    EXPECT_FALSE(Settings::boolValue(SettingsKey::playSound));
+}
+
 TEST_F(DamagedSettingsFile, ValuesKeepTheirMeaningThroughTheCarefulReader)
 {
     // Quoted commas, escapes, lists and groups as QSettings writes and reads them.
