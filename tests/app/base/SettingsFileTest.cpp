@@ -143,7 +143,7 @@ TEST_F(DamagedSettingsFile, WorksWithoutATemporaryFolder)
     EXPECT_TRUE(logLines.isEmpty()) << logLines.join('\n').toStdString();
     EXPECT_EQ(QDir(QString::fromStdString(path_.parent_path().string()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Zorvik.conf"})
+        QStringList { "Zorvik.conf" })
         << "no scratch left behind";
     Settings::useFile(QString::fromStdString(path_.string()));
     EXPECT_EQ(Settings::historyLimit(), 12);
