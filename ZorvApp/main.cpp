@@ -76,6 +76,23 @@ int main(int argc, char** argv)
     if (zorv::CommandLine::isAgentMode(argc, argv))
         return zorv::runAgentServer();
 
+    // Answered here, so they need no display and never reach a running copy.
+    const zorv::CommandLine::Inspection inspection = zorv::CommandLine::inspect(argc, argv);
+    switch (inspection.request) {
+    case zorv::CommandLine::Request::help:
+        std::fputs(qUtf8Printable(zorv::CommandLine::usage()), stdout);
+        return 0;
+    case zorv::CommandLine::Request::version:
+        std::printf("%s\n", qUtf8Printable(zorv::CommandLine::versionText()));
+        return 0;
+    case zorv::CommandLine::Request::unknownOption:
+        std::fprintf(stderr, "zorvik: unknown option %s\n\n%s", qUtf8Printable(inspection.option),
+                     qUtf8Printable(zorv::CommandLine::usage()));
+        return 2;
+    case zorv::CommandLine::Request::run:
+        break;
+    }
+
     std::vector<char*> arguments;
     if (!zorv::CommandLine::choosesPlatform(argc, argv)) {
         if (!zorv::X11Session::displayReachable()) {

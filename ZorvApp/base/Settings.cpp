@@ -1,6 +1,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/SettingsFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,7 +46,7 @@ QSettings& settingsLocked()
     if (!s.settings) {
         if (s.path.isEmpty())
             s.path = defaultFilePath();
-        s.settings = std::make_unique<QSettings>(s.path, QSettings::IniFormat);
+        s.settings = std::make_unique<QSettings>(s.path, SettingsFile::format());
     }
     return *s.settings;
 }
@@ -75,6 +76,7 @@ void storeValue(QAnyStringView key, const QVariant& value)
     std::lock_guard lock(s.mutex);
     QSettings& settings = settingsLocked();
     QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+    SettingsFile::setAsideIfDamaged(settings.fileName());
     settings.setValue(key.toString(), value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
@@ -262,6 +264,7 @@ void Settings::remove(QAnyStringView key)
     Store& s = store();
     std::lock_guard lock(s.mutex);
     QSettings& settings = settingsLocked();
+    SettingsFile::setAsideIfDamaged(settings.fileName());
     settings.remove(key.toString());
     settings.sync();
 }

@@ -190,7 +190,7 @@ void SelectionView::refresh()
     if (state_.selection() && !pickOnly_) {
         sizeText_ = QString::fromStdString(OverlayLayout::sizeText(*state_.selection(), capture_.scale));
         sizeChip_ = toQRect(
-            OverlayLayout::sizeChipFrame(*state_.selection(), std::ceil(metrics.horizontalAdvance(sizeText_))));
+            OverlayLayout::sizeChipFrame(*state_.selection(), std::ceil(metrics.horizontalAdvance(sizeText_)), bounds));
     } else {
         sizeText_.clear();
         sizeChip_ = {};

@@ -7,12 +7,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace zorv {
 namespace {
 
 constexpr double kCornerRadius = 12;
+// Long enough for any drop target to fetch what was dropped.
+constexpr int kKeepDragMs = 60000;
 
 } // namespace
 
@@ -94,11 +97,18 @@ bool QuickAccessThumbnail::beginDrag()
     // The drag runs its own event loop; this widget may be asked to go away meanwhile, so
     // everything after it checks that it still exists.
     QPointer<QuickAccessThumbnail> self(this);
+    QPointer<QDrag> running(drag);
     runDrag(drag);
+    // The drop target asks for the data only after the drop, when the drag's own loop is over:
+    // the drag (with its data) must outlive this widget and the moment, so the application
+    // keeps it a while.
+    if (running) {
+        running->setParent(QCoreApplication::instance());
+        QTimer::singleShot(kKeepDragMs, running.data(), &QObject::deleteLater);
+    }
     if (!self)
         return true;
     dragging_ = false;
-    drag->deleteLater();
     if (onDragEnded)
         onDragEnded();
     return true;

@@ -98,12 +98,26 @@ void AppDelegate::applicationWillTerminate()
     RecordingController::removeTempFiles();
 }
 
+namespace {
+
+// A window the user works in. The tray icon's own window (embedded in the panel, outside the
+// window manager's care) is a visible top-level widget too, but never one to bring forward.
+bool canBecomeMain(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false;
+    if (window->windowFlags().testFlag(Qt::BypassWindowManagerHint) || window->inherits("QSystemTrayIconSys"))
+        return false;
+    return !isTransient(window);
+}
+
+} // namespace
+
 bool AppDelegate::applicationShouldHandleReopen()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = window->windowType();
-        const bool canBecomeMain = type == Qt::Window || type == Qt::Dialog;
-        if (window->isVisible() && canBecomeMain && !isTransient(window)) {
+        if (window->isVisible() && canBecomeMain(window)) {
             window->raise();
             window->activateWindow();
             return true;

@@ -1,9 +1,9 @@
 // The actions of the status menu and the application: thin hand-overs to the services that do
 // the work, and the few that carry logic of their own.
 #include "ZorvApp/shell/AppDelegate.h"
-#include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -103,7 +103,8 @@ void AppDelegate::openFromClipboard()
 
 void AppDelegate::openFolder()
 {
-    const QString folder = CaptureSettings::saveFolder();
+    // The folder saving writes to, not the setting's raw text ("~/…" is no path to the desktop).
+    const QString folder = OutputSettings::current().folder;
     QDir().mkpath(folder);
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

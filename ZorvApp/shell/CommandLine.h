@@ -9,6 +9,21 @@ namespace zorv::CommandLine {
 // exists, so it takes the raw arguments.
 bool isAgentMode(int argc, const char* const* argv);
 
+// What the options on the command line ask for, looked at before any Qt object exists. Qt's
+// own options (with one or two dashes, their values, "-name=value") and "--mcp" pass; after
+// "--" everything is a file. The first of help, version or an unknown option decides.
+enum class Request { run, help, version, unknownOption };
+struct Inspection {
+    Request request = Request::run;
+    QString option; // the unknown option as given
+};
+Inspection inspect(int argc, const char* const* argv);
+
+// The short text "--help" prints.
+QString usage();
+// "Zorvik <version>".
+QString versionText();
+
 // Whether the arguments (or QT_QPA_PLATFORM) already choose a Qt platform.
 bool choosesPlatform(int argc, const char* const* argv);
 

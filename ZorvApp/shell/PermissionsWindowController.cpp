@@ -55,12 +55,14 @@ PermissionsWindowController::PermissionsWindowController(std::unique_ptr<Permiss
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 22, 24, 20);
     stack->setSpacing(14);
-    stack->addWidget(label(QStringLiteral("Zorvik needs two permissions"), 17, QFont::DemiBold, false));
-    stack->addWidget(label(QStringLiteral("Everything stays on this computer. Linux asks for these once; after granting "
-                                          "Screen Recording, quit and reopen Zorvik."),
+    // Linux has no permissions to grant here: what works depends on the session alone.
+    stack->addWidget(label(QStringLiteral("What Zorvik can do in this session"), 17, QFont::DemiBold, false));
+    stack->addWidget(label(QStringLiteral("Everything stays on this computer. There is nothing to allow: what works "
+                                          "depends on the session Zorvik runs in, and the marks below show what "
+                                          "this one offers."),
                            0, QFont::Normal, true, 470));
-    stack->addWidget(makeRow(QStringLiteral("Screen Recording (required)"),
-                             QStringLiteral("To take screenshots at all. Linux calls every screen capture \"recording\"."),
+    stack->addWidget(makeRow(QStringLiteral("Screen Capture (required)"),
+                             QStringLiteral("To take screenshots at all. Needs an X11 (Xorg) session."),
                              &screenStatus_, &PermissionsWindowController::openScreenRecording));
     sessionNote_ = label(QStringLiteral("Screen capture needs an X11 session. Log out, choose an X11 (Xorg) session "
                                         "when you log in, and start Zorvik again."),
@@ -68,8 +70,9 @@ PermissionsWindowController::PermissionsWindowController(std::unique_ptr<Permiss
     sessionNote_->setObjectName(QStringLiteral("sessionNote"));
     sessionNote_->hide();
     stack->addWidget(sessionNote_);
-    stack->addWidget(makeRow(QStringLiteral("Accessibility (optional)"),
-                             QStringLiteral("Lets scrolling capture scroll the page for you. Without it you scroll by hand."),
+    stack->addWidget(makeRow(QStringLiteral("Automatic Scrolling (optional)"),
+                             QStringLiteral("Lets scrolling capture scroll the page for you. Needs the XTest and "
+                                            "XInput2 extensions of the X server; without them you scroll by hand."),
                              &accessibilityStatus_, &PermissionsWindowController::openAccessibility));
     stack->addSpacing(6);
 
@@ -117,7 +120,8 @@ QWidget* PermissionsWindowController::makeRow(const QString& title, const QStrin
     texts->setSpacing(2);
     texts->addWidget(label(title, 13, QFont::DemiBold, false));
     texts->addWidget(label(explanation, 11, QFont::Normal, true, 300));
-    auto* open = new QPushButton(QStringLiteral("Open Settings"));
+    // There are no system settings to open; the button says what this session offers.
+    auto* open = new QPushButton(QStringLiteral("Details"));
     open->setAutoDefault(false);
     connect(open, &QPushButton::clicked, this, action);
     layout->addWidget(*status, 0, Qt::AlignVCenter);
@@ -159,7 +163,7 @@ void PermissionsWindowController::openScreenRecording()
 {
     // X11 has no permission to grant: capture works whenever the session is X11.
     explain(probe_->screenCaptureGranted()
-                ? QStringLiteral("Screen capture works in this X11 session; there is nothing to allow.")
+                ? QStringLiteral("Screen capture works: this is an X11 session.")
                 : sessionNote_->text());
 }
 

@@ -7,6 +7,7 @@
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/sound/SoundPlayer.h"
 
@@ -16,6 +17,7 @@ Services::Services()
     : afterCapture_(std::make_unique<AfterCapture>(makeSoundPlayer(),
                                                    [](const Capture& capture) { QuickAccessController::show(capture); }))
 {
+    KeyNames::install();
     QuickAccessController::shared().services = quickAccessServices();
 }
 

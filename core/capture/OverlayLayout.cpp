@@ -22,12 +22,19 @@ Rect OverlayLayout::infoChipFrame(const Rect& lens, double fittingWidth)
     return {lens.x + lens.width / 2 - width / 2, lens.maxY() + chipGap, width, chipHeight};
 }
 
-Rect OverlayLayout::sizeChipFrame(const Rect& selection, double labelWidth)
+Rect OverlayLayout::sizeChipFrame(const Rect& selection, double labelWidth, const Rect& bounds)
 {
+    const double width = labelWidth + 2 * chipPadding;
     double y = selection.y - chipHeight - chipGap;
-    if (y < 0)
+    if (y < bounds.y)
         y = selection.maxY() + chipGap;
-    return {selection.x, y, labelWidth + 2 * chipPadding, chipHeight};
+    // A selection from (nearly) top to bottom leaves no room outside it.
+    if (y + chipHeight > bounds.maxY())
+        y = selection.y + chipGap;
+    // Clamped on both axes; a chip wider than the screen keeps its start visible.
+    y = std::max(std::min(y, bounds.maxY() - chipHeight), bounds.y);
+    const double x = std::max(std::min(selection.x, bounds.maxX() - width), bounds.x);
+    return {x, y, width, chipHeight};
 }
 
 std::string OverlayLayout::infoText(const std::optional<RGBA>& color, Point mouse)

@@ -27,8 +27,9 @@ struct OverlayLayout {
     static Rect lensFrame(Point mouse, const Rect& bounds);
     // Centred under the lens, at least as wide as it.
     static Rect infoChipFrame(const Rect& lens, double fittingWidth);
-    // Above the selection's top-left corner, or below its bottom edge when there is no room.
-    static Rect sizeChipFrame(const Rect& selection, double labelWidth);
+    // Above the selection's top-left corner, or below its bottom edge when there is no room;
+    // inside its top edge when neither fits; always wholly inside `bounds`.
+    static Rect sizeChipFrame(const Rect& selection, double labelWidth, const Rect& bounds);
 
     // The colour's hex text (or "—" without one), two spaces, then the pointer position in
     // whole points: "#1E90FF  412, 77".

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
+#include <QPointer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -206,6 +207,27 @@ TEST_F(QuickAccess, AClickOnThePictureAnnotatesButADragDoesNot)
     QTest::mouseClick(controller.thumbnail(), Qt::LeftButton, {}, {20, 20});
     EXPECT_EQ(recorded.editorOpenings, std::vector<bool> {false});
     EXPECT_FALSE(controller.panel());
+}
+
+TEST_F(QuickAccess, WhatADragCarriesOutlivesTheDragAndItsPanel)
+{
+    controller.showPanel(shot());
+    QPointer<QDrag> kept;
+    controller.thumbnail()->runDrag = [&](QDrag* drag) {
+        kept = drag;
+        return Qt::CopyAction;
+    };
+    ASSERT_TRUE(controller.thumbnail()->beginDrag());
+    // The drop target fetches the data after the drag's loop has returned, maybe after the
+    // panel has gone.
+    controller.closePanel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(controller.panel());
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->mimeData()->urls().size(), 1);
+    QFile file(kept->mimeData()->urls()[0].toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), recorded.png);
 }
 
 TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)

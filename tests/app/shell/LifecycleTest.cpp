@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,6 +50,48 @@ TEST(CommandLine, FindsTheAgentFlagAnywhere)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CommandLine::isAgentMode(static_cast<int>(c.argv.size()), c.argv.data()), c.expected);
     }
+}
+
+TEST(CommandLine, AnswersHelpVersionAndUnknownOptionsButLetsQtOptionsPass)
+{
+    using R = CommandLine::Request;
+    struct Case {
+        std::string name;
+        std::vector<const char*> argv;
+        R expected;
+        QString option;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {"zorvik"}, R::run, {}},
+        {"files", {"zorvik", "a.png", "b.zorv"}, R::run, {}},
+        {"long_help", {"zorvik", "--help"}, R::help, {}},
+        {"short_help", {"zorvik", "-h"}, R::help, {}},
+        {"version", {"zorvik", "--version"}, R::version, {}},
+        {"help_after_a_file", {"zorvik", "a.png", "--help"}, R::help, {}},
+        {"unknown_long", {"zorvik", "--bogus"}, R::unknownOption, "--bogus"},
+        {"unknown_short", {"zorvik", "-x"}, R::unknownOption, "-x"},
+        {"first_decides", {"zorvik", "--bogus", "--help"}, R::unknownOption, "--bogus"},
+        {"qt_platform_and_its_value", {"zorvik", "-platform", "offscreen", "a.png"}, R::run, {}},
+        {"qt_option_value_looks_like_help", {"zorvik", "-style", "--help"}, R::run, {}},
+        {"qt_double_dash_with_equals", {"zorvik", "--platform=xcb", "-display", ":3"}, R::run, {}},
+        {"qt_flags", {"zorvik", "-reverse", "-nograb", "-sync"}, R::run, {}},
+        {"qt_flag_does_not_take_a_value", {"zorvik", "-reverse=1"}, R::unknownOption, "-reverse=1"},
+        {"agent_flag", {"zorvik", "--mcp"}, R::run, {}},
+        {"after_double_dash_all_files", {"zorvik", "--", "--help", "-x"}, R::run, {}},
+        {"lone_dash", {"zorvik", "-"}, R::run, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine::Inspection inspection =
+            CommandLine::inspect(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(inspection.request, c.expected);
+        EXPECT_EQ(inspection.option, c.option);
+    }
+    EXPECT_TRUE(CommandLine::usage().startsWith("Usage: zorvik [FILE...]\n"));
+    EXPECT_TRUE(CommandLine::usage().contains("--mcp"));
+    // The build's version, not the placeholder of a build without one.
+    EXPECT_TRUE(QRegularExpression("^Zorvik \\d+\\.\\d+").match(CommandLine::versionText()).hasMatch())
+        << CommandLine::versionText().toStdString();
 }
 
 TEST(CommandLine, TurnsFileArgumentsIntoAbsolutePaths)
@@ -237,6 +280,12 @@ TEST_F(Lifecycle, ReopenRaisesAVisibleWindowElseOpensTheNewestItem)
     Toast::show("not a window to reopen");
     log.lines.clear();
     EXPECT_FALSE(delegate.applicationShouldHandleReopen()); // empty history: a beep only
+
+    // What the tray shows lives outside the window manager: not a window to bring forward.
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.resize(22, 22);
+    trayIcon.show();
+    EXPECT_FALSE(delegate.applicationShouldHandleReopen());
 
     QMainWindow editor;
     editor.show();

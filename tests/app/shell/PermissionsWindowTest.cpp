@@ -67,5 +67,30 @@ TEST_F(PermissionsWindow, PollsOnlyWhileOpenAndDoneClosesOnReturn)
     EXPECT_FALSE(window->refreshTimer().isActive());
 }
 
+// Every text the window shows, labels and buttons, in one string.
+QString shownTexts(const QWidget& window)
+{
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QPushButton* button : window.findChildren<QPushButton*>())
+        texts << button->text();
+    return texts.join('\n');
+}
+
+TEST_F(PermissionsWindow, SaysPlainlyWhatThisSessionAllows)
+{
+    window->show();
+    const QString texts = shownTexts(*window);
+    // Nothing here is granted, so nothing asks to grant or to restart after granting.
+    EXPECT_FALSE(texts.contains("quit and reopen", Qt::CaseInsensitive)) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("granting", Qt::CaseInsensitive)) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("Open Settings")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("nothing to allow")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("Needs an X11 (Xorg) session.")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("Needs the XTest and XInput2 extensions")) << texts.toStdString();
+    window->close();
+}
+
 } // namespace
 } // namespace zorv

@@ -134,6 +134,11 @@ TEST_F(StatusMenu, ShowsTheCurrentShortcutsAndWebcamStateEachTimeItOpens)
               QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_1));
     EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty());
     EXPECT_FALSE(delegate.webcamItem()->isChecked());
+    // The menu writes the keys as the user's keyboard names them.
+    EXPECT_EQ(items.at(HotkeyAction::area)->shortcut().toString(QKeySequence::NativeText), "Super+Shift+2");
+    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut().toString(QKeySequence::NativeText),
+              "Super+Ctrl+Alt+O");
+    EXPECT_EQ(item(delegate.statusMenu(), {"Quit Zorvik"})->shortcut().toString(QKeySequence::NativeText), "Ctrl+Q");
 
     Settings::setShortcut(Shortcut{96, Shortcut::command, "F5"}, HotkeyAction::history);
     Settings::setShortcut(std::nullopt, HotkeyAction::area);
@@ -258,6 +263,33 @@ TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(QDir(target).exists());
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+}
+
+TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
+{
+    struct Row {
+        const char* name;
+        QString setting;
+        QString expected; // under home
+        QString notInWorkingFolder;
+    };
+    const Row rows[] = {
+        {"tilde_in_save_folder", "~/Tilde Shots", "/Tilde Shots", "~"},
+        {"relative_save_folder", "Relative Shots", "/Relative Shots", "Relative Shots"},
+        {"blank_save_folder", "  ", "/Pictures/Screenshots", "  "},
+    };
+    const QString home = QDir::homePath();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Settings::setString(SettingsKey::saveFolder, row.setting);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        item(delegate.statusMenu(), {"More", "Open Screenshots Folder"})->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(home + row.expected)});
+        EXPECT_TRUE(QDir(home + row.expected).exists());
+        EXPECT_FALSE(QDir::current().exists(row.notInWorkingFolder));
+    }
 }
 
 TEST_F(StatusMenu, ShowWebcamOnlyFlipsTheSetting)

@@ -46,11 +46,31 @@ TEST(OverlayLayout, ChipsSitUnderTheLensAndAboveOrBelowTheSelection)
         {"exactly_30_above", {100, 30, 50, 50}, {100, 0, 80, 24}},
         {"under_30_from_the_top_goes_below", {100, 29, 50, 50}, {100, 85, 80, 24}},
         {"at_the_top", {0, 0, 1920, 100}, {0, 106, 80, 24}},
+        // Near the other edges the chip stays wholly on screen.
+        {"reaching_the_bottom", {100, 500, 50, 580}, {100, 470, 80, 24}},
+        {"whole_height_from_the_top", {100, 0, 50, 1080}, {100, 6, 80, 24}},
+        {"whole_height_just_below_the_top", {100, 10, 50, 1070}, {100, 16, 80, 24}},
+        {"whole_screen", {0, 0, 1920, 1080}, {0, 6, 80, 24}},
+        {"near_the_bottom_from_near_the_top", {100, 20, 50, 1045}, {100, 26, 80, 24}},
+        {"at_the_right_edge", {1900, 500, 20, 50}, {1840, 470, 80, 24}},
+        {"right_and_top", {1890, 0, 30, 40}, {1840, 46, 80, 24}},
+        {"at_the_left_edge", {0, 500, 20, 50}, {0, 470, 80, 24}},
+        {"bottom_right_corner", {1880, 1000, 40, 80}, {1840, 970, 80, 24}},
     };
+    const Rect screen {0, 0, 1920, 1080};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(OverlayLayout::sizeChipFrame(row.selection, 60), row.expected);
+        const Rect chip = OverlayLayout::sizeChipFrame(row.selection, 60, screen);
+        EXPECT_EQ(chip, row.expected);
+        EXPECT_GE(chip.x, screen.x);
+        EXPECT_GE(chip.y, screen.y);
+        EXPECT_LE(chip.maxX(), screen.maxX());
+        EXPECT_LE(chip.maxY(), screen.maxY());
     }
+    // A second screen to the right and below: its own edges count.
+    const Rect right {1920, 200, 1280, 1024};
+    EXPECT_EQ(OverlayLayout::sizeChipFrame({1920, 200, 100, 1024}, 60, right), (Rect {1920, 206, 80, 24}));
+    EXPECT_EQ(OverlayLayout::sizeChipFrame({3190, 600, 10, 10}, 60, right), (Rect {3120, 570, 80, 24}));
 }
 
 TEST(OverlayLayout, ReadOutTexts)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSettings>
+#include <QString>
+
+#include <optional>
+
+namespace zorv {
+
+// The settings file stays an INI file as QSettings writes it, so older files and other writers
+// keep working; it is only read more carefully. QSettings' own reader lets an unclosed double
+// quote run on to the end of the file, so one damaged value would take every later line with it.
+namespace SettingsFile {
+
+// The INI format with the careful reader. Thread-safe.
+QSettings::Format format();
+
+// `text` without its damaged lines: each line whose quotes are still open where it ends is left
+// out, and so is a section whose header is damaged. `dropped` receives what was left out.
+QByteArray readable(const QByteArray& text, QList<QByteArray>* dropped = nullptr);
+
+// Before the first write over a file that could not be read whole: copies it aside to
+// "<file>.unreadable-<time>" and logs where, so the write loses nothing the user could still
+// recover. The copy's path, when one was made. Thread-safe.
+std::optional<QString> setAsideIfDamaged(const QString& path);
+
+} // namespace SettingsFile
+} // namespace zorv
