@@ -6,6 +6,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -55,7 +56,6 @@ class DamagedSettingsFile : public testing::Test {
 protected:
     DamagedSettingsFile()
     {
-        previousSink_ = setLogSink([this](const QString& line) { logLines.append(line); });
         path_ = folder_ / "Zorv/Zorvik.conf";
         Settings::useFile(QString::fromStdString(path_.string()));
         Settings::clearRegisteredDefaults();
@@ -63,7 +63,6 @@ protected:
     }
     ~DamagedSettingsFile() override
     {
-        setLogSink(std::move(previousSink_));
         Settings::registerDefaults();
     }
     QStringList asideCopies() const
@@ -74,10 +73,8 @@ protected:
 
     test::TempDir folder_;
     fs::path path_;
-    QStringList logLines;
-
-private:
-    LogSink previousSink_;
+    test::LogLines log_;
+    QStringList& logLines = log_.lines;
 };
 
 const std::string kDamaged = "[General]\n"
