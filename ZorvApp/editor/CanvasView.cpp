@@ -43,6 +43,9 @@ CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, con
     if (!(base_.scale > 0) || !std::isfinite(base_.scale))
         base_.scale = 1;
     setFocusPolicy(Qt::StrongFocus);
+    rescale_.setSingleShot(true);
+    rescale_.setInterval(kRescaleDelayMs);
+    connect(&rescale_, &QTimer::timeout, this, &CanvasView::rescaleBase);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
 }
@@ -237,15 +240,30 @@ void CanvasView::paintEvent(QPaintEvent* event)
     painter.scale(k, k);
     painter.translate(-v.x, -v.y);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // Parts of the image outside a cropped canvas show faintly.
-    painter.setOpacity(0.3);
-    painter.drawImage(imageRect, base_.image);
-    painter.setOpacity(1);
+    const QImage& picture = pictureAt(k * devicePixelRatioF());
+    const std::optional<RGBA> fill = CanvasFill::color(background_, autoBackground_);
+    // Parts of the image outside a cropped canvas show faintly. An opaque fill covers the
+    // canvas anyway, so the faint copy is only drawn where it shows.
+    const bool imageInsideCanvas
+        = canvas.x <= 0 && canvas.y <= 0 && canvas.maxX() >= imageRect.width() && canvas.maxY() >= imageRect.height();
+    if (!(fill && imageInsideCanvas)) {
+        painter.save();
+        if (fill) {
+            QPainterPath outside;
+            outside.addRect(imageRect);
+            QPainterPath inside;
+            inside.addRect(qt(canvas));
+            painter.setClipPath(outside.subtracted(inside));
+        }
+        painter.setOpacity(0.3);
+        painter.drawImage(imageRect, picture);
+        painter.restore();
+    }
     painter.save();
     painter.setClipRect(qt(canvas));
-    if (const std::optional<RGBA> fill = CanvasFill::color(background_, autoBackground_))
+    if (fill)
         painter.fillRect(qt(canvas), toQColor(*fill));
-    painter.drawImage(imageRect, base_.image);
+    painter.drawImage(imageRect, picture);
     painter.restore();
     renderer_.drawItems(painter, shown, base_.image, canvas);
     painter.setPen(QPen(palette().color(QPalette::Mid), 1 / k));
@@ -269,6 +287,31 @@ void CanvasView::paintEvent(QPaintEvent* event)
             || draft_->kind == AnnotationKind::spotlight))
         drawRegionAffordance(
             painter, draft_->bounds(), QString::fromUtf8(ToolInfo::titleForKind(draft_->kind).value_or("")));
+}
+
+const QImage& CanvasView::pictureAt(double devicePixelsPerPixel)
+{
+    const QSize wanted(static_cast<int>(std::lround(base_.image.width() * devicePixelsPerPixel)),
+        static_cast<int>(std::lround(base_.image.height() * devicePixelsPerPixel)));
+    if (!scaledBase_.isNull() && scaledBase_.size() == wanted)
+        return scaledBase_;
+    // Only a reduction is worth keeping; it is made once the zoom has settled, so a gesture
+    // that keeps changing the zoom draws from the full image meanwhile.
+    if (wanted.width() < base_.image.width() && wanted.width() > 0 && wanted.height() > 0)
+        rescale_.start();
+    return base_.image;
+}
+
+void CanvasView::rescaleBase()
+{
+    const double k = factor() * devicePixelRatioF();
+    const QSize wanted(static_cast<int>(std::lround(base_.image.width() * k)),
+        static_cast<int>(std::lround(base_.image.height() * k)));
+    if (wanted.width() >= base_.image.width() || wanted.width() < 1 || wanted.height() < 1)
+        return;
+    scaledBase_ = base_.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    update();
 }
 
 void CanvasView::drawSelection(QPainter& painter, const std::vector<Annotation>& shown)

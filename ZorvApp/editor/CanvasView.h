@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +32,8 @@ public:
     static constexpr double kTolerancePoints = 6;
     static constexpr double kHandleGrabPoints = 8;
     static constexpr double kStartStrokePoints = 3;
+    // How long the zoom must stay put before the image is reduced to it for drawing.
+    static constexpr int kRescaleDelayMs = 120;
 
     // Reads the state's background and presentation; the document carries its marks and canvas.
     CanvasView(
@@ -142,6 +145,10 @@ private:
     void drawRegionAffordance(QPainter& painter, const Rect& region, const QString& title);
     void emitOptions();
     void placeTextField();
+    // The base image for drawing at this many device pixels per image pixel: a reduction made
+    // for the current zoom when one is ready, else the image itself.
+    const QImage& pictureAt(double devicePixelsPerPixel);
+    void rescaleBase();
 
     Capture base_;
     AnnotationDocument* document_;
@@ -152,6 +159,8 @@ private:
     RGBA color_;
     double strokePoints_ = kStartStrokePoints;
     AnnotationRenderer renderer_;
+    QImage scaledBase_;
+    QTimer rescale_;
 
     std::optional<Annotation> draft_;
     bool draftIsMove_ = false;

@@ -1,12 +1,15 @@
 #include "ZorvApp/editor/CanvasView.h"
 
 #include "RenderProbes.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/Settings.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,12 +31,13 @@ protected:
         open(QSize(400, 300), 2);
     }
 
-    void open(QSize size, double scale, EditorState state = {})
+    void open(QSize size, double scale, EditorState state = {}, QImage image = {})
     {
         canvas.reset();
         document = AnnotationDocument(state.annotations, state.canvas);
-        canvas = std::make_unique<CanvasView>(
-            Capture { test::plainImage(size.width(), size.height()), scale, {} }, document, state);
+        if (image.isNull())
+            image = test::plainImage(size.width(), size.height());
+        canvas = std::make_unique<CanvasView>(Capture { image, scale, {} }, document, state);
         canvas->resize(canvas->viewportPoints().toSize());
         canvas->onChange = [this] { ++changes; };
         canvas->show();
@@ -367,6 +371,83 @@ TEST_F(CanvasViewTest, ExportsLeaveMarkupOutOfPresentMode)
     ASSERT_TRUE(present);
     EXPECT_EQ(test::countNear(present->image, present->image.rect(), QColor(255, 255, 0)), 0);
     EXPECT_EQ(canvas->state().presentation, Presentation {});
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+// Something like a window: a title bar, text-like rows and a coloured panel.
+QImage windowLikeImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(QColor(246, 246, 248));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 40, QColor(222, 224, 230));
+    for (int row = 0; row < 12; ++row)
+        painter.fillRect(40, 70 + row * 34, 200 + (row * 97) % 420, 12, QColor(60 + row * 9, 70, 90));
+    QLinearGradient gradient(600, 80, 860, 380);
+    gradient.setColorAt(0, QColor(40, 120, 230));
+    gradient.setColorAt(1, QColor(230, 80, 160));
+    painter.fillRect(600, 80, 260, 300, gradient);
+    return image;
+}
+
+TEST_F(CanvasViewTest, ShowsEveryKindOfMarkWithSelectionAndRegionLabel)
+{
+    open(QSize(900, 560), 1, EditorState {}, windowLikeImage(900, 560));
+    canvas->setColor({ 0.95, 0.23, 0.19, 1 });
+    const RGBA red { 0.95, 0.23, 0.19, 1 };
+    const RGBA blue { 0.2, 0.45, 0.95, 1 };
+    Annotation note
+        = mark(AnnotationKind::marker, { 470, 300 }, { 540, 360 }, color(MarkerType::issue), 3, 14, "Misaligned", 1);
+    note.marker = MarkerType::issue;
+    Annotation idea = mark(AnnotationKind::marker, { 120, 480 }, { 120, 480 }, color(MarkerType::idea), 3, 14, {}, 2);
+    idea.marker = MarkerType::idea;
+    document.add({
+        mark(AnnotationKind::spotlight, { 590, 70 }, { 870, 390 }, red, 3, 18),
+        mark(AnnotationKind::pixelate, { 40, 100 }, { 300, 150 }),
+        mark(AnnotationKind::blur, { 40, 200 }, { 300, 260 }),
+        mark(AnnotationKind::arrow, { 380, 120 }, { 580, 200 }, red, 4),
+        mark(AnnotationKind::line, { 380, 240 }, { 560, 240 }, blue, 3),
+        mark(AnnotationKind::rectangle, { 600, 420 }, { 860, 520 }, red, 3),
+        mark(AnnotationKind::ellipse, { 330, 400 }, { 520, 520 }, blue, 3),
+        mark(AnnotationKind::text, { 40, 290 }, { 40, 290 }, red, 3, 24, "Zorvik marks"),
+        mark(AnnotationKind::counter, { 330, 80 }, { 330, 80 }, red, 3, 14, {}, 1),
+        mark(AnnotationKind::counter, { 360, 80 }, { 360, 80 }, { 1, 0.8, 0, 1 }, 3, 14, {}, 2),
+        note,
+        idea,
+        mark(AnnotationKind::measure, { 40, 540 }, { 300, 540 }, blue, 2, 12, "260 px"),
+        mark(AnnotationKind::callout, { 250, 420 }, { 160, 360 }, { 0.2, 0.7, 0.3, 1 }, 3, 14, "Check this"),
+    });
+    const QByteArray folder = qgetenv("ZORV_SCREENSHOT_DIR");
+    canvas->setTool(Tool::select);
+    click({ 730, 420 });
+    ASSERT_EQ(canvas->selectedIDs().size(), 1u);
+    const QImage selected = canvas->grab().toImage();
+    if (!folder.isEmpty())
+        selected.save(QString::fromLocal8Bit(folder) + QStringLiteral("/canvas-selection.png"));
+    // The selection's handles: white squares on the rectangle's corners.
+    EXPECT_EQ(selected.pixelColor(canvas->viewPoint({ 600, 420 }).toPoint()), QColor(Qt::white));
+
+    // A blur region being drawn shows its label.
+    canvas->setTool(Tool::blur);
+    press({ 620, 20 });
+    moveHeld({ 700, 60 });
+    const QImage shot = canvas->grab().toImage();
+    if (!folder.isEmpty())
+        shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/canvas-every-mark.png"));
+    release({ 700, 60 });
+
+    EXPECT_EQ(shot.size(), canvas->size());
+    const auto at = [this, &shot](Point p) { return shot.pixelColor(canvas->viewPoint(p).toPoint()); };
+    // Outside the spotlight the light window is dimmed; inside it is not.
+    EXPECT_LT(at({ 500, 60 }).lightness(), 130);
+    EXPECT_GT(at({ 595, 75 }).lightness(), 200);
+    EXPECT_TRUE(test::colourNear(shot, canvas->viewPoint({ 470, 300 }).x(), canvas->viewPoint({ 470, 300 }).y() - 8,
+        toQColor(color(MarkerType::issue)), 20));
 }
 
 } // namespace
