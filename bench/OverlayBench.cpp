@@ -2,6 +2,7 @@
 // (what stands between the hot key's grab and the overlay on screen), and what one pointer move
 // costs to redraw, partial and full.
 #include "ZorvApp/capture/SelectionView.h"
+#include "BenchApplication.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,17 +13,7 @@
 
 namespace {
 
-bool ensureWidgetApplication()
-{
-    if (auto* existing = QCoreApplication::instance())
-        return qobject_cast<QApplication*>(existing) != nullptr;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zorvbench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
+using zorv::bench::ensureWidgetApplication;
 
 zorv::Capture desktopFrame()
 {
