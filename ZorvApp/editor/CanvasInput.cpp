@@ -353,20 +353,11 @@ void CanvasView::commitText()
 {
     if (!textField_ || !textOrigin_)
         return;
-    QLineEdit* field = textField_;
-    const std::string text = field->text().toStdString();
+    const std::string text = textField_->text().toStdString();
     const Point origin = *textOrigin_;
     const std::optional<MarkerType> marker = pendingMarker_;
     const std::optional<Point> tip = pendingTip_;
-    textField_ = nullptr;
-    textOrigin_.reset();
-    pendingMarker_.reset();
-    pendingTip_.reset();
-    field->disconnect(this);
-    field->removeEventFilter(this);
-    field->hide();
-    field->deleteLater();
-    setFocus(Qt::OtherFocusReason);
+    closeTextField();
 
     const double s = base_.scale;
     Annotation made;
@@ -399,17 +390,24 @@ void CanvasView::cancelText()
 {
     if (!textField_)
         return;
+    closeTextField();
+    update();
+}
+
+void CanvasView::closeTextField()
+{
     QLineEdit* field = textField_;
     textField_ = nullptr;
     textOrigin_.reset();
     pendingMarker_.reset();
     pendingTip_.reset();
-    field->disconnect(this);
-    field->removeEventFilter(this);
-    field->hide();
-    field->deleteLater();
+    if (field) {
+        field->disconnect(this);
+        field->removeEventFilter(this);
+        field->hide();
+        field->deleteLater();
+    }
     setFocus(Qt::OtherFocusReason);
-    update();
 }
 
 bool CanvasView::eventFilter(QObject* watched, QEvent* event)

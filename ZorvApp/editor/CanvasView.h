@@ -145,6 +145,8 @@ private:
     void drawRegionAffordance(QPainter& painter, const Rect& region, const QString& title);
     void emitOptions();
     void placeTextField();
+    // Ends the entry: clears its fields, removes the field and gives the focus back.
+    void closeTextField();
     // The base image for drawing at this many device pixels per image pixel: a reduction made
     // for the current zoom when one is ready, else the image itself.
     const QImage& pictureAt(double devicePixelsPerPixel);

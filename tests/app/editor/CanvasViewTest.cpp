@@ -318,6 +318,16 @@ TEST_F(CanvasViewTest, MarkersAndCalloutsArePlacedByTheirGesture)
     EXPECT_EQ(badge.color, color(MarkerType::idea));
     EXPECT_TRUE(badge.text.empty());
 
+    // A press while a note is still being typed commits it first, so numbers stay consecutive.
+    click({ 600, 300 });
+    ASSERT_NE(canvas->textField(), nullptr);
+    click({ 600, 400 });
+    ASSERT_EQ(items().size(), 2u);
+    EXPECT_EQ(items()[1].number, 2);
+    QTest::keyClick(canvas->textField(), Qt::Key_Escape);
+    ASSERT_EQ(items().size(), 2u);
+    canvas->undo();
+
     // A drag places the badge at the release with its tip at the press; the note is kept.
     canvas->setTool(Tool::markerIssue);
     drag({ 500, 300 }, { 400, 200 });
