@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -93,8 +94,8 @@ namespace {
 // The alpha-weighted mean of each block of a grid of `block`-pixel squares starting at
 // (originX, originY). Only one row of blocks is summed at a time, so the memory needed is the
 // result plus one row of sums.
-RgbaImage averageBlocks(
-    const std::uint8_t* rgba, std::size_t stride, int width, int height, double block, double originX, double originY)
+RgbaImage averageBlocks(const std::uint8_t* rgba, std::size_t stride, int width, int height, double block,
+    double originX, double originY, unsigned threads)
 {
     const auto cells = [block](int side, double start, std::vector<int>& index) {
         index.resize(static_cast<std::size_t>(side));
@@ -111,41 +112,61 @@ RgbaImage averageBlocks(
         std::uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
     };
     RgbaImage out = RgbaImage::blank(columns, rows);
-    std::vector<Sum> line(static_cast<std::size_t>(columns));
-    const auto flush = [&](int cellRow) {
-        std::uint8_t* dst = out.row(cellRow);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            Sum& s = line[i];
-            if (s.a > 0 && s.n > 0) {
-                dst[i * 4 + 0] = roundedQuotient(s.r, s.a);
-                dst[i * 4 + 1] = roundedQuotient(s.g, s.a);
-                dst[i * 4 + 2] = roundedQuotient(s.b, s.a);
-                dst[i * 4 + 3] = roundedQuotient(s.a, s.n);
+    // Rows of blocks [firstCell, endCell): their source rows are one band of the region.
+    const auto band = [&](int firstCell, int endCell) {
+        std::vector<Sum> line(static_cast<std::size_t>(columns));
+        const auto flush = [&](int cellRow) {
+            std::uint8_t* dst = out.row(cellRow);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                Sum& s = line[i];
+                if (s.a > 0 && s.n > 0) {
+                    dst[i * 4 + 0] = roundedQuotient(s.r, s.a);
+                    dst[i * 4 + 1] = roundedQuotient(s.g, s.a);
+                    dst[i * 4 + 2] = roundedQuotient(s.b, s.a);
+                    dst[i * 4 + 3] = roundedQuotient(s.a, s.n);
+                }
+                s = Sum {};
             }
-            s = Sum {};
+        };
+        const auto y0 = std::lower_bound(rowCell.begin(), rowCell.end(), firstCell) - rowCell.begin();
+        const auto y1 = std::lower_bound(rowCell.begin(), rowCell.end(), endCell) - rowCell.begin();
+        for (auto y = y0; y < y1; ++y) {
+            const std::uint8_t* src = rgba + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                Sum& s = line[static_cast<std::size_t>(column[static_cast<std::size_t>(x)])];
+                const std::uint64_t a = src[x * 4 + 3];
+                s.r += a * src[x * 4 + 0];
+                s.g += a * src[x * 4 + 1];
+                s.b += a * src[x * 4 + 2];
+                s.a += a;
+                s.n += 1;
+            }
+            const int cell = rowCell[static_cast<std::size_t>(y)];
+            if (y + 1 == y1 || rowCell[static_cast<std::size_t>(y) + 1] != cell)
+                flush(cell);
         }
     };
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = rgba + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            Sum& s = line[static_cast<std::size_t>(column[static_cast<std::size_t>(x)])];
-            const std::uint64_t a = src[x * 4 + 3];
-            s.r += a * src[x * 4 + 0];
-            s.g += a * src[x * 4 + 1];
-            s.b += a * src[x * 4 + 2];
-            s.a += a;
-            s.n += 1;
-        }
-        const int cell = rowCell[static_cast<std::size_t>(y)];
-        if (y + 1 == height || rowCell[static_cast<std::size_t>(y) + 1] != cell)
-            flush(cell);
+    // Bands of whole block rows write disjoint rows of the result, so they run side by side.
+    const double pixels = static_cast<double>(width) * height;
+    unsigned count = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    count = std::min<unsigned>({ count, 8u, static_cast<unsigned>(rows), static_cast<unsigned>(pixels / 262144) + 1 });
+    if (count <= 1) {
+        band(0, rows);
+        return out;
     }
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < count; ++i)
+        workers.emplace_back(band, static_cast<int>(rows * i / count), static_cast<int>(rows * (i + 1) / count));
+    band(0, static_cast<int>(rows / count));
+    for (std::thread& worker : workers)
+        worker.join();
     return out;
 }
 
 } // namespace
 
-Redaction::Blocks Redaction::pixelate(const std::uint8_t* rgba, std::size_t stride, int width, int height, double block)
+Redaction::Blocks Redaction::pixelate(
+    const std::uint8_t* rgba, std::size_t stride, int width, int height, double block, unsigned threads)
 {
     Blocks out;
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4 || !std::isfinite(block))
@@ -159,7 +180,7 @@ Redaction::Blocks Redaction::pixelate(const std::uint8_t* rgba, std::size_t stri
     out.block = block;
     out.originX = origin(width);
     out.originY = origin(height);
-    out.pixels = averageBlocks(rgba, stride, width, height, block, out.originX, out.originY);
+    out.pixels = averageBlocks(rgba, stride, width, height, block, out.originX, out.originY, threads);
     return out;
 }
 
@@ -218,15 +239,15 @@ int Redaction::blurFactor(int width, int height, double sigma, double maxPixels)
     return std::min({ factor, width, height });
 }
 
-Redaction::Blurred Redaction::blurRegion(
-    const std::uint8_t* rgba, std::size_t stride, int width, int height, double sigma, double maxPixels)
+Redaction::Blurred Redaction::blurRegion(const std::uint8_t* rgba, std::size_t stride, int width, int height,
+    double sigma, double maxPixels, unsigned threads)
 {
     Blurred out;
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4)
         return out;
     out.factor = blurFactor(width, height, sigma, maxPixels);
     const int f = out.factor;
-    RgbaImage small = averageBlocks(rgba, stride, width, height, f, 0, 0);
+    RgbaImage small = averageBlocks(rgba, stride, width, height, f, 0, 0, threads);
     // Averaging over f pixels already spreads them by (f^2 - 1) / 12; the blur adds the rest.
     const double variance = sigma * sigma - (static_cast<double>(f) * f - 1) / 12;
     out.pixels = gaussianBlur(small, std::sqrt(std::max(variance, 0.0)) / f);

@@ -21,7 +21,10 @@ struct Redaction {
         double originY = 0;
         double block = 0;
     };
-    static Blocks pixelate(const std::uint8_t* rgba, std::size_t stride, int width, int height, double block);
+    // Large regions are summed in bands on up to `threads` threads (0: one per processor, at
+    // most eight); the result does not depend on how many.
+    static Blocks pixelate(
+        const std::uint8_t* rgba, std::size_t stride, int width, int height, double block, unsigned threads = 0);
 
     // A separable approximation of a Gaussian blur: three box passes along rows, then three
     // along columns, with integer sums rounded after each pass; pixels beyond the edges repeat
@@ -43,7 +46,7 @@ struct Redaction {
     };
     static constexpr double maxBlurPixels = 8'388'608;
     static Blurred blurRegion(const std::uint8_t* rgba, std::size_t stride, int width, int height, double sigma,
-        double maxPixels = maxBlurPixels);
+        double maxPixels = maxBlurPixels, unsigned threads = 0);
 
     // The reduction `blurRegion` uses for a region and sigma.
     static int blurFactor(int width, int height, double sigma, double maxPixels);

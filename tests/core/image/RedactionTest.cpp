@@ -252,5 +252,30 @@ TEST(Redaction, BlurRegionStaysWithinItsPixelBudget)
     EXPECT_EQ(blurred.pixels.width, (400 + blurred.factor - 1) / blurred.factor);
 }
 
+TEST(Redaction, BandsOnSeveralThreadsGiveTheSameResultAsOne)
+{
+    std::mt19937 random(23);
+    for (bool opaque : { true, false }) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        const RgbaImage image = randomImage(1531, 977, random, opaque);
+        for (double block : { 24.0, 37.5, 325.0 }) {
+            SCOPED_TRACE(block);
+            const Redaction::Blocks one
+                = Redaction::pixelate(image.pixels.data(), image.rowBytes(), image.width, image.height, block, 1);
+            for (unsigned threads : { 2u, 3u, 8u }) {
+                const Redaction::Blocks many = Redaction::pixelate(
+                    image.pixels.data(), image.rowBytes(), image.width, image.height, block, threads);
+                EXPECT_EQ(many.pixels, one.pixels) << threads << " threads";
+            }
+        }
+        const Redaction::Blurred one = Redaction::blurRegion(
+            image.pixels.data(), image.rowBytes(), image.width, image.height, 40, Redaction::maxBlurPixels, 1);
+        const Redaction::Blurred many = Redaction::blurRegion(
+            image.pixels.data(), image.rowBytes(), image.width, image.height, 40, Redaction::maxBlurPixels, 5);
+        EXPECT_EQ(many.pixels, one.pixels);
+        EXPECT_EQ(many.factor, 5);
+    }
+}
+
 } // namespace
 } // namespace zorv
