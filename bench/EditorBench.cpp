@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -99,9 +100,10 @@ std::vector<Annotation> fiftyMarks()
     return marks;
 }
 
-// One full redraw of a canvas 1600 points wide showing the whole 5K capture; the patches and
-// the reduction of the image for the zoom are made by the first redraws, as they are while the
-// user works on marks.
+// One full redraw of a canvas 1600 points wide showing the whole 5K capture, without marks or
+// with 50; the patches and (second argument 1) the reduction of the image for the zoom are made
+// by the first redraws, as they are while the user works on marks. With 0 the zoom has just
+// changed and the full image is drawn scaled.
 void BM_CanvasRedraw5K50Marks(benchmark::State& state)
 {
     if (!bench::ensureWidgetApplication()) {
@@ -116,16 +118,51 @@ void BM_CanvasRedraw5K50Marks(benchmark::State& state)
     canvas.render(&target);
     // Let the canvas make its reduction of the image for this zoom, as it does once the zoom
     // stays put.
-    QEventLoop settle;
-    QTimer::singleShot(CanvasView::kRescaleDelayMs * 3, &settle, &QEventLoop::quit);
-    settle.exec();
-    canvas.render(&target);
+    if (state.range(1)) {
+        QEventLoop settle;
+        QTimer::singleShot(CanvasView::kRescaleDelayMs * 3, &settle, &QEventLoop::quit);
+        settle.exec();
+        canvas.render(&target);
+    }
     for (auto _ : state) {
         canvas.render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(BM_CanvasRedraw5K50Marks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasRedraw5K50Marks)->Args({ 0, 1 })->Args({ 1, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond);
+
+// One pointer move while drawing a rectangle on that canvas, shown on screen: the move, and the
+// redraw of what it changed.
+void BM_CanvasPointerMove5K50Marks(benchmark::State& state)
+{
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("needs a widget application");
+        return;
+    }
+    AnnotationDocument document(fiftyMarks(), std::nullopt);
+    CanvasView canvas(Capture { capture5K(), 2, {} }, document, EditorState {});
+    const QSizeF points = canvas.viewportPoints();
+    canvas.resize(1600, static_cast<int>(1600 * points.height() / points.width()));
+    canvas.show();
+    QEventLoop settle;
+    QTimer::singleShot(CanvasView::kRescaleDelayMs * 3, &settle, &QEventLoop::quit);
+    settle.exec();
+    canvas.setTool(Tool::rectangle);
+    const auto send = [&canvas](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, canvas.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(400, 300), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        send(QEvent::MouseMove, QPointF(600 + (step % 40) * 3, 450 + (step % 25) * 2), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    send(QEvent::MouseButtonRelease, QPointF(600, 450), Qt::NoButton);
+}
+BENCHMARK(BM_CanvasPointerMove5K50Marks)->Unit(benchmark::kMillisecond);
 
 // The flattened output of the same capture and marks at full resolution, with a fresh renderer
 // (no cached patches), as history's copy and save make it.

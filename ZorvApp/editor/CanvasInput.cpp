@@ -146,6 +146,41 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     update();
 }
 
+QRectF CanvasView::motionRect(const Annotation& mark) const
+{
+    const std::optional<Annotation> shown = AnnotationRenderer::drawable(mark);
+    if (!shown)
+        return {};
+    // Arrow heads, round caps and badge rims reach past the box; the selection outline,
+    // handles and a region's label reach past it on screen.
+    // Box sizes of text are estimates from its length, so texts get room for wide letters.
+    const double reach = std::max(shown->lineWidth * 4 + 12, shown->fontSize)
+        + 0.4 * shown->fontSize * static_cast<double>(shown->text.size());
+    const Rect b = shown->bounds();
+    return viewRect({ b.x - reach, b.y - reach, b.width + 2 * reach, b.height + 2 * reach })
+        .adjusted(-12, -44, 180, 12);
+}
+
+std::optional<QRegion> CanvasView::motionRegion() const
+{
+    std::vector<Annotation> moving;
+    if (draft_)
+        moving.push_back(*draft_);
+    if (groupMove_)
+        for (Annotation mark : groupMove_->originals) {
+            mark.translate(groupMove_->dx, groupMove_->dy);
+            moving.push_back(mark);
+        }
+    QRegion region;
+    for (const Annotation& mark : moving) {
+        // A spotlight dims everything around it.
+        if (mark.kind == AnnotationKind::spotlight)
+            return std::nullopt;
+        region += motionRect(mark).toAlignedRect();
+    }
+    return region;
+}
+
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
 {
     const Point p = imagePoint(event->position());
@@ -158,6 +193,9 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
+    // Drawing a mark or moving marks leaves the document, and so the canvas, as it is: only
+    // what they covered before and cover now is drawn again.
+    const std::optional<QRegion> before = marquee_ ? std::nullopt : motionRegion();
     if (groupMove_) {
         groupMove_->dx = p.x - dragStart_->x;
         groupMove_->dy = p.y - dragStart_->y;
@@ -187,7 +225,11 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
             break;
         }
     }
-    update();
+    const std::optional<QRegion> after = before ? motionRegion() : std::nullopt;
+    if (before && after)
+        update(*before + *after);
+    else
+        update();
 }
 
 void CanvasView::releaseDraft(Point at, bool option)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -141,6 +142,10 @@ private:
     void pressWithSelectTool(QPointF view, Point at, bool shift);
     std::optional<int> handleIndex(const Annotation& mark, QPointF view) const;
     void releaseDraft(Point at, bool option);
+    // The view area a mark being drawn or moved shows on, with its outline and label.
+    QRectF motionRect(const Annotation& mark) const;
+    // What the gesture in progress shows on; nothing when it changes the whole view.
+    std::optional<QRegion> motionRegion() const;
     void drawSelection(QPainter& painter, const std::vector<Annotation>& shown);
     void drawRegionAffordance(QPainter& painter, const Rect& region, const QString& title);
     void emitOptions();

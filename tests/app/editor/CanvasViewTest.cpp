@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -403,6 +404,73 @@ QImage windowLikeImage(int width, int height)
     gradient.setColorAt(1, QColor(230, 80, 160));
     painter.fillRect(600, 80, 260, 300, gradient);
     return image;
+}
+
+// What is on screen after the canvas drew only what changed, against a fresh full drawing.
+void expectScreenMatchesFullDrawing(CanvasView& canvas, const std::string& step)
+{
+    SCOPED_TRACE(step);
+    QApplication::processEvents();
+    const QImage screen = canvas.screen()->grabWindow(canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            differing += screen.pixel(x, y) != full.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(CanvasViewTest, PointerMovesRedrawEverythingTheyChange)
+{
+    open(QSize(900, 560), 1, EditorState {}, windowLikeImage(900, 560));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+    Annotation note = mark(AnnotationKind::marker, { 400, 300 }, { 480, 300 }, color(MarkerType::idea), 3, 14,
+        "A long note that runs far to the left", 1);
+    note.marker = MarkerType::idea;
+    document.add(
+        { note, mark(AnnotationKind::callout, { 100, 400 }, { 150, 330 }, { 0, 0.5, 0, 1 }, 3, 14, "WWWWWWWWWW"),
+            mark(AnnotationKind::rectangle, { 600, 100 }, { 800, 200 }) });
+    canvas->update();
+
+    canvas->setTool(Tool::arrow);
+    press({ 100, 100 });
+    for (Point p : std::vector<Point> { { 300, 120 }, { 200, 300 }, { 120, 110 }, { 450, 60 } }) {
+        moveHeld(p);
+        expectScreenMatchesFullDrawing(*canvas, "arrow");
+    }
+    release({ 450, 60 });
+
+    canvas->setTool(Tool::pixelate);
+    press({ 50, 450 });
+    for (Point p : std::vector<Point> { { 250, 520 }, { 90, 470 }, { 300, 540 } }) {
+        moveHeld(p);
+        expectScreenMatchesFullDrawing(*canvas, "pixelate region with its label");
+    }
+    release({ 300, 540 });
+
+    canvas->setTool(Tool::select);
+    canvas->setSelectedIDs({ items()[0].id, items()[1].id });
+    press({ 400, 300 });
+    for (Point p : std::vector<Point> { { 500, 250 }, { 350, 420 }, { 620, 150 } }) {
+        moveHeld(p);
+        expectScreenMatchesFullDrawing(*canvas, "moving badge and callout");
+    }
+    release({ 620, 150 });
+
+    click({ 700, 100 });
+    press({ 800, 200 });
+    for (Point p : std::vector<Point> { { 850, 260 }, { 700, 150 } }) {
+        moveHeld(p);
+        expectScreenMatchesFullDrawing(*canvas, "resizing by a handle");
+    }
+    release({ 700, 150 });
+
+    canvas->setTool(Tool::spotlight);
+    press({ 500, 400 });
+    moveHeld({ 600, 480 });
+    expectScreenMatchesFullDrawing(*canvas, "spotlight");
+    release({ 600, 480 });
 }
 
 TEST_F(CanvasViewTest, ShowsEveryKindOfMarkWithSelectionAndRegionLabel)
