@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/editor/AnnotationRenderer.h"
+#include "ZorvApp/editor/Flattening.h"
 #include "core/annotation/AnnotationDocument.h"
 #include "core/editor/EditorState.h"
 #include "core/editor/Tool.h"
@@ -27,12 +28,13 @@ namespace zorv {
 class CanvasView : public QWidget {
     Q_OBJECT
 public:
-    // Sizes that end up in marks, in points (multiplied by the capture's scale).
-    static constexpr double kGrowthMarginPoints = 24;
+    // In points, multiplied by the capture's scale into image pixels.
+    static constexpr double kGrowthMarginPoints = kCanvasGrowthPoints;
     static constexpr double kViewportGutterPoints = 80;
+    static constexpr double kStartStrokePoints = 3;
+    // In view points, the same at every zoom and scale.
     static constexpr double kTolerancePoints = 6;
     static constexpr double kHandleGrabPoints = 8;
-    static constexpr double kStartStrokePoints = 3;
     // How long the zoom must stay put before the image is reduced to it for drawing.
     static constexpr int kRescaleDelayMs = 120;
 
@@ -106,6 +108,8 @@ public:
     void cancelText();
     QLineEdit* textField() const { return textField_; }
 
+    // The editor window's eight callbacks. Hover colours and crop states are reported once the
+    // canvas measures and crops.
     std::function<void()> onChange;
     std::function<void(Tool)> onToolChange;
     std::function<void(std::optional<RGBA>)> onHoverColor;
