@@ -201,29 +201,11 @@ void drawSpotlights(QPainter& painter, const std::vector<Annotation>& spots, con
     painter.restore();
 }
 
-bool finite(Point p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 } // namespace
 
 RGBA AnnotationRenderer::labelColor(const RGBA& markColor)
 {
     return markColor.prefersDarkText() ? RGBA { 0.11, 0.11, 0.118, 1 } : RGBA { 1, 1, 1, 1 };
-}
-
-std::optional<Annotation> AnnotationRenderer::drawable(const Annotation& mark)
-{
-    if (!finite(mark.start) || !finite(mark.end) || !std::isfinite(mark.lineWidth) || !std::isfinite(mark.fontSize))
-        return std::nullopt;
-    for (double v : { mark.start.x, mark.start.y, mark.end.x, mark.end.y })
-        if (std::abs(v) > maxCoordinate)
-            return std::nullopt;
-    Annotation out = mark;
-    out.lineWidth = std::clamp(mark.lineWidth, 0.0, maxStrokeOrFont);
-    out.fontSize = std::clamp(mark.fontSize, 0.0, maxStrokeOrFont);
-    return out;
 }
 
 const QImage& AnnotationRenderer::rgbaSource(const QImage& base)
@@ -356,7 +338,7 @@ void AnnotationRenderer::drawItems(
     std::vector<Annotation> marks;
     marks.reserve(items.size());
     for (const Annotation& item : items)
-        if (auto mark = drawable(item))
+        if (auto mark = CanvasLimits::drawable(item))
             marks.push_back(std::move(*mark));
 
     painter.save();

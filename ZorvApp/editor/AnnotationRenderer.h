@@ -25,14 +25,10 @@ class AnnotationRenderer {
 public:
     // The cache is emptied after a pass that leaves more patches than this.
     static constexpr std::size_t maxCachedPatches = 32;
-    // Marks reaching further than this from the image are refused, thicker lines and larger
-    // fonts are drawn at this size: stored files must not make drawing allocate without bound.
-    static constexpr double maxCoordinate = 1'000'000;
-    static constexpr double maxStrokeOrFont = 4096;
 
-    // The marks only, not the base image: redactions first, then the spotlight dimming over the
-    // whole `canvas`, then every other mark in list order. `base` is the source of pixelate and
-    // blur patches. The painter's state is restored afterwards.
+    // The marks only, not the base image (marks CanvasLimits refuses are left out): redactions first, then the
+    // spotlight dimming over the whole `canvas`, then every other mark in list order. `base` is the source of pixelate
+    // and blur patches. The painter's state is restored afterwards.
     void drawItems(QPainter& painter, const std::vector<Annotation>& items, const QImage& base, const Rect& canvas);
 
     // A new premultiplied ARGB image of the canvas rectangle (its size rounded, at least 1 × 1):
@@ -45,9 +41,6 @@ public:
 
     // The label colour of digits and notes on a filled shape of this colour.
     static RGBA labelColor(const RGBA& markColor);
-    // The mark as it may be drawn: nothing when its geometry is not finite or absurdly far
-    // away; line width and font size cut to the drawable range.
-    static std::optional<Annotation> drawable(const Annotation& mark);
 
 private:
     struct Patch {

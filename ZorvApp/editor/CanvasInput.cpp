@@ -2,6 +2,7 @@
 #include "ZorvApp/editor/CanvasView.h"
 
 #include "ZorvApp/base/QtBridge.h"
+#include "core/annotation/CanvasLimits.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -148,7 +149,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
 
 QRectF CanvasView::motionRect(const Annotation& mark) const
 {
-    const std::optional<Annotation> shown = AnnotationRenderer::drawable(mark);
+    const std::optional<Annotation> shown = CanvasLimits::drawable(mark);
     if (!shown)
         return {};
     // Arrow heads, round caps and badge rims reach past the box; the selection outline,

@@ -5,6 +5,7 @@
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/kit/CheckerPattern.h"
+#include "core/annotation/CanvasLimits.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -324,7 +325,7 @@ void CanvasView::drawSelection(QPainter& painter, const std::vector<Annotation>&
     for (const Annotation& mark : shown) {
         if (!selected_.count(mark.id))
             continue;
-        const std::optional<Annotation> drawable = AnnotationRenderer::drawable(mark);
+        const std::optional<Annotation> drawable = CanvasLimits::drawable(mark);
         if (!drawable)
             continue;
         single = &mark;

@@ -2,6 +2,7 @@
 
 #include "RenderProbes.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "core/annotation/CanvasLimits.h"
 #include "core/image/Redaction.h"
 
 #include <QApplication>
@@ -359,9 +360,9 @@ TEST(AnnotationRenderer, RefusesMarksWithoutFiniteOrSaneGeometry)
         hugeStroke,
     };
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_FALSE(AnnotationRenderer::drawable(marks[i])) << i;
-    EXPECT_EQ(AnnotationRenderer::drawable(hugeFont)->fontSize, AnnotationRenderer::maxStrokeOrFont);
-    EXPECT_EQ(AnnotationRenderer::drawable(hugeStroke)->lineWidth, AnnotationRenderer::maxStrokeOrFont);
+        EXPECT_FALSE(CanvasLimits::drawable(marks[i])) << i;
+    EXPECT_EQ(CanvasLimits::drawable(hugeFont)->fontSize, CanvasLimits::maxStrokeOrFont);
+    EXPECT_EQ(CanvasLimits::drawable(hugeStroke)->lineWidth, CanvasLimits::maxStrokeOrFont);
 
     const QImage out = render(marks);
     // The clamped stroke covers the image; nothing else drew or crashed.
