@@ -2,6 +2,7 @@
 // (what stands between the hot key's grab and the overlay on screen), and what one pointer move
 // costs to redraw, partial and full.
 #include "ZorvApp/capture/SelectionView.h"
+#include "BenchApplication.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace {
+
+using zorv::bench::ensureWidgetApplication;
 
 zorv::Capture desktopFrame()
 {

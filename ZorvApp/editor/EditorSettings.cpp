@@ -1,6 +1,7 @@
 #include "ZorvApp/editor/EditorSettings.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "core/annotation/AnnotationPalette.h"
 
 namespace zorv {
 
@@ -8,6 +9,23 @@ int EditorSettings::colorIndex(int paletteSize)
 {
     const std::int64_t index = Settings::intValue(SettingsKey::colorIndex);
     return index >= 0 && index < paletteSize ? static_cast<int>(index) : 0;
+}
+
+RGBA EditorSettings::startColor()
+{
+    RGBA color = AnnotationPalette::colorAt(colorIndex(static_cast<int>(AnnotationPalette::colors().size()))).color;
+    color.a = 1;
+    return color;
+}
+
+bool EditorSettings::sidebarHidden()
+{
+    return Settings::boolValue(SettingsKey::editorSidebarHidden);
+}
+
+void EditorSettings::setSidebarHidden(bool hidden)
+{
+    Settings::setBool(SettingsKey::editorSidebarHidden, hidden);
 }
 
 std::vector<StylePreset> EditorSettings::stylePresets()

@@ -1,9 +1,9 @@
 #include "ZorvApp/kit/CheckerPattern.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace zorv {
@@ -40,21 +40,24 @@ CheckerPattern::Greys CheckerPattern::greys(bool dark)
 void CheckerPattern::fill(QPainter& painter, const QRectF& rect, const QWidget* view)
 {
     const Greys colours = greys(isDark(view));
-    painter.fillRect(rect, colours.base);
+    // One tile of two squares repeated by the brush: a path of every square costs a large
+    // view tens of milliseconds a redraw.
+    const double ratio = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const int side = static_cast<int>(std::ceil(2 * kSquare * ratio));
+    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(colours.base);
+    {
+        QPainter tilePainter(&tile);
+        tilePainter.fillRect(QRectF(0, 0, kSquare, kSquare), colours.square);
+        tilePainter.fillRect(QRectF(kSquare, kSquare, kSquare, kSquare), colours.square);
+    }
 
     const QWidget* space = gridSpace(view);
     const QPointF offset = space == view ? QPointF() : QPointF(view->mapTo(space, QPoint(0, 0)));
-    const QRectF inGrid = rect.translated(offset);
-    QPainterPath squares;
-    for (long i = static_cast<long>(std::floor(inGrid.top() / kSquare)); i * kSquare < inGrid.bottom(); ++i) {
-        for (long j = static_cast<long>(std::floor(inGrid.left() / kSquare)); j * kSquare < inGrid.right(); ++j) {
-            if ((i + j) % 2 == 0)
-                squares.addRect(QRectF(j * kSquare, i * kSquare, kSquare, kSquare).translated(-offset));
-        }
-    }
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.fillPath(squares, colours.square);
+    painter.setBrushOrigin(-offset);
+    painter.fillRect(rect, QBrush(tile));
     painter.restore();
 }
 

@@ -39,11 +39,15 @@ Rect AnnotationDocument::effectiveCanvas(double imageWidth, double imageHeight, 
     double top = base.y;
     double right = base.maxX();
     double bottom = base.maxY();
-    for (const Annotation& item : items_) {
-        if (item.ignoresCanvasGrowth.value_or(false) || item.kind == AnnotationKind::measure
-            || item.kind == AnnotationKind::spotlight)
+    for (const Annotation& stored : items_) {
+        if (stored.ignoresCanvasGrowth.value_or(false) || stored.kind == AnnotationKind::measure
+            || stored.kind == AnnotationKind::spotlight)
             continue;
-        const Rect b = item.bounds();
+        // A mark that is never drawn grows nothing.
+        const std::optional<Annotation> item = CanvasLimits::drawable(stored);
+        if (!item)
+            continue;
+        const Rect b = item->bounds();
         // Compared with the base edges, so the margin is added only on a side a mark crosses.
         if (b.x < base.x)
             left = std::min(left, b.x - margin);

@@ -24,4 +24,17 @@ Rect CanvasLimits::limited(const Rect& canvas, const Rect& fallback)
     return out;
 }
 
+std::optional<Annotation> CanvasLimits::drawable(const Annotation& mark)
+{
+    for (double v : {mark.start.x, mark.start.y, mark.end.x, mark.end.y})
+        if (!std::isfinite(v) || std::abs(v) > maxCoordinate)
+            return std::nullopt;
+    if (!std::isfinite(mark.lineWidth) || !std::isfinite(mark.fontSize))
+        return std::nullopt;
+    Annotation out = mark;
+    out.lineWidth = std::clamp(mark.lineWidth, 0.0, maxStrokeOrFont);
+    out.fontSize = std::clamp(mark.fontSize, 0.0, maxStrokeOrFont);
+    return out;
+}
+
 } // namespace zorv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/annotation/Annotation.h"
 #include "core/geometry/Geometry.h"
+
+#include <optional>
 
 namespace zorv {
 
@@ -17,6 +20,14 @@ struct CanvasLimits {
     // The rectangle cut to the limits, keeping its top-left corner; a rectangle that is not
     // finite becomes `fallback`.
     static Rect limited(const Rect& canvas, const Rect& fallback);
+
+    // Marks reaching further than this from the image are never drawn and never grow the
+    // canvas; thicker lines and larger fonts are drawn at this size.
+    static constexpr double maxCoordinate = 1'000'000;
+    static constexpr double maxStrokeOrFont = 4096;
+    // The mark as it may be drawn: nothing when its geometry is not finite or reaches beyond
+    // `maxCoordinate`; its line width and font size cut to 0 … `maxStrokeOrFont`.
+    static std::optional<Annotation> drawable(const Annotation& mark);
 };
 
 } // namespace zorv

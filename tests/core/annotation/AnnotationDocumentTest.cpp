@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -222,6 +223,11 @@ TEST(AnnotationDocument, EffectiveCanvas)
         {"canvas_larger_than_image_never_shrinks", {}, Rect{-50, -50, 200, 200}, {-50, -50, 200, 200}},
         {"counter_bounds_used", {mark(AnnotationKind::counter, {100, 50}, {100, 50})}, std::nullopt,
          {0, 0, 125, 100}},
+        // Marks that are never drawn grow nothing.
+        {"not_a_number_ignored", {mark(AnnotationKind::arrow, {std::nan(""), 0}, inside)}, std::nullopt,
+         {0, 0, 100, 100}},
+        {"beyond_drawable_reach_ignored", {mark(AnnotationKind::rectangle, {-2e6, 0}, inside)}, std::nullopt,
+         {0, 0, 100, 100}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -250,6 +256,22 @@ TEST(AnnotationDocument, EffectiveCanvasStaysAllocatable)
         const Rect canvas = AnnotationDocument(row.items, row.canvas).effectiveCanvas(row.imageWidth, 100, 10);
         EXPECT_TRUE(CanvasLimits::allows(canvas.width, canvas.height)) << canvas.width << " x " << canvas.height;
     }
+}
+
+TEST(CanvasLimits, DrawableRefusesUnplaceableMarksAndCutsSizes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, {0, 0}, {inf, 1})));
+    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, {0, -1e7}, {1, 1})));
+    Annotation thick = mark(AnnotationKind::line, {0, 0}, {1e6, 1});
+    thick.lineWidth = 1e9;
+    thick.fontSize = -3;
+    const std::optional<Annotation> cut = CanvasLimits::drawable(thick);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->lineWidth, CanvasLimits::maxStrokeOrFont);
+    EXPECT_EQ(cut->fontSize, 0);
+    thick.fontSize = std::nan("");
+    EXPECT_FALSE(CanvasLimits::drawable(thick));
 }
 
 TEST(AnnotationDocument, SetCanvasFlagsItemsAndUndoRestoresThem)

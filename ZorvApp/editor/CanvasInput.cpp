@@ -1,0 +1,466 @@
+// The pointer, keyboard and text-entry side of the canvas.
+#include "ZorvApp/editor/CanvasView.h"
+
+#include "ZorvApp/base/QtBridge.h"
+#include "core/annotation/CanvasLimits.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <numbers>
+
+namespace zorv {
+
+namespace {
+
+// The colour new marks fall back to when the chosen one can't be used.
+const RGBA kSystemRed { 1.0, 0.231, 0.188, 1 };
+
+double distance(Point a, Point b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// The end of a line from `start` towards `p`, its direction snapped to a multiple of 45°.
+Point snapped45(Point start, Point p)
+{
+    const double dx = p.x - start.x;
+    const double dy = p.y - start.y;
+    const double length = std::hypot(dx, dy);
+    const double step = std::numbers::pi / 4;
+    const double angle = std::round(std::atan2(dy, dx) / step) * step;
+    return { start.x + length * std::cos(angle), start.y + length * std::sin(angle) };
+}
+
+} // namespace
+
+Annotation CanvasView::makeAnnotation(AnnotationKind kind, Point at) const
+{
+    const RGBA colour = color_.a > 0 ? color_ : kSystemRed;
+    return Annotation::make(
+        Uuid::generate(), kind, at, at, colour, strokePoints_ * base_.scale, 18 * base_.scale, {}, 0);
+}
+
+std::optional<int> CanvasView::handleIndex(const Annotation& mark, QPointF view) const
+{
+    const std::vector<Point> handles = mark.handles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const QPointF at = viewPoint(handles[i]);
+        if (std::abs(at.x() - view.x()) <= kHandleGrabPoints && std::abs(at.y() - view.y()) <= kHandleGrabPoints)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+void CanvasView::pressWithSelectTool(QPointF view, Point at, bool shift)
+{
+    resizeHandle_.reset();
+    if (!shift && selected_.size() == 1) {
+        const Uuid id = *selected_.begin();
+        for (const Annotation& mark : document_->items())
+            if (mark.id == id)
+                if (const std::optional<int> handle = handleIndex(mark, view)) {
+                    draft_ = mark;
+                    draftIsMove_ = true;
+                    resizeHandle_ = handle;
+                    return;
+                }
+    }
+    const std::optional<Uuid> hit = document_->hitTest(at, tolerance());
+    if (shift) {
+        if (!hit) {
+            marquee_ = Marquee { at, at, selected_ };
+            return;
+        }
+        std::unordered_set<Uuid> ids = selected_;
+        if (!ids.erase(*hit))
+            ids.insert(*hit);
+        setSelectedIDs(ids);
+        return;
+    }
+    if (!hit) {
+        setSelectedIDs({});
+        marquee_ = Marquee { at, at, {} };
+        return;
+    }
+    if (!selected_.count(*hit))
+        setSelectedIDs({ *hit });
+    GroupMove move;
+    for (const Annotation& mark : document_->items())
+        if (selected_.count(mark.id))
+            move.originals.push_back(mark);
+    groupMove_ = std::move(move);
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Taking focus ends an open text entry, which makes its mark first.
+    commitText();
+    setFocus(Qt::MouseFocusReason);
+    const Point at = imagePoint(event->position());
+    dragStart_ = at;
+    draftIsMove_ = false;
+    const double s = base_.scale;
+    switch (tool_) {
+    case Tool::select:
+        pressWithSelectTool(event->position(), at, event->modifiers() & Qt::ShiftModifier);
+        break;
+    case Tool::text:
+        beginTextEntry(at, std::nullopt, std::nullopt);
+        break;
+    case Tool::counter: {
+        Annotation counter = makeAnnotation(AnnotationKind::counter, at);
+        counter.number = document_->nextCounterNumber();
+        counter.fontSize = 14 * s;
+        document_->add(counter);
+        changed();
+        break;
+    }
+    case Tool::crop:
+        break;
+    case Tool::markerIssue:
+    case Tool::markerQuestion:
+    case Tool::markerLike:
+    case Tool::markerIdea: {
+        Annotation marker = makeAnnotation(AnnotationKind::marker, at);
+        marker.marker = ToolInfo::markerType(tool_);
+        marker.number = document_->nextMarkerNumber();
+        marker.fontSize = 14 * s;
+        marker.color = zorv::color(*marker.marker);
+        draft_ = marker;
+        break;
+    }
+    default:
+        if (const std::optional<AnnotationKind> kind = ToolInfo::kind(tool_)) {
+            draft_ = makeAnnotation(*kind, at);
+            if (*kind == AnnotationKind::callout)
+                draft_->fontSize = 14 * s;
+        }
+        break;
+    }
+    update();
+}
+
+QRectF CanvasView::motionRect(const Annotation& mark) const
+{
+    const std::optional<Annotation> shown = CanvasLimits::drawable(mark);
+    if (!shown)
+        return {};
+    // Arrow heads, round caps and badge rims reach past the box; the selection outline,
+    // handles and a region's label reach past it on screen.
+    // Box sizes of text are estimates from its length, so texts get room for wide letters.
+    const double reach = std::max(shown->lineWidth * 4 + 12, shown->fontSize)
+        + 0.4 * shown->fontSize * static_cast<double>(shown->text.size());
+    const Rect b = shown->bounds();
+    return viewRect({ b.x - reach, b.y - reach, b.width + 2 * reach, b.height + 2 * reach })
+        .adjusted(-12, -44, 180, 12);
+}
+
+std::optional<QRegion> CanvasView::motionRegion() const
+{
+    std::vector<Annotation> moving;
+    if (draft_)
+        moving.push_back(*draft_);
+    if (groupMove_)
+        for (Annotation mark : groupMove_->originals) {
+            mark.translate(groupMove_->dx, groupMove_->dy);
+            moving.push_back(mark);
+        }
+    QRegion region;
+    for (const Annotation& mark : moving) {
+        // A spotlight dims everything around it.
+        if (mark.kind == AnnotationKind::spotlight)
+            return std::nullopt;
+        region += motionRect(mark).toAlignedRect();
+    }
+    return region;
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event)
+{
+    const Point p = imagePoint(event->position());
+    if (!(event->buttons() & Qt::LeftButton) || tool_ == Tool::crop)
+        return;
+    if (!dragStart_) {
+        if (marquee_) {
+            marquee_->end = p;
+            update();
+        }
+        return;
+    }
+    // Drawing a mark or moving marks leaves the document, and so the canvas, as it is: only
+    // what they covered before and cover now is drawn again.
+    const std::optional<QRegion> before = marquee_ ? std::nullopt : motionRegion();
+    if (groupMove_) {
+        groupMove_->dx = p.x - dragStart_->x;
+        groupMove_->dy = p.y - dragStart_->y;
+    } else if (marquee_) {
+        marquee_->end = p;
+        std::unordered_set<Uuid> ids = marquee_->base;
+        for (const Uuid& id : document_->ids(Rect::spanning(marquee_->start, p)))
+            ids.insert(id);
+        setSelectedIDs(ids);
+    } else if (draft_ && draftIsMove_) {
+        for (const Annotation& mark : document_->items())
+            if (mark.id == draft_->id && resizeHandle_)
+                draft_ = mark.resized(*resizeHandle_, p);
+    } else if (draft_) {
+        switch (draft_->kind) {
+        case AnnotationKind::marker:
+            // The badge follows the pointer; the tip stays where the press was.
+            draft_->start = p;
+            draft_->end = *dragStart_;
+            break;
+        case AnnotationKind::arrow:
+        case AnnotationKind::line:
+            draft_->end = (event->modifiers() & Qt::ShiftModifier) ? snapped45(draft_->start, p) : p;
+            break;
+        default:
+            draft_->end = p;
+            break;
+        }
+    }
+    const std::optional<QRegion> after = before ? motionRegion() : std::nullopt;
+    if (before && after)
+        update(*before + *after);
+    else
+        update();
+}
+
+void CanvasView::releaseDraft(Point at, bool option)
+{
+    Annotation mark = *draft_;
+    const double s = base_.scale;
+    if (mark.kind == AnnotationKind::marker) {
+        const Point press = *dragStart_;
+        if (distance(mark.start, mark.end) >= tolerance())
+            beginTextEntry(mark.start, mark.marker, mark.end);
+        else if (option)
+            beginTextEntry(press, mark.marker, std::nullopt);
+        else
+            beginTextEntry({ press.x + 36 * s, press.y - 40 * s }, mark.marker, press);
+        return;
+    }
+    if (mark.kind == AnnotationKind::callout) {
+        Point bubble = at;
+        if (distance(*dragStart_, at) < tolerance())
+            bubble = option ? *dragStart_ : Point { dragStart_->x + 30 * s, dragStart_->y - 60 * s };
+        beginTextEntry(bubble, std::nullopt, *dragStart_);
+        return;
+    }
+    const Rect bounds = mark.bounds();
+    if (bounds.width < 3 && bounds.height < 3)
+        return;
+    document_->add(mark);
+    changed();
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Point at = imagePoint(event->position());
+    if (tool_ != Tool::crop && dragStart_) {
+        if (groupMove_) {
+            if (groupMove_->dx != 0 || groupMove_->dy != 0) {
+                std::vector<Annotation> moved = groupMove_->originals;
+                for (Annotation& mark : moved)
+                    mark.translate(groupMove_->dx, groupMove_->dy);
+                document_->replace(moved);
+                changed();
+            }
+        } else if (draft_ && draftIsMove_) {
+            for (const Annotation& stored : document_->items())
+                if (stored.id == draft_->id) {
+                    if (stored.start != draft_->start || stored.end != draft_->end) {
+                        document_->replace(*draft_);
+                        changed();
+                    }
+                    break;
+                }
+        } else if (draft_) {
+            releaseDraft(at, event->modifiers() & Qt::AltModifier);
+        }
+    }
+    draft_.reset();
+    dragStart_.reset();
+    resizeHandle_.reset();
+    groupMove_.reset();
+    marquee_.reset();
+    draftIsMove_ = false;
+    update();
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event)
+{
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const QString typed = event->text();
+    if (!command && typed.size() == 1)
+        if (const std::optional<Tool> tool = ToolInfo::forShortcut(typed.at(0).toLower().unicode())) {
+            setTool(*tool);
+            return;
+        }
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        deleteSelection();
+        return;
+    case Qt::Key_Escape:
+        if (!selected_.empty())
+            setSelectedIDs({});
+        else if (onEscape)
+            onEscape();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+// --- text, callout and note entry -----------------------------------------------------------
+
+void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std::optional<Point> tip)
+{
+    commitText();
+    pendingMarker_ = marker;
+    pendingTip_ = tip;
+    textOrigin_ = at;
+
+    auto* field = new QLineEdit(this);
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    const bool plain = !marker && !tip;
+    RGBA fill { 0, 0, 0, 0 };
+    RGBA ink = color_;
+    if (marker) {
+        field->setPlaceholderText(QString::fromUtf8(label(*marker)) + QStringLiteral(" note…"));
+        fill = zorv::color(*marker);
+    } else if (tip) {
+        field->setPlaceholderText(QStringLiteral("Callout…"));
+        fill = color_;
+    } else {
+        field->setPlaceholderText(QStringLiteral("Type…"));
+    }
+    fill.a = plain ? 0 : 1;
+    if (!plain)
+        ink = AnnotationRenderer::labelColor(fill);
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: %1; color: %2; }")
+                             .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb)));
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::editingFinished, this, &CanvasView::commitText);
+    textField_ = field;
+    placeTextField();
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void CanvasView::placeTextField()
+{
+    if (!textField_ || !textOrigin_)
+        return;
+    const double s = base_.scale;
+    const bool plain = !pendingMarker_ && !pendingTip_;
+    const double m = (plain ? 18 : 14) * s;
+    const double k = factor();
+    const double height = m * k * 1.4;
+    const double width = 320;
+    const QPointF v = viewPoint(*textOrigin_);
+    QPointF topLeft = v;
+    Qt::Alignment align = Qt::AlignLeft;
+    if (pendingMarker_) {
+        const double gap = (0.75 + 0.3) * m * k;
+        topLeft = { v.x() + gap, v.y() - height / 2 };
+        if (pendingTip_ && pendingTip_->x > textOrigin_->x + 0.75 * m) {
+            topLeft.setX(v.x() - width - gap);
+            align = Qt::AlignRight;
+        }
+    } else if (pendingTip_) {
+        topLeft = v + QPointF(0.5 * m * k, 0.2 * m * k);
+    }
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(m * k))));
+    font.setWeight(plain ? QFont::Bold : QFont::DemiBold);
+    textField_->setFont(font);
+    textField_->setAlignment(align | Qt::AlignVCenter);
+    textField_->setGeometry(QRectF(topLeft, QSizeF(width, height)).toRect());
+}
+
+void CanvasView::commitText()
+{
+    if (!textField_ || !textOrigin_)
+        return;
+    const std::string text = textField_->text().toStdString();
+    const Point origin = *textOrigin_;
+    const std::optional<MarkerType> marker = pendingMarker_;
+    const std::optional<Point> tip = pendingTip_;
+    closeTextField();
+
+    const double s = base_.scale;
+    Annotation made;
+    if (marker) {
+        made = makeAnnotation(AnnotationKind::marker, origin);
+        made.marker = marker;
+        made.number = document_->nextMarkerNumber();
+        made.fontSize = 14 * s;
+        made.color = zorv::color(*marker);
+        made.end = tip.value_or(origin);
+        made.text = text;
+    } else if (text.empty()) {
+        update();
+        return;
+    } else if (!tip) {
+        made = makeAnnotation(AnnotationKind::text, origin);
+        made.text = text;
+    } else {
+        made = makeAnnotation(AnnotationKind::callout, *tip);
+        made.end = origin;
+        made.fontSize = 14 * s;
+        made.text = text;
+    }
+    document_->add(made);
+    changed();
+    update();
+}
+
+void CanvasView::cancelText()
+{
+    if (!textField_)
+        return;
+    closeTextField();
+    update();
+}
+
+void CanvasView::closeTextField()
+{
+    QLineEdit* field = textField_;
+    textField_ = nullptr;
+    textOrigin_.reset();
+    pendingMarker_.reset();
+    pendingTip_.reset();
+    if (field) {
+        field->disconnect(this);
+        field->removeEventFilter(this);
+        field->hide();
+        field->deleteLater();
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool CanvasView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textField_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancelText();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zorv

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "ZorvApp/base/Capture.h"
+#include "ZorvApp/editor/AnnotationRenderer.h"
+#include "ZorvApp/editor/Flattening.h"
+#include "core/annotation/AnnotationDocument.h"
+#include "core/editor/EditorState.h"
+#include "core/editor/Tool.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace zorv {
+
+// The surface on which one capture is shown and marked up. It drives an `AnnotationDocument`
+// that its editor owns and stores nothing itself: every edit goes to the document as one undo
+// step and is reported through `onChange`, and the editor decides what to keep. Geometry is in
+// image pixels; on-screen handles, tolerances and guides are in view points. Main thread only.
+class CanvasView : public QWidget {
+    Q_OBJECT
+public:
+    // In points, multiplied by the capture's scale into image pixels.
+    static constexpr double kGrowthMarginPoints = kCanvasGrowthPoints;
+    static constexpr double kViewportGutterPoints = 80;
+    static constexpr double kStartStrokePoints = 3;
+    // In view points, the same at every zoom and scale.
+    static constexpr double kTolerancePoints = 6;
+    static constexpr double kHandleGrabPoints = 8;
+    // How long the zoom must stay put before the image is reduced to it for drawing.
+    static constexpr int kRescaleDelayMs = 120;
+
+    // Reads the state's background and presentation; the document carries its marks and canvas.
+    CanvasView(
+        const Capture& capture, AnnotationDocument& document, const EditorState& state, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    const Capture& base() const { return base_; }
+    AnnotationDocument& document() { return *document_; }
+    const AnnotationDocument& document() const { return *document_; }
+    // The document's marks and canvas with this canvas's background and look.
+    EditorState state() const;
+
+    CanvasBackground background() const { return background_; }
+    // The editor calls `changed()` itself after setting it.
+    void setBackground(CanvasBackground background);
+    const std::optional<Presentation>& presentation() const { return presentation_; }
+    // A different value (none and a look differ) counts as an edit.
+    void setPresentation(const std::optional<Presentation>& presentation);
+    RGBA autoBackground() const { return autoBackground_; }
+
+    Tool tool() const { return tool_; }
+    // Any tool but select clears the selection; reports the tool and the options.
+    void setTool(Tool tool);
+    // Colour and width given to new marks.
+    RGBA color() const { return color_; }
+    void setColor(const RGBA& color) { color_ = color; }
+    double strokePoints() const { return strokePoints_; }
+    void setStrokePoints(double points) { strokePoints_ = points; }
+
+    const std::unordered_set<Uuid>& selectedIDs() const { return selected_; }
+    void setSelectedIDs(const std::unordered_set<Uuid>& ids);
+
+    // --- coordinates ------------------------------------------------------------------------
+    // The canvas grown to take in marks that cross it, in image pixels.
+    Rect effectiveCanvas() const;
+    // The effective canvas with the gutter on every side, in image pixels.
+    Rect viewport() const;
+    // The size this view needs at 100 %: the viewport in points.
+    QSizeF viewportPoints() const;
+    // View points per image pixel.
+    double factor() const;
+    Point imagePoint(QPointF view) const;
+    QPointF viewPoint(Point image) const;
+    QRectF viewRect(const Rect& image) const;
+    // "1440×900pt": the effective canvas in points.
+    QString sizeDescription() const;
+    int zoomPercent() const;
+
+    // --- output -----------------------------------------------------------------------------
+    // The marked-up capture as it would be copied or saved (Present mode: with the look).
+    std::optional<Capture> exportCapture();
+    // Redactions only, without the look: the image Present mode beautifies.
+    std::optional<Capture> cleanCapture();
+
+    // The marks as shown: the document with the mark being drawn, resized or moved.
+    std::vector<Annotation> displayedMarks() const;
+
+    // --- commands ---------------------------------------------------------------------------
+    void undo();
+    void redo();
+    void deleteSelection();
+    void selectAll();
+    // Fires onChange, onCanvasChange, onMetricsChange and onOptionsChange, in that order.
+    void changed();
+
+    // --- text, callout and note entry -------------------------------------------------------
+    void beginTextEntry(Point at, std::optional<MarkerType> marker, std::optional<Point> tip);
+    void commitText();
+    void cancelText();
+    QLineEdit* textField() const { return textField_; }
+
+    // The editor window's eight callbacks. Hover colours and crop states are reported once the
+    // canvas measures and crops.
+    std::function<void()> onChange;
+    std::function<void(Tool)> onToolChange;
+    std::function<void(std::optional<RGBA>)> onHoverColor;
+    std::function<void()> onMetricsChange;
+    std::function<void()> onEscape;
+    std::function<void()> onOptionsChange;
+    std::function<void()> onCanvasChange;
+    std::function<void(bool)> onCropStateChange;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct GroupMove {
+        std::vector<Annotation> originals;
+        double dx = 0;
+        double dy = 0;
+    };
+    struct Marquee {
+        Point start;
+        Point end;
+        std::unordered_set<Uuid> base;
+    };
+
+    Annotation makeAnnotation(AnnotationKind kind, Point at) const;
+    double tolerance() const;
+    double pointsToPixels(double points) const { return points * base_.scale; }
+    void pressWithSelectTool(QPointF view, Point at, bool shift);
+    std::optional<int> handleIndex(const Annotation& mark, QPointF view) const;
+    void releaseDraft(Point at, bool option);
+    // The view area a mark being drawn or moved shows on, with its outline and label.
+    QRectF motionRect(const Annotation& mark) const;
+    // What the gesture in progress shows on; nothing when it changes the whole view.
+    std::optional<QRegion> motionRegion() const;
+    void drawSelection(QPainter& painter, const std::vector<Annotation>& shown);
+    void drawRegionAffordance(QPainter& painter, const Rect& region, const QString& title);
+    void emitOptions();
+    void placeTextField();
+    // Ends the entry: clears its fields, removes the field and gives the focus back.
+    void closeTextField();
+    // The base image for drawing at this many device pixels per image pixel: a reduction made
+    // for the current zoom when one is ready, else the image itself.
+    const QImage& pictureAt(double devicePixelsPerPixel);
+    void rescaleBase();
+
+    Capture base_;
+    AnnotationDocument* document_;
+    CanvasBackground background_ = CanvasBackground::autoEdge;
+    RGBA autoBackground_ { 1, 1, 1, 1 };
+    std::optional<Presentation> presentation_;
+    Tool tool_ = Tool::arrow;
+    RGBA color_;
+    double strokePoints_ = kStartStrokePoints;
+    AnnotationRenderer renderer_;
+    QImage scaledBase_;
+    QTimer rescale_;
+
+    std::optional<Annotation> draft_;
+    bool draftIsMove_ = false;
+    std::unordered_set<Uuid> selected_;
+    std::optional<GroupMove> groupMove_;
+    std::optional<Marquee> marquee_;
+    std::optional<Point> dragStart_;
+    std::optional<int> resizeHandle_;
+
+    QPointer<QLineEdit> textField_;
+    std::optional<Point> textOrigin_;
+    std::optional<MarkerType> pendingMarker_;
+    std::optional<Point> pendingTip_;
+};
+
+} // namespace zorv
