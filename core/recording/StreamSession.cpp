@@ -84,4 +84,18 @@ AudioSampleClock::Placement AudioSampleClock::place(double fileTime, long long c
     return placement;
 }
 
+CaptureSampleClock::CaptureSampleClock(int sampleRate) : rate_(sampleRate > 0 ? sampleRate : 48'000) {}
+
+double CaptureSampleClock::stamp(double measured, long long frames)
+{
+    const double predicted = anchor_ ? *anchor_ + static_cast<double>(counted_) / rate_ : measured;
+    if (!anchor_ || !(std::abs(measured - predicted) <= 0.2)) {
+        anchor_ = measured;
+        counted_ = 0;
+    }
+    const double time = *anchor_ + static_cast<double>(counted_) / rate_;
+    counted_ += std::max(frames, 0LL);
+    return time;
+}
+
 } // namespace zorv

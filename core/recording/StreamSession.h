@@ -72,4 +72,20 @@ private:
     long long next_ = 0;
 };
 
+// Stamps the blocks of a sound capture that arrive in bursts: each block's time follows from the
+// samples counted since an anchor, which moves only when the measured time strays by more than
+// 200 ms (the capture was suspended or lost data).
+class CaptureSampleClock {
+public:
+    explicit CaptureSampleClock(int sampleRate);
+
+    // `measured`: the host time of the block's first sample as seen when it was read.
+    double stamp(double measured, long long frames);
+
+private:
+    int rate_;
+    std::optional<double> anchor_;
+    long long counted_ = 0;
+};
+
 } // namespace zorv

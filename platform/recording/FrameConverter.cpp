@@ -70,4 +70,9 @@ std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
              picture.data[2][(y / 2) * picture.linesize[2] + x / 2] };
 }
 
+PixelSize FrameConverter::sizeOf(const AVFrame& picture)
+{
+    return { picture.width, picture.height };
+}
+
 } // namespace zorv

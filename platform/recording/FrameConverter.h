@@ -37,6 +37,7 @@ public:
 
     // The luma and the two chroma values of one output pixel, for checks.
     static std::array<int, 3> yuvAt(const AVFrame& picture, int x, int y);
+    static PixelSize sizeOf(const AVFrame& picture);
 
 private:
     PixelSize output_;

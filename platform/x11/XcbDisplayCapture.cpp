@@ -254,7 +254,8 @@ void XcbDisplayCapture::dropSegment()
     segment_.reset();
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(std::uint32_t drawable,
+                                                                           const PixelRect& area)
 {
     const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(area.height);
@@ -265,7 +266,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         connection_,
-        xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
                           static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
         &error));
@@ -276,10 +277,73 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
     }
     if (reply->size < bytes)
         return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+    return static_cast<const std::uint8_t*>(segment_->memory);
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+{
+    auto fetched = fetchShared(root_, area);
+    if (!fetched)
+        return Unexpected(fetched.error());
     RgbaImage image = RgbaImage::blank(area.width, area.height);
-    convertFrameRows(segment_->memory, stride, area.width, area.height,
+    convertFrameRows(*fetched, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
                      lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
+}
+
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t drawable, const PixelRect& area,
+                                                                std::vector<std::uint8_t>& bgrx)
+{
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(connection_))
+        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+    const PixelRect part = drawable == 0 ? intersection(area, { 0, 0, rootWidth_, rootHeight_ }) : area;
+    if (part.isEmpty())
+        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    const std::uint32_t source = drawable == 0 ? root_ : drawable;
+    const std::size_t bytes = static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height);
+    if (sharedMemory_) {
+        auto fetched = fetchShared(source, part);
+        if (!fetched)
+            return Unexpected(fetched.error());
+        bgrx.assign(*fetched, *fetched + bytes);
+    } else {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, source, static_cast<std::int16_t>(part.x),
+                          static_cast<std::int16_t>(part.y), static_cast<std::uint16_t>(part.width),
+                          static_cast<std::uint16_t>(part.height), ~0u),
+            &error));
+        if (!reply) {
+            const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
+            std::free(error);
+            return Unexpected(CaptureFailure { reason });
+        }
+        if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
+            return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+        bgrx.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
+    }
+    if (!lsbFirst_) // a big-endian server sends padding, red, green, blue
+        for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+            std::swap(bgrx[i], bgrx[i + 3]);
+            std::swap(bgrx[i + 1], bgrx[i + 2]);
+        }
+    return part;
+}
+
+std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!origin)
+        return std::nullopt;
+    return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
 }
 
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)

@@ -167,5 +167,32 @@ TEST(AudioSampleClock, PlacesBlocksWithoutHolesOrOverlaps)
     }
 }
 
+TEST(CaptureSampleClock, BurstsAreSpreadAndStraysReanchor)
+{
+    struct Row {
+        const char* name;
+        std::vector<double> measured; // 10 ms blocks of 480 samples
+        std::vector<double> expected;
+    };
+    const Row rows[] = {
+        { "steady", { 1.00, 1.01, 1.02 }, { 1.00, 1.01, 1.02 } },
+        { "burst_read_at_once", { 1.00, 1.03, 1.03, 1.03 }, { 1.00, 1.01, 1.02, 1.03 } },
+        { "jitter_kept_out", { 1.00, 1.05, 0.98 }, { 1.00, 1.01, 1.02 } },
+        { "a_suspend_reanchors", { 1.00, 1.01, 3.00, 3.01 }, { 1.00, 1.01, 3.00, 3.01 } },
+        { "a_broken_time_reanchors", { 1.00, std::nan(""), 1.02 }, { 1.00, 1.01, 1.02 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CaptureSampleClock clock(48'000);
+        for (std::size_t i = 0; i < row.measured.size(); ++i) {
+            const double stamped = clock.stamp(row.measured[i], 480);
+            if (std::isnan(row.measured[i]))
+                EXPECT_TRUE(std::isnan(stamped));
+            else
+                EXPECT_NEAR(stamped, row.expected[i], 1e-9) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace zorv
