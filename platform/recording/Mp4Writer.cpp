@@ -125,8 +125,9 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    // Live capture: the fastest presets that still keep screen text sharp at these bit rates.
-    av_dict_set(&options, "preset", hevc ? "ultrafast" : "veryfast", 0);
+    // Live capture must keep up: at 60 frames a second a full-HD stream needs the faster preset
+    // on a busy machine; HEVC only comes in for huge frames and gets the fastest.
+    av_dict_set(&options, "preset", hevc ? "ultrafast" : fps >= 60 ? "superfast" : "veryfast", 0);
     if (hevc)
         av_dict_set(&options, "x265-params", "log-level=error", 0);
     else

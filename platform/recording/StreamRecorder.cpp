@@ -180,6 +180,8 @@ std::optional<RecordingError> StreamRecorder::stop()
 {
     if (state_ == State::stopped)
         return RecordingError::writeFailed("the recording was already stopped");
+    if (recorderQueue_->isCurrent()) // from inside onUnexpectedStop: waiting here would never end
+        return RecordingError::writeFailed("the recording was stopped from the recorder's own thread");
     disconnect();
     const double now = hostClockNow();
     std::optional<double> end;
@@ -197,6 +199,8 @@ std::optional<RecordingError> StreamRecorder::stop()
 
 void StreamRecorder::cancel()
 {
+    if (recorderQueue_->isCurrent())
+        return;
     disconnect();
     state_ = State::stopped;
     afterPending([this] { writer_->abandon(); });

@@ -257,6 +257,28 @@ TEST_F(StreamRecorderTest, ASourceStoppingByItselfIsReportedAndWhatWasRecordedIs
     EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 15);
 }
 
+TEST_F(StreamRecorderTest, StoppingFromInsideTheStopReportIsRefusedNotADeadlock)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->failAfter = 5;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    StopCatcher stopped;
+    std::optional<RecordingError> inner;
+    recorder->onUnexpectedStop = [&](const RecordingError& error) {
+        inner = recorder->stop();
+        recorder->cancel();
+        std::lock_guard lock(stopped.mutex);
+        stopped.error = error;
+        stopped.changed.notify_all();
+    };
+    ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(stopped.wait());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->kind, RecordingError::Kind::writeFailed);
+    EXPECT_FALSE(recorder->stop()) << "the proper stop still completes the file";
+}
+
 TEST_F(StreamRecorderTest, SourcesThatCannotStartFailTheStart)
 {
     struct Row {
