@@ -111,6 +111,7 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
         if (*f == AV_PIX_FMT_YUV420P)
             layout_ = PictureLayout::yuv420p;
     const int fps = settings.encoding.fps > 0 ? settings.encoding.fps : 30;
+    fps_ = fps;
     video_->width = settings.video.width;
     video_->height = settings.video.height;
     video_->pix_fmt = layout_ == PictureLayout::nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
@@ -183,9 +184,13 @@ void Mp4Writer::writeVideo(AVFramePtr picture, double fileTime)
 {
     if (failure_ || closed_ || !picture)
         return;
-    std::int64_t pts = videoTicks(fileTime);
+    // Pictures sit on the frame grid: capture jitter of a few milliseconds would otherwise make
+    // players and editors see an odd, varying frame rate. A picture whose slot is taken (a late
+    // one followed by an early one) takes the next.
+    const std::int64_t slot = std::max<std::int64_t>(kVideoTimeBase.den / fps_, 1);
+    std::int64_t pts = std::isfinite(fileTime) ? std::llround(fileTime * fps_) * slot : 0;
     if (pts <= lastPts_)
-        pts = lastPts_ + 1;
+        pts = lastPts_ + slot;
     picture->pts = pts;
     if (held_) {
         durations_[held_->pts] = pts - held_->pts;

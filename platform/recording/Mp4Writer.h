@@ -78,6 +78,7 @@ private:
     PictureLayout layout_ = PictureLayout::yuv420p;
     std::vector<std::unique_ptr<AudioTrack>> audio_;
     AVFramePtr held_;           // the newest picture, waiting for the next to know its duration
+    int fps_ = 30;
     std::int64_t lastPts_ = -1; // of the newest picture, in the video time base
     std::map<std::int64_t, std::int64_t> durations_; // pts → duration of pictures in the encoder
     bool headerWritten_ = false;

@@ -3,6 +3,7 @@
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -300,7 +301,29 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t dr
     const PixelRect part = drawable == 0 ? intersection(area, { 0, 0, rootWidth_, rootHeight_ }) : area;
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
-    const std::uint32_t source = drawable == 0 ? root_ : drawable;
+    std::uint32_t source = drawable == 0 ? root_ : drawable;
+    // A kept window is read from its own picture, named afresh each time: it is replaced
+    // whenever the window changes size.
+    std::uint32_t picture = 0;
+    if (drawable != 0 && drawable == keptWindow_) {
+        picture = xcb_generate_id(connection_);
+        if (xcb_generic_error_t* error =
+                xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, drawable, picture))) {
+            std::free(error);
+            picture = 0;
+        } else {
+            source = picture;
+        }
+    }
+    struct FreePicture {
+        xcb_connection_t* connection;
+        std::uint32_t picture;
+        ~FreePicture()
+        {
+            if (picture)
+                xcb_free_pixmap(connection, picture);
+        }
+    } freePicture { connection_, picture };
     const std::size_t bytes = static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height);
     if (sharedMemory_) {
         auto fetched = fetchShared(source, part);
@@ -330,6 +353,27 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t dr
             std::swap(bgrx[i + 1], bgrx[i + 2]);
         }
     return part;
+}
+
+bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false;
+    Reply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+        connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+    if (!version || (version->major_version == 0 && version->minor_version < 2))
+        return false;
+    // Automatic: the server still draws the window on screen as before. The redirection ends
+    // with this connection.
+    if (xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_composite_redirect_window_checked(connection_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+        std::free(error);
+        return false;
+    }
+    keptWindow_ = window;
+    return true;
 }
 
 std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)

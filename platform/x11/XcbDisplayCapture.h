@@ -32,6 +32,9 @@ public:
                                                  std::vector<std::uint8_t>& bgrx);
     // Where a window's contents lie on the desktop; nothing once it is gone.
     std::optional<PixelRect> windowFrame(std::uint32_t window);
+    // Asks the server to keep the window's own picture off screen (Composite), so that later
+    // reads of it show the window alone even where others cover it. False where it can't.
+    bool keepWindowPicture(std::uint32_t window);
 
     // Whether frames travel through shared memory (false once the server refused it).
     bool usesSharedMemory() const { return sharedMemory_; }
@@ -59,6 +62,7 @@ private:
     bool randr_ = false;
     bool randrMonitors_ = false;
     std::unique_ptr<Segment> segment_;
+    std::uint32_t keptWindow_ = 0; // the window whose picture the server keeps for us
 };
 
 } // namespace zorv

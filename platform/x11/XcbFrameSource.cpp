@@ -78,6 +78,9 @@ private:
 XcbFrameSource::XcbFrameSource(std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps)
     : capture_(std::move(capture)), window_(window), area_(area), fps_(fps)
 {
+    // Without Composite a covered part of the window shows what covers it.
+    if (window_ != 0)
+        capture_->keepWindowPicture(window_);
 }
 
 Expected<std::unique_ptr<SourceConnection>, std::string> XcbFrameSource::connect(SourceCallbacks<VideoFrame> callbacks)

@@ -7,7 +7,8 @@
 
 namespace zorv {
 
-// Frames of a desktop rectangle, or of one window wherever it moves, read through MIT-SHM on the
+// Frames of a desktop rectangle, or of one window wherever it moves and whatever covers it (where
+// the server has Composite), read through MIT-SHM on the
 // source's own thread at a steady rate and stamped with the host clock as they are taken. A
 // window that goes away stops the source with a reason. The source outlives its connection.
 class XcbFrameSource final : public VideoSource {

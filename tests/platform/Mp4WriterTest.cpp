@@ -37,7 +37,7 @@ TEST(Mp4Writer, LargeVideosGoOutAsTaggedHevc)
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 20 / 30.0, 0.02);
 }
 
-TEST(Mp4Writer, EachPictureLastsUntilTheNextAndTheLastUntilTheEnd)
+TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
 {
     test::TempDir dir;
     const auto file = dir / "timed.mp4";
@@ -57,9 +57,10 @@ TEST(Mp4Writer, EachPictureLastsUntilTheNextAndTheLastUntilTheEnd)
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 2.0, 0.01);
     const auto shown = test::videoFrameTimes(file);
     ASSERT_EQ(shown.size(), 6u);
-    for (std::size_t i = 1; i < shown.size(); ++i)
-        EXPECT_GT(shown[i], shown[i - 1]) << "time stamps stay strictly increasing";
-    EXPECT_NEAR(shown[5], 0.5, 0.001);
+    // On the 30 fps grid; the two that share a slot take neighbouring ones.
+    const double expected[] = { 0.0, 1 / 30.0, 2 / 30.0, 3 / 30.0, 4 / 30.0, 15 / 30.0 };
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_NEAR(shown[i], expected[i], 0.0005) << i;
 }
 
 TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)

@@ -126,12 +126,20 @@ TEST_F(ScreenRecordingDisplayTest, RecordsOneWindowAtItsOwnSize)
     ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->videoSize(), (PixelSize { 320, 200 }));
     ASSERT_FALSE(recorder->start());
+    // Another window laid over the recorded one stays out of the recording.
+    QWidget cover;
+    cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setStyleSheet("background: rgb(20, 20, 220)");
+    cover.setGeometry(origin.x(), origin.y(), 100, 100);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
     animate(scene, 1.0);
     ASSERT_FALSE(recorder->stop());
     const auto video = test::streamOf(test::probeMedia(file), "video");
     EXPECT_EQ(video.value("width", 0), 320);
     EXPECT_EQ(video.value("r_frame_rate", ""), "60/1");
-    EXPECT_TRUE(near(pixelAt(file, 0.5, 5, 5), { 10, 200, 90 }, 16));
+    const auto covered = pixelAt(file, 0.8, 20, 20);
+    EXPECT_TRUE(near(covered, { 10, 200, 90 }, 16)) << covered[0] << "," << covered[1] << "," << covered[2];
 }
 
 TEST_F(ScreenRecordingDisplayTest, AClosedWindowStopsTheRecordingWithAReason)
