@@ -55,7 +55,8 @@ public:
     virtual ~VideoSource() = default;
     // The size of the frames it delivers, which may change while it runs (a resized window).
     virtual PixelSize frameSize() const = 0;
-    // Starts delivering; nothing, with the reason, when the capture can't begin.
+    // Starts delivering; nothing, with the reason, when the capture can't begin. Called by the
+    // recorder's controlling thread, once at a time.
     virtual Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<VideoFrame> callbacks) = 0;
 };
 
@@ -63,7 +64,9 @@ public:
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
+    // 1 or 2. Any thread.
     virtual int channels() const = 0;
+    // As for video: called by the recorder's controlling thread.
     virtual Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<AudioBlock> callbacks) = 0;
 };
 

@@ -65,6 +65,9 @@ std::optional<RecordingError> StreamRecorder::start()
 {
     if (state_ != State::created)
         return RecordingError::captureFailed("this recorder was already used");
+    // Recording from the first frame on, so that a source failing at once is reported; a start
+    // that fails leaves the recorder used up, and what its sources said before is not reported.
+    state_ = State::recording;
     auto failed = [this](const std::string& reason) {
         recorderQueue_->post([this, reason] { reportStop(RecordingError::captureFailed(reason)); });
     };
@@ -74,8 +77,10 @@ std::optional<RecordingError> StreamRecorder::start()
                                             });
                                         },
                                          failed });
-    if (!video)
+    if (!video) {
+        state_ = State::stopped;
         return RecordingError::captureFailed(video.error());
+    }
     connections_.push_back(std::move(*video));
     std::size_t track = 0;
     for (AudioSource* source : { parts_.systemAudio.get(), parts_.microphone.get() }) {
@@ -88,13 +93,13 @@ std::optional<RecordingError> StreamRecorder::start()
                                       },
                                        failed });
         if (!audio) {
+            state_ = State::stopped;
             disconnect();
             return RecordingError::captureFailed(audio.error());
         }
         connections_.push_back(std::move(*audio));
         ++track;
     }
-    state_ = State::recording;
     return std::nullopt;
 }
 
@@ -209,6 +214,8 @@ void StreamRecorder::cancel()
 
 RecordingTimeline StreamRecorder::timeline() const
 {
+    if (recorderQueue_->isCurrent())
+        return session_.timeline();
     RecordingTimeline timeline;
     recorderQueue_->sync([&] { timeline = session_.timeline(); });
     return timeline;

@@ -330,22 +330,8 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t dr
         if (!fetched)
             return Unexpected(fetched.error());
         bgrx.assign(*fetched, *fetched + bytes);
-    } else {
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, source, static_cast<std::int16_t>(part.x),
-                          static_cast<std::int16_t>(part.y), static_cast<std::uint16_t>(part.width),
-                          static_cast<std::uint16_t>(part.height), ~0u),
-            &error));
-        if (!reply) {
-            const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
-            std::free(error);
-            return Unexpected(CaptureFailure { reason });
-        }
-        if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
-            return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
-        bgrx.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
+    } else if (auto failed = fetchPlain(source, part, bgrx)) {
+        return Unexpected(*failed);
     }
     if (!lsbFirst_) // a big-endian server sends padding, red, green, blue
         for (std::size_t i = 0; i + 3 < bytes; i += 4) {
@@ -390,27 +376,35 @@ std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
     return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
+std::optional<CaptureFailure> XcbDisplayCapture::fetchPlain(std::uint32_t drawable, const PixelRect& area,
+                                                           std::vector<std::uint8_t>& bytes)
 {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
                       static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
                       static_cast<std::uint16_t>(area.height), ~0u),
         &error));
     if (!reply) {
         const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
         std::free(error);
-        return Unexpected(CaptureFailure { reason });
+        return CaptureFailure { reason };
     }
-    const std::size_t length = static_cast<std::size_t>(xcb_get_image_data_length(reply.get()));
-    RgbaImage image = rgbaFromFrame({ xcb_get_image_data(reply.get()), length },
-                                    static_cast<std::size_t>(area.width) * 4, area.width, area.height,
-                                    lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
-    if (image.isEmpty())
-        return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
-    return image;
+    const std::size_t wanted = static_cast<std::size_t>(area.width) * 4 * static_cast<std::size_t>(area.height);
+    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < wanted)
+        return CaptureFailure { "the X server sent fewer pixels than asked for" };
+    bytes.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + wanted);
+    return std::nullopt;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
+{
+    std::vector<std::uint8_t> bytes;
+    if (auto failed = fetchPlain(root_, area, bytes))
+        return Unexpected(*failed);
+    return rgbaFromFrame(bytes, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
+                         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
 }
 
 } // namespace zorv

@@ -49,6 +49,9 @@ private:
     // Reads an area of a drawable into the segment; its bytes stay there until the next read.
     Expected<const std::uint8_t*, CaptureFailure> fetchShared(std::uint32_t drawable, const PixelRect& area);
     Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);
+    // Reads an area of a drawable through the socket (no shared memory) into `bytes`.
+    std::optional<CaptureFailure> fetchPlain(std::uint32_t drawable, const PixelRect& area,
+                                             std::vector<std::uint8_t>& bytes);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 

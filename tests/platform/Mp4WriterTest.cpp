@@ -8,23 +8,42 @@
 namespace zorv {
 namespace {
 
+// A writer of `size` pictures with the encoding of a `source` video at 30 fps, and its converter.
+struct OpenWriter {
+    std::unique_ptr<Mp4Writer> writer;
+    std::unique_ptr<FrameConverter> converter;
+
+    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source)
+    {
+        Mp4WriterSettings settings;
+        settings.video = size;
+        settings.encoding = VideoEncoding::choose(source.width, source.height, 30);
+        auto opened = Mp4Writer::open(file, settings);
+        EXPECT_TRUE(opened) << opened.error().description();
+        if (!opened)
+            return;
+        writer = std::move(*opened);
+        converter = std::make_unique<FrameConverter>(size, writer->pictureLayout());
+    }
+    // Frame `index` of the fake pattern at `time` seconds.
+    void write(long long index, double time)
+    {
+        const PixelSize size = converter->outputSize();
+        writer->writeVideo(converter->convert(test::FakeVideoSource::frame(size.width, size.height, index, 0)).value(),
+                           time);
+    }
+};
+
 TEST(Mp4Writer, LargeVideosGoOutAsTaggedHevc)
 {
     test::TempDir dir;
     const auto file = dir / "large.mp4";
-    Mp4WriterSettings settings;
-    settings.video = { 320, 240 };
-    settings.encoding = VideoEncoding::choose(4098, 1000, 30);
-    ASSERT_EQ(settings.encoding.codec, VideoCodec::hevc);
-    auto writer = Mp4Writer::open(file, settings);
-    ASSERT_TRUE(writer) << writer.error().description();
-    FrameConverter converter(settings.video, (*writer)->pictureLayout());
-    for (int i = 0; i < 20; ++i) {
-        auto picture = converter.convert(test::FakeVideoSource::frame(320, 240, i, 0));
-        ASSERT_TRUE(picture);
-        (*writer)->writeVideo(std::move(*picture), i / 30.0);
-    }
-    ASSERT_FALSE((*writer)->finish(20 / 30.0));
+    ASSERT_EQ(VideoEncoding::choose(4098, 1000, 30).codec, VideoCodec::hevc);
+    OpenWriter open(file, { 320, 240 }, { 4098, 1000 });
+    ASSERT_TRUE(open.writer);
+    for (int i = 0; i < 20; ++i)
+        open.write(i, i / 30.0);
+    ASSERT_FALSE(open.writer->finish(20 / 30.0));
 
     const auto probe = test::probeMedia(file);
     const auto video = test::streamOf(probe, "video");
@@ -41,17 +60,13 @@ TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
 {
     test::TempDir dir;
     const auto file = dir / "timed.mp4";
-    Mp4WriterSettings settings;
-    settings.video = { 160, 120 };
-    settings.encoding = VideoEncoding::choose(160, 120, 30);
-    auto writer = Mp4Writer::open(file, settings);
-    ASSERT_TRUE(writer);
-    FrameConverter converter(settings.video, (*writer)->pictureLayout());
+    OpenWriter open(file, { 160, 120 }, { 160, 120 });
+    ASSERT_TRUE(open.writer);
     // Uneven capture times, two of them closer than the time base can tell apart.
     const double times[] = { 0.0, 0.033, 0.070, 0.1000001, 0.1000002, 0.5 };
     for (int i = 0; i < 6; ++i)
-        (*writer)->writeVideo(converter.convert(test::FakeVideoSource::frame(160, 120, i, 0)).value(), times[i]);
-    ASSERT_FALSE((*writer)->finish(2.0));
+        open.write(i, times[i]);
+    ASSERT_FALSE(open.writer->finish(2.0));
 
     const auto probe = test::probeMedia(file);
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 2.0, 0.01);
@@ -66,16 +81,12 @@ TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
 TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)
 {
     test::TempDir dir;
-    Mp4WriterSettings settings;
-    settings.video = { 64, 64 };
-    settings.encoding = VideoEncoding::choose(64, 64, 30);
-    auto writer = Mp4Writer::open(dir / "twice.mp4", settings);
-    ASSERT_TRUE(writer);
-    FrameConverter converter(settings.video, (*writer)->pictureLayout());
-    (*writer)->writeVideo(converter.convert(test::FakeVideoSource::frame(64, 64, 0, 0)).value(), 0);
-    EXPECT_FALSE((*writer)->finish(0.1));
-    EXPECT_TRUE((*writer)->finish(0.1));
-    (*writer)->writeVideo(converter.convert(test::FakeVideoSource::frame(64, 64, 1, 0)).value(), 0.2);
+    OpenWriter open(dir / "twice.mp4", { 64, 64 }, { 64, 64 });
+    ASSERT_TRUE(open.writer);
+    open.write(0, 0);
+    EXPECT_FALSE(open.writer->finish(0.1));
+    EXPECT_TRUE(open.writer->finish(0.1));
+    open.write(1, 0.2);
 }
 
 } // namespace

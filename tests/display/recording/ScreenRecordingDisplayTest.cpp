@@ -165,7 +165,7 @@ TEST_F(ScreenRecordingDisplayTest, AClosedWindowStopsTheRecordingWithAReason)
     EXPECT_GT(test::probeNumber(test::probeMedia(file)["format"], "duration"), 0.3);
 }
 
-TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundFromTheDefaultOutput)
+TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTracksOfTheirOwn)
 {
     if (test::commandOutput("pactl info 2>/dev/null").find("Default Sink") == std::string::npos)
         GTEST_SKIP() << "no sound server in this session";
@@ -177,6 +177,7 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundFromTheDefaultOutput)
 
     RecordingOptions options;
     options.systemAudio = true;
+    options.microphone = true; // the session's default input: the same monitor, as one channel
     auto recorder = make(StreamTarget::areaOf({ 0, 0, 1920, 1080 }, 1, { 0, 0, 320, 240 }), options);
     ASSERT_TRUE(recorder);
     ASSERT_FALSE(recorder->start());
@@ -189,6 +190,10 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundFromTheDefaultOutput)
     EXPECT_EQ(sound.value("codec_name", ""), "aac");
     EXPECT_EQ(sound.value("channels", 0), 2);
     EXPECT_NEAR(test::probeNumber(sound, "duration"), 2.0, 0.3);
+    const auto mic = test::streamOf(probe, "audio", 1);
+    ASSERT_TRUE(mic.is_object()) << "the microphone has a track of its own";
+    EXPECT_EQ(mic.value("channels", 0), 1);
+    EXPECT_NEAR(test::probeNumber(mic, "duration"), 2.0, 0.3);
     const std::string levels = test::commandOutput("ffmpeg -v info -i " + test::shellQuoted(file.string())
                                                    + " -map 0:a -af volumedetect -f null - 2>&1");
     const auto at = levels.find("max_volume: ");
