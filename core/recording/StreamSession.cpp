@@ -9,27 +9,25 @@ StreamSession::StreamSession(int fps) : frameDuration_(1.0 / (fps > 0 ? fps : 30
 
 void StreamSession::pause(double now)
 {
-    if (!pausedAt_)
-        pausedAt_ = now;
+    pauseClock_.pause(now);
 }
 
 void StreamSession::resume(double now)
 {
-    if (!pausedAt_)
+    if (!pauseClock_.pausedAt)
         return;
-    const double at = *pausedAt_;
+    const double at = *pauseClock_.pausedAt;
     // A clock that steps back must not make the file longer.
-    pauseOffset_ += std::max(now - at, 0.0);
+    pauseClock_.resume(now);
     pauses_.push_back({ at, std::max(at, now) });
     resumedAt_ = now;
-    pausedAt_.reset();
 }
 
 std::optional<double> StreamSession::admitVideo(double host, bool inputReady)
 {
     if (paused() || (resumedAt_ && host < *resumedAt_))
         return std::nullopt;
-    const double shifted = host - pauseOffset_;
+    const double shifted = host - pauseClock_.pausedTotal;
     if (lastVideo_ && shifted <= *lastVideo_)
         return std::nullopt;
     if (!start_)
@@ -44,14 +42,14 @@ std::optional<double> StreamSession::admitAudio(double host) const
 {
     if (!start_ || paused() || (resumedAt_ && host < *resumedAt_))
         return std::nullopt;
-    return host - pauseOffset_ - *start_;
+    return host - pauseClock_.pausedTotal - *start_;
 }
 
 std::optional<double> StreamSession::end(double now) const
 {
     if (!start_ || !lastVideo_)
         return std::nullopt;
-    const double candidate = (pausedAt_ ? *pausedAt_ : now) - pauseOffset_;
+    const double candidate = pauseClock_.pausedAt.value_or(now) - pauseClock_.pausedTotal;
     const double past = candidate - *lastVideo_;
     const double end = past > 0 && past < 86'400 ? candidate : *lastVideo_ + frameDuration_;
     return end - *start_;

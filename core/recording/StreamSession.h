@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recording/RecordingClock.h"
 #include "core/recording/RecordingTimeline.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ public:
     // Does nothing unless paused. The paused stretch is cut out of the file.
     void resume(double now);
 
-    bool paused() const { return pausedAt_.has_value(); }
+    bool paused() const { return pauseClock_.isPaused(); }
     bool started() const { return start_.has_value(); }
     // Whether any frame went into the file.
     bool hasFrames() const { return lastVideo_.has_value(); }
@@ -44,9 +45,8 @@ private:
     double frameDuration_;
     std::optional<double> start_;     // host time of the first frame
     std::optional<double> lastVideo_; // shifted host time of the last frame written
-    std::optional<double> pausedAt_;
+    RecordingClock pauseClock_;       // the running pause and the paused length so far
     std::optional<double> resumedAt_;
-    double pauseOffset_ = 0;
     std::vector<RecordingTimeline::Pause> pauses_;
 };
 

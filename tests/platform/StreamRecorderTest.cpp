@@ -69,6 +69,24 @@ protected:
         return made ? std::move(*made) : nullptr;
     }
 
+    // Records `before` seconds, pauses for `paused` and, unless `after` is none, resumes for that
+    // long; then stops. False when a step failed.
+    static bool recordAroundAPause(ScreenRecorder& recorder, double before, double paused, std::optional<double> after)
+    {
+        if (recorder.start())
+            return false;
+        waitFor(before);
+        recorder.pause();
+        waitFor(paused);
+        if (after) {
+            recorder.resume();
+            waitFor(*after);
+        }
+        const auto stopped = recorder.stop();
+        EXPECT_FALSE(stopped) << stopped->description();
+        return !stopped;
+    }
+
     test::TempDir dir;
     std::filesystem::path file = dir / "recording.mp4";
     FakeVideoSource* videoSource = nullptr;
@@ -129,13 +147,7 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
 {
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
     ASSERT_TRUE(recorder);
-    ASSERT_FALSE(recorder->start());
-    waitFor(0.6);
-    recorder->pause();
-    waitFor(0.8);
-    recorder->resume();
-    waitFor(0.6);
-    ASSERT_FALSE(recorder->stop());
+    ASSERT_TRUE(recordAroundAPause(*recorder, 0.6, 0.8, 0.6));
 
     const auto times = test::videoFrameTimes(file);
     ASSERT_GT(times.size(), 25u);
@@ -156,11 +168,7 @@ TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
 {
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
     ASSERT_TRUE(recorder);
-    ASSERT_FALSE(recorder->start());
-    waitFor(0.7);
-    recorder->pause();
-    waitFor(0.8);
-    ASSERT_FALSE(recorder->stop());
+    ASSERT_TRUE(recordAroundAPause(*recorder, 0.7, 0.8, std::nullopt));
     const auto probe = test::probeMedia(file);
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 0.7, 0.15);
 }
@@ -170,13 +178,7 @@ TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30, std::make_unique<FakeAudioSource>(2),
                          std::make_unique<FakeAudioSource>(1, 880));
     ASSERT_TRUE(recorder);
-    ASSERT_FALSE(recorder->start());
-    waitFor(0.5);
-    recorder->pause();
-    waitFor(0.3);
-    recorder->resume();
-    waitFor(0.7);
-    ASSERT_FALSE(recorder->stop());
+    ASSERT_TRUE(recordAroundAPause(*recorder, 0.5, 0.3, 0.7));
 
     const auto probe = test::probeMedia(file);
     const auto system = test::streamOf(probe, "audio", 0);
