@@ -69,22 +69,42 @@ protected:
         return made ? std::move(*made) : nullptr;
     }
 
+    // How long each stretch of a recording around a pause really lasted, on the host clock: a
+    // busy machine oversleeps, and the file must follow what happened, not what was planned.
+    struct Stretches {
+        double before = 0;
+        double paused = 0;
+        double after = 0;
+        double recorded() const { return before + after; }
+    };
+
     // Records `before` seconds, pauses for `paused` and, unless `after` is none, resumes for that
-    // long; then stops. False when a step failed.
-    static bool recordAroundAPause(ScreenRecorder& recorder, double before, double paused, std::optional<double> after)
+    // long; then stops. Nothing when a step failed.
+    static std::optional<Stretches> recordAroundAPause(ScreenRecorder& recorder, double before, double paused,
+                                                       std::optional<double> after)
     {
         if (recorder.start())
-            return false;
+            return std::nullopt;
+        Stretches took;
+        // The file begins with the first frame, delivered at once.
+        const double began = hostClockNow();
         waitFor(before);
         recorder.pause();
+        const double pausedAt = hostClockNow();
+        took.before = pausedAt - began;
         waitFor(paused);
         if (after) {
             recorder.resume();
+            const double resumedAt = hostClockNow();
+            took.paused = resumedAt - pausedAt;
             waitFor(*after);
+            took.after = hostClockNow() - resumedAt;
         }
         const auto stopped = recorder.stop();
         EXPECT_FALSE(stopped) << stopped->description();
-        return !stopped;
+        if (stopped)
+            return std::nullopt;
+        return took;
     }
 
     test::TempDir dir;
@@ -114,7 +134,9 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
     while (videoSource->delivered < shape.fps * 3 / 2)
         waitFor(0.05);
     waitFor(0.2);
+    const double stoppedAt = hostClockNow();
     ASSERT_FALSE(recorder->stop());
+    const RecordingTimeline timeline = recorder->timeline();
 
     const auto probe = test::probeMedia(file);
     const auto video = test::streamOf(probe, "video");
@@ -131,11 +153,11 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
     EXPECT_EQ(video.value("r_frame_rate", ""), std::to_string(shape.fps) + "/1");
     EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), shape.fps * 3 / 2);
     // The file ends at the stop, a little after the last frame.
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 1.5 + 0.2, 0.15);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - timeline.start, 0.05);
     EXPECT_EQ(test::streamOf(probe, "audio"), nullptr);
 
-    const RecordingTimeline timeline = recorder->timeline();
-    EXPECT_NEAR(timeline.start, started, 0.2) << "the file begins at the first frame";
+    EXPECT_GE(timeline.start, started) << "the file begins at the first frame";
+    EXPECT_LT(timeline.start, started + 0.5);
     EXPECT_TRUE(timeline.pauses.empty());
 }
 
@@ -147,7 +169,8 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
 {
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
     ASSERT_TRUE(recorder);
-    ASSERT_TRUE(recordAroundAPause(*recorder, 0.6, 0.8, 0.6));
+    const auto took = recordAroundAPause(*recorder, 0.6, 0.8, 0.6);
+    ASSERT_TRUE(took);
 
     const auto times = test::videoFrameTimes(file);
     ASSERT_GT(times.size(), 25u);
@@ -155,22 +178,23 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
     for (std::size_t i = 1; i < times.size(); ++i)
         largestStep = std::max(largestStep, times[i] - times[i - 1]);
     EXPECT_LT(largestStep, 2.5 / 30) << "no frame-to-frame jump across the pause";
-    EXPECT_NEAR(times.back(), 1.2, 0.2) << "the paused 0.8 s is not in the file";
+    EXPECT_NEAR(times.back(), took->recorded(), 0.1) << "the paused 0.8 s is not in the file";
     const auto probe = test::probeMedia(file);
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 1.2, 0.2);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), took->recorded(), 0.05);
 
     const RecordingTimeline timeline = recorder->timeline();
     ASSERT_EQ(timeline.pauses.size(), 1u);
-    EXPECT_NEAR(timeline.pauses[0].upper - timeline.pauses[0].lower, 0.8, 0.1);
+    EXPECT_NEAR(timeline.pauses[0].upper - timeline.pauses[0].lower, took->paused, 0.005);
 }
 
 TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
 {
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
     ASSERT_TRUE(recorder);
-    ASSERT_TRUE(recordAroundAPause(*recorder, 0.7, 0.8, std::nullopt));
+    const auto took = recordAroundAPause(*recorder, 0.7, 0.8, std::nullopt);
+    ASSERT_TRUE(took);
     const auto probe = test::probeMedia(file);
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 0.7, 0.15);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), took->before, 0.05);
 }
 
 TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
@@ -178,7 +202,8 @@ TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30, std::make_unique<FakeAudioSource>(2),
                          std::make_unique<FakeAudioSource>(1, 880));
     ASSERT_TRUE(recorder);
-    ASSERT_TRUE(recordAroundAPause(*recorder, 0.5, 0.3, 0.7));
+    const auto took = recordAroundAPause(*recorder, 0.5, 0.3, 0.7);
+    ASSERT_TRUE(took);
 
     const auto probe = test::probeMedia(file);
     const auto system = test::streamOf(probe, "audio", 0);
@@ -190,9 +215,9 @@ TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
         EXPECT_EQ(track.value("sample_rate", ""), "48000");
         EXPECT_EQ(track.value("channels", 0), channels);
         // The sound covers the video without the pause: no hole filled, no overlap.
-        EXPECT_NEAR(test::probeNumber(track, "duration"), 1.2, 0.15);
+        EXPECT_NEAR(test::probeNumber(track, "duration"), took->recorded(), 0.1);
     }
-    EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), 1.2, 0.15);
+    EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), took->recorded(), 0.05);
 }
 
 TEST_F(StreamRecorderTest, FramesOfAnotherSizeAreScaledToTheVideo)
