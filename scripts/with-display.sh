@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a private X11 session: Xvfb at 1920x1080x24, openbox as window
-# manager, trayer as tray host, all under its own D-Bus session bus, with a temporary HOME
+# manager, trayer as tray host, a private pulseaudio whose only output is a null sink (where
+# pulseaudio is installed), all under its own D-Bus session bus, with a temporary HOME
 # and XDG folders. Everything is torn down when the command ends; its exit status is kept.
 #   scripts/with-display.sh COMMAND [ARGS...]
 set -euo pipefail
@@ -31,7 +32,7 @@ read -r -t 20 number <"$fifo" || { echo "with-display: Xvfb did not start" >&2; 
 export DISPLAY=":$number"
 
 cleanup() {
-  kill "${trayer:-}" "${openbox:-}" 2>/dev/null || true
+  kill "${pulse:-}" "${trayer:-}" "${openbox:-}" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
 }
@@ -50,6 +51,21 @@ for _ in $(seq 1 50); do
   xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -qi trayer && break
   sleep 0.1
 done
+
+# Sound: the null sink's monitor is the default source of "the computer's sound". Its socket
+# lives in the private XDG_RUNTIME_DIR, where clients look first.
+if command -v pulseaudio >/dev/null 2>&1; then
+  mkdir -p "$XDG_RUNTIME_DIR/pulse"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
+    -L "module-null-sink sink_name=zorv_null rate=48000" -L "module-always-sink" \
+    >"$ZORV_TEST_ROOT/pulseaudio.log" 2>&1 &
+  pulse=$!
+  for _ in $(seq 1 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
 
 set +e
 "$@"

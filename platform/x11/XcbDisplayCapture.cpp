@@ -5,6 +5,7 @@
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -239,7 +240,8 @@ void XcbDisplayCapture::dropSegment()
     segment_.reset();
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(std::uint32_t drawable,
+                                                                           const PixelRect& area)
 {
     const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(area.height);
@@ -250,7 +252,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         connection_,
-        xcb_shm_get_image(connection_, root_, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
                           static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
         &error));
@@ -261,33 +263,133 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
     }
     if (reply->size < bytes)
         return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+    return static_cast<const std::uint8_t*>(segment_->memory);
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+{
+    auto fetched = fetchShared(root_, area);
+    if (!fetched)
+        return Unexpected(fetched.error());
     RgbaImage image = RgbaImage::blank(area.width, area.height);
-    convertFrameRows(segment_->memory, stride, area.width, area.height,
+    convertFrameRows(*fetched, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
                      lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t drawable, const PixelRect& area,
+                                                                std::vector<std::uint8_t>& bgrx)
+{
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(connection_))
+        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+    const PixelRect part = drawable == 0 ? intersection(area, { 0, 0, rootWidth_, rootHeight_ }) : area;
+    if (part.isEmpty())
+        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    std::uint32_t source = drawable == 0 ? root_ : drawable;
+    // A kept window is read from its own picture, named afresh each time: it is replaced
+    // whenever the window changes size.
+    std::uint32_t picture = 0;
+    if (drawable != 0 && drawable == keptWindow_) {
+        picture = xcb_generate_id(connection_);
+        if (xcb_generic_error_t* error =
+                xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, drawable, picture))) {
+            std::free(error);
+            picture = 0;
+        } else {
+            source = picture;
+        }
+    }
+    struct FreePicture {
+        xcb_connection_t* connection;
+        std::uint32_t picture;
+        ~FreePicture()
+        {
+            if (picture)
+                xcb_free_pixmap(connection, picture);
+        }
+    } freePicture { connection_, picture };
+    const std::size_t bytes = static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height);
+    if (sharedMemory_) {
+        auto fetched = fetchShared(source, part);
+        if (!fetched)
+            return Unexpected(fetched.error());
+        bgrx.assign(*fetched, *fetched + bytes);
+    } else if (auto failed = fetchPlain(source, part, bgrx)) {
+        return Unexpected(*failed);
+    }
+    if (!lsbFirst_) // a big-endian server sends padding, red, green, blue
+        for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+            std::swap(bgrx[i], bgrx[i + 3]);
+            std::swap(bgrx[i + 1], bgrx[i + 2]);
+        }
+    return part;
+}
+
+bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false;
+    Reply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+        connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+    if (!version || (version->major_version == 0 && version->minor_version < 2))
+        return false;
+    // Automatic: the server still draws the window on screen as before. The redirection ends
+    // with this connection.
+    if (xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_composite_redirect_window_checked(connection_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+        std::free(error);
+        return false;
+    }
+    keptWindow_ = window;
+    return true;
+}
+
+std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!origin)
+        return std::nullopt;
+    return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+}
+
+std::optional<CaptureFailure> XcbDisplayCapture::fetchPlain(std::uint32_t drawable, const PixelRect& area,
+                                                           std::vector<std::uint8_t>& bytes)
 {
     xcb_generic_error_t* error = nullptr;
     XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
                       static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
                       static_cast<std::uint16_t>(area.height), ~0u),
         &error));
     if (!reply) {
         const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
         std::free(error);
-        return Unexpected(CaptureFailure { reason });
+        return CaptureFailure { reason };
     }
-    const std::size_t length = static_cast<std::size_t>(xcb_get_image_data_length(reply.get()));
-    RgbaImage image = rgbaFromFrame({ xcb_get_image_data(reply.get()), length },
-                                    static_cast<std::size_t>(area.width) * 4, area.width, area.height,
-                                    lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
-    if (image.isEmpty())
-        return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
-    return image;
+    const std::size_t wanted = static_cast<std::size_t>(area.width) * 4 * static_cast<std::size_t>(area.height);
+    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < wanted)
+        return CaptureFailure { "the X server sent fewer pixels than asked for" };
+    bytes.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + wanted);
+    return std::nullopt;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
+{
+    std::vector<std::uint8_t> bytes;
+    if (auto failed = fetchPlain(root_, area, bytes))
+        return Unexpected(*failed);
+    return rgbaFromFrame(bytes, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
+                         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
 }
 
 } // namespace zorv

@@ -27,6 +27,16 @@ public:
     Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override;
     Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) override;
 
+    // The pixels of `area` of `drawable` (0: the whole desktop, where the area is cut to it) as
+    // BGRX rows packed into `bgrx`, for recordings; the rectangle actually read.
+    Expected<PixelRect, CaptureFailure> grabBgrx(std::uint32_t drawable, const PixelRect& area,
+                                                 std::vector<std::uint8_t>& bgrx);
+    // Where a window's contents lie on the desktop; nothing once it is gone.
+    std::optional<PixelRect> windowFrame(std::uint32_t window);
+    // Asks the server to keep the window's own picture off screen (Composite), so that later
+    // reads of it show the window alone even where others cover it. False where it can't.
+    bool keepWindowPicture(std::uint32_t window);
+
     // Whether frames travel through shared memory (false once the server refused it).
     bool usesSharedMemory() const { return sharedMemory_; }
 
@@ -37,7 +47,12 @@ private:
     bool ensureSegment(std::size_t bytes);
     void dropSegment();
     Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);
+    // Reads an area of a drawable into the segment; its bytes stay there until the next read.
+    Expected<const std::uint8_t*, CaptureFailure> fetchShared(std::uint32_t drawable, const PixelRect& area);
     Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);
+    // Reads an area of a drawable through the socket (no shared memory) into `bytes`.
+    std::optional<CaptureFailure> fetchPlain(std::uint32_t drawable, const PixelRect& area,
+                                             std::vector<std::uint8_t>& bytes);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 
@@ -51,6 +66,7 @@ private:
     bool randr_ = false;
     bool randrMonitors_ = false;
     std::unique_ptr<Segment> segment_;
+    std::uint32_t keptWindow_ = 0; // the window whose picture the server keeps for us
 };
 
 } // namespace zorv

@@ -1,0 +1,173 @@
+#include "bench/BenchDesktop.h"
+#include "platform/recording/FrameConverter.h"
+#include "platform/recording/Mp4Writer.h"
+#include "platform/recording/StreamRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zorv::bench::kDesktopHeight;
+using zorv::bench::kDesktopWidth;
+
+// Thirty captured 1920 × 1080 frames of the desktop picture with a window being dragged across
+// it, as the X server hands them over (BGRX).
+const std::vector<zorv::VideoFrame>& screenFrames()
+{
+    static const std::vector<zorv::VideoFrame> frames = [] {
+        const zorv::RgbaImage& desktop = zorv::bench::desktopPicture();
+        std::vector<zorv::VideoFrame> out;
+        for (int i = 0; i < 30; ++i) {
+            zorv::VideoFrame frame;
+            frame.width = kDesktopWidth;
+            frame.height = kDesktopHeight;
+            frame.stride = static_cast<std::size_t>(kDesktopWidth) * 4;
+            frame.bgrx.resize(frame.stride * kDesktopHeight);
+            for (int y = 0; y < kDesktopHeight; ++y)
+                for (int x = 0; x < kDesktopWidth; ++x) {
+                    const std::uint8_t* p = desktop.row(y) + x * 4;
+                    std::uint8_t* q = frame.bgrx.data() + static_cast<std::size_t>(y) * frame.stride + x * 4;
+                    const bool dragged = x >= 200 + i * 24 && x < 600 + i * 24 && y >= 300 && y < 600;
+                    q[0] = dragged ? 250 : p[2];
+                    q[1] = dragged ? static_cast<std::uint8_t>(200 + (x + y) % 40) : p[1];
+                    q[2] = dragged ? 240 : p[0];
+                    q[3] = 0;
+                }
+            out.push_back(std::move(frame));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+std::filesystem::path scratchFile(const char* name)
+{
+    char folder[] = "/tmp/zorv-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    return std::filesystem::path(folder) / name;
+}
+
+// BGRX to limited-range BT.709 4:2:0 on the converter thread.
+void BM_RecorderConvertFrame1080p(benchmark::State& state)
+{
+    const auto& frames = screenFrames();
+    zorv::FrameConverter converter({ kDesktopWidth, kDesktopHeight }, zorv::PictureLayout::yuv420p);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto picture = converter.convert(frames[i++ % frames.size()]);
+        benchmark::DoNotOptimize(picture);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecorderConvertFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Conversion and H.264 encoding of a 1920 × 1080 stream as fast as it goes, written to a file:
+// how many frames a second the converter and encoder threads can take at most.
+void BM_RecorderEncode1080p(benchmark::State& state)
+{
+    const int fps = static_cast<int>(state.range(0));
+    const auto& frames = screenFrames();
+    const auto file = scratchFile("encode.mp4");
+    zorv::Mp4WriterSettings settings;
+    settings.video = { kDesktopWidth, kDesktopHeight };
+    settings.encoding = zorv::VideoEncoding::choose(kDesktopWidth, kDesktopHeight, fps);
+    auto writer = zorv::Mp4Writer::open(file, settings);
+    if (!writer) {
+        state.SkipWithError(writer.error().description().c_str());
+        return;
+    }
+    zorv::FrameConverter converter(settings.video, (*writer)->pictureLayout());
+    long long n = 0;
+    for (auto _ : state) {
+        auto picture = converter.convert(frames[static_cast<std::size_t>(n) % frames.size()]);
+        (*writer)->writeVideo(std::move(*picture), static_cast<double>(n) / fps);
+        ++n;
+    }
+    // The encoder's look-ahead is emptied inside the measurement.
+    if (auto failed = (*writer)->finish(static_cast<double>(n) / fps))
+        state.SkipWithError(failed->description().c_str());
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(file.parent_path());
+}
+BENCHMARK(BM_RecorderEncode1080p)->Arg(30)->Arg(60)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bench's own capture: the prepared frames delivered at a steady rate on their own thread.
+class PacedFrames final : public zorv::VideoSource {
+public:
+    explicit PacedFrames(int fps) : fps_(fps) {}
+    zorv::PixelSize frameSize() const override { return { kDesktopWidth, kDesktopHeight }; }
+    zorv::Expected<std::unique_ptr<zorv::SourceConnection>, std::string>
+    connect(zorv::SourceCallbacks<zorv::VideoFrame> callbacks) override
+    {
+        struct Connection final : zorv::SourceConnection {
+            std::jthread thread;
+        };
+        auto connection = std::make_unique<Connection>();
+        connection->thread = std::jthread([this, callbacks](std::stop_token stop) {
+            const double start = zorv::hostClockNow();
+            for (long long i = 0; !stop.stop_requested(); ++i) {
+                const double due = start + static_cast<double>(i) / fps_;
+                std::this_thread::sleep_for(std::chrono::duration<double>(due - zorv::hostClockNow()));
+                zorv::VideoFrame frame = screenFrames()[static_cast<std::size_t>(i) % screenFrames().size()];
+                frame.time = zorv::hostClockNow();
+                callbacks.deliver(std::move(frame));
+                ++delivered;
+            }
+        });
+        return std::unique_ptr<zorv::SourceConnection>(std::move(connection));
+    }
+    std::atomic<long long> delivered { 0 };
+
+private:
+    int fps_;
+};
+
+// A real-time 1920 × 1080 recording through the whole pipeline for 4 seconds: the frame rate
+// that reaches the file, and the frames dropped because the pipeline was busy.
+void BM_RecorderRealTime1080p(benchmark::State& state)
+{
+    const int fps = static_cast<int>(state.range(0));
+    screenFrames();
+    double written = 0;
+    double dropped = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto source = std::make_unique<PacedFrames>(fps);
+        PacedFrames* frames = source.get();
+        zorv::StreamRecorderParts parts;
+        parts.video = std::move(source);
+        parts.videoSize = { kDesktopWidth, kDesktopHeight };
+        parts.fps = fps;
+        parts.file = scratchFile("realtime.mp4");
+        auto recorder = zorv::StreamRecorder::make(std::move(parts));
+        if (!recorder) {
+            state.SkipWithError(recorder.error().description().c_str());
+            return;
+        }
+        const double start = zorv::hostClockNow();
+        (*recorder)->start();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const auto failed = (*recorder)->stop();
+        seconds += zorv::hostClockNow() - start;
+        if (failed)
+            state.SkipWithError(failed->description().c_str());
+        dropped += (*recorder)->framesDropped();
+        written += static_cast<double>(frames->delivered.load() - (*recorder)->framesDropped());
+    }
+    state.counters["fps"] = written / (4.0 * static_cast<double>(state.iterations()));
+    state.counters["dropped"] = dropped / static_cast<double>(state.iterations());
+    state.counters["stop_s"] = (seconds - 4.0 * static_cast<double>(state.iterations())) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RecorderRealTime1080p)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/util/Expected.h"
+#include "platform/recording/MediaSource.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace zorv {
+
+struct AVFrameFree {
+    void operator()(AVFrame* frame) const;
+};
+// An encoder's picture, owned.
+using AVFramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
+
+// The 4:2:0 layouts the encoders take: three planes, or luma and interleaved chroma.
+enum class PictureLayout { yuv420p, nv12 };
+
+// Turns captured BGRX frames into the encoder's limited-range BT.709 YUV pictures of one size,
+// scaling frames of any other size (a resized window, a recording at 1x) to it. One thread at a
+// time: the recorder's converter thread.
+class FrameConverter {
+public:
+    FrameConverter(PixelSize output, PictureLayout layout);
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    PixelSize outputSize() const { return output_; }
+    Expected<AVFramePtr, std::string> convert(const VideoFrame& frame);
+
+    // The luma and the two chroma values of one output pixel, for checks.
+    static std::array<int, 3> yuvAt(const AVFrame& picture, int x, int y);
+    static PixelSize sizeOf(const AVFrame& picture);
+
+private:
+    PixelSize output_;
+    PictureLayout layout_;
+    SwsContext* context_ = nullptr;
+};
+
+} // namespace zorv

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/util/Expected.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorv {
+
+// One captured picture: BGRX bytes (blue, green, red, padding), rows `stride` bytes apart,
+// stamped with the host clock at the moment it was taken.
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> bgrx;
+    double time = 0; // host-clock seconds (see hostClockNow)
+};
+
+// A block of interleaved 32-bit float samples; `time` is the host time of its first sample.
+struct AudioBlock {
+    int channels = 0;
+    std::vector<float> samples;
+    double time = 0;
+
+    long long frames() const { return channels > 0 ? static_cast<long long>(samples.size()) / channels : 0; }
+};
+
+// The monotonic clock every capture time stamp, pause, resume and stop of a recording is read from.
+double hostClockNow();
+
+// A running source's link to its sink. Destroying it stops the source and waits until no callback
+// runs any more, so the sink may go right after.
+class SourceConnection {
+public:
+    virtual ~SourceConnection() = default;
+};
+
+template <class Item>
+struct SourceCallbacks {
+    // Each item, in capture order, on the source's own thread.
+    std::function<void(Item&&)> deliver;
+    // The source stopped by itself (the window closed, the server went away); at most once, on
+    // the source's thread, and nothing is delivered after it.
+    std::function<void(const std::string& reason)> failed;
+};
+
+// Pictures of the recorded area at a steady rate.
+class VideoSource {
+public:
+    virtual ~VideoSource() = default;
+    // The size of the frames it delivers, which may change while it runs (a resized window).
+    virtual PixelSize frameSize() const = 0;
+    // Starts delivering; nothing, with the reason, when the capture can't begin. Called by the
+    // recorder's controlling thread, once at a time.
+    virtual Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<VideoFrame> callbacks) = 0;
+};
+
+// Sound at 48 kHz as 32-bit float samples.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // 1 or 2. Any thread.
+    virtual int channels() const = 0;
+    // As for video: called by the recorder's controlling thread.
+    virtual Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<AudioBlock> callbacks) = 0;
+};
+
+inline constexpr int kRecordingSampleRate = 48'000;
+
+} // namespace zorv

@@ -1,0 +1,116 @@
+#include "platform/recording/ScreenRecorder.h"
+
+#include "core/image/ImageCrop.h"
+#include "core/recording/StreamGeometry.h"
+#include "platform/audio/PulseAudioSource.h"
+#include "platform/recording/StreamRecorder.h"
+#include "platform/x11/XcbFrameSource.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zorv {
+
+namespace {
+
+class NullScreenRecorder final : public ScreenRecorder {
+public:
+    NullScreenRecorder(std::string reason, PixelSize size) : reason_(std::move(reason)), size_(size) {}
+
+    std::string_view backendName() const override { return "null"; }
+    PixelSize videoSize() const override { return size_; }
+    std::optional<RecordingError> start() override { return RecordingError::captureFailed(reason_); }
+    void pause() override {}
+    void resume() override {}
+    std::optional<RecordingError> stop() override { return RecordingError::noFrames(); }
+    void cancel() override {}
+    RecordingTimeline timeline() const override { return {}; }
+
+private:
+    std::string reason_;
+    PixelSize size_;
+};
+
+} // namespace
+
+RecorderBackendChoice chooseRecorderBackend(std::optional<std::string_view> override, bool hasX11Display)
+{
+    if (override == "null")
+        return { RecorderBackend::null, "chosen by ZORV_RECORDER_BACKEND" };
+    if (override == "x11")
+        return { RecorderBackend::x11, "chosen by ZORV_RECORDER_BACKEND" };
+    if (hasX11Display)
+        return { RecorderBackend::x11, "X11 display found" };
+    return { RecorderBackend::null, "screen recording needs an X11 session" };
+}
+
+std::unique_ptr<ScreenRecorder> makeNullScreenRecorder(std::string reason, PixelSize videoSize)
+{
+    return std::make_unique<NullScreenRecorder>(std::move(reason), videoSize);
+}
+
+Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(const ScreenRecorderRequest& request)
+{
+    const char* override = std::getenv("ZORV_RECORDER_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    const RecorderBackendChoice choice = chooseRecorderBackend(
+        override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
+    if (choice.backend == RecorderBackend::null) {
+        std::fprintf(stderr, "Zorvik: screen recording unavailable: %s\n", choice.why.c_str());
+        return makeNullScreenRecorder(choice.why == "screen recording needs an X11 session"
+                                          ? choice.why
+                                          : "screen recording is turned off (" + choice.why + ")");
+    }
+    // The recording reads through a connection of its own, on its own thread.
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    if (!capture) {
+        std::fprintf(stderr, "Zorvik: screen recording unavailable: %s\n", failure.c_str());
+        return makeNullScreenRecorder("screen recording needs an X11 session: " + failure);
+    }
+
+    const StreamTarget& target = request.target;
+    const RecordingOptions& options = request.options;
+    StreamGeometry geometry;
+    if (target.kind == StreamTarget::Kind::window) {
+        const std::optional<PixelRect> frame = capture->windowFrame(target.window);
+        if (!frame || frame->isEmpty())
+            return Unexpected(RecordingError::captureFailed("the window to record is gone"));
+        geometry = StreamGeometry::window(*frame, target.scale, options.at1x);
+    } else {
+        // The screen must still be one of the session's monitors.
+        auto displays = capture->displays();
+        if (!displays)
+            return Unexpected(RecordingError::captureFailed(displays.error().reason));
+        bool found = false;
+        for (const DisplayInfo& info : *displays)
+            found = found || !intersection(info.bounds, target.screen).isEmpty();
+        if (!found)
+            return Unexpected(RecordingError::captureFailed("no display of this session shows that screen"));
+        if (target.kind == StreamTarget::Kind::display) {
+            geometry = StreamGeometry::display(target.screen, target.scale, options.at1x);
+        } else if (auto area = StreamGeometry::area(target.screen, target.scale, target.area, options.at1x)) {
+            geometry = *area;
+        } else {
+            return Unexpected(RecordingError::captureFailed("the area lies outside the screen"));
+        }
+    }
+
+    const int fps = options.fps == 60 ? 60 : 30;
+    StreamRecorderParts parts;
+    parts.video = std::make_unique<XcbFrameSource>(std::move(capture), target.window, geometry.source, fps);
+    if (options.systemAudio)
+        parts.systemAudio = std::make_unique<PulseAudioSource>(PulseAudioSource::Device::systemAudio);
+    if (options.microphone)
+        parts.microphone = std::make_unique<PulseAudioSource>(PulseAudioSource::Device::microphone);
+    parts.videoSize = geometry.video;
+    parts.fps = fps;
+    parts.file = request.file;
+    parts.backendName = "x11";
+    auto recorder = StreamRecorder::make(std::move(parts));
+    if (!recorder)
+        return Unexpected(recorder.error());
+    return std::unique_ptr<ScreenRecorder>(std::move(*recorder));
+}
+
+} // namespace zorv

@@ -1,0 +1,224 @@
+#include "platform/recording/StreamRecorder.h"
+
+#include <future>
+#include <system_error>
+
+namespace zorv {
+
+namespace {
+
+// As many frames as the capture may have waiting before new ones are dropped.
+constexpr int kFramesInFlight = 6;
+
+// Only a regular file is ever removed: never a link, a device or a folder given as the path.
+void removeRecordingFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
+        std::filesystem::remove(file, error);
+}
+
+} // namespace
+
+Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(StreamRecorderParts parts)
+{
+    if (!parts.video)
+        return Unexpected(RecordingError::captureFailed("nothing to record from"));
+    Mp4WriterSettings settings;
+    settings.video = parts.videoSize;
+    settings.encoding = VideoEncoding::choose(parts.videoSize.width, parts.videoSize.height, parts.fps);
+    if (parts.systemAudio)
+        settings.audioTracks.push_back(parts.systemAudio->channels());
+    if (parts.microphone)
+        settings.audioTracks.push_back(parts.microphone->channels());
+    auto writer = Mp4Writer::open(parts.file, settings);
+    if (!writer)
+        return Unexpected(writer.error());
+    return std::unique_ptr<StreamRecorder>(new StreamRecorder(std::move(parts), std::move(*writer)));
+}
+
+StreamRecorder::StreamRecorder(StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer)
+    : parts_(std::move(parts))
+    , writer_(std::move(writer))
+    , converter_(parts_.videoSize, writer_->pictureLayout())
+    , session_(parts_.fps)
+    , encoderQueue_(std::make_unique<SerialQueue>("zorv.encoder"))
+    , converterQueue_(std::make_unique<SerialQueue>("zorv.convert"))
+    , recorderQueue_(std::make_unique<SerialQueue>("zorv.recorder"))
+{
+}
+
+StreamRecorder::~StreamRecorder()
+{
+    // A recorder dropped without stop or cancel leaves its file as it stands; the caller
+    // decides whether to delete it.
+    disconnect();
+}
+
+void StreamRecorder::disconnect()
+{
+    // Each connection waits for its source's thread, so nothing arrives after this.
+    connections_.clear();
+}
+
+std::optional<RecordingError> StreamRecorder::start()
+{
+    if (state_ != State::created)
+        return RecordingError::captureFailed("this recorder was already used");
+    // Recording from the first frame on, so that a source failing at once is reported; a start
+    // that fails leaves the recorder used up, and what its sources said before is not reported.
+    state_ = State::recording;
+    auto failed = [this](const std::string& reason) {
+        recorderQueue_->post([this, reason] { reportStop(RecordingError::captureFailed(reason)); });
+    };
+    auto video = parts_.video->connect({ [this](VideoFrame&& frame) {
+                                            recorderQueue_->post([this, f = std::move(frame)]() mutable {
+                                                receiveFrame(std::move(f));
+                                            });
+                                        },
+                                         failed });
+    if (!video) {
+        state_ = State::stopped;
+        return RecordingError::captureFailed(video.error());
+    }
+    connections_.push_back(std::move(*video));
+    std::size_t track = 0;
+    for (AudioSource* source : { parts_.systemAudio.get(), parts_.microphone.get() }) {
+        if (!source)
+            continue;
+        auto audio = source->connect({ [this, track](AudioBlock&& block) {
+                                          recorderQueue_->post([this, track, b = std::move(block)]() mutable {
+                                              receiveAudio(track, std::move(b));
+                                          });
+                                      },
+                                       failed });
+        if (!audio) {
+            state_ = State::stopped;
+            disconnect();
+            return RecordingError::captureFailed(audio.error());
+        }
+        connections_.push_back(std::move(*audio));
+        ++track;
+    }
+    return std::nullopt;
+}
+
+void StreamRecorder::pause()
+{
+    const double now = hostClockNow();
+    recorderQueue_->post([this, now] { session_.pause(now); });
+}
+
+void StreamRecorder::resume()
+{
+    const double now = hostClockNow();
+    recorderQueue_->post([this, now] { session_.resume(now); });
+}
+
+void StreamRecorder::receiveFrame(VideoFrame&& frame)
+{
+    const bool ready = framesInFlight_.load() < kFramesInFlight;
+    const bool wasStarted = session_.started();
+    const std::optional<double> fileTime = session_.admitVideo(frame.time, ready);
+    if (!fileTime) {
+        if (!ready && (wasStarted || session_.started()))
+            ++framesDropped_;
+        return;
+    }
+    ++framesInFlight_;
+    converterQueue_->post([this, f = std::move(frame), t = *fileTime] {
+        auto picture = converter_.convert(f);
+        if (!picture) {
+            --framesInFlight_;
+            return;
+        }
+        auto shared = std::make_shared<AVFramePtr>(std::move(*picture));
+        encoderQueue_->post([this, shared, t] {
+            writer_->writeVideo(std::move(*shared), t);
+            --framesInFlight_;
+            checkWriter();
+        });
+    });
+}
+
+void StreamRecorder::receiveAudio(std::size_t track, AudioBlock&& block)
+{
+    const std::optional<double> fileTime = session_.admitAudio(block.time);
+    if (!fileTime)
+        return;
+    encoderQueue_->post([this, track, b = std::move(block), t = *fileTime] {
+        writer_->writeAudio(track, b, t);
+        checkWriter();
+    });
+}
+
+void StreamRecorder::checkWriter()
+{
+    if (writer_->failure() && !writeFailureSeen_.exchange(true))
+        recorderQueue_->post([this, error = *writer_->failure()] { reportStop(error); });
+}
+
+void StreamRecorder::reportStop(const RecordingError& error)
+{
+    if (reported_ || state_ != State::recording)
+        return;
+    reported_ = true;
+    if (onUnexpectedStop)
+        onUnexpectedStop(error);
+}
+
+void StreamRecorder::afterPending(const std::function<void()>& task)
+{
+    std::promise<void> done;
+    recorderQueue_->post([&] {
+        converterQueue_->post([&] {
+            encoderQueue_->post([&] {
+                task();
+                done.set_value();
+            });
+        });
+    });
+    done.get_future().wait();
+}
+
+std::optional<RecordingError> StreamRecorder::stop()
+{
+    if (state_ == State::stopped)
+        return RecordingError::writeFailed("the recording was already stopped");
+    if (recorderQueue_->isCurrent()) // from inside onUnexpectedStop: waiting here would never end
+        return RecordingError::writeFailed("the recording was stopped from the recorder's own thread");
+    disconnect();
+    const double now = hostClockNow();
+    std::optional<double> end;
+    recorderQueue_->sync([&] { end = session_.end(now); });
+    state_ = State::stopped;
+    std::optional<RecordingError> result;
+    if (!end) {
+        afterPending([this] { writer_->abandon(); });
+        removeRecordingFile(parts_.file);
+        return RecordingError::noFrames();
+    }
+    afterPending([&] { result = writer_->finish(*end); });
+    return result;
+}
+
+void StreamRecorder::cancel()
+{
+    if (recorderQueue_->isCurrent())
+        return;
+    disconnect();
+    state_ = State::stopped;
+    afterPending([this] { writer_->abandon(); });
+    removeRecordingFile(parts_.file);
+}
+
+RecordingTimeline StreamRecorder::timeline() const
+{
+    if (recorderQueue_->isCurrent())
+        return session_.timeline();
+    RecordingTimeline timeline;
+    recorderQueue_->sync([&] { timeline = session_.timeline(); });
+    return timeline;
+}
+
+} // namespace zorv

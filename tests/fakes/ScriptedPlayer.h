@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/recording/MediaSource.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace zorv::test {
+
+// Plays a script on its own thread: step i runs at start + i × period on the host clock, so the
+// items it stamps arrive when a real capture would deliver them. Destroying it stops the thread
+// and waits for it, as a real source's connection does.
+class ScriptedPlayer final : public SourceConnection {
+public:
+    // `step` gets the index and its host time and returns false to end the script.
+    ScriptedPlayer(double period, std::function<bool(long long index, double time)> step)
+    {
+        thread_ = std::jthread([this, period, step = std::move(step)](std::stop_token stop) {
+            const double start = hostClockNow();
+            for (long long i = 0; !stop.stop_requested(); ++i) {
+                const double due = start + static_cast<double>(i) * period;
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, stop, std::chrono::duration<double>(due - hostClockNow()), [] { return false; });
+                lock.unlock();
+                if (stop.stop_requested() || !step(i, due))
+                    break;
+            }
+            finished_ = true;
+        });
+    }
+    ~ScriptedPlayer() override
+    {
+        thread_.request_stop();
+        thread_.join();
+    }
+
+    bool finished() const { return finished_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::atomic<bool> finished_ { false };
+    std::jthread thread_;
+};
+
+} // namespace zorv::test

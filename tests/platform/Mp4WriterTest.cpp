@@ -1,0 +1,93 @@
+#include "fakes/FakeVideoSource.h"
+#include "platform/recording/Mp4Writer.h"
+#include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+// A writer of `size` pictures with the encoding of a `source` video at 30 fps, and its converter.
+struct OpenWriter {
+    std::unique_ptr<Mp4Writer> writer;
+    std::unique_ptr<FrameConverter> converter;
+
+    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source)
+    {
+        Mp4WriterSettings settings;
+        settings.video = size;
+        settings.encoding = VideoEncoding::choose(source.width, source.height, 30);
+        auto opened = Mp4Writer::open(file, settings);
+        EXPECT_TRUE(opened) << opened.error().description();
+        if (!opened)
+            return;
+        writer = std::move(*opened);
+        converter = std::make_unique<FrameConverter>(size, writer->pictureLayout());
+    }
+    // Frame `index` of the fake pattern at `time` seconds.
+    void write(long long index, double time)
+    {
+        const PixelSize size = converter->outputSize();
+        writer->writeVideo(converter->convert(test::FakeVideoSource::frame(size.width, size.height, index, 0)).value(),
+                           time);
+    }
+};
+
+TEST(Mp4Writer, LargeVideosGoOutAsTaggedHevc)
+{
+    test::TempDir dir;
+    const auto file = dir / "large.mp4";
+    ASSERT_EQ(VideoEncoding::choose(4098, 1000, 30).codec, VideoCodec::hevc);
+    OpenWriter open(file, { 320, 240 }, { 4098, 1000 });
+    ASSERT_TRUE(open.writer);
+    for (int i = 0; i < 20; ++i)
+        open.write(i, i / 30.0);
+    ASSERT_FALSE(open.writer->finish(20 / 30.0));
+
+    const auto probe = test::probeMedia(file);
+    const auto video = test::streamOf(probe, "video");
+    ASSERT_TRUE(video.is_object()) << probe.dump();
+    EXPECT_EQ(video.value("codec_name", ""), "hevc");
+    EXPECT_EQ(video.value("color_primaries", ""), "bt709");
+    EXPECT_EQ(video.value("color_transfer", ""), "bt709");
+    EXPECT_EQ(video.value("color_space", ""), "bt709");
+    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 20);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 20 / 30.0, 0.02);
+}
+
+TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
+{
+    test::TempDir dir;
+    const auto file = dir / "timed.mp4";
+    OpenWriter open(file, { 160, 120 }, { 160, 120 });
+    ASSERT_TRUE(open.writer);
+    // Uneven capture times, two of them closer than the time base can tell apart.
+    const double times[] = { 0.0, 0.033, 0.070, 0.1000001, 0.1000002, 0.5 };
+    for (int i = 0; i < 6; ++i)
+        open.write(i, times[i]);
+    ASSERT_FALSE(open.writer->finish(2.0));
+
+    const auto probe = test::probeMedia(file);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 2.0, 0.01);
+    const auto shown = test::videoFrameTimes(file);
+    ASSERT_EQ(shown.size(), 6u);
+    // On the 30 fps grid; the two that share a slot take neighbouring ones.
+    const double expected[] = { 0.0, 1 / 30.0, 2 / 30.0, 3 / 30.0, 4 / 30.0, 15 / 30.0 };
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_NEAR(shown[i], expected[i], 0.0005) << i;
+}
+
+TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)
+{
+    test::TempDir dir;
+    OpenWriter open(dir / "twice.mp4", { 64, 64 }, { 64, 64 });
+    ASSERT_TRUE(open.writer);
+    open.write(0, 0);
+    EXPECT_FALSE(open.writer->finish(0.1));
+    EXPECT_TRUE(open.writer->finish(0.1));
+    open.write(1, 0.2);
+}
+
+} // namespace
+} // namespace zorv

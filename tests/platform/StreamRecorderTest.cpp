@@ -1,0 +1,401 @@
+#include "fakes/FakeAudioSource.h"
+#include "fakes/FakeVideoSource.h"
+#include "platform/recording/StreamRecorder.h"
+#include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zorv {
+namespace {
+
+using test::FakeAudioSource;
+using test::FakeVideoSource;
+
+void waitFor(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Collects the unexpected stop a recorder reports from its own thread.
+struct StopCatcher {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<RecordingError> error;
+    int calls = 0;
+
+    void attach(ScreenRecorder& recorder)
+    {
+        recorder.onUnexpectedStop = [this](const RecordingError& e) {
+            std::lock_guard lock(mutex);
+            error = e;
+            ++calls;
+            changed.notify_all();
+        };
+    }
+    bool wait()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return error.has_value(); });
+    }
+};
+
+class StreamRecorderTest : public ::testing::Test {
+protected:
+    std::unique_ptr<StreamRecorder> make(std::unique_ptr<FakeVideoSource> video, int fps,
+                                         std::unique_ptr<FakeAudioSource> system = nullptr,
+                                         std::unique_ptr<FakeAudioSource> mic = nullptr)
+    {
+        videoSource = video.get();
+        StreamRecorderParts parts;
+        parts.videoSize = video->frameSize();
+        parts.video = std::move(video);
+        parts.systemAudio = std::move(system);
+        parts.microphone = std::move(mic);
+        parts.fps = fps;
+        parts.file = file;
+        parts.backendName = "fake";
+        auto made = StreamRecorder::make(std::move(parts));
+        EXPECT_TRUE(made) << made.error().description();
+        return made ? std::move(*made) : nullptr;
+    }
+
+    // How long each stretch of a recording around a pause really lasted, on the host clock: a
+    // busy machine oversleeps, and the file must follow what happened, not what was planned.
+    struct Stretches {
+        double before = 0;
+        double paused = 0;
+        double after = 0;
+        double recorded() const { return before + after; }
+    };
+
+    // Records `before` seconds, pauses for `paused` and, unless `after` is none, resumes for that
+    // long; then stops. Nothing when a step failed.
+    static std::optional<Stretches> recordAroundAPause(ScreenRecorder& recorder, double before, double paused,
+                                                       std::optional<double> after)
+    {
+        if (recorder.start())
+            return std::nullopt;
+        Stretches took;
+        // The file begins with the first frame, delivered at once.
+        const double began = hostClockNow();
+        waitFor(before);
+        recorder.pause();
+        const double pausedAt = hostClockNow();
+        took.before = pausedAt - began;
+        waitFor(paused);
+        if (after) {
+            recorder.resume();
+            const double resumedAt = hostClockNow();
+            took.paused = resumedAt - pausedAt;
+            waitFor(*after);
+            took.after = hostClockNow() - resumedAt;
+        }
+        const auto stopped = recorder.stop();
+        EXPECT_FALSE(stopped) << stopped->description();
+        if (stopped)
+            return std::nullopt;
+        return took;
+    }
+
+    test::TempDir dir;
+    std::filesystem::path file = dir / "recording.mp4";
+    FakeVideoSource* videoSource = nullptr;
+};
+
+struct Shape {
+    const char* name;
+    int width;
+    int height;
+    int fps;
+};
+
+class StreamRecorderShapes : public StreamRecorderTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
+{
+    const Shape shape = GetParam();
+    auto source = std::make_unique<FakeVideoSource>(shape.width, shape.height, shape.fps);
+    source->frameCount = shape.fps * 3 / 2; // 1.5 s
+    auto recorder = make(std::move(source), shape.fps);
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->videoSize(), (PixelSize { shape.width, shape.height }));
+    const double started = hostClockNow();
+    ASSERT_FALSE(recorder->start());
+    while (videoSource->delivered < shape.fps * 3 / 2)
+        waitFor(0.05);
+    waitFor(0.2);
+    const double stoppedAt = hostClockNow();
+    ASSERT_FALSE(recorder->stop());
+    const RecordingTimeline timeline = recorder->timeline();
+
+    const auto probe = test::probeMedia(file);
+    const auto video = test::streamOf(probe, "video");
+    ASSERT_TRUE(video.is_object()) << probe.dump();
+    EXPECT_EQ(video.value("codec_name", ""), "h264");
+    EXPECT_EQ(video.value("profile", ""), "High");
+    EXPECT_EQ(video.value("width", 0), shape.width);
+    EXPECT_EQ(video.value("height", 0), shape.height);
+    EXPECT_EQ(video.value("pix_fmt", ""), "yuv420p");
+    EXPECT_EQ(video.value("color_range", ""), "tv");
+    EXPECT_EQ(video.value("color_space", ""), "bt709");
+    EXPECT_EQ(video.value("color_transfer", ""), "bt709");
+    EXPECT_EQ(video.value("color_primaries", ""), "bt709");
+    EXPECT_EQ(video.value("r_frame_rate", ""), std::to_string(shape.fps) + "/1");
+    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), shape.fps * 3 / 2);
+    // The file ends at the stop, a little after the last frame.
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - timeline.start, 0.05);
+    EXPECT_EQ(test::streamOf(probe, "audio"), nullptr);
+
+    EXPECT_GE(timeline.start, started) << "the file begins at the first frame";
+    EXPECT_LT(timeline.start, started + 0.5);
+    EXPECT_TRUE(timeline.pauses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StreamRecorderShapes,
+                         ::testing::Values(Shape { "small_30", 320, 240, 30 }, Shape { "wide_60", 640, 360, 60 }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
+{
+    auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
+    ASSERT_TRUE(recorder);
+    const auto took = recordAroundAPause(*recorder, 0.6, 0.8, 0.6);
+    ASSERT_TRUE(took);
+
+    const auto times = test::videoFrameTimes(file);
+    ASSERT_GT(times.size(), 25u);
+    double largestStep = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        largestStep = std::max(largestStep, times[i] - times[i - 1]);
+    EXPECT_LT(largestStep, 2.5 / 30) << "no frame-to-frame jump across the pause";
+    EXPECT_NEAR(times.back(), took->recorded(), 0.1) << "the paused 0.8 s is not in the file";
+    const auto probe = test::probeMedia(file);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), took->recorded(), 0.05);
+
+    const RecordingTimeline timeline = recorder->timeline();
+    ASSERT_EQ(timeline.pauses.size(), 1u);
+    EXPECT_NEAR(timeline.pauses[0].upper - timeline.pauses[0].lower, took->paused, 0.005);
+}
+
+TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
+{
+    auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
+    ASSERT_TRUE(recorder);
+    const auto took = recordAroundAPause(*recorder, 0.7, 0.8, std::nullopt);
+    ASSERT_TRUE(took);
+    const auto probe = test::probeMedia(file);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), took->before, 0.05);
+}
+
+TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
+{
+    auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30, std::make_unique<FakeAudioSource>(2),
+                         std::make_unique<FakeAudioSource>(1, 880));
+    ASSERT_TRUE(recorder);
+    const auto took = recordAroundAPause(*recorder, 0.5, 0.3, 0.7);
+    ASSERT_TRUE(took);
+
+    const auto probe = test::probeMedia(file);
+    const auto system = test::streamOf(probe, "audio", 0);
+    const auto mic = test::streamOf(probe, "audio", 1);
+    ASSERT_TRUE(system.is_object() && mic.is_object()) << probe.dump();
+    for (const auto& [track, channels] : { std::pair { system, 2 }, std::pair { mic, 1 } }) {
+        SCOPED_TRACE(channels);
+        EXPECT_EQ(track.value("codec_name", ""), "aac");
+        EXPECT_EQ(track.value("sample_rate", ""), "48000");
+        EXPECT_EQ(track.value("channels", 0), channels);
+        // The sound covers the video without the pause: no hole filled, no overlap.
+        EXPECT_NEAR(test::probeNumber(track, "duration"), took->recorded(), 0.1);
+    }
+    EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), took->recorded(), 0.05);
+}
+
+TEST_F(StreamRecorderTest, FramesOfAnotherSizeAreScaledToTheVideo)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->resizeAfter = 10;
+    source->frameCount = 30;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    ASSERT_FALSE(recorder->start());
+    while (videoSource->delivered < 30)
+        waitFor(0.05);
+    ASSERT_FALSE(recorder->stop());
+    const auto video = test::streamOf(test::probeMedia(file), "video");
+    EXPECT_EQ(video.value("width", 0), 320);
+    EXPECT_EQ(video.value("height", 0), 240);
+    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 30);
+}
+
+TEST_F(StreamRecorderTest, StoppingBeforeAnyFrameRecordsNothing)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->frameCount = 0;
+    auto recorder = make(std::move(source), 30, std::make_unique<FakeAudioSource>(2));
+    ASSERT_TRUE(recorder);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the file is made with the recorder";
+    ASSERT_FALSE(recorder->start());
+    waitFor(0.2);
+    const auto error = recorder->stop();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), "Nothing was recorded");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(StreamRecorderTest, CancellingDeletesTheFile)
+{
+    for (bool started : { false, true }) {
+        SCOPED_TRACE(started);
+        auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30);
+        ASSERT_TRUE(recorder);
+        if (started) {
+            ASSERT_FALSE(recorder->start());
+            waitFor(0.3);
+        }
+        recorder->cancel();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST_F(StreamRecorderTest, ASourceStoppingByItselfIsReportedAndWhatWasRecordedIsKept)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->failAfter = 15;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    StopCatcher stopped;
+    stopped.attach(*recorder);
+    ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(stopped.wait());
+    EXPECT_EQ(*stopped.error, RecordingError::captureFailed("the window was closed"));
+    ASSERT_FALSE(recorder->stop());
+    EXPECT_EQ(stopped.calls, 1);
+    const auto video = test::streamOf(test::probeMedia(file), "video");
+    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 15);
+}
+
+TEST_F(StreamRecorderTest, StoppingFromInsideTheStopReportIsRefusedNotADeadlock)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->failAfter = 5;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    StopCatcher stopped;
+    std::optional<RecordingError> inner;
+    recorder->onUnexpectedStop = [&](const RecordingError& error) {
+        inner = recorder->stop();
+        recorder->cancel();
+        std::lock_guard lock(stopped.mutex);
+        stopped.error = error;
+        stopped.changed.notify_all();
+    };
+    ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(stopped.wait());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->kind, RecordingError::Kind::writeFailed);
+    EXPECT_FALSE(recorder->stop()) << "the proper stop still completes the file";
+}
+
+TEST_F(StreamRecorderTest, SourcesThatCannotStartFailTheStart)
+{
+    struct Row {
+        const char* name;
+        bool videoFails;
+        bool audioFails;
+    };
+    for (const Row row : { Row { "video", true, false }, Row { "sound", false, true } }) {
+        SCOPED_TRACE(row.name);
+        auto video = std::make_unique<FakeVideoSource>(320, 240, 30);
+        if (row.videoFails)
+            video->connectFailure = "the window is gone";
+        auto audio = std::make_unique<FakeAudioSource>(2);
+        if (row.audioFails)
+            audio->connectFailure = "no sound server";
+        auto recorder = make(std::move(video), 30, std::move(audio));
+        ASSERT_TRUE(recorder);
+        const auto error = recorder->start();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description(), row.videoFails ? "the window is gone" : "no sound server");
+        const long long delivered = videoSource->delivered;
+        waitFor(0.2);
+        EXPECT_EQ(videoSource->delivered, delivered) << "nothing keeps capturing after a failed start";
+        recorder->cancel();
+    }
+}
+
+TEST_F(StreamRecorderTest, AFileThatCannotBeMadeIsAWriteFailure)
+{
+    StreamRecorderParts parts;
+    parts.video = std::make_unique<FakeVideoSource>(320, 240, 30);
+    parts.videoSize = { 320, 240 };
+    parts.file = dir / "missing-folder" / "recording.mp4";
+    auto made = StreamRecorder::make(std::move(parts));
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().description(), "Couldn't write the video: No such file or directory");
+}
+
+TEST_F(StreamRecorderTest, AFullDiskIsReportedNotSwallowed)
+{
+    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+    StreamRecorderParts parts;
+    parts.video = std::make_unique<FakeVideoSource>(640, 360, 30);
+    parts.videoSize = { 640, 360 };
+    parts.file = "/dev/full";
+    auto made = StreamRecorder::make(std::move(parts));
+    ASSERT_FALSE(made) << "the header already can't be written";
+    EXPECT_EQ(made.error().description(), "Couldn't write the video: No space left on device");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only regular files are ever deleted";
+}
+
+// Lets this process write files of at most `bytes`, as a nearly full disk would, until it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(StreamRecorderTest, AWriteFailingWhileRecordingStopsItAndFailsTheStop)
+{
+    FileSizeLimit limit(256 * 1024);
+    auto source = std::make_unique<FakeVideoSource>(640, 360, 30);
+    source->noisy = true;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    StopCatcher stopped;
+    stopped.attach(*recorder);
+    ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(stopped.wait()) << "writing fails while recording";
+    EXPECT_EQ(stopped.error->description(), "Couldn't write the video: File too large");
+    const auto error = recorder->stop();
+    ASSERT_TRUE(error) << "a stop after a failed write is no success";
+    EXPECT_EQ(error->description(), "Couldn't write the video: File too large");
+    EXPECT_EQ(stopped.calls, 1);
+}
+
+} // namespace
+} // namespace zorv
