@@ -67,8 +67,10 @@ private:
                                 request.second.c_str(), nullptr);
             }
         }
-        if (context)
-            ca_context_destroy(context);
+        // The context is left to the end of the process on purpose: destroying it unloads the
+        // sound backend while the sound server's own thread may still run inside it (a crash at
+        // quit right after a capture sound).
+        (void)context;
     }
 
     std::mutex mutex_;

@@ -332,7 +332,7 @@ bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
     if (!composite || !composite->present)
         return false;
-    Reply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+    XcbReply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
         connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
     if (!version || (version->major_version == 0 && version->minor_version < 2))
         return false;
@@ -350,11 +350,11 @@ bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
 std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
 {
     std::lock_guard lock(mutex_);
-    Reply<xcb_get_geometry_reply_t> geometry(
+    XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
     if (!geometry)
         return std::nullopt;
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
     if (!origin)
         return std::nullopt;
