@@ -17,6 +17,7 @@ QComboBox* limitPicker(const char* key, std::initializer_list<int> choices)
 {
     auto* picker = new QComboBox;
     picker->setObjectName(QString::fromLatin1(key));
+    picker->setMinimumWidth(96);
     for (const int choice : choices)
         picker->addItem(QStringLiteral("Last %1").arg(choice), choice);
     return picker;

@@ -189,7 +189,7 @@ HelpWindowController::HelpWindowController() : QWidget(nullptr, Qt::Window)
     sidebar_->setAccessibleName(QStringLiteral("Topics"));
     const QColor symbolColour = QColor(0, 122, 255);
     for (const HelpTopic& topic : currentTopics()) {
-        auto* item = new QListWidgetItem(PrefsSymbols::glyph(q(topic.symbol), symbolColour), q(topic.title), sidebar_);
+        auto* item = new QListWidgetItem(PrefsSymbols::glyph(q(topic.symbol), symbolColour, Qt::white), q(topic.title), sidebar_);
         item->setData(Qt::UserRole, q(topic.id));
         item->setSizeHint(QSize(0, 28));
     }
@@ -197,7 +197,7 @@ HelpWindowController::HelpWindowController() : QWidget(nullptr, Qt::Window)
     gap->setFlags(Qt::NoItemFlags);
     gap->setSizeHint(QSize(0, 14));
     const HelpTopic& all = HelpContent::shortcutsTopic();
-    auto* shortcuts = new QListWidgetItem(PrefsSymbols::glyph(q(all.symbol), symbolColour), q(all.title), sidebar_);
+    auto* shortcuts = new QListWidgetItem(PrefsSymbols::glyph(q(all.symbol), symbolColour, Qt::white), q(all.title), sidebar_);
     shortcuts->setData(Qt::UserRole, q(all.id));
     shortcuts->setSizeHint(QSize(0, 28));
     sideColumn->addWidget(sidebar_, 1);
@@ -305,7 +305,10 @@ void HelpWindowController::rebuild()
     auto* holder = new QWidget;
     holder->setMaximumWidth(660);
     holder->setLayout(column);
-    outer->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    // Stretch, not alignment: an aligned page keeps its preferred width, and its wrapped lines
+    // would be measured for a width it doesn't get.
+    outer->addWidget(holder, 1);
+    outer->addStretch(0);
 
     const std::string query = query_.toStdString();
     if (HelpContent::isSearch(query)) {

@@ -30,7 +30,10 @@ QWidget* appIdentity()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(10);
     auto* icon = new QLabel;
-    icon->setPixmap(QApplication::windowIcon().pixmap(QSize(32, 32), row->devicePixelRatioF()));
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull())
+        appIcon = QIcon(QStringLiteral(":/zorvik/zorvik.svg"));
+    icon->setPixmap(appIcon.pixmap(QSize(32, 32), row->devicePixelRatioF()));
     icon->setFixedSize(32, 32);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;

@@ -233,25 +233,32 @@ const std::map<QString, Draw>& drawings()
     return table;
 }
 
+QPixmap paint(Draw draw, const std::function<void(QPainter&, qreal side)>& background, const QColor& colour,
+              qreal inset, int side)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (background)
+        background(painter, side);
+    painter.translate(side * inset, side * inset);
+    painter.scale(side * (1 - 2 * inset) / 32.0, side * (1 - 2 * inset) / 32.0);
+    draw(painter, colour);
+    return pixmap;
+}
+
 QIcon render(const QString& name, const std::function<void(QPainter&, qreal side)>& background, const QColor& colour,
-             qreal inset)
+             qreal inset, const QColor& selected = {})
 {
     const auto found = drawings().find(name);
     if (found == drawings().end())
         return {};
     QIcon icon;
     for (const int side : {16, 20, 24, 32, 40, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (background)
-            background(painter, side);
-        painter.translate(side * inset, side * inset);
-        painter.scale(side * (1 - 2 * inset) / 32.0, side * (1 - 2 * inset) / 32.0);
-        found->second(painter, colour);
-        painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(paint(found->second, background, colour, inset, side), QIcon::Normal);
+        if (selected.isValid())
+            icon.addPixmap(paint(found->second, background, selected, inset, side), QIcon::Selected);
     }
     return icon;
 }
@@ -260,7 +267,10 @@ QIcon render(const QString& name, const std::function<void(QPainter&, qreal side
 
 bool isDrawn(const QString& name) { return drawings().count(name) != 0; }
 
-QIcon glyph(const QString& name, const QColor& colour) { return render(name, nullptr, colour, 0); }
+QIcon glyph(const QString& name, const QColor& colour, const QColor& selected)
+{
+    return render(name, nullptr, colour, 0, selected);
+}
 
 QIcon tile(const QString& name, const QColor& tint)
 {

@@ -28,6 +28,12 @@ QWidget* RecordingPane::segmented(QButtonGroup** group, const char* name,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The chosen segment stands out in the selection colour, as a segmented control does.
+    row->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(mid); background: palette(button); padding: 3px 10px; }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
+        "QPushButton:disabled { color: palette(mid); }"
+        "QPushButton:checked:disabled { background: palette(midlight); color: palette(dark); }"));
     *group = new QButtonGroup(this);
     for (const auto& [title, id] : choices) {
         auto* button = new QPushButton(title);

@@ -8,6 +8,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,7 +82,11 @@ SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
     model().onReload([this] {
         const QString path = Settings::stringValue(SettingsKey::saveFolder).value_or(QString());
         static const QFileIconProvider icons;
-        folder_->setIcon(icons.icon(QFileInfo(path.isEmpty() ? QDir::homePath() : path)));
+        QIcon icon = icons.icon(QFileInfo(path.isEmpty() ? QDir::homePath() : path));
+        // Without an icon theme the provider may have nothing; the style always has a folder.
+        if (icon.isNull() || icon.availableSizes().isEmpty())
+            icon = style()->standardIcon(QStyle::SP_DirIcon);
+        folder_->setIcon(icon);
         folder_->setText(QFileInfo(QDir::cleanPath(path)).fileName());
         folder_->setToolTip(path);
     });
