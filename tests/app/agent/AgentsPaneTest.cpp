@@ -105,6 +105,7 @@ TEST(AgentsPaneGate, TheSwitchOpensTheGateOfARunningAgentServer)
             fs::remove(file, ignored);
         }
     } cleanup{file};
+    Settings::setBool(SettingsKey::agentsManageBackgrounds, false); // whatever an earlier test left
 
     QProcess agent;
     agent.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});

@@ -173,6 +173,26 @@ TEST_F(GeneralPaneTest, AFailedLaunchAtStartupChangeSaysWhyAndSnapsBack)
         << Toast::panel()->message().toStdString();
 }
 
+// A desktop that switches the entry off in place (rather than removing it) reads as off, as
+// does an entry that isn't a regular file.
+TEST_F(GeneralPaneTest, AnEntrySwitchedOffByTheDesktopReadsOff)
+{
+    ASSERT_EQ(LaunchAtStartup::set(true), std::nullopt);
+    const std::string entry = test::readFile(LaunchAtStartup::entryPath().toStdString());
+    for (const std::string& line : {std::string("Hidden=true\n"), std::string("X-GNOME-Autostart-enabled=false\n")}) {
+        SCOPED_TRACE(line);
+        std::string changed = entry;
+        changed.replace(changed.find("X-GNOME-Autostart-enabled=true\n"), 31, line);
+        test::writeFile(LaunchAtStartup::entryPath().toStdString(), changed);
+        EXPECT_FALSE(LaunchAtStartup::isEnabled());
+        GeneralPane pane;
+        EXPECT_FALSE(pane.launchAtStartup()->isChecked());
+    }
+    fs::remove(LaunchAtStartup::entryPath().toStdString());
+    fs::create_directory(LaunchAtStartup::entryPath().toStdString());
+    EXPECT_FALSE(LaunchAtStartup::isEnabled());
+}
+
 // Paths that need quoting still give an entry the desktop accepts, and one that can't be
 // written into an entry is refused rather than written broken.
 TEST_F(GeneralPaneTest, AutostartEntryQuotesAwkwardExecutablePaths)
