@@ -47,6 +47,22 @@ bool isLineBreak(char32_t c)
     return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// The topics that keep at least one item, each with only the items kept, in book order.
+template <class Keep>
+std::vector<HelpTopic> filtered(const std::vector<HelpTopic>& topics, Keep keep)
+{
+    std::vector<HelpTopic> result;
+    for (const HelpTopic& topic : topics) {
+        HelpTopic kept{topic.id, topic.title, topic.symbol, topic.intro, {}};
+        for (const HelpItem& item : topic.items)
+            if (keep(topic, item))
+                kept.items.push_back(item);
+        if (!kept.items.empty())
+            result.push_back(std::move(kept));
+    }
+    return result;
+}
+
 } // namespace
 
 std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
@@ -312,38 +328,21 @@ bool isSearch(std::string_view query)
 std::vector<HelpTopic> search(std::string_view query, const std::vector<HelpTopic>& topics)
 {
     const std::vector<std::string> words = text::splitOnWhitespace(text::lowercased(query));
-    std::vector<HelpTopic> found;
-    for (const HelpTopic& topic : topics) {
-        HelpTopic matching{topic.id, topic.title, topic.symbol, topic.intro, {}};
-        for (const HelpItem& item : topic.items) {
-            std::string haystack = topic.title + ' ' + item.title + ' ' + item.detail;
-            for (const std::string& key : item.keys)
-                haystack += ' ' + key;
-            haystack = text::lowercased(haystack);
-            bool all = true;
-            for (const std::string& word : words)
-                all = all && haystack.find(word) != std::string::npos;
-            if (all)
-                matching.items.push_back(item);
-        }
-        if (!matching.items.empty())
-            found.push_back(std::move(matching));
-    }
-    return found;
+    return filtered(topics, [&words](const HelpTopic& topic, const HelpItem& item) {
+        std::string haystack = topic.title + ' ' + item.title + ' ' + item.detail;
+        for (const std::string& key : item.keys)
+            haystack += ' ' + key;
+        haystack = text::lowercased(haystack);
+        for (const std::string& word : words)
+            if (haystack.find(word) == std::string::npos)
+                return false;
+        return true;
+    });
 }
 
 std::vector<HelpTopic> keyedItems(const std::vector<HelpTopic>& topics)
 {
-    std::vector<HelpTopic> keyed;
-    for (const HelpTopic& topic : topics) {
-        HelpTopic withKeys{topic.id, topic.title, topic.symbol, topic.intro, {}};
-        for (const HelpItem& item : topic.items)
-            if (!item.keys.empty())
-                withKeys.items.push_back(item);
-        if (!withKeys.items.empty())
-            keyed.push_back(std::move(withKeys));
-    }
-    return keyed;
+    return filtered(topics, [](const HelpTopic&, const HelpItem& item) { return !item.keys.empty(); });
 }
 
 const HelpTopic& topicOrFirst(const std::optional<std::string>& id, const std::vector<HelpTopic>& topics)
