@@ -124,6 +124,17 @@ void SettingsForm::addWide(QWidget* widget)
     sectionRows_->addWidget(widget);
 }
 
+QWidget* SettingsForm::line(std::initializer_list<QWidget*> widgets, int spacing)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    return box;
+}
+
 QLabel* SettingsForm::secondaryLabel(const QString& text, int pointSizeDelta)
 {
     auto* label = new QLabel(text);

@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QString>
 
+#include <initializer_list>
+
 class QVBoxLayout;
 
 namespace zorv {
@@ -43,6 +45,8 @@ public:
     // A widget across the whole width of the current section.
     void addWide(QWidget* widget);
 
+    // The widgets side by side, centred vertically: a row's compound control.
+    static QWidget* line(std::initializer_list<QWidget*> widgets, int spacing);
     // A small secondary text, word-wrapped.
     static QLabel* secondaryLabel(const QString& text, int pointSizeDelta = -1);
 

@@ -62,7 +62,7 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
              choices)->setObjectName(QStringLiteral("windowBackgroundRow"));
     model().bindButtons(background_, backgroundIndex, [](int index) {
         const std::string_view raw = kBackgrounds[std::clamp(index, 0, 2)];
-        Settings::setString(SettingsKey::windowBackground, QString::fromLatin1(raw.data(), qsizetype(raw.size())));
+        Settings::setString(SettingsKey::windowBackground, toQString(raw));
     });
 
     well_ = new QPushButton;
@@ -87,10 +87,6 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
               SettingsKey::hideDesktopIcons);
 
     f.addSection(QStringLiteral("Scrolling capture"));
-    auto* heightBox = new QWidget;
-    auto* heightRow = new QHBoxLayout(heightBox);
-    heightRow->setContentsMargins(0, 0, 0, 0);
-    heightRow->setSpacing(6);
     maxHeight_ = new QSpinBox;
     maxHeight_->setObjectName(QString::fromLatin1(SettingsKey::scrollMaxHeight));
     maxHeight_->setAccessibleName(QStringLiteral("Maximum height"));
@@ -99,18 +95,13 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
     maxHeight_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     maxHeight_->setAlignment(Qt::AlignRight);
     maxHeight_->setFixedWidth(90);
-    heightRow->addWidget(maxHeight_);
-    heightRow->addWidget(SettingsForm::secondaryLabel(QStringLiteral("px"), 0));
-    f.addRow(new RowLabel(QStringLiteral("Maximum height"), QStringLiteral("Very long pages stop here.")), heightBox);
+    f.addRow(new RowLabel(QStringLiteral("Maximum height"), QStringLiteral("Very long pages stop here.")),
+             SettingsForm::line({maxHeight_, SettingsForm::secondaryLabel(QStringLiteral("px"), 0)}, 6));
     const auto atLeast1000 = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 1000, INT_MAX)); };
     model().bindNumber(
         maxHeight_, [atLeast1000] { return atLeast1000(Settings::intValue(SettingsKey::scrollMaxHeight)); },
         [atLeast1000](int value) { Settings::setInt(SettingsKey::scrollMaxHeight, atLeast1000(value)); });
 
-    auto* speedBox = new QWidget;
-    auto* speedRow = new QHBoxLayout(speedBox);
-    speedRow->setContentsMargins(0, 0, 0, 0);
-    speedRow->setSpacing(6);
     speed_ = new QSlider(Qt::Horizontal);
     speed_->setObjectName(QString::fromLatin1(SettingsKey::scrollSpeed));
     speed_->setAccessibleName(QStringLiteral("Scroll speed"));
@@ -119,12 +110,11 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
     speed_->setTickPosition(QSlider::TicksBelow);
     speed_->setTickInterval(1);
     speed_->setFixedWidth(150);
-    speedRow->addWidget(SettingsForm::secondaryLabel(QStringLiteral("Slow")));
-    speedRow->addWidget(speed_);
-    speedRow->addWidget(SettingsForm::secondaryLabel(QStringLiteral("Fast")));
     f.addRow(new RowLabel(QStringLiteral("Scroll speed"),
                           QStringLiteral("Slower is more reliable on pages with animations or lazy loading.")),
-             speedBox);
+             SettingsForm::line({SettingsForm::secondaryLabel(QStringLiteral("Slow")), speed_,
+                                 SettingsForm::secondaryLabel(QStringLiteral("Fast"))},
+                                6));
     model().bindSlider(
         speed_, [] { return static_cast<int>(Settings::clampedInt(SettingsKey::scrollSpeed, 1, 5)); },
         [](int value) { Settings::setInt(SettingsKey::scrollSpeed, std::clamp(value, 1, 5)); });

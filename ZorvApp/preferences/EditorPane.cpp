@@ -24,20 +24,20 @@ EditorPane::EditorPane(QWidget* parent) : PrefsPane(parent)
     for (const ColorFormat format : kAllColorFormats) {
         const std::string_view text = label(format);
         const std::string_view raw = rawValue(format);
-        colorFormat_->addItem(QString::fromUtf8(text.data(), qsizetype(text.size())),
-                              QString::fromLatin1(raw.data(), qsizetype(raw.size())));
+        colorFormat_->addItem(toQString(text),
+                              toQString(raw));
     }
     f.addRow(QStringLiteral("Copy colors as"), QStringLiteral("Used by Tab in the editor and by Pick Color."), colorFormat_);
     model().bindCombo(
         colorFormat_,
         [] {
             const std::string_view raw = rawValue(Settings::enumValue(SettingsKey::colorFormat, ColorFormat::hex));
-            return QVariant(QString::fromLatin1(raw.data(), qsizetype(raw.size())));
+            return QVariant(toQString(raw));
         },
         [](const QVariant& raw) {
             const ColorFormat format = fromRaw<ColorFormat>(raw.toString().toStdString()).value_or(ColorFormat::hex);
             const std::string_view text = rawValue(format);
-            Settings::setString(SettingsKey::colorFormat, QString::fromLatin1(text.data(), qsizetype(text.size())));
+            Settings::setString(SettingsKey::colorFormat, toQString(text));
         });
 }
 

@@ -161,7 +161,7 @@ QWidget* PreferencesWindowController::makePane(PrefsSection section)
     case PrefsSection::shortcuts: pane = new ShortcutsPane; break;
     }
     const std::string_view raw = rawValue(section);
-    pane->setObjectName(QString::fromLatin1(raw.data(), qsizetype(raw.size())) + QStringLiteral("Pane"));
+    pane->setObjectName(toQString(raw) + QStringLiteral("Pane"));
     return pane;
 }
 

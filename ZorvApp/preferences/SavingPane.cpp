@@ -49,7 +49,7 @@ std::string_view formatRaw()
 QString extension()
 {
     const std::string_view raw = formatRaw();
-    return raw == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    return raw == "jpeg" ? QStringLiteral("jpg") : toQString(raw);
 }
 
 } // namespace
@@ -129,13 +129,9 @@ SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
     format_->addItem(QStringLiteral("HEIC"), QStringLiteral("heic"));
     f.addRow(QStringLiteral("File format"), {}, format_);
     model().bindCombo(
-        format_, [] { return QVariant(QString::fromLatin1(formatRaw().data(), qsizetype(formatRaw().size()))); },
+        format_, [] { return QVariant(toQString(formatRaw())); },
         [](const QVariant& raw) { Settings::setString(SettingsKey::exportFormat, raw.toString()); });
 
-    auto* qualityBox = new QWidget;
-    auto* qualityLine = new QHBoxLayout(qualityBox);
-    qualityLine->setContentsMargins(0, 0, 0, 0);
-    qualityLine->setSpacing(8);
     quality_ = new QSlider(Qt::Horizontal);
     quality_->setObjectName(QString::fromLatin1(SettingsKey::exportQuality));
     quality_->setAccessibleName(QStringLiteral("Quality"));
@@ -150,9 +146,8 @@ SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
     digits.setFamily(QStringLiteral("monospace"));
     digits.setStyleHint(QFont::Monospace);
     percent_->setFont(digits);
-    qualityLine->addWidget(quality_);
-    qualityLine->addWidget(percent_);
-    qualityRow_ = f.addRow(new RowLabel(QStringLiteral("Quality"), QStringLiteral("For JPEG and HEIC.")), qualityBox);
+    qualityRow_ = f.addRow(new RowLabel(QStringLiteral("Quality"), QStringLiteral("For JPEG and HEIC.")),
+                           SettingsForm::line({quality_, percent_}, 8));
     model().bindSlider(
         quality_,
         [] { return static_cast<int>(std::lround(std::clamp(Settings::doubleValue(SettingsKey::exportQuality), 0.1, 1.0) * 1000)); },

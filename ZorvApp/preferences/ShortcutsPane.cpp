@@ -16,7 +16,7 @@ namespace {
 QString titleOf(HotkeyAction action)
 {
     const std::string_view text = title(action);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return toQString(text);
 }
 
 } // namespace
@@ -25,7 +25,7 @@ ShortcutField::ShortcutField(HotkeyAction action, QWidget* parent)
     : QWidget(parent), recorder_(new ShortcutRecorder), clear_(new QToolButton)
 {
     const std::string_view raw = rawValue(action);
-    setObjectName(QString::fromLatin1(raw.data(), qsizetype(raw.size())));
+    setObjectName(toQString(raw));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

@@ -197,7 +197,7 @@ TEST_F(GeneralPaneTest, AnEntrySwitchedOffByTheDesktopReadsOff)
 // written into an entry is refused rather than written broken.
 TEST_F(GeneralPaneTest, AutostartEntryQuotesAwkwardExecutablePaths)
 {
-    for (const QString executable : {QStringLiteral("/opt/My Apps/zor\"v$i`k\\x/zorvik"), QStringLiteral("/opt/100%/zorvik")}) {
+    for (const QString& executable : {QStringLiteral("/opt/My Apps/zor\"v$i`k\\x/zorvik"), QStringLiteral("/opt/100%/zorvik")}) {
         SCOPED_TRACE(executable.toStdString());
         ASSERT_EQ(LaunchAtStartup::set(true, executable), std::nullopt);
         if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
