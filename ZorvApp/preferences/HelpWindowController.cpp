@@ -254,21 +254,6 @@ void HelpWindowController::show(const std::optional<QString>& topic)
     activateWindow();
 }
 
-void HelpWindowController::setSelection(const std::optional<QString>& id)
-{
-    selection_ = id;
-    rebuild();
-}
-
-void HelpWindowController::setQuery(const QString& query)
-{
-    search_->setText(query); // reaches the model through the field
-    if (query_ != query) {
-        query_ = query;
-        rebuild();
-    }
-}
-
 void HelpWindowController::openTopic(const QString& id)
 {
     {

@@ -31,8 +31,6 @@ public:
     const std::optional<QString>& selection() const { return selection_; }
     const QString& query() const { return query_; }
     int revision() const { return revision_; }
-    void setSelection(const std::optional<QString>& id);
-    void setQuery(const QString& query);
     // Clears the search and shows the topic: what a result group's title does.
     void openTopic(const QString& id);
 
