@@ -8,10 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace zorv {
 
@@ -30,19 +34,31 @@ SetupSnippet::SetupSnippet(const QString& title, const QString& detail, const QS
     head->addWidget(copy_, 0, Qt::AlignVCenter);
     column->addLayout(head);
 
-    auto* shown = new QLabel(text);
+    // A text view rather than a label: a long path without spaces still wraps, and what the
+    // user selects and copies is exactly the text.
+    auto* shown = new QTextEdit;
     shown->setObjectName(QStringLiteral("snippetText"));
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    shown->setWordWrap(true);
-    shown->setTextFormat(Qt::PlainText);
+    shown->setReadOnly(true);
+    shown->setAcceptRichText(false);
+    shown->setPlainText(text);
+    shown->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->setFrameShape(QFrame::NoFrame);
+    shown->document()->setDocumentMargin(8);
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QFont mono = shown->font();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     if (mono.pointSizeF() > 0)
         mono.setPointSizeF(mono.pointSizeF() - 1);
     shown->setFont(mono);
-    shown->setStyleSheet(QStringLiteral("QLabel#snippetText { padding: 8px; border-radius: 6px; "
+    shown->setStyleSheet(QStringLiteral("QTextEdit#snippetText { border-radius: 6px; "
                                         "background: rgba(127, 127, 127, 0.10); }"));
+    // As tall as the wrapped text, at whatever width the pane gives it.
+    connect(shown->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, shown,
+            [shown](const QSizeF& size) { shown->setFixedHeight(static_cast<int>(std::ceil(size.height())) + 2); });
+    shown->setFixedHeight(static_cast<int>(std::ceil(shown->document()->size().height())) + 2);
     column->addWidget(shown);
 }
 
