@@ -30,6 +30,7 @@ int runApplication(int argc, char** argv, QString& executable)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zorvik/zorvik.svg")));
     QApplication::setQuitOnLastWindowClosed(false);

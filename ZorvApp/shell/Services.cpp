@@ -1,13 +1,17 @@
 #include "ZorvApp/shell/Services.h"
 
 #include "ZorvApp/aftercapture/AfterCapture.h"
+#include "ZorvApp/agent/AgentsPane.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/sound/SoundPlayer.h"
 
@@ -19,6 +23,17 @@ Services::Services()
 {
     KeyNames::install();
     QuickAccessController::shared().services = quickAccessServices();
+    wirePreferences();
+}
+
+void Services::wirePreferences()
+{
+    PreferencesHooks& hooks = PreferencesHooks::shared();
+    hooks.pruneHistory = [] { HistoryStore::prune(); };
+    hooks.pruneRecordings = [] { RecordingProject::prune(); };
+    hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
+    hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
+    hooks.makeAgentsPane = [] { return new AgentsPane; };
 }
 
 QuickAccessController::Services Services::quickAccessServices()

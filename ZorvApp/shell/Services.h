@@ -32,6 +32,9 @@ public:
     void finishWork();
 
 private:
+    // What the preferences panes do in other subsystems.
+    static void wirePreferences();
+
     WorkerPools pools_;
     std::unique_ptr<AfterCapture> afterCapture_;
 };

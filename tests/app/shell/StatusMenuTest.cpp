@@ -1,6 +1,8 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/preferences/HelpWindowController.h"
+#include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
@@ -191,9 +193,9 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         {{"More", "Repeat Area Capture"}, noPreviousArea},
         {{"More", "Pins", "Close All Pins"}, "closing pins"},
         {{"More", "Open File…"}, "opening a file"},
-        {{"More", "Help"}, "the help window"},
+        {{"More", "Help"}, ""},
         {{"History…"}, "the history window"},
-        {{"Preferences…"}, "the preferences window"},
+        {{"Preferences…"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.join(" > ").toStdString());
@@ -213,6 +215,12 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
             c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
         EXPECT_EQ(log.lines, expected);
     }
+    // Help and Preferences open their windows.
+    EXPECT_TRUE(HelpWindowController::shared().isVisible());
+    EXPECT_EQ(HelpWindowController::shared().selection(), "start");
+    EXPECT_TRUE(PreferencesWindowController::shared().isVisible());
+    HelpWindowController::shared().close();
+    PreferencesWindowController::shared().close();
 }
 
 TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)

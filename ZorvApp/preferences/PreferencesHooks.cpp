@@ -1,0 +1,11 @@
+#include "ZorvApp/preferences/PreferencesHooks.h"
+
+namespace zorv {
+
+PreferencesHooks& PreferencesHooks::shared()
+{
+    static PreferencesHooks hooks;
+    return hooks;
+}
+
+} // namespace zorv

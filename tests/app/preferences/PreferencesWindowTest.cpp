@@ -1,0 +1,97 @@
+#include "ZorvApp/preferences/PreferencesWindowController.h"
+#include "ZorvApp/preferences/SavingPane.h"
+
+#include "PrefsFixture.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+namespace zorv {
+namespace {
+
+class PreferencesWindowTest : public test::PrefsFixture {
+protected:
+    void SetUp() override
+    {
+        PrefsFixture::SetUp();
+        PreferencesHooks::shared().makeAgentsPane = [] { return new QLabel(QStringLiteral("agents")); };
+    }
+};
+
+TEST_F(PreferencesWindowTest, OpensOnGeneralAndTitlesItselfAfterTheChosenSection)
+{
+    PreferencesWindowController window;
+    window.showCentred();
+    EXPECT_EQ(window.section(), PrefsSection::general);
+    EXPECT_EQ(window.windowTitle(), "General");
+    EXPECT_EQ(window.pane()->objectName(), "generalPane");
+    EXPECT_EQ(window.sidebar()->currentItem()->text(), "General");
+    EXPECT_EQ(window.size(), QSize(760, 580));
+    EXPECT_EQ(window.minimumSize(), QSize(680, 460));
+
+    window.sidebar()->setCurrentRow(8);
+    EXPECT_EQ(window.section(), PrefsSection::shortcuts);
+    EXPECT_EQ(window.windowTitle(), "Shortcuts");
+    EXPECT_EQ(window.pane()->objectName(), "shortcutsPane");
+
+    QStringList rows;
+    for (int row = 1; row < window.sidebar()->count(); ++row) {
+        rows << window.sidebar()->item(row)->text();
+        EXPECT_FALSE(window.sidebar()->item(row)->icon().isNull());
+    }
+    EXPECT_EQ(rows, (QStringList{"General", "Capture", "Saving", "Editor", "Recording", "Backgrounds", "Agents", "Shortcuts"}));
+    EXPECT_EQ(window.sidebar()->item(0)->flags(), Qt::NoItemFlags);
+}
+
+TEST_F(PreferencesWindowTest, TheIdentityRowIsNeverChosen)
+{
+    PreferencesWindowController window;
+    window.showCentred();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect identity = window.sidebar()->visualItemRect(window.sidebar()->item(0));
+    QTest::mouseClick(window.sidebar()->viewport(), Qt::LeftButton, {}, identity.center());
+    EXPECT_EQ(window.section(), PrefsSection::general);
+    EXPECT_EQ(window.windowTitle(), "General");
+    QLabel* version = window.findChild<QLabel*>("version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), PreferencesWindowController::versionText(QCoreApplication::applicationVersion()));
+    EXPECT_EQ(PreferencesWindowController::versionText(""), "Version \u2013");
+    EXPECT_EQ(PreferencesWindowController::versionText("0.1"), "Version 0.1");
+}
+
+TEST_F(PreferencesWindowTest, KeepsTheLastSectionAcrossClosingAndCommitsTheFileNameOnLeaving)
+{
+    PreferencesWindowController window;
+    window.showCentred();
+    window.select(PrefsSection::saving);
+    auto* saving = qobject_cast<SavingPane*>(window.pane());
+    ASSERT_NE(saving, nullptr);
+    saving->templateField()->setText("");
+    emit saving->templateField()->textEdited("");
+    window.select(PrefsSection::editor); // leaving the pane commits the empty field as the default
+    EXPECT_EQ(Settings::stringValue(SettingsKey::filenameTemplate), "Screenshot {yyyy-MM-dd} at {HH.mm.ss}");
+
+    window.select(PrefsSection::saving);
+    window.close();
+    window.move(0, 0);
+    window.showCentred();
+    EXPECT_EQ(window.section(), PrefsSection::saving);
+    EXPECT_EQ(window.windowTitle(), "Saving");
+    ASSERT_NE(qobject_cast<SavingPane*>(window.pane()), nullptr);
+    EXPECT_NE(window.pos(), QPoint(0, 0));
+}
+
+TEST(PrefsSectionNames, AcceptExactlyTheEightRawValues)
+{
+    for (const PrefsSection section : kAllPrefsSections)
+        EXPECT_EQ(prefsSectionFromRaw(rawValue(section)), section);
+    for (const char* other : {"General", "", "help", "shortcuts "})
+        EXPECT_EQ(prefsSectionFromRaw(other), std::nullopt) << other;
+    EXPECT_EQ(title(PrefsSection::backgrounds), "Backgrounds");
+    EXPECT_EQ(symbol(PrefsSection::agents), "sparkles");
+}
+
+} // namespace
+} // namespace zorv
