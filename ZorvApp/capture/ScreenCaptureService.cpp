@@ -31,6 +31,7 @@ ScreenCaptureService& ScreenCaptureService::shared()
 
 ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DisplayCapture> backend)
     : backend_(std::move(backend))
+    , grabLock_(std::make_shared<std::mutex>())
     , context_(std::make_unique<QObject>())
 {
 }
@@ -40,6 +41,14 @@ ScreenCaptureService::~ScreenCaptureService() = default;
 void ScreenCaptureService::setBackend(std::unique_ptr<DisplayCapture> backend)
 {
     backend_ = std::move(backend);
+}
+
+ScreenCaptureService::AreaGrab ScreenCaptureService::areaGrabber() const
+{
+    return [backend = backend_, lock = grabLock_](const PixelRect& area) {
+        const std::lock_guard<std::mutex> hold(*lock);
+        return backend->grab(area);
+    };
 }
 
 QRect ScreenCaptureService::pixelGeometry(const QScreen* screen)
@@ -103,7 +112,9 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
 {
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
+    std::shared_ptr<std::mutex> lock = grabLock_;
     WorkerPools::current().capture().start([=, hidden = std::move(hidden), done = std::move(done)]() mutable {
+        std::unique_lock<std::mutex> hold(*lock);
         Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
         auto displays = backend->displays();
         if (!displays) {
@@ -115,6 +126,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
             else
                 result = Unexpected(CaptureError { CaptureError::Kind::failed, pixels.error().reason });
         }
+        hold.unlock();
         QMetaObject::invokeMethod(
             context.data(),
             [hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {
