@@ -44,6 +44,8 @@ public:
     void recordWindow();
 
     bool isBusy() const { return busy_; }
+    // Ends a scrolling capture under way without a result, so its worker stops (quitting).
+    void abandonScrolling();
 
     // The last finished area selection: its screen (by name) and rectangle in that screen's
     // points, origin at its top-left. Kept in memory only.

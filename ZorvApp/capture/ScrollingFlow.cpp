@@ -26,4 +26,12 @@ void CaptureCoordinator::scrollingCapture()
     });
 }
 
+void CaptureCoordinator::abandonScrolling()
+{
+    if (!scrolling_)
+        return;
+    scrolling_.reset();
+    busy_ = false;
+}
+
 } // namespace zorv

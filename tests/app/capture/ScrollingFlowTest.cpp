@@ -3,6 +3,7 @@
 #include "ZorvApp/capture/ScrollingCaptureSession.h"
 #include "ZorvApp/capture/SelectionView.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Toast.h"
@@ -74,6 +75,8 @@ protected:
     {
         Settings::useFile(QDir::temp().filePath("scrolling-flow.conf"));
         Settings::registerDefaults();
+        Settings::remove(SettingsKey::scrollMaxHeight);
+        Settings::remove(SettingsKey::scrollSpeed);
         CoordinatorFixture::SetUp();
         if (ToastPanel* toast = Toast::panel())
             toast->close();
@@ -174,8 +177,13 @@ protected:
 
 TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
 {
+    // One of our own windows over the page: out of the way while the frames are taken.
+    QWidget pin(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    pin.setGeometry(kRegion.x + 20, kRegion.y + 20, 80, 60);
+    pin.show();
     ScrollingCaptureSession* session = start();
     ASSERT_TRUE(session);
+    EXPECT_FALSE(pin.isVisible());
     EXPECT_TRUE(session->isAutomatic());
     EXPECT_EQ(session->region(), kRegion);
     ASSERT_TRUE(session->hud().panel());
@@ -196,6 +204,7 @@ TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
     EXPECT_GT(wheel.wheels.size(), 10u);
     EXPECT_EQ(wheel.wheels.front().at, (PixelPoint { kRegion.x + kRegion.width / 2, kRegion.y + kRegion.height / 2 }));
     EXPECT_TRUE(keys.grabs.empty()) << "Esc is given back";
+    EXPECT_TRUE(pin.isVisible()) << "shown again";
     EXPECT_EQ(coordinator.scrollingSession(), nullptr);
     EXPECT_EQ(Toast::panel(), nullptr);
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
@@ -327,6 +336,33 @@ TEST_F(ScrollingFlow, RequestsWhileScrollingAreDropped)
     keys.press(0x35, 0);
     ASSERT_TRUE(waitForDelivery());
     EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(ScrollingFlow, TheHeightSettingIsReadClampedAtTheStart)
+{
+    Settings::setInt(SettingsKey::scrollMaxHeight, 200); // reads as 1000
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitForDelivery());
+    const int height = delivered[0].image.height();
+    EXPECT_GE(height, 1000);
+    EXPECT_LT(height, kContentRows) << "stopped before the end of the page";
+    EXPECT_EQ(delivered[0].image, pageImage(kRegion.width, height));
+}
+
+TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)
+{
+    automatic = false;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitForFirstFrame());
+    coordinator.abandonScrolling();
+    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_EQ(coordinator.scrollingSession(), nullptr);
+    EXPECT_TRUE(keys.grabs.empty());
+    EXPECT_TRUE(WorkerPools::current().capture().waitForDone(2000)) << "the worker stopped polling";
+    QTest::qWait(50);
+    EXPECT_TRUE(delivered.empty());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowTitle() == "Scrolling Capture");
 }
 
 } // namespace
