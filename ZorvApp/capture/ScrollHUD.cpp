@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zorv {
 
 ScrollHUD::ScrollHUD() = default;
@@ -25,10 +27,7 @@ QRect ScrollHUD::frameFor(const QSize& size, const QRect& visibleFrame, const QR
     const QRect below(QPoint(left, avoid.bottom() + 1 + kTopGap), size);
     if (visibleFrame.contains(below))
         return below;
-    const QRect above(QPoint(left, avoid.y() - kTopGap - size.height()), size);
-    if (visibleFrame.contains(above))
-        return above;
-    // The region fills the screen: nowhere is out of sight, so the usual place.
+    // No room below the region: nowhere is out of sight, so the usual place.
     return top;
 }
 
@@ -49,7 +48,7 @@ void ScrollHUD::show(QScreen* screen, const QString& message, std::function<void
     auto* row = new QHBoxLayout(stack);
     row->setSpacing(kSpacing);
     row->setContentsMargins(18, 8, 8, 8);
-    label_ = new QLabel(message);
+    label_ = new QLabel;
     QFont font = label_->font();
     font.setPointSizeF(13);
     font.setWeight(QFont::Medium);
@@ -66,8 +65,12 @@ void ScrollHUD::show(QScreen* screen, const QString& message, std::function<void
     layout->addWidget(Glass::surface(stack));
 
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    QSize size = panel->sizeHint();
-    size.setWidth(std::min(size.width(), visible.width()));
+    // Never wider than the screen: what does not fit is cut at the tail.
+    chrome_ = panel->sizeHint().width() - label_->sizeHint().width();
+    labelRoom_ = std::max(40, visible.width() - chrome_);
+    message_ = message;
+    showMessage();
+    const QSize size(chrome_ + label_->sizeHint().width(), panel->sizeHint().height());
     panel->setGeometry(frameFor(size, visible, avoid));
     panel->show();
     panel->raise();
@@ -78,16 +81,22 @@ void ScrollHUD::setMessage(const QString& message)
 {
     if (!panel_)
         return;
-    label_->setText(message);
+    message_ = message;
+    showMessage();
     // The label grows with the height it reports; keep the capsule centred where it is.
-    const QSize size = panel_->sizeHint();
-    if (size.width() > panel_->width()) {
+    const int width = chrome_ + label_->sizeHint().width();
+    if (width > panel_->width()) {
         const QRect frame = panel_->geometry();
-        panel_->setGeometry(frame.center().x() - size.width() / 2, frame.y(), size.width(), frame.height());
+        panel_->setGeometry(frame.center().x() - width / 2, frame.y(), width, frame.height());
     }
 }
 
-QString ScrollHUD::message() const { return panel_ ? label_->text() : QString(); }
+QString ScrollHUD::message() const { return panel_ ? message_ : QString(); }
+
+void ScrollHUD::showMessage()
+{
+    label_->setText(label_->fontMetrics().elidedText(message_, Qt::ElideRight, labelRoom_));
+}
 
 void ScrollHUD::close()
 {

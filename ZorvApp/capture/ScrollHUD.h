@@ -37,15 +37,22 @@ public:
 
     // The panel while shown, else null.
     QWidget* panel() const { return panel_; }
+    // The whole message, also when the panel shows it cut short.
     QString message() const;
     PillButton* doneButton() const { return done_; }
 
     // Where a panel of `size` goes: centred on the visible frame, kTopGap below its top; else
-    // just below or just above `avoid` when the first place would cover it.
+    // just below `avoid` when the first place would cover it and there is room.
     static QRect frameFor(const QSize& size, const QRect& visibleFrame, const QRect& avoid);
 
 private:
+    // Fits the message into the label's room, cut at the tail.
+    void showMessage();
+
     QPointer<QWidget> panel_;
+    QString message_;
+    int labelRoom_ = 0;
+    int chrome_ = 0; // the panel's width besides the label's text
     QLabel* label_ = nullptr;
     PillButton* done_ = nullptr;
     std::function<void()> onDone_;
