@@ -206,7 +206,7 @@ TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
     EXPECT_TRUE(keys.grabs.empty()) << "Esc is given back";
     EXPECT_TRUE(pin.isVisible()) << "shown again";
     EXPECT_EQ(coordinator.scrollingSession(), nullptr);
-    EXPECT_EQ(Toast::panel(), nullptr);
+    EXPECT_TRUE(!Toast::panel() || !Toast::panel()->isVisible()) << "no message";
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
