@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/capture/ScrollingCaptureSession.h"
 #include "ZorvApp/capture/SelectionOverlay.h"
 #include "core/geometry/Geometry.h"
 
@@ -17,6 +18,7 @@ namespace zorv {
 
 struct CaptureError;
 class ScreenCaptureService;
+class ScrollingCaptureSession;
 
 // Turns capture requests into captures and hands them on, one flow at a time: a request that
 // comes while a flow runs is dropped without a word. Every entry point returns at once.
@@ -42,6 +44,8 @@ public:
     void recordWindow();
 
     bool isBusy() const { return busy_; }
+    // Ends a scrolling capture under way without a result, so its worker stops (quitting).
+    void abandonScrolling();
 
     // The last finished area selection: its screen (by name) and rectangle in that screen's
     // points, origin at its top-left. Kept in memory only.
@@ -63,6 +67,10 @@ public:
     std::function<QList<QScreen*>()> screens = &sessionScreens;
     // Puts text alone on the clipboard.
     std::function<void(const QString&)> copyText = &copyPlainText;
+    // The wheel and the Esc grab of each scrolling capture.
+    std::function<ScrollingCaptureSession::Tools()> scrollingTools = &ScrollingCaptureSession::Tools::system;
+    // The scrolling capture under way, if any.
+    ScrollingCaptureSession* scrollingSession() const { return scrolling_.get(); }
 
 private:
     static QList<QScreen*> sessionScreens();
@@ -76,6 +84,7 @@ private:
     bool busy_ = false;
     std::optional<LastArea> lastArea_;
     SelectionOverlay overlay_;
+    std::unique_ptr<ScrollingCaptureSession> scrolling_;
     // Completions that arrive after the coordinator is gone find this expired.
     std::shared_ptr<CaptureCoordinator*> self_;
 };

@@ -34,6 +34,7 @@ ScreenCaptureService& ScreenCaptureService::shared()
 
 ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DisplayCapture> backend)
     : backend_(std::move(backend))
+    , grabLock_(std::make_shared<std::mutex>())
     , context_(std::make_unique<QObject>())
 {
 }
@@ -43,6 +44,14 @@ ScreenCaptureService::~ScreenCaptureService() = default;
 void ScreenCaptureService::setBackend(std::unique_ptr<DisplayCapture> backend)
 {
     backend_ = std::move(backend);
+}
+
+ScreenCaptureService::AreaGrab ScreenCaptureService::areaGrabber() const
+{
+    return [backend = backend_, lock = grabLock_](const PixelRect& area) {
+        const std::lock_guard<std::mutex> hold(*lock);
+        return backend->grab(area);
+    };
 }
 
 QRect ScreenCaptureService::pixelGeometry(const QScreen* screen)
@@ -103,9 +112,14 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
     // What the windows show now, so the grab can wait until what lay under them is drawn again.
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
+    std::shared_ptr<std::mutex> lock = grabLock_;
     WorkerPools::current().capture().start([=, this, transients = std::move(transients), covered = std::move(covered),
                                             done = std::move(done)]() mutable {
-        std::vector<std::optional<RgbaImage>> before = grabAreas(*backend, covered);
+        std::vector<std::optional<RgbaImage>> before;
+        {
+            std::unique_lock<std::mutex> hold(*lock);
+            before = grabAreas(*backend, covered);
+        }
         QMetaObject::invokeMethod(
             context.data(),
             [=, this, transients = std::move(transients), covered = std::move(covered), before = std::move(before),
@@ -159,8 +173,10 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
     const int settle = settleMilliseconds;
+    std::shared_ptr<std::mutex> lock = grabLock_;
     WorkerPools::current().capture().start([=, hidden = std::move(hidden), covered = std::move(covered),
                                             before = std::move(before), done = std::move(done)]() mutable {
+        std::unique_lock<std::mutex> hold(*lock);
         if (!covered.empty())
             waitUntilRedrawn(*backend, covered, before, settle);
         Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
@@ -174,6 +190,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
             else
                 result = Unexpected(CaptureError { CaptureError::Kind::failed, pixels.error().reason });
         }
+        hold.unlock();
         QMetaObject::invokeMethod(
             context.data(),
             [hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {

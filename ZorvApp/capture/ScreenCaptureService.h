@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     // no history id, or the error. `done` is called later, never before this returns.
     void captureDisplay(QScreen* screen, Completion done);
 
+    // Pixels of `area` of the desktop as they are now, taken on the calling thread, one grab at a
+    // time with the service's own. For work that grabs again and again on a worker (scrolling
+    // capture); hides no window. The function may be called from any thread.
+    using AreaGrab = std::function<Expected<RgbaImage, CaptureFailure>(const PixelRect& area)>;
+    AreaGrab areaGrabber() const;
+
     DisplayCapture& backend() { return *backend_; }
     // Tests and the benchmark put a fake or another backend in.
     void setBackend(std::unique_ptr<DisplayCapture> backend);
@@ -82,6 +89,8 @@ private:
               std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before, Completion done);
 
     std::shared_ptr<DisplayCapture> backend_;
+    // A backend serves one thread at a time.
+    std::shared_ptr<std::mutex> grabLock_;
     // Completions are tied to this object, so none runs after the service is gone.
     std::unique_ptr<QObject> context_;
 };

@@ -93,6 +93,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A scrolling capture by hand polls until Done: its worker would hold up the wait below.
+    coordinator_.abandonScrolling();
     services_->finishWork();
     QuickAccessController::removeTempFiles();
     RecordingController::removeTempFiles();

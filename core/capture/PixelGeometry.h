@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-// A whole-pixel position in a frozen screen image, rows counted from the top.
+// A whole-pixel position, rows counted from the top: in a frozen screen image, or on the desktop.
 struct PixelPoint {
     int x = 0;
     int y = 0;

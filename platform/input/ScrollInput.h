@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capture/PixelGeometry.h"
 #include "core/util/Expected.h"
 
 #include <memory>
@@ -9,14 +10,6 @@
 
 namespace zorv {
 
-// A position on the desktop, in its pixels (the root window's coordinates).
-struct PixelPoint {
-    int x = 0;
-    int y = 0;
-
-    bool operator==(const PixelPoint&) const = default;
-};
-
 // Why synthetic input could not be sent, in words for the log.
 struct InputFailure {
     std::string reason;
@@ -24,7 +17,8 @@ struct InputFailure {
     bool operator==(const InputFailure&) const = default;
 };
 
-// Synthetic pointer input for automatic scrolling, as if from the hardware. A wheel notch moves
+// Synthetic pointer input for automatic scrolling, as if from the hardware. Positions are in the
+// desktop's pixels (the root window's coordinates). A wheel notch moves
 // the content by whatever the application under the pointer makes of it: callers measure the
 // movement, they don't predict it. An instance may be used from any one thread at a time.
 class ScrollInput {

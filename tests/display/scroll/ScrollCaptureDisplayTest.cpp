@@ -2,6 +2,7 @@
 #include "platform/x11/XTestScrollInput.h"
 #include "platform/x11/XcbDisplayCapture.h"
 #include "display/support/DisplayTools.h"
+#include "display/scroll/ScrollPageProgram.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -14,61 +15,12 @@
 namespace zorv {
 namespace {
 
-// The page program's layout (see programs/ScrollPage.cpp).
-constexpr int kHeader = 48;
-constexpr int kFooter = 32;
-constexpr int kCodeBits = 20;
-constexpr int kCodeCell = 4;
-constexpr int kCodeRight = 8;
-
-// The page row a stitched pixel row shows, read from the page's code column; -1 when the row
-// carries no clean code.
-int pageRow(const RgbaImage& image, int y)
-{
-    const int left = image.width - kCodeRight - kCodeBits * kCodeCell;
-    int value = 0;
-    for (int b = 0; b < kCodeBits; ++b) {
-        const std::uint8_t* px = image.row(y) + (left + b * kCodeCell + kCodeCell / 2) * 4;
-        const bool white = px[0] > 200 && px[1] > 200 && px[2] > 200;
-        const bool black = px[0] < 55 && px[1] < 55 && px[2] < 55;
-        if (!white && !black)
-            return -1;
-        value = value * 2 + (white ? 1 : 0);
-    }
-    return value;
-}
+using test::kPageFooter;
+using test::kPageHeader;
+using test::pageRow;
+using test::ScrollPageProgram;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class ScrollPageProgram {
-public:
-    explicit ScrollPageProgram(const QStringList& arguments)
-    {
-        process_.start(QStringLiteral(ZORV_SCROLL_PAGE), arguments);
-    }
-    ~ScrollPageProgram()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    // The header, page and footer on screen, once the program has shown them.
-    std::optional<PixelRect> region()
-    {
-        if (!process_.waitForStarted(10000))
-            return std::nullopt;
-        QByteArray out;
-        while (!out.contains('\n') && process_.waitForReadyRead(20000))
-            out += process_.readAllStandardOutput();
-        const QList<QByteArray> words = out.trimmed().split(' ');
-        if (words.size() != 5 || words[0] != "region")
-            return std::nullopt;
-        return PixelRect { words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt() };
-    }
-
-private:
-    QProcess process_;
-};
 
 struct Stitched {
     RgbaImage image;
@@ -183,20 +135,20 @@ TEST(ScrollCaptureDisplay, StitchesTheWholePageInOrder)
         const auto stitched = scrollAndStitch(*region, { true, row.speed, 20000, std::nullopt });
         ASSERT_TRUE(stitched);
         EXPECT_EQ(stitched->end, ScrollEnd::endOfContent);
-        EXPECT_EQ(stitched->fixed, (StaticRows { kHeader, kFooter }));
+        EXPECT_EQ(stitched->fixed, (StaticRows { kPageHeader, kPageFooter }));
         EXPECT_GT(stitched->offsets.size(), 3u);
 
         const RgbaImage& image = stitched->image;
         ASSERT_EQ(image.width, region->width);
-        ASSERT_EQ(image.height, kHeader + row.pageHeight + kFooter);
+        ASSERT_EQ(image.height, kPageHeader + row.pageHeight + kPageFooter);
         // Header once at the top, footer once at the bottom.
-        EXPECT_TRUE(sameRows(image, 0, stitched->firstFrame, 0, kHeader));
-        EXPECT_TRUE(sameRows(image, image.height - kFooter, stitched->lastGrab, region->height - kFooter, kFooter));
+        EXPECT_TRUE(sameRows(image, 0, stitched->firstFrame, 0, kPageHeader));
+        EXPECT_TRUE(sameRows(image, image.height - kPageFooter, stitched->lastGrab, region->height - kPageFooter, kPageFooter));
         // Every page row exactly once, in order.
         int wrong = 0;
         for (int y = 0; y < row.pageHeight; ++y)
-            if (pageRow(image, kHeader + y) != y && ++wrong <= 5)
-                ADD_FAILURE() << "stitched row " << kHeader + y << " shows page row " << pageRow(image, kHeader + y)
+            if (pageRow(image, kPageHeader + y) != y && ++wrong <= 5)
+                ADD_FAILURE() << "stitched row " << kPageHeader + y << " shows page row " << pageRow(image, kPageHeader + y)
                               << " instead of " << y;
         EXPECT_EQ(wrong, 0);
     }
@@ -214,9 +166,9 @@ TEST(ScrollCaptureDisplay, StopsAtTheMaximumHeightWithRowsInOrder)
     ASSERT_TRUE(stitched);
     EXPECT_EQ(stitched->end, ScrollEnd::maxHeight);
     ASSERT_GE(stitched->image.height, 1000);
-    const int pageRows = stitched->image.height - kHeader - kFooter;
+    const int pageRows = stitched->image.height - kPageHeader - kPageFooter;
     for (int y = 0; y < pageRows; ++y)
-        ASSERT_EQ(pageRow(stitched->image, kHeader + y), y);
+        ASSERT_EQ(pageRow(stitched->image, kPageHeader + y), y);
 }
 
 } // namespace
