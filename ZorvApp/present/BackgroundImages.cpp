@@ -2,6 +2,7 @@
 
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "core/image/AlphaBlur.h"
 #include "core/json/JsonWriter.h"
 #include "platform/image/HeifDecoder.h"
 
@@ -149,21 +150,6 @@ std::optional<QImage> decode(const QString& path, int longestSide)
     return image;
 }
 
-// Box sizes whose three passes approximate a Gaussian of that sigma.
-std::array<int, 3> boxesFor(double sigma)
-{
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
-    std::array<int, 3> sizes{};
-    for (int i = 0; i < 3; ++i)
-        sizes[static_cast<std::size_t>(i)] = i < m ? lower : upper;
-    return sizes;
-}
-
 // One box pass along rows (or columns) of premultiplied 32-bit pixels, edges extended.
 void boxPass(const std::uint32_t* source, std::uint32_t* target, int length, int lines, std::ptrdiff_t step,
              std::ptrdiff_t lineStep, int radius)
@@ -241,7 +227,7 @@ void BackgroundImages::blur(QImage& image, double radius)
     const std::ptrdiff_t stride = image.bytesPerLine() / 4;
     std::vector<std::uint32_t> scratch(static_cast<std::size_t>(stride) * height);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    for (const int box : boxesFor(radius)) {
+    for (const int box : AlphaBlur::boxWidths(radius)) {
         const int boxRadius = (box - 1) / 2;
         if (boxRadius <= 0)
             continue;

@@ -1,0 +1,146 @@
+#include "core/image/AlphaBlur.h"
+
+#include "core/util/ThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace zorv {
+
+namespace {
+
+// Rows handed to one thread at a time: enough work to be worth the hand-over.
+constexpr int kRowsPerTask = 32;
+constexpr int kColumnsPerTask = 256;
+
+void forEachRange(int count, int chunk, ThreadPool* pool, const std::function<void(int, int)>& body)
+{
+    const int tasks = (count + chunk - 1) / chunk;
+    const auto run = [&](int task) { body(task * chunk, std::min(count, (task + 1) * chunk)); };
+    if (pool && tasks > 1) {
+        pool->parallelFor(tasks, run);
+        return;
+    }
+    for (int task = 0; task < tasks; ++task)
+        run(task);
+}
+
+// One box pass along a row, zero beyond both ends, from `in` into `out` (distinct buffers).
+void boxRow(const std::uint8_t* in, std::uint8_t* out, int length, int radius)
+{
+    const int window = 2 * radius + 1;
+    std::uint32_t sum = 0;
+    for (int i = 0; i <= std::min(radius, length - 1); ++i)
+        sum += in[i];
+    for (int i = 0; i < length; ++i) {
+        out[i] = static_cast<std::uint8_t>((sum + window / 2) / window);
+        if (i + radius + 1 < length)
+            sum += in[i + radius + 1];
+        if (i - radius >= 0)
+            sum -= in[i - radius];
+    }
+}
+
+// One box pass down the columns x0 … x1 - 1, zero beyond the top and bottom; the running sums of
+// a band of columns walk down the rows together, so every read is along a row.
+void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrdiff_t stride, int x0, int x1,
+                int radius)
+{
+    const int window = 2 * radius + 1;
+    const int columns = x1 - x0;
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(columns), 0);
+    for (int y = 0; y <= std::min(radius, height - 1); ++y) {
+        const std::uint8_t* row = in + y * stride + x0;
+        for (int c = 0; c < columns; ++c)
+            sums[static_cast<std::size_t>(c)] += row[c];
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* target = out + y * stride + x0;
+        for (int c = 0; c < columns; ++c)
+            target[c] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(c)] + window / 2) / window);
+        if (y + radius + 1 < height) {
+            const std::uint8_t* added = in + (y + radius + 1) * stride + x0;
+            for (int c = 0; c < columns; ++c)
+                sums[static_cast<std::size_t>(c)] += added[c];
+        }
+        if (y - radius >= 0) {
+            const std::uint8_t* removed = in + (y - radius) * stride + x0;
+            for (int c = 0; c < columns; ++c)
+                sums[static_cast<std::size_t>(c)] -= removed[c];
+        }
+    }
+}
+
+} // namespace
+
+std::array<int, 3> AlphaBlur::boxWidths(double sigma)
+{
+    if (!(sigma > 0))
+        return {1, 1, 1};
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    lower = std::max(lower, 1);
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i)
+        widths[static_cast<std::size_t>(i)] = i < m ? lower : upper;
+    return widths;
+}
+
+void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma,
+                         ThreadPool* pool)
+{
+    if (!(sigma >= 0.5) || width < 1 || height < 1 || !plane)
+        return;
+    const auto widths = boxWidths(sigma);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    std::uint8_t* other = scratch.data();
+
+    // Rows: three passes per row, alternating between the plane and its scratch row.
+    forEachRange(height, kRowsPerTask, pool, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* row = plane + y * stride;
+            std::uint8_t* spare = other + y * stride;
+            bool inPlane = true;
+            for (const int box : widths) {
+                const int radius = (box - 1) / 2;
+                if (radius <= 0)
+                    continue;
+                boxRow(inPlane ? row : spare, inPlane ? spare : row, width, radius);
+                inPlane = !inPlane;
+            }
+            if (!inPlane)
+                std::copy(spare, spare + width, row);
+        }
+    });
+
+    // Columns: three passes per band of columns.
+    forEachRange(width, kColumnsPerTask, pool, [&](int x0, int x1) {
+        bool inPlane = true;
+        for (const int box : widths) {
+            const int radius = (box - 1) / 2;
+            if (radius <= 0)
+                continue;
+            boxColumns(inPlane ? plane : other, inPlane ? other : plane, height, stride, x0, x1, radius);
+            inPlane = !inPlane;
+        }
+        if (!inPlane) {
+            for (int y = 0; y < height; ++y)
+                std::copy(other + y * stride + x0, other + y * stride + x1, plane + y * stride + x0);
+        }
+    });
+}
+
+int AlphaBlur::reduction(double sigma, double sigmaPixels)
+{
+    if (!(sigma > 0) || !(sigmaPixels > 0))
+        return 1;
+    return std::max(1, static_cast<int>(std::floor(std::min(sigma / sigmaPixels, 1024.0))));
+}
+
+} // namespace zorv
