@@ -16,6 +16,7 @@ WorkerPools::WorkerPools() : previous_(currentPools)
     encoding_.setMaxThreadCount(2);
     historyWriter_.setMaxThreadCount(2);
     capture_.setMaxThreadCount(2);
+    presentRender_.setMaxThreadCount(2);
     currentPools = this;
 }
 
@@ -38,6 +39,7 @@ WorkerPools& WorkerPools::current()
 void WorkerPools::waitForDone()
 {
     capture_.waitForDone();
+    presentRender_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
 }

@@ -25,6 +25,8 @@ public:
     QThreadPool& capture() { return capture_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
+    // Present-mode previews: each view keeps at most one render running, so slider drags coalesce.
+    QThreadPool& presentRender() { return presentRender_; }
 
     // The set the composition root made; it must exist.
     static WorkerPools& current();
@@ -36,6 +38,7 @@ private:
     QThreadPool historyWriter_;
     QThreadPool capture_;
     PngWorkers png_;
+    QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;
 };
 
