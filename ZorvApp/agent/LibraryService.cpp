@@ -2,11 +2,9 @@
 
 #include "ZorvApp/base/PngData.h"
 
-#include "ZorvApp/present/BackgroundDrawing.h"
-#include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/Settings.h"
-#include "core/background/BuiltInGradients.h"
+#include "ZorvApp/present/PresentationRenderer.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -83,16 +81,8 @@ std::optional<QImage> LibraryService::previewImage(const BackgroundFill& fill, i
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QRectF rect(0, 0, width, height);
-    if (const auto* backgroundImage = std::get_if<BackgroundImage>(&fill.value)) {
-        // At the preview's own size, not the doubled size of on-screen tiles.
-        if (const auto rendered = BackgroundImages::render(*backgroundImage, width, height, {}))
-            painter.drawImage(rect, *rendered);
-        else
-            BackgroundDrawing::drawGradient(BuiltInGradients::all().front().fill, rect, painter, true);
-    } else {
-        BackgroundDrawing::draw(fill, {}, rect, painter);
-    }
+    // At the preview's own size, not the doubled size of on-screen tiles.
+    PresentationRenderer::drawBackground(fill, {}, QRectF(0, 0, width, height), painter);
     painter.end();
     return image;
 }
