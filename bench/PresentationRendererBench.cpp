@@ -1,0 +1,132 @@
+#include "ZorvApp/present/PresentPreviewView.h"
+#include "ZorvApp/present/PresentationRenderer.h"
+#include "core/background/BuiltInGradients.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace zorv {
+namespace {
+
+// A capture with some structure, at `width` × `height` pixels and `scale`.
+Capture screenshot(int width, int height, double scale)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 252));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 5, height, QColor(230, 232, 240));
+    for (int y = 40; y < height; y += 60)
+        painter.fillRect(width / 4, y, width / 2, 20, QColor(120, 140, 200));
+    painter.end();
+    return {image, scale, std::nullopt};
+}
+
+std::int64_t firstMeshIndex()
+{
+    const auto& all = BuiltInGradients::all();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].fill.kind == GradientFill::Kind::mesh)
+            return static_cast<std::int64_t>(i);
+    return 0;
+}
+
+Presentation::Backdrop backdropOf(int kind)
+{
+    switch (kind) {
+    case 0: return Presentation::Backdrop::gradient(0);
+    case 1: return Presentation::Backdrop::gradient(firstMeshIndex());
+    case 2: return Presentation::Backdrop::solid(RGBA{0.2, 0.3, 0.4, 1});
+    case 3: return Presentation::Backdrop::transparent();
+    case 4: return Presentation::Backdrop::abstract(0);
+    case 5: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow));
+    case 6: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::aurora));
+    case 7: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome));
+    default: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::halftone));
+    }
+}
+
+const char* const kKindNames[] = {"gradient", "mesh", "solid", "transparent", "abstract",
+                                  "flow", "aurora", "chrome", "halftone"};
+
+Presentation defaultLook(int kind)
+{
+    Presentation presentation;
+    presentation.backdrop = backdropOf(kind);
+    presentation.padding = 64;
+    presentation.shadow = 0.5;
+    return presentation;
+}
+
+// A 1920 × 1080 capture at scale 1 with the default padding, shadow and corners, per backdrop.
+// Images and shader stills come from their caches after the first round, as when a slider moves.
+void BM_Render1080(benchmark::State& state)
+{
+    const Capture capture = screenshot(1920, 1080, 1);
+    const Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
+    state.SetLabel(kKindNames[state.range(0)]);
+    for (auto _ : state) {
+        auto result = PresentationRenderer::render(capture, presentation);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_Render1080)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// The same with a browser bar, its address and grain.
+void BM_Render1080BrowserGrain(benchmark::State& state)
+{
+    const Capture capture = screenshot(1920, 1080, 1);
+    Presentation presentation = defaultLook(0);
+    presentation.frame = Presentation::Frame::browserLight;
+    presentation.urlText = "zorvik.example/some/page";
+    presentation.texture = {BackgroundTexture::Kind::grain, 0.5};
+    for (auto _ : state) {
+        auto result = PresentationRenderer::render(capture, presentation);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_Render1080BrowserGrain)->Unit(benchmark::kMillisecond);
+
+// A 5K capture at scale 2: the export of a full high-density screen.
+void BM_Render5K(benchmark::State& state)
+{
+    const Capture capture = screenshot(5120, 2880, 2);
+    const Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
+    state.SetLabel(kKindNames[state.range(0)]);
+    for (auto _ : state) {
+        auto result = PresentationRenderer::render(capture, presentation);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_Render5K)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// One slider step of the preview: the 1800-pixel copy of a 5K capture re-rendered.
+void BM_PreviewStep(benchmark::State& state)
+{
+    const Capture capture = PresentPreviewView::downscaled(screenshot(5120, 2880, 2), 1800);
+    Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        presentation.cornerRadius = 8 + (step++ % 8);
+        auto result = PresentationRenderer::render(capture, presentation);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PreviewStep)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The backdrop alone, as the recording compositor takes it, at 1920 × 1080.
+void BM_Backdrop1080(benchmark::State& state)
+{
+    const Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
+    const auto layout = PresentationLayout::compute(1792, 952, 1, presentation);
+    state.SetLabel(kKindNames[state.range(0)]);
+    for (auto _ : state) {
+        auto result = PresentationRenderer::backdrop(layout, presentation);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_Backdrop1080)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace zorv
