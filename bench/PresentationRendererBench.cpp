@@ -59,45 +59,39 @@ Presentation defaultLook(int kind)
     return presentation;
 }
 
-// A 1920 × 1080 capture at scale 1 with the default padding, shadow and corners, per backdrop.
-// Images and shader stills come from their caches after the first round, as when a slider moves.
-void BM_Render1080(benchmark::State& state)
+void renderEach(benchmark::State& state, const Capture& capture, const Presentation& presentation)
 {
-    const Capture capture = screenshot(1920, 1080, 1);
-    const Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
-    state.SetLabel(kKindNames[state.range(0)]);
     for (auto _ : state) {
         auto result = PresentationRenderer::render(capture, presentation);
         benchmark::DoNotOptimize(result);
     }
+}
+
+// A 1920 × 1080 capture at scale 1 with the default padding, shadow and corners, per backdrop.
+// Images and shader stills come from their caches after the first round, as when a slider moves.
+void BM_Render1080(benchmark::State& state)
+{
+    state.SetLabel(kKindNames[state.range(0)]);
+    renderEach(state, screenshot(1920, 1080, 1), defaultLook(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Render1080)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // The same with a browser bar, its address and grain.
 void BM_Render1080BrowserGrain(benchmark::State& state)
 {
-    const Capture capture = screenshot(1920, 1080, 1);
     Presentation presentation = defaultLook(0);
     presentation.frame = Presentation::Frame::browserLight;
     presentation.urlText = "zorvik.example/some/page";
     presentation.texture = {BackgroundTexture::Kind::grain, 0.5};
-    for (auto _ : state) {
-        auto result = PresentationRenderer::render(capture, presentation);
-        benchmark::DoNotOptimize(result);
-    }
+    renderEach(state, screenshot(1920, 1080, 1), presentation);
 }
 BENCHMARK(BM_Render1080BrowserGrain)->Unit(benchmark::kMillisecond);
 
 // A 5K capture at scale 2: the export of a full high-density screen.
 void BM_Render5K(benchmark::State& state)
 {
-    const Capture capture = screenshot(5120, 2880, 2);
-    const Presentation presentation = defaultLook(static_cast<int>(state.range(0)));
     state.SetLabel(kKindNames[state.range(0)]);
-    for (auto _ : state) {
-        auto result = PresentationRenderer::render(capture, presentation);
-        benchmark::DoNotOptimize(result);
-    }
+    renderEach(state, screenshot(5120, 2880, 2), defaultLook(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Render5K)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 

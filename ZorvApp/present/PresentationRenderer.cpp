@@ -343,8 +343,7 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
     const QRectF imageRect = toQRect(layout.image);
     if (presentation.frame != Presentation::Frame::none) {
         const QRectF bar(window.left(), window.top(), window.width(), scale * barHeight(presentation.frame));
-        // The bar is drawn into its own small layer, then laid into the card's shape; it runs a
-        // pixel under the screenshot so no seam shows at a fractional edge.
+        // The bar is drawn into its own small layer, then laid into the card's shape.
         const QRect pixels = bar.toAlignedRect();
         QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         if (!layer.isNull()) {
@@ -354,9 +353,7 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
                 barPainter.translate(-pixels.topLeft());
                 drawBar(presentation.frame, bar, presentation.urlText, scale, barPainter);
             }
-            const QRectF part(bar.left(), bar.top(), bar.width(),
-                              std::min(bar.height() + (image ? 1.0 : 0.0), window.height()));
-            fillCardPart(card, part, layer, QRectF(pixels), painter);
+            fillCardPart(card, bar, layer, QRectF(pixels), painter);
         }
     }
     if (image && !image->isNull())
