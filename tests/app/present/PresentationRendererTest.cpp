@@ -5,6 +5,8 @@
 #include "ZorvApp/present/ShaderImages.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/ShaderRenderer.h"
+#include "core/presentation/CatalogPreset.h"
+#include "core/presentation/PresentationPreset.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +482,50 @@ TEST_F(PresentationRendererTest, GrainSquaresGrowWithTheScale)
                 ++pairs;
             }
         EXPECT_LT(sameAcross, pairs / 2);
+    }
+}
+
+TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
+{
+    const auto named = [](const std::string& name) {
+        for (const auto& entry : PresentationPreset::catalog())
+            if (entry.preset.name == name)
+                return entry.preset.presentation;
+        ADD_FAILURE() << "no look named " << name;
+        return Presentation{};
+    };
+    struct Case {
+        std::string name;
+        double ratio;
+        std::optional<QColor> backdropAtCorner;
+    };
+    const std::vector<Case> cases = {
+        {"Gallery wall", 16.0 / 9, QColor(0xFA, 0xFA, 0xF7)},
+        {"Slate", 16.0 / 9, std::nullopt},
+        {"Midnight", 16.0 / 9, std::nullopt},
+        {"Liquid metal", 1, std::nullopt},
+        {"Tropic", 1, std::nullopt},
+    };
+    const Capture capture = filled(900, 500, QColor(20, 160, 90), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Presentation presentation = named(c.name);
+        const auto result = PresentationRenderer::render(capture, presentation);
+        ASSERT_TRUE(result);
+        const auto layout = PresentationLayout::compute(900, 500, 2, presentation);
+        const QImage& image = result->image;
+        ASSERT_EQ(image.width(), layout.canvasWidth);
+        ASSERT_EQ(image.height(), layout.canvasHeight);
+        EXPECT_NEAR(static_cast<double>(image.width()) / image.height(), c.ratio, 0.01);
+        EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.image.x + layout.image.width / 2),
+                            static_cast<int>(layout.image.y + layout.image.height / 2), QColor(20, 160, 90)));
+        if (presentation.frame != Presentation::Frame::none)
+            EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.window.x + layout.window.width - 30),
+                                static_cast<int>(layout.window.y + 10), PresentationRenderer::barColours(presentation.frame).fill));
+        EXPECT_EQ(qAlpha(image.pixel(1, 1)), 255);
+        if (c.backdropAtCorner) // within what the grain may move it
+            EXPECT_TRUE(pixelIs(image, 1, 1, *c.backdropAtCorner,
+                                std::lround(255 * BackgroundDrawing::textureAlpha(presentation.texture))));
     }
 }
 
