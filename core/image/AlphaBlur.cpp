@@ -14,6 +14,9 @@ namespace {
 // Rows handed to one thread at a time: enough work to be worth the hand-over.
 constexpr int kRowsPerTask = 32;
 constexpr int kColumnsPerTask = 256;
+// Beyond this a blur spreads any plane into an even haze; it also keeps box windows small
+// enough for the exact multiply-shift division below.
+constexpr double kMaxSigma = 10000;
 
 void forEachRange(int count, int chunk, ThreadPool* pool, const std::function<void(int, int)>& body)
 {
@@ -27,15 +30,32 @@ void forEachRange(int count, int chunk, ThreadPool* pool, const std::function<vo
         run(task);
 }
 
+// Rounded division of a window's sum by its width through a multiplication: a division per
+// pixel would cost more than the rest of the pass. Exact for every sum of a window of bytes
+// while windows stay below 65536 pixels, which the sigma bound keeps them.
+struct Divider {
+    explicit Divider(int window)
+        : half(static_cast<std::uint64_t>(window / 2)),
+          factor(((std::uint64_t{1} << 40) + static_cast<std::uint64_t>(window) - 1) / static_cast<std::uint64_t>(window))
+    {
+    }
+    std::uint8_t operator()(std::uint32_t sum) const
+    {
+        return static_cast<std::uint8_t>(((sum + half) * factor) >> 40);
+    }
+    std::uint64_t half;
+    std::uint64_t factor;
+};
+
 // One box pass along a row, zero beyond both ends, from `in` into `out` (distinct buffers).
 void boxRow(const std::uint8_t* in, std::uint8_t* out, int length, int radius)
 {
-    const int window = 2 * radius + 1;
+    const Divider divide(2 * radius + 1);
     std::uint32_t sum = 0;
     for (int i = 0; i <= std::min(radius, length - 1); ++i)
         sum += in[i];
     for (int i = 0; i < length; ++i) {
-        out[i] = static_cast<std::uint8_t>((sum + window / 2) / window);
+        out[i] = divide(sum);
         if (i + radius + 1 < length)
             sum += in[i + radius + 1];
         if (i - radius >= 0)
@@ -48,7 +68,7 @@ void boxRow(const std::uint8_t* in, std::uint8_t* out, int length, int radius)
 void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrdiff_t stride, int x0, int x1,
                 int radius)
 {
-    const int window = 2 * radius + 1;
+    const Divider divide(2 * radius + 1);
     const int columns = x1 - x0;
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(columns), 0);
     for (int y = 0; y <= std::min(radius, height - 1); ++y) {
@@ -59,7 +79,7 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrd
     for (int y = 0; y < height; ++y) {
         std::uint8_t* target = out + y * stride + x0;
         for (int c = 0; c < columns; ++c)
-            target[c] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(c)] + window / 2) / window);
+            target[c] = divide(sums[static_cast<std::size_t>(c)]);
         if (y + radius + 1 < height) {
             const std::uint8_t* added = in + (y + radius + 1) * stride + x0;
             for (int c = 0; c < columns; ++c)
@@ -97,7 +117,7 @@ void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdif
 {
     if (!(sigma >= 0.5) || width < 1 || height < 1 || !plane)
         return;
-    const auto widths = boxWidths(sigma);
+    const auto widths = boxWidths(std::min(sigma, kMaxSigma));
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     std::uint8_t* other = scratch.data();
 

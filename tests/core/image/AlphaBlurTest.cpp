@@ -85,6 +85,7 @@ TEST(AlphaBlur, MatchesThePlainPathWithAndWithoutThreads)
         {"random_padded_rows", 300, 70, 5, 5.5, 0},
         {"wider_than_a_band", 700, 40, 3, 3, 0},
         {"blur_wider_than_plane", 9, 6, 0, 12, 0},
+        {"very_wide_windows", 40, 3, 0, 400, 2},
         {"all_zero", 40, 40, 0, 4, 1},
         {"all_opaque", 40, 40, 0, 4, 2},
         {"one_pixel", 31, 31, 0, 3, 3},
