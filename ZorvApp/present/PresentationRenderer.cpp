@@ -337,23 +337,31 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (const auto cast = shadow(presentation.shadow, scale)) {
         drawShadow(card, *cast, painter);
-        painter.fillPath(card, Qt::white);
+        // The white card shows only through a screenshot's transparent pixels; under an opaque
+        // one it would only leave a light fringe along the card's smooth edge.
+        if (!image || !isOpaque(*image))
+            painter.fillPath(card, Qt::white);
     }
 
     const QRectF imageRect = toQRect(layout.image);
     if (presentation.frame != Presentation::Frame::none) {
         const QRectF bar(window.left(), window.top(), window.width(), scale * barHeight(presentation.frame));
-        // The bar is drawn into its own small layer, then laid into the card's shape.
+        // The bar is drawn into its own small layer, then laid into the card's shape. Over a
+        // screenshot it fills the whole pixel row its lower edge ends in, so no background
+        // shows through where two smoothed edges would meet.
         const QRect pixels = bar.toAlignedRect();
         QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         if (!layer.isNull()) {
-            layer.fill(Qt::transparent);
+            layer.fill(barColours(presentation.frame).fill);
             {
                 QPainter barPainter(&layer);
                 barPainter.translate(-pixels.topLeft());
                 drawBar(presentation.frame, bar, presentation.urlText, scale, barPainter);
             }
-            fillCardPart(card, bar, layer, QRectF(pixels), painter);
+            QRectF part = bar;
+            if (image)
+                part.setBottom(std::min<double>(pixels.y() + pixels.height(), window.bottom()));
+            fillCardPart(card, part, layer, QRectF(pixels), painter);
         }
     }
     if (image && !image->isNull())

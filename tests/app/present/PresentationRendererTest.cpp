@@ -529,6 +529,28 @@ TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
     }
 }
 
+TEST_F(PresentationRendererTest, SmoothEdgesShowNeitherBackgroundNorWhiteBetweenParts)
+{
+    // A fixed output size makes every edge fractional.
+    Presentation presentation = look(Presentation::Backdrop::solid({0, 1, 0, 1}), 40, 0.7,
+                                     Presentation::Frame::browserDark);
+    presentation.aspect = Presentation::Aspect{"fixed", 4, 3, 1601, 1203};
+    const auto result = PresentationRenderer::render(filled(1003, 707, Qt::red), presentation);
+    ASSERT_TRUE(result);
+    const auto layout = PresentationLayout::compute(1003, 707, 1, presentation);
+    ASSERT_NE(layout.image.y, std::floor(layout.image.y));
+    ASSERT_NE(layout.image.x, std::floor(layout.image.x));
+    const QImage& image = result->image;
+    const int middleX = static_cast<int>(layout.image.x + layout.image.width / 2);
+    const int seam = static_cast<int>(std::floor(layout.image.y));
+    // Between bar and screenshot: only the separator and red (green at most 28), nothing from behind.
+    EXPECT_LE(qGreen(image.pixel(middleX, seam)), 30) << std::hex << image.pixel(middleX, seam);
+    // Along the card's left edge: red over green, without a white card lightening it.
+    const int edge = static_cast<int>(std::floor(layout.image.x));
+    const int middleY = static_cast<int>(layout.image.y + layout.image.height / 2);
+    EXPECT_LE(qBlue(image.pixel(edge, middleY)), 3) << std::hex << image.pixel(edge, middleY);
+}
+
 TEST_F(PresentationRendererTest, UnusableSizesAreRefusedOrMadeSafe)
 {
     // A tiny capture still gets its whole look.
@@ -582,11 +604,20 @@ TEST_F(PresentationRendererTest, BackdropHasTheCardAndBarButNoScreenshot)
     // What render makes is that backdrop with the screenshot in the image rectangle.
     const auto full = PresentationRenderer::render(filled(600, 300, Qt::red), presentation);
     ASSERT_TRUE(full);
+    const QRectF card(layout.window.x, layout.window.y, layout.window.width, layout.window.height);
+    const double radius = PresentationRenderer::cornerRadius(layout, presentation);
+    QPainterPath outer;
+    outer.addRoundedRect(card.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
+    QPainterPath inner;
+    inner.addRoundedRect(card.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
     int differing = 0;
     for (int y = 0; y < backdrop->height(); y += 3)
         for (int x = 0; x < backdrop->width(); x += 3) {
-            const bool inImage = layout.image.contains({x + 0.5, y + 0.5});
-            if (!inImage && distance(full->image.pixel(x, y), backdrop->pixel(x, y)) > 1)
+            const QPointF centre(x + 0.5, y + 0.5);
+            // The card's smoothed rim differs: no white card is laid under an opaque screenshot.
+            const bool onRim = outer.contains(centre) && !inner.contains(centre);
+            const bool inImage = layout.image.contains({centre.x(), centre.y()});
+            if (!inImage && !onRim && distance(full->image.pixel(x, y), backdrop->pixel(x, y)) > 1)
                 ++differing;
         }
     EXPECT_EQ(differing, 0);
