@@ -2,7 +2,7 @@
 
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/QtBridge.h"
-#include "core/image/AlphaBlur.h"
+#include "core/image/Redaction.h"
 #include "core/json/JsonWriter.h"
 #include "platform/image/HeifDecoder.h"
 
@@ -227,7 +227,7 @@ void BackgroundImages::blur(QImage& image, double radius)
     const std::ptrdiff_t stride = image.bytesPerLine() / 4;
     std::vector<std::uint32_t> scratch(static_cast<std::size_t>(stride) * height);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    for (const int box : AlphaBlur::boxWidths(radius)) {
+    for (const int box : Redaction::boxesForGaussian(radius).widths) {
         const int boxRadius = (box - 1) / 2;
         if (boxRadius <= 0)
             continue;

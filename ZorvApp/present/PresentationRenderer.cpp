@@ -77,6 +77,22 @@ void drawStretched(const QImage& image, const QRectF& rect, QPainter& painter)
     painter.restore();
 }
 
+bool hasTransparency(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
 // Processes share one pool for shadow masks; its threads sleep between renders.
 ThreadPool& blurPool()
 {
@@ -339,7 +355,7 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
         drawShadow(card, *cast, painter);
         // The white card shows only through a screenshot's transparent pixels; under an opaque
         // one it would only leave a light fringe along the card's smooth edge.
-        if (!image || !isOpaque(*image))
+        if (!image || hasTransparency(*image))
             painter.fillPath(card, Qt::white);
     }
 

@@ -1,5 +1,6 @@
 #include "core/image/AlphaBlur.h"
 
+#include "core/image/Redaction.h"
 #include "core/util/ThreadPool.h"
 
 #include <algorithm>
@@ -95,29 +96,12 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrd
 
 } // namespace
 
-std::array<int, 3> AlphaBlur::boxWidths(double sigma)
-{
-    if (!(sigma > 0))
-        return {1, 1, 1};
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    lower = std::max(lower, 1);
-    const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
-    std::array<int, 3> widths{};
-    for (int i = 0; i < 3; ++i)
-        widths[static_cast<std::size_t>(i)] = i < m ? lower : upper;
-    return widths;
-}
-
 void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma,
                          ThreadPool* pool)
 {
     if (!(sigma >= 0.5) || width < 1 || height < 1 || !plane)
         return;
-    const auto widths = boxWidths(std::min(sigma, kMaxSigma));
+    const Redaction::BoxWidths boxes = Redaction::boxesForGaussian(std::min(sigma, kMaxSigma));
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     std::uint8_t* other = scratch.data();
 
@@ -127,7 +111,7 @@ void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdif
             std::uint8_t* row = plane + y * stride;
             std::uint8_t* spare = other + y * stride;
             bool inPlane = true;
-            for (const int box : widths) {
+            for (const int box : boxes.widths) {
                 const int radius = (box - 1) / 2;
                 if (radius <= 0)
                     continue;
@@ -142,7 +126,7 @@ void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdif
     // Columns: three passes per band of columns.
     forEachRange(width, kColumnsPerTask, pool, [&](int x0, int x1) {
         bool inPlane = true;
-        for (const int box : widths) {
+        for (const int box : boxes.widths) {
             const int radius = (box - 1) / 2;
             if (radius <= 0)
                 continue;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,11 +10,9 @@ class ThreadPool;
 // Soft edges for single-channel coverage planes (one byte per pixel): the shadows under Present
 // cards. A Gaussian is approximated by three box passes along rows, then three along columns,
 // with sums rounded after each pass. Beyond the plane is nothing (zero), which is what a
-// shadow's mask holds there; colour images with extended edges are blurred elsewhere.
+// shadow's mask holds there. Colour images are blurred by Redaction (straight RGBA) and
+// BackgroundImages (edges extended); all three use Redaction's box widths.
 struct AlphaBlur {
-    // The odd widths of the three boxes whose succession has a standard deviation close to sigma.
-    static std::array<int, 3> boxWidths(double sigma);
-
     // Blurs `height` rows of `width` bytes, `stride` bytes apart, in place. A sigma below 0.5 (or
     // not a number) leaves the plane as it is. With a pool, rows and column bands are shared
     // among its threads; the result is the same either way.

@@ -1,4 +1,5 @@
 #include "core/image/AlphaBlur.h"
+#include "core/image/Redaction.h"
 #include "core/util/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -49,25 +50,10 @@ Plane plainBoxes(Plane p, double sigma)
         p = out;
     };
     for (const bool alongRows : {true, false})
-        for (const int box : AlphaBlur::boxWidths(sigma))
+        for (const int box : Redaction::boxesForGaussian(sigma).widths)
             if (box > 1)
                 pass(alongRows, (box - 1) / 2);
     return p;
-}
-
-TEST(AlphaBlur, BoxWidthsAddUpToTheGaussiansSpread)
-{
-    for (const double sigma : {0.5, 1.0, 2.5, 7.0, 24.0, 96.0}) {
-        SCOPED_TRACE(sigma);
-        double variance = 0;
-        for (const int width : AlphaBlur::boxWidths(sigma)) {
-            EXPECT_EQ(width % 2, 1);
-            variance += (width * width - 1) / 12.0;
-        }
-        EXPECT_NEAR(std::sqrt(variance), sigma, 0.5 + sigma * 0.05);
-    }
-    EXPECT_EQ(AlphaBlur::boxWidths(0), (std::array<int, 3>{1, 1, 1}));
-    EXPECT_EQ(AlphaBlur::boxWidths(std::nan("")), (std::array<int, 3>{1, 1, 1}));
 }
 
 TEST(AlphaBlur, MatchesThePlainPathWithAndWithoutThreads)
