@@ -7,10 +7,12 @@
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/sound/SoundPlayer.h"
@@ -22,6 +24,8 @@ Services::Services()
                                                    [](const Capture& capture) { QuickAccessController::show(capture); }))
 {
     KeyNames::install();
+    // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
+    setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices();
     wirePreferences();
 }

@@ -1,0 +1,36 @@
+#include "ZorvApp/shell/Services.h"
+#include "ZorvApp/editor/Flattening.h"
+#include "core/presentation/PresentationLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace zorv {
+namespace {
+
+TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
+{
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const Capture clean{image, 2, std::string("ID")};
+    Presentation presentation;
+    presentation.backdrop = Presentation::Backdrop::solid(RGBA{0, 0, 1, 1});
+    presentation.padding = 10;
+    presentation.shadow = 0;
+    {
+        Services services;
+        const auto presented = applyPresentation(clean, presentation);
+        ASSERT_TRUE(presented);
+        const auto layout = PresentationLayout::compute(120, 80, 2, presentation);
+        EXPECT_EQ(presented->image.size(),
+                  QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
+        EXPECT_EQ(presented->historyID, clean.historyID);
+        EXPECT_EQ(presented->image.pixel(2, 2), QColor(Qt::blue).rgba());
+        EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());
+    }
+    setPresentationRender({});
+}
+
+} // namespace
+} // namespace zorv
