@@ -18,6 +18,11 @@ RGBA EditorSettings::startColor()
     return color;
 }
 
+ColorFormat EditorSettings::colorFormat()
+{
+    return Settings::enumValue(SettingsKey::colorFormat, ColorFormat::hex);
+}
+
 bool EditorSettings::sidebarHidden()
 {
     return Settings::boolValue(SettingsKey::editorSidebarHidden);

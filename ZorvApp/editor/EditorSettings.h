@@ -15,6 +15,9 @@ struct EditorSettings {
     // The palette colour chosen by "colorIndex", opaque.
     static RGBA startColor();
 
+    // "colorFormat": how a copied colour is written; hex when unset or unknown.
+    static ColorFormat colorFormat();
+
     // "editorSidebarHidden".
     static bool sidebarHidden();
     static void setSidebarHidden(bool hidden);
