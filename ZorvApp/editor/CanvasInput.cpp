@@ -444,6 +444,7 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
 
     auto* field = new QLineEdit(this);
     field->setFrame(false);
+    field->setMaxLength(kMaxTextLength);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     const bool plain = !marker && !tip;
     RGBA fill { 0, 0, 0, 0 };

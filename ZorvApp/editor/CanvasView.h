@@ -38,6 +38,8 @@ public:
     // In view points, the same at every zoom and scale.
     static constexpr double kTolerancePoints = 6;
     static constexpr double kHandleGrabPoints = 8;
+    // UTF-16 units a text, callout or note may hold; a larger paste is cut, as fields do.
+    static constexpr int kMaxTextLength = 5000;
     // How long the zoom must stay put before the image is reduced to it for drawing.
     static constexpr int kRescaleDelayMs = 120;
 

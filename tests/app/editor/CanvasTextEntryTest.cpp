@@ -3,6 +3,7 @@
 #include "ZorvApp/base/QtBridge.h"
 #include "core/text/Text.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace zorv {
@@ -154,6 +155,61 @@ TEST_F(CanvasTextEntryTest, TypingShowsInPlace)
     // The typed letters show in the canvas colour where the field is.
     const QRect area = field->geometry().intersected(shot.rect());
     EXPECT_GT(test::countNear(shot, area, toQColor(canvas->color()), 60), 10);
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST_F(CanvasTextEntryTest, BubblesAndNotesGrowWithWhatIsTyped)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    struct Row {
+        const char* name;
+        Tool tool;
+        QString text;
+    };
+    const Row rows[] = {
+        { "callout_short", Tool::callout, QStringLiteral("ab") },
+        { "callout_four", Tool::callout, QStringLiteral("abcd") },
+        { "callout_four_families", Tool::callout, family.repeated(4) },
+        { "callout_long", Tool::callout, QStringLiteral("abcdefgh") },
+        { "note_one", Tool::markerIssue, QStringLiteral("a") },
+        { "note_one_family", Tool::markerIssue, family },
+        { "note_long", Tool::markerIssue, QStringLiteral("abcdefgh") },
+    };
+    std::vector<double> widths;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document = AnnotationDocument();
+        canvas->setTool(row.tool);
+        drag({ 100, 200 }, { 200, 100 });
+        ASSERT_NE(canvas->textField(), nullptr);
+        canvas->textField()->insert(row.text);
+        QTest::keyClick(canvas->textField(), Qt::Key_Return);
+        ASSERT_EQ(items().size(), 1u);
+        const Annotation made = items()[0];
+        widths.push_back(made.kind == AnnotationKind::callout ? made.calloutBubble().width : made.markerBody().width);
+    }
+    // Short callouts keep a four-letter bubble; an emoji sequence counts as one letter.
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(widths[1], widths[2]);
+    EXPECT_GT(widths[3], widths[2]);
+    EXPECT_EQ(widths[4], widths[5]);
+    EXPECT_GT(widths[6], widths[5]);
+}
+
+TEST_F(CanvasTextEntryTest, AHugePasteIsCutToTheFieldsLimit)
+{
+    QLineEdit* field = openText();
+    QApplication::clipboard()->setText(QString(200000, QLatin1Char('x')));
+    field->paste();
+    EXPECT_EQ(field->text().size(), CanvasView::kMaxTextLength);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].text.size(), static_cast<std::size_t>(CanvasView::kMaxTextLength));
 }
 
 } // namespace
