@@ -461,8 +461,11 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
     fill.a = plain ? 0 : 1;
     if (!plain)
         ink = AnnotationRenderer::labelColor(fill);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: %1; color: %2; }")
-                             .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb)));
+    // Filled fields get the rounded corners of the bubble and note they become.
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; border-radius: %3px; padding: 0 4px; background: %1; color: %2; }")
+            .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb))
+            .arg(plain ? 0 : 6));
     field->installEventFilter(this);
     connect(field, &QLineEdit::editingFinished, this, &CanvasView::commitText);
     textField_ = field;

@@ -91,6 +91,8 @@ TEST_F(CanvasTextEntryTest, FieldIsPlacedAndStyledForItsKind)
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Question note…"));
     EXPECT_TRUE(field->alignment() & Qt::AlignRight);
     EXPECT_LT(field->geometry().right(), canvas->viewPoint({ 300, 100 }).x());
+    QTest::keyClicks(field, "Why here?");
+    test::keepShot(canvas->grab().toImage(), "note.png");
     canvas->cancelText();
     EXPECT_TRUE(items().empty());
 
@@ -99,6 +101,10 @@ TEST_F(CanvasTextEntryTest, FieldIsPlacedAndStyledForItsKind)
     canvas->selectAll();
     canvas->setTool(Tool::callout);
     EXPECT_EQ(canvas->activeColor(), canvas->color());
+    click({ 200, 300 }, Qt::AltModifier);
+    ASSERT_NE(canvas->textField(), nullptr);
+    QTest::keyClicks(canvas->textField(), "Look");
+    test::keepShot(canvas->grab().toImage(), "callout.png");
 }
 
 TEST_F(CanvasTextEntryTest, EndingTheEntryByFocusOrNewEntryCommits)
