@@ -162,8 +162,7 @@ public:
     void cancelText();
     QLineEdit* textField() const { return textField_; }
 
-    // The editor window's eight callbacks. Hover colours and crop states are reported once the
-    // canvas measures and crops.
+    // The editor window's eight callbacks.
     std::function<void()> onChange;
     std::function<void(Tool)> onToolChange;
     std::function<void(std::optional<RGBA>)> onHoverColor;
