@@ -3,6 +3,7 @@
 
 #include "ZorvApp/base/QtBridge.h"
 #include "core/annotation/CanvasLimits.h"
+#include "core/text/Text.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -103,6 +104,10 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     // Taking focus ends an open text entry, which makes its mark first.
     commitText();
     setFocus(Qt::MouseFocusReason);
+    if (!measureAxes_.empty() && tool_ != Tool::crop) {
+        stampMeasurements();
+        return;
+    }
     const Point at = imagePoint(event->position());
     dragStart_ = at;
     draftIsMove_ = false;
@@ -123,6 +128,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         break;
     }
     case Tool::crop:
+        pressInCrop(event->position(), at, false);
         break;
     case Tool::markerIssue:
     case Tool::markerQuestion:
@@ -182,11 +188,35 @@ std::optional<QRegion> CanvasView::motionRegion() const
     return region;
 }
 
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click applies a crop; everywhere else it is a second press.
+    if (event->button() == Qt::LeftButton && tool_ == Tool::crop && measureAxes_.empty()) {
+        commitText();
+        dragStart_ = imagePoint(event->position());
+        pressInCrop(event->position(), *dragStart_, true);
+        update();
+        return;
+    }
+    mousePressEvent(event);
+}
+
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
 {
     const Point p = imagePoint(event->position());
-    if (!(event->buttons() & Qt::LeftButton) || tool_ == Tool::crop)
+    hover(event->position());
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (tool_ == Tool::crop)
+            updateCropCursor(event->position());
+        else
+            setCursor(tool_ == Tool::text ? Qt::IBeamCursor : tool_ == Tool::select ? Qt::ArrowCursor : Qt::CrossCursor);
         return;
+    }
+    if (tool_ == Tool::crop) {
+        if (cropRect_)
+            dragCrop(p);
+        return;
+    }
     if (!dragStart_) {
         if (marquee_) {
             marquee_->end = p;
@@ -268,7 +298,13 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     const Point at = imagePoint(event->position());
-    if (tool_ != Tool::crop && dragStart_) {
+    if (tool_ == Tool::crop) {
+        cropDrag_.reset();
+        dragStart_.reset();
+        update();
+        return;
+    }
+    if (dragStart_) {
         if (groupMove_) {
             if (groupMove_->dx != 0 || groupMove_->dy != 0) {
                 std::vector<Annotation> moved = groupMove_->originals;
@@ -299,8 +335,58 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
+namespace {
+
+std::optional<CanvasView::Axis> measureAxis(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return CanvasView::Axis::horizontal;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return CanvasView::Axis::vertical;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool CanvasView::event(QEvent* event)
+{
+    // Tab copies the hovered colour instead of moving the focus on.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void CanvasView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Tab) {
+        copyHoverColor();
+        return;
+    }
+    if (const std::optional<Axis> axis = measureAxis(event->key())) {
+        measureAxes_.insert(*axis);
+        update();
+        return;
+    }
+    if (cropRect_) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            applyCrop();
+            return;
+        case Qt::Key_Escape:
+            cancelCrop();
+            return;
+        default:
+            break;
+        }
+    }
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const QString typed = event->text();
     if (!command && typed.size() == 1)
@@ -324,6 +410,29 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void CanvasView::keyReleaseEvent(QKeyEvent* event)
+{
+    const std::optional<Axis> axis = measureAxis(event->key());
+    if (!axis) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // A held key repeats as release and press pairs; only the real release lets go.
+    if (event->isAutoRepeat())
+        return;
+    measureAxes_.erase(*axis);
+    update();
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event)
+{
+    if (!measureAxes_.empty()) {
+        measureAxes_.clear();
+        update();
+    }
+    QWidget::focusOutEvent(event);
+}
+
 // --- text, callout and note entry -----------------------------------------------------------
 
 void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std::optional<Point> tip)
@@ -335,6 +444,7 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
 
     auto* field = new QLineEdit(this);
     field->setFrame(false);
+    field->setMaxLength(kMaxTextLength);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     const bool plain = !marker && !tip;
     RGBA fill { 0, 0, 0, 0 };
@@ -344,15 +454,18 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
         fill = zorv::color(*marker);
     } else if (tip) {
         field->setPlaceholderText(QStringLiteral("Callout…"));
-        fill = color_;
+        fill = activeColor();
     } else {
         field->setPlaceholderText(QStringLiteral("Type…"));
     }
     fill.a = plain ? 0 : 1;
     if (!plain)
         ink = AnnotationRenderer::labelColor(fill);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: %1; color: %2; }")
-                             .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb)));
+    // Filled fields get the rounded corners of the bubble and note they become.
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; border-radius: %3px; padding: 0 4px; background: %1; color: %2; }")
+            .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb))
+            .arg(plain ? 0 : 6));
     field->installEventFilter(this);
     connect(field, &QLineEdit::editingFinished, this, &CanvasView::commitText);
     textField_ = field;
@@ -453,13 +566,61 @@ void CanvasView::closeTextField()
     setFocus(Qt::OtherFocusReason);
 }
 
-bool CanvasView::eventFilter(QObject* watched, QEvent* event)
+bool CanvasView::textFieldKey(QKeyEvent* event)
 {
-    if (watched == textField_ && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    QLineEdit* field = textField_;
+    if (event->key() == Qt::Key_Escape) {
         cancelText();
         return true;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier);
+    const bool plain = mods == Qt::NoModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    const int key = event->key();
+    if (!((key == Qt::Key_Backspace || key == Qt::Key_Delete) && plain)
+        && !((key == Qt::Key_Left || key == Qt::Key_Right) && (plain || shift)))
+        return false;
+    // Steps go by whole user-perceived characters: an emoji sequence or a letter with its
+    // accents is deleted and crossed as one.
+    const QString text = field->text();
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    const auto cursor = static_cast<std::size_t>(field->cursorPosition());
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (field->hasSelectedText()) {
+            field->del();
+            return true;
+        }
+        const std::size_t from = key == Qt::Key_Backspace ? text::previousGraphemeBoundary(units, cursor) : cursor;
+        const std::size_t to = key == Qt::Key_Backspace ? cursor : text::nextGraphemeBoundary(units, cursor);
+        if (from == to)
+            return true;
+        field->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+        field->del();
+        return true;
+    }
+    if (plain && field->hasSelectedText()) {
+        const int start = field->selectionStart();
+        const int end = field->selectionEnd();
+        field->setCursorPosition(key == Qt::Key_Left ? start : end);
+        return true;
+    }
+    const std::size_t target
+        = key == Qt::Key_Left ? text::previousGraphemeBoundary(units, cursor) : text::nextGraphemeBoundary(units, cursor);
+    if (shift) {
+        int anchor = static_cast<int>(cursor);
+        if (field->hasSelectedText())
+            anchor = field->selectionStart() == anchor ? field->selectionEnd() : field->selectionStart();
+        field->setSelection(anchor, static_cast<int>(target) - anchor);
+    } else {
+        field->setCursorPosition(static_cast<int>(target));
+    }
+    return true;
+}
+
+bool CanvasView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textField_ && event->type() == QEvent::KeyPress && textFieldKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -48,6 +48,7 @@ CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, con
     rescale_.setInterval(kRescaleDelayMs);
     connect(&rescale_, &QTimer::timeout, this, &CanvasView::rescaleBase);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     setCursor(Qt::CrossCursor);
 }
 
@@ -75,9 +76,14 @@ void CanvasView::setPresentation(const std::optional<Presentation>& presentation
 
 void CanvasView::setTool(Tool tool)
 {
+    const Tool old = tool_;
     tool_ = tool;
     if (tool != Tool::select)
         setSelectedIDs({});
+    if (tool == Tool::crop && old != Tool::crop)
+        beginCrop();
+    else if (old == Tool::crop && tool != Tool::crop && cropRect_)
+        endCrop();
     setCursor(tool == Tool::text ? Qt::IBeamCursor : tool == Tool::select ? Qt::ArrowCursor : Qt::CrossCursor);
     if (onToolChange)
         onToolChange(tool);
@@ -288,6 +294,9 @@ void CanvasView::paintEvent(QPaintEvent* event)
             || draft_->kind == AnnotationKind::spotlight))
         drawRegionAffordance(
             painter, draft_->bounds(), QString::fromUtf8(ToolInfo::titleForKind(draft_->kind).value_or("")));
+    if (cropRect_)
+        drawCropOverlay(painter, *cropRect_);
+    drawMeasurements(painter);
 }
 
 const QImage& CanvasView::pictureAt(double devicePixelsPerPixel)
@@ -417,6 +426,14 @@ void CanvasView::deleteSelection()
     setSelectedIDs({});
     changed();
     update();
+}
+
+void CanvasView::copy()
+{
+    if (!copyImage)
+        return;
+    if (std::optional<Capture> capture = exportCapture())
+        copyImage(*capture);
 }
 
 void CanvasView::selectAll()

@@ -6,6 +6,7 @@
 #include "core/annotation/AnnotationDocument.h"
 #include "core/editor/EditorState.h"
 #include "core/editor/Tool.h"
+#include "core/image/CropGeometry.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -16,7 +17,9 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 namespace zorv {
@@ -35,6 +38,8 @@ public:
     // In view points, the same at every zoom and scale.
     static constexpr double kTolerancePoints = 6;
     static constexpr double kHandleGrabPoints = 8;
+    // UTF-16 units a text, callout or note may hold; a larger paste is cut, as fields do.
+    static constexpr int kMaxTextLength = 5000;
     // How long the zoom must stay put before the image is reduced to it for drawing.
     static constexpr int kRescaleDelayMs = 120;
 
@@ -99,6 +104,55 @@ public:
     void redo();
     void deleteSelection();
     void selectAll();
+    // Puts the marked-up capture on the clipboard through `copyImage`; nothing when the export
+    // fails or no one is listening.
+    void copy();
+
+    // --- styles -----------------------------------------------------------------------------
+    // Which inspector sections apply to the selection, or to the tool without one.
+    struct OptionsContext {
+        bool color = false;
+        bool width = false;
+        bool operator==(const OptionsContext&) const = default;
+    };
+    std::optional<OptionsContext> optionsContext() const;
+    std::optional<AnnotationKind> selectedKind() const;
+    RGBA activeColor() const;
+    double activeStrokePoints() const;
+    // Each restyles the selection in one undo step, and only when a mark changes.
+    void applyColor(const RGBA& color);
+    void applyStrokePoints(double points);
+    void applyStyle(const RGBA& color, double strokePoints);
+
+    // --- crop, padding ----------------------------------------------------------------------
+    // While crop mode is on: the rectangle being chosen, in image pixels.
+    const std::optional<Rect>& cropRect() const { return cropRect_; }
+    void setCropRect(const std::optional<Rect>& rect);
+    // Width ÷ height a crop is held to; none is free.
+    const std::optional<double>& cropAspect() const { return cropAspect_; }
+    void setCropAspect(const std::optional<double>& aspect) { cropAspect_ = aspect; }
+    void applyCrop();
+    void cancelCrop();
+    std::optional<CropHandle> cropHandle(QPointF view) const;
+    Point clampedToViewport(Point p) const;
+    // Grows what is output by this many points on every side, in one undo step.
+    void addPadding(double points);
+
+    // --- measuring and hover colour ---------------------------------------------------------
+    enum class Axis { horizontal, vertical };
+    struct Measurement {
+        Point from;
+        Point to;
+        int points = 0;
+    };
+    const std::set<Axis>& measureAxes() const { return measureAxes_; }
+    const std::optional<Point>& hoverPoint() const { return hoverPoint_; }
+    const std::optional<RGBA>& hoverColor() const { return hoverColor_; }
+    std::optional<RGBA> pixelColor(Point image) const;
+    std::optional<Measurement> measurement(Axis axis);
+    // Tab: the hovered colour as text in the chosen format, on the clipboard.
+    void copyHoverColor();
+    void stampMeasurements();
     // Fires onChange, onCanvasChange, onMetricsChange and onOptionsChange, in that order.
     void changed();
 
@@ -108,8 +162,7 @@ public:
     void cancelText();
     QLineEdit* textField() const { return textField_; }
 
-    // The editor window's eight callbacks. Hover colours and crop states are reported once the
-    // canvas measures and crops.
+    // The editor window's eight callbacks.
     std::function<void()> onChange;
     std::function<void(Tool)> onToolChange;
     std::function<void(std::optional<RGBA>)> onHoverColor;
@@ -118,6 +171,8 @@ public:
     std::function<void()> onOptionsChange;
     std::function<void()> onCanvasChange;
     std::function<void(bool)> onCropStateChange;
+    // How an exported capture reaches the clipboard; the window hands in the output service's.
+    std::function<void(const Capture&)> copyImage;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +181,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -140,7 +200,33 @@ private:
         std::unordered_set<Uuid> base;
     };
 
+    struct NewBox {
+        Point start;
+    };
+    struct MoveBox {
+        Rect original;
+        Point grab;
+    };
+    struct ResizeBox {
+        Rect original;
+        CropHandle handle;
+    };
+    using CropDrag = std::variant<NewBox, MoveBox, ResizeBox>;
+
     Annotation makeAnnotation(AnnotationKind kind, Point at) const;
+    void beginCrop();
+    // Drops the rectangle without applying, reporting the end of crop mode.
+    void endCrop();
+    void pressInCrop(QPointF view, Point at, bool doubleClick);
+    void dragCrop(Point to);
+    void updateCropCursor(QPointF view);
+    void drawCropOverlay(QPainter& painter, const Rect& rect);
+    void hover(QPointF view);
+    void drawMeasurements(QPainter& painter);
+    // The selected marks in document order.
+    std::vector<Annotation> selectedMarks() const;
+    void replaceChanged(const std::vector<Annotation>& before, const std::vector<Annotation>& after);
+    bool textFieldKey(QKeyEvent* event);
     double tolerance() const;
     double pointsToPixels(double points) const { return points * base_.scale; }
     void pressWithSelectTool(QPointF view, Point at, bool shift);
@@ -185,6 +271,16 @@ private:
     std::optional<Point> textOrigin_;
     std::optional<MarkerType> pendingMarker_;
     std::optional<Point> pendingTip_;
+
+    std::optional<Rect> cropRect_;
+    std::optional<double> cropAspect_;
+    std::optional<CropDrag> cropDrag_;
+
+    std::set<Axis> measureAxes_;
+    std::optional<Point> hoverPoint_;
+    std::optional<RGBA> hoverColor_;
+    // The image as straight RGBA bytes, made on first measuring.
+    QImage pixels_;
 };
 
 } // namespace zorv

@@ -1,5 +1,6 @@
 #include "core/text/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -30,6 +31,42 @@ std::size_t graphemeCount(std::string_view utf8)
         ++count;
     utext_close(text);
     return count;
+}
+
+namespace {
+
+// Runs `step` on a character break iterator over `utf16`; `fallback` when ICU can't make one.
+template <class Step>
+std::size_t withBreaks(std::u16string_view utf16, std::size_t fallback, Step step)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return fallback;
+    const icu::UnicodeString text(false, utf16.data(), static_cast<int32_t>(utf16.size()));
+    breaks->setText(text);
+    const int32_t at = step(*breaks);
+    return at == icu::BreakIterator::DONE ? fallback : static_cast<std::size_t>(at);
+}
+
+} // namespace
+
+std::size_t previousGraphemeBoundary(std::u16string_view utf16, std::size_t offset)
+{
+    offset = std::min(offset, utf16.size());
+    if (offset == 0)
+        return 0;
+    return withBreaks(utf16, offset - 1,
+        [&](icu::BreakIterator& breaks) { return breaks.preceding(static_cast<int32_t>(offset)); });
+}
+
+std::size_t nextGraphemeBoundary(std::u16string_view utf16, std::size_t offset)
+{
+    if (offset >= utf16.size())
+        return utf16.size();
+    return withBreaks(utf16, offset + 1,
+        [&](icu::BreakIterator& breaks) { return breaks.following(static_cast<int32_t>(offset)); });
 }
 
 std::string uppercased(std::string_view utf8)

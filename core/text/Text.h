@@ -14,6 +14,12 @@ namespace zorv::text {
 // User-perceived characters (extended grapheme clusters): "e\u0301" and a flag emoji count 1.
 std::size_t graphemeCount(std::string_view utf8);
 
+// Grapheme boundaries of UTF-16 text (what text fields hold), as code-unit offsets: the nearest
+// one before `offset`, or 0; the nearest one after it, or the text's length. Editing steps by
+// these so that an emoji sequence or a letter with its accents goes as one.
+std::size_t previousGraphemeBoundary(std::u16string_view utf16, std::size_t offset);
+std::size_t nextGraphemeBoundary(std::u16string_view utf16, std::size_t offset);
+
 // Full Unicode case mapping, independent of the user's locale ("ß" upper-cases to "SS").
 std::string uppercased(std::string_view utf8);
 std::string lowercased(std::string_view utf8);

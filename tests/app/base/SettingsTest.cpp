@@ -5,6 +5,7 @@
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/capture/CaptureSettings.h"
 
+#include "support/qt/LogLines.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -322,6 +323,38 @@ TEST_F(SettingsStore, StylePresetsAsJsonText)
         SCOPED_TRACE(c.name);
         writeIni(c.ini + "\n");
         EXPECT_EQ(EditorSettings::stylePresets().size(), c.count);
+    }
+}
+
+TEST_F(SettingsStore, SavingOverUnreadableStylePresetsKeepsThemAside)
+{
+    struct Case {
+        const char* name;
+        std::string ini;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"not_json", "stylePresets=styles", true},
+        {"newer_shape", R"(stylePresets="[{"name":"A","colour":"red"}]")", true},
+        {"empty_list", "stylePresets=[]", false},
+        {"nothing_stored", "", false},
+    };
+    const std::vector<StylePreset> saved = {{"New", {0, 0, 1, 1}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(c.ini + "\n");
+        const std::optional<std::string> before = Settings::jsonText(SettingsKey::stylePresets);
+        test::LogLines log;
+        EditorSettings::setStylePresets(saved);
+        EXPECT_EQ(EditorSettings::stylePresets(), saved);
+        EXPECT_EQ(fileText().find("stylePresets.unreadable-") != std::string::npos, c.keptAside);
+        ASSERT_EQ(log.lines.size(), c.keptAside ? 1 : 0);
+        if (c.keptAside) {
+            const QString line = log.lines.front();
+            const qsizetype from = line.indexOf(QStringLiteral("stylePresets.unreadable-"));
+            const QString key = line.mid(from, line.lastIndexOf(QLatin1Char('"')) - from);
+            EXPECT_EQ(Settings::stringValue(key).value_or(QString()).toStdString(), *before);
+        }
     }
 }
 

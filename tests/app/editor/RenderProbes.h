@@ -41,6 +41,14 @@ inline ::testing::AssertionResult colourNear(
                                          << expected.name(QColor::HexArgb).toStdString();
 }
 
+// Keeps a picture of the view for a person to look at when ZORV_SHOT_DIR names a folder.
+inline void keepShot(const QImage& shot, const char* name)
+{
+    const QByteArray folder = qgetenv("ZORV_SHOT_DIR");
+    if (!folder.isEmpty())
+        shot.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
+}
+
 // How many pixels of a rectangle are close to a colour.
 inline int countNear(const QImage& image, QRect area, QColor colour, int tolerance = 40)
 {

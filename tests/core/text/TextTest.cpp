@@ -29,6 +29,35 @@ TEST(Text, GraphemeCountCountsWhatTheUserSees)
     }
 }
 
+TEST(Text, GraphemeBoundariesStepOverWholeClusters)
+{
+    // "a", "e" + combining acute, a family emoji joined by ZWJ (8 code units), "b".
+    const std::u16string text = u"ae\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467b";
+    struct Row {
+        const char* name;
+        std::size_t offset;
+        std::size_t previous;
+        std::size_t next;
+    };
+    const Row rows[] = {
+        {"start", 0, 0, 1},
+        {"before_accented_letter", 1, 0, 3},
+        {"inside_accented_letter", 2, 1, 3},
+        {"before_emoji", 3, 1, 11},
+        {"inside_emoji", 6, 3, 11},
+        {"after_emoji", 11, 3, 12},
+        {"end", 12, 11, 12},
+        {"past_end", 40, 11, 12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(previousGraphemeBoundary(text, row.offset), row.previous);
+        EXPECT_EQ(nextGraphemeBoundary(text, row.offset), row.next);
+    }
+    EXPECT_EQ(previousGraphemeBoundary(u"", 0), 0U);
+    EXPECT_EQ(nextGraphemeBoundary(u"", 0), 0U);
+}
+
 TEST(Text, CaseMappingIsUnicodeAware)
 {
     EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
