@@ -16,6 +16,8 @@ WorkerPools::WorkerPools() : previous_(currentPools)
     encoding_.setMaxThreadCount(2);
     historyWriter_.setMaxThreadCount(2);
     capture_.setMaxThreadCount(2);
+    recognition_.setMaxThreadCount(2);
+    recognition_.setExpiryTimeout(-1);
     currentPools = this;
 }
 
@@ -38,6 +40,7 @@ WorkerPools& WorkerPools::current()
 void WorkerPools::waitForDone()
 {
     capture_.waitForDone();
+    recognition_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
 }

@@ -48,10 +48,6 @@ void CaptureCoordinator::captureFullscreen()
     });
 }
 
-void CaptureCoordinator::captureActiveWindow() { logNotAvailable(QStringLiteral("active window capture")); }
-void CaptureCoordinator::captureAnyWindow() { logNotAvailable(QStringLiteral("window capture")); }
 void CaptureCoordinator::scrollingCapture() { logNotAvailable(QStringLiteral("scrolling capture")); }
-void CaptureCoordinator::recognizeText() { logNotAvailable(QStringLiteral("text recognition")); }
-void CaptureCoordinator::recordWindow() { logNotAvailable(QStringLiteral("window recording")); }
 
 } // namespace zorv

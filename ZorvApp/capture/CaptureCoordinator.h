@@ -2,7 +2,10 @@
 
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/capture/SelectionOverlay.h"
+#include "ZorvApp/capture/WindowPicker.h"
+#include "core/capture/ScreenWindow.h"
 #include "core/geometry/Geometry.h"
+#include "platform/capture/DisplayCapture.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QScreen;
 
@@ -17,6 +21,7 @@ namespace zorv {
 
 struct CaptureError;
 class ScreenCaptureService;
+class WindowList;
 
 // Turns capture requests into captures and hands them on, one flow at a time: a request that
 // comes while a flow runs is dropped without a word. Every entry point returns at once.
@@ -53,6 +58,8 @@ public:
     const std::optional<LastArea>& lastArea() const { return lastArea_; }
     // The one area and colour-pick overlay, reused by every flow.
     SelectionOverlay& overlay() { return overlay_; }
+    // The one window picker, reused by the window flows.
+    WindowPicker& windowPicker() { return windowPicker_; }
 
     // What the flows use. `deliver` is handed in; the others default to the session's services.
     std::function<void(const Capture&)> deliver;
@@ -63,8 +70,25 @@ public:
     std::function<QList<QScreen*>()> screens = &sessionScreens;
     // Puts text alone on the clipboard.
     std::function<void(const QString&)> copyText = &copyPlainText;
+    // The session's windows; without one the window flows fail with the reason.
+    std::shared_ptr<WindowList> windowList;
+    // Reads the text and codes of an image off the main thread and answers on it ("" for
+    // nothing found); without one nothing is ever found.
+    std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
+    // The capture sound, played when "playSound" is on.
+    std::function<void()> playSound = [] {};
+    // The window the user picked for recording; the recorder takes it from here.
+    std::function<void(const ScreenWindow&)> startWindowRecording = &windowRecordingUnavailable;
 
 private:
+    static void windowRecordingUnavailable(const ScreenWindow& window);
+    // The window flows: the candidates, a failure, or nothing picked.
+    void pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen);
+    // Grabs one window off the main thread with our own windows out of the way, then delivers
+    // it or alerts.
+    void grabWindow(std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find,
+                    const QString& noWindow);
+
     static QList<QScreen*> sessionScreens();
     static void copyPlainText(const QString& text);
     // Freezes the screen under the pointer, lets the user select on it, remembers the area and
@@ -76,6 +100,7 @@ private:
     bool busy_ = false;
     std::optional<LastArea> lastArea_;
     SelectionOverlay overlay_;
+    WindowPicker windowPicker_;
     // Completions that arrive after the coordinator is gone find this expired.
     std::shared_ptr<CaptureCoordinator*> self_;
 };
