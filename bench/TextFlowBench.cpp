@@ -7,16 +7,15 @@
 #include "ZorvApp/capture/SelectionView.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/kit/Toast.h"
+#include "bench/TextSamples.h"
 #include "platform/text/TextRecognizer.h"
 #include "tests/fakes/FakeDisplayCapture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <benchmark/benchmark.h>
 
@@ -27,15 +26,7 @@ namespace {
 // A white screen with one 14-pixel line in its top-left 600 × 100.
 void paintLine(zorv::RgbaImage& desktop)
 {
-    QImage image(desktop.width, desktop.height, QImage::Format_RGBA8888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(20, 55, "Invoice total 42.50");
-    painter.end();
+    const QImage image = zorv::bench::invoiceLine({ desktop.width, desktop.height });
     for (int y = 0; y < desktop.height; ++y)
         std::memcpy(desktop.row(y), image.constScanLine(y), desktop.rowBytes());
 }
@@ -54,13 +45,12 @@ bool waitFor(const std::function<bool()>& condition)
 
 void drag(QWidget* view, QPointF from, QPointF to)
 {
-    QMouseEvent down(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(
+        QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &down);
     QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    QMouseEvent up(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &up);
 }
 
@@ -75,8 +65,8 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
     fake->displayList[0].name = screen->name().toStdString();
     paintLine(fake->desktop);
     zorv::ScreenCaptureService service(std::move(fake));
-    zorv::TextRecognitionService recognition(zorv::makeTextRecognizer(), zorv::makeBarcodeReader(),
-                                             pools.recognition());
+    zorv::TextRecognitionService recognition(
+        zorv::makeTextRecognizer(), zorv::makeBarcodeReader(), pools.recognition());
 
     zorv::CaptureCoordinator coordinator;
     coordinator.captureService = [&]() -> zorv::ScreenCaptureService& { return service; };
@@ -97,7 +87,7 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
         coordinator.recognizeText();
         if (!waitFor([&] { return coordinator.overlay().isShown(); }))
             return false;
-        drag(coordinator.overlay().view(), {0, 0}, {600, 100});
+        drag(coordinator.overlay().view(), { 0, 0 }, { 600, 100 });
         return waitFor([&] { return copies > before; });
     };
     // The first run starts the recognition thread's engine.

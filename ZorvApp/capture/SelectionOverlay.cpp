@@ -1,26 +1,15 @@
 #include "ZorvApp/capture/SelectionOverlay.h"
 
+#include "ZorvApp/capture/ChooserInput.h"
 #include "ZorvApp/capture/SelectionView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
 namespace zorv {
-namespace {
 
-constexpr int kGrabAttempts = 50;
-constexpr int kGrabRetryMs = 10;
-
-// Tests run without a window system, where there is nothing to grab or raise.
-bool offscreen()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-} // namespace
+using ChooserInput::offscreen;
 
 SelectionOverlay::~SelectionOverlay()
 {
@@ -113,26 +102,8 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
     if (!offscreen())
         view->raise();
     view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));
-    grabInput(kGrabAttempts);
-}
-
-void SelectionOverlay::grabInput(int attemptsLeft)
-{
-    if (!shown_ || !view_ || offscreen())
-        return;
-    view_->grabKeyboard();
-    view_->grabMouse();
-    // A grab fails while another client holds one (a menu closing, a key still down elsewhere);
-    // those end within moments, so try again for a while.
-    QWindow* handle = view_->windowHandle();
-    const bool held = !handle || (handle->setKeyboardGrabEnabled(true) && handle->setMouseGrabEnabled(true));
-    if (held || attemptsLeft <= 1)
-        return;
     QPointer<SelectionOverlay> self(this);
-    QTimer::singleShot(kGrabRetryMs, this, [self, attemptsLeft] {
-        if (self)
-            self->grabInput(attemptsLeft - 1);
-    });
+    ChooserInput::grab(view, this, [self] { return self && self->isShown(); });
 }
 
 void SelectionOverlay::close()
@@ -141,8 +112,7 @@ void SelectionOverlay::close()
         return;
     shown_ = false;
     if (SelectionView* view = view_) {
-        view->releaseKeyboard();
-        view->releaseMouse();
+        ChooserInput::release(view);
         // Kept for the next showing; hidden, it holds no grabs.
         view->hide();
     }

@@ -7,8 +7,8 @@
 
 namespace zorv {
 
-TextRecognitionService::TextRecognitionService(std::shared_ptr<TextRecognizer> text,
-                                               std::shared_ptr<BarcodeReader> codes, QThreadPool& workers)
+TextRecognitionService::TextRecognitionService(
+    std::shared_ptr<TextRecognizer> text, std::shared_ptr<BarcodeReader> codes, QThreadPool& workers)
     : text_(std::move(text))
     , codes_(std::move(codes))
     , workers_(workers)

@@ -20,8 +20,8 @@ class TextRecognitionService {
 public:
     using Completion = std::function<void(std::string text)>;
 
-    TextRecognitionService(std::shared_ptr<TextRecognizer> text, std::shared_ptr<BarcodeReader> codes,
-                           QThreadPool& workers);
+    TextRecognitionService(
+        std::shared_ptr<TextRecognizer> text, std::shared_ptr<BarcodeReader> codes, QThreadPool& workers);
     ~TextRecognitionService();
     TextRecognitionService(const TextRecognitionService&) = delete;
     TextRecognitionService& operator=(const TextRecognitionService&) = delete;

@@ -27,8 +27,8 @@ std::vector<ScreenScale> screenScales(const QList<QScreen*>& screens)
         if (!screen)
             continue;
         const QRect pixels = ScreenCaptureService::pixelGeometry(screen);
-        scales.push_back({screen->name().toStdString(), {pixels.x(), pixels.y(), pixels.width(), pixels.height()},
-                          screen->devicePixelRatio()});
+        scales.push_back({ screen->name().toStdString(), { pixels.x(), pixels.y(), pixels.width(), pixels.height() },
+            screen->devicePixelRatio() });
     }
     return scales;
 }
@@ -36,8 +36,8 @@ std::vector<ScreenScale> screenScales(const QList<QScreen*>& screens)
 CaptureError captureError(const CaptureFailure& failure)
 {
     if (failure.reason == rawValue(WindowCaptureError::noDisplay))
-        return {CaptureError::Kind::noDisplay, {}};
-    return {CaptureError::Kind::failed, failure.reason};
+        return { CaptureError::Kind::noDisplay, {} };
+    return { CaptureError::Kind::failed, failure.reason };
 }
 
 // Our own visible windows (toasts, the corner thumbnail, editors) would be grabbed with the
@@ -62,8 +62,7 @@ void showAgain(const std::vector<QPointer<QWidget>>& hidden)
 }
 
 // Runs `work` on a capture worker and `then` with its result on the main thread.
-template <typename Result>
-void offMainThread(std::function<Result()> work, std::function<void(Result)> then)
+template <typename Result> void offMainThread(std::function<Result()> work, std::function<void(Result)> then)
 {
     QPointer<QObject> context(qApp);
     WorkerPools::current().capture().start([context, work = std::move(work), then = std::move(then)]() mutable {
@@ -94,7 +93,7 @@ void CaptureCoordinator::captureActiveWindow()
     busy_ = true;
     const std::vector<ScreenScale> scales = screenScales(screens());
     grabWindow([scales](WindowList& list) { return WindowGrab::activeWindow(list, scales); },
-               QStringLiteral("No window to capture"));
+        QStringLiteral("No window to capture"));
 }
 
 void CaptureCoordinator::captureAnyWindow()
@@ -127,7 +126,7 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
     offMainThread<Candidates>(
         [list, scales]() -> Candidates {
             if (!list)
-                return Unexpected(CaptureFailure {"window capture isn't set up"});
+                return Unexpected(CaptureFailure { "window capture isn't set up" });
             return WindowGrab::candidates(*list, scales);
         },
         [weak, screen, noWindows, chosen = std::move(chosen)](Candidates candidates) {
@@ -180,7 +179,7 @@ void CaptureCoordinator::grabWindow(
     offMainThread<Shot>(
         [list, display, scales, background, solid, find = std::move(find)]() -> Shot {
             if (!list)
-                return Unexpected(CaptureFailure {"window capture isn't set up"});
+                return Unexpected(CaptureFailure { "window capture isn't set up" });
             auto window = find(*list);
             if (!window)
                 return Unexpected(window.error());
@@ -208,10 +207,10 @@ void CaptureCoordinator::grabWindow(
             }
             QImage image = wrapImage(std::move((*shot)->image), false);
             if (image.isNull()) {
-                coordinator.showFailureAlert({CaptureError::Kind::failed, "the window's picture was empty"});
+                coordinator.showFailureAlert({ CaptureError::Kind::failed, "the window's picture was empty" });
                 return;
             }
-            coordinator.deliver(Capture {std::move(image), (*shot)->scale, std::nullopt});
+            coordinator.deliver(Capture { std::move(image), (*shot)->scale, std::nullopt });
         });
 }
 

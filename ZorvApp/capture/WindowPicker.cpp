@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/WindowPicker.h"
 
+#include "ZorvApp/capture/ChooserInput.h"
 #include "ZorvApp/capture/OverlayPainting.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
@@ -11,19 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
 namespace zorv {
 namespace {
 
-constexpr int kGrabAttempts = 50;
-constexpr int kGrabRetryMs = 10;
-
-bool offscreen()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+using ChooserInput::offscreen;
 
 QRectF toQRect(const Rect& rect)
 {
@@ -131,8 +124,8 @@ void PickerView::paintEvent(QPaintEvent* event)
     painter.setFont(labelFont());
     painter.setPen(Qt::white);
     painter.drawText(pill.adjusted(WindowPickerModel::pillPaddingX, WindowPickerModel::pillPaddingY,
-                                   -WindowPickerModel::pillPaddingX, -WindowPickerModel::pillPaddingY),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, labelText());
+                         -WindowPickerModel::pillPaddingX, -WindowPickerModel::pillPaddingY),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, labelText());
 }
 
 void PickerView::mouseMoveEvent(QMouseEvent* event)
@@ -178,8 +171,8 @@ WindowPicker::~WindowPicker()
     }
 }
 
-void WindowPicker::present(const Capture& frozen, std::vector<ScreenWindow> windows, QScreen* screen,
-                           Completion completion)
+void WindowPicker::present(
+    const Capture& frozen, std::vector<ScreenWindow> windows, QScreen* screen, Completion completion)
 {
     // An earlier showing still open would hold the grabs: end it as a cancel so its caller hears.
     if (shown_ && view_)
@@ -218,25 +211,8 @@ void WindowPicker::present(const Capture& frozen, std::vector<ScreenWindow> wind
         view->raise();
     view->setFocus();
     view->updateHover(view->mapFromGlobal(QCursor::pos().toPointF()));
-    grabInput(kGrabAttempts);
-}
-
-void WindowPicker::grabInput(int attemptsLeft)
-{
-    if (!shown_ || !view_ || offscreen())
-        return;
-    view_->grabKeyboard();
-    view_->grabMouse();
-    // Another client may hold a grab for a moment (the hot key's own press): try again a while.
-    QWindow* handle = view_->windowHandle();
-    const bool held = !handle || (handle->setKeyboardGrabEnabled(true) && handle->setMouseGrabEnabled(true));
-    if (held || attemptsLeft <= 1)
-        return;
-    QPointer<WindowPicker> self(this);
-    QTimer::singleShot(kGrabRetryMs, this, [self, attemptsLeft] {
-        if (self)
-            self->grabInput(attemptsLeft - 1);
-    });
+    QPointer<WindowPicker> picker(this);
+    ChooserInput::grab(view, this, [picker] { return picker && picker->isShown(); });
 }
 
 void WindowPicker::close()
@@ -245,8 +221,7 @@ void WindowPicker::close()
         return;
     shown_ = false;
     if (PickerView* view = view_) {
-        view->releaseKeyboard();
-        view->releaseMouse();
+        ChooserInput::release(view);
         view->hide();
     }
     if (focus_)

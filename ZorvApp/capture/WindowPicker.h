@@ -84,7 +84,6 @@ public:
 
 private:
     void close();
-    void grabInput(int attemptsLeft);
 
     QPointer<PickerView> view_;
     bool shown_ = false;

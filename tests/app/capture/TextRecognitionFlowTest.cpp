@@ -29,11 +29,11 @@ public:
         seenWidth = image.width;
         onMainThread = QThread::currentThread() == qApp->thread();
         if (failure)
-            return Unexpected(RecognitionFailure {"engine broke"});
+            return Unexpected(RecognitionFailure { "engine broke" });
         TextReading reading;
         double midY = 0.9;
         for (const std::string& line : lines) {
-            reading.lines.push_back({line, 0.1, midY, 0.05});
+            reading.lines.push_back({ line, 0.1, midY, 0.05 });
             midY -= 0.08;
         }
         return reading;
@@ -51,7 +51,7 @@ public:
     {
         std::vector<CodeReading> found;
         for (const std::string& payload : payloads)
-            found.push_back({payload, {0, 0, 1, 1}});
+            found.push_back({ payload, { 0, 0, 1, 1 } });
         return found;
     }
     std::vector<std::string> payloads;
@@ -85,13 +85,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.overlay().isShown(); }, 10000));
         SelectionView* view = coordinator.overlay().view();
         const QPointF from(50, 50), to(250, 150);
-        QMouseEvent down(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent down(
+            QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &down);
         QMouseEvent drag(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &drag);
-        QMouseEvent up(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
+        QMouseEvent up(
+            QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &up);
         // A closed toast stays the current one until it is deleted; the answer's toast is shown.
         ASSERT_TRUE(QTest::qWaitFor([&] { return Toast::panel() && Toast::panel()->isVisible(); }, 10000));
@@ -114,14 +114,14 @@ TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
         QString toast;
     };
     const Row rows[] = {
-        {"one_line", {"Invoice total 42.50"}, {}, "Invoice total 42.50", "Copied 19 characters of text"},
-        {"one_character", {"A"}, {}, "A", "Copied 1 character of text"},
-        {"characters_not_bytes", {"Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"}, {},
-         QString::fromUtf8("Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), "Copied 6 characters of text"},
-        {"two_lines_and_a_code", {"First line", "Second line"}, {"https://example.org/x"},
-         "First line\nSecond line\n\nhttps://example.org/x", "Copied 45 characters of text"},
-        {"a_code_alone", {}, {"PAYLOAD-1"}, "PAYLOAD-1", "Copied 9 characters of text"},
-        {"the_same_code_twice", {}, {"AB", "AB"}, "AB\nAB", "Copied 5 characters of text"},
+        { "one_line", { "Invoice total 42.50" }, {}, "Invoice total 42.50", "Copied 19 characters of text" },
+        { "one_character", { "A" }, {}, "A", "Copied 1 character of text" },
+        { "characters_not_bytes", { "Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" }, {},
+            QString::fromUtf8("Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), "Copied 6 characters of text" },
+        { "two_lines_and_a_code", { "First line", "Second line" }, { "https://example.org/x" },
+            "First line\nSecond line\n\nhttps://example.org/x", "Copied 45 characters of text" },
+        { "a_code_alone", {}, { "PAYLOAD-1" }, "PAYLOAD-1", "Copied 9 characters of text" },
+        { "the_same_code_twice", {}, { "AB", "AB" }, "AB\nAB", "Copied 5 characters of text" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,7 +129,7 @@ TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
         text->lines = row.lines;
         codes->payloads = row.payloads;
         recognise();
-        EXPECT_EQ(copied, QStringList {row.copied});
+        EXPECT_EQ(copied, QStringList { row.copied });
         EXPECT_EQ(Toast::panel()->message(), row.toast);
         EXPECT_FALSE(Toast::panel()->isError());
     }
@@ -139,7 +139,7 @@ TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
     EXPECT_EQ(sounds, static_cast<int>(std::size(rows)));
     EXPECT_TRUE(delivered.empty()) << "text captures don't go to history";
     ASSERT_TRUE(coordinator.lastArea());
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect {50, 50, 200, 100})) << "repeat area takes it";
+    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 50, 50, 200, 100 })) << "repeat area takes it";
 }
 
 TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
@@ -150,9 +150,9 @@ TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
         bool failure;
     };
     const Row rows[] = {
-        {"blank_area", {}, false},
-        {"only_spaces", {"   ", "\n"}, false},
-        {"engine_failure", {"never read"}, true},
+        { "blank_area", {}, false },
+        { "only_spaces", { "   ", "\n" }, false },
+        { "engine_failure", { "never read" }, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,7 +170,7 @@ TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
 
 TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)
 {
-    text->lines = {"quiet"};
+    text->lines = { "quiet" };
     Settings::setBool(SettingsKey::playSound, false);
     recognise();
     EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
@@ -180,7 +180,7 @@ TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)
 
 TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
 {
-    text->lines = {"late"};
+    text->lines = { "late" };
     bool answered = false;
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);

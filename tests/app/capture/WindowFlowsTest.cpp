@@ -32,8 +32,8 @@ void paint(RgbaImage& desktop, const PixelRect& rect, QColor colour)
         }
 }
 
-const PixelRect kFront {100, 80, 300, 200};
-const PixelRect kBack {250, 150, 320, 240};
+const PixelRect kFront { 100, 80, 300, 200 };
+const PixelRect kBack { 250, 150, 320, 240 };
 const QColor kFrontColour(200, 40, 40);
 const QColor kBackColour(40, 160, 60);
 
@@ -45,7 +45,7 @@ protected:
         Settings::registerDefaults();
         CoordinatorFixture::SetUp();
         list = std::make_shared<test::FakeWindowList>();
-        list->stack = {screenWindow(11, kFront, "Notes"), screenWindow(22, kBack, "")};
+        list->stack = { screenWindow(11, kFront, "Notes"), screenWindow(22, kBack, "") };
         list->active = 11;
         coordinator.windowList = list;
         coordinator.startWindowRecording = [this](const ScreenWindow& window) {
@@ -74,8 +74,8 @@ protected:
     }
     static void click(QWidget* w, QPointF at)
     {
-        QMouseEvent event(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(
+            QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     }
     static void key(QWidget* w, int code)
@@ -93,7 +93,7 @@ protected:
 TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
 {
     // Nothing draws around a window grabbed from the screen, so every treatment ends at its frame.
-    for (const char* background : {"transparent", "solid", "trimShadow"}) {
+    for (const char* background : { "transparent", "solid", "trimShadow" }) {
         SCOPED_TRACE(background);
         delivered.clear();
         Settings::setString(SettingsKey::windowBackground, background);
@@ -141,19 +141,21 @@ TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
         CaptureError expected;
     };
     const Row rows[] = {
-        {"list_fails", [&] { list->failure = CaptureFailure {"no window manager"}; },
-         {CaptureError::Kind::failed, "no window manager"}},
-        {"closed_before_the_grab", [&] { list->beforeRaise = [&](std::uint32_t id) { list->close(id); }; },
-         {CaptureError::Kind::failed, "the window was closed"}},
-        {"closed_during_the_grab", [&] { fake_->beforeGrab = [&] { list->close(11); }; },
-         {CaptureError::Kind::failed, "the window closed during the capture"}},
-        {"off_every_display",
-         [&] { list->stack.front().frame = {5000, 5000, 300, 200}; },
-         {CaptureError::Kind::noDisplay, {}}},
+        { "list_fails", [&] { list->failure = CaptureFailure { "no window manager" }; },
+            { CaptureError::Kind::failed, "no window manager" } },
+        { "closed_before_the_grab", [&] { list->beforeRaise = [&](std::uint32_t id) { list->close(id); }; },
+            { CaptureError::Kind::failed, "the window was closed" } },
+        { "closed_during_the_grab", [&] { fake_->beforeGrab = [&] { list->close(11); }; },
+            { CaptureError::Kind::failed, "the window closed during the capture" } },
+        { "off_every_display",
+            [&] {
+                list->stack.front().frame = { 5000, 5000, 300, 200 };
+            },
+            { CaptureError::Kind::noDisplay, {} } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        list->stack = {screenWindow(11, kFront, "Notes")};
+        list->stack = { screenWindow(11, kFront, "Notes") };
         list->active = 11;
         list->failure.reset();
         list->beforeRaise = nullptr;
@@ -165,7 +167,7 @@ TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
         ASSERT_TRUE(settled());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0], row.expected);
-        EXPECT_EQ(busyWhileAlerting, std::vector<bool> {false});
+        EXPECT_EQ(busyWhileAlerting, std::vector<bool> { false });
         EXPECT_TRUE(delivered.empty());
     }
     fake_->beforeGrab = nullptr;
@@ -179,7 +181,7 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     EXPECT_TRUE(coordinator.isBusy()) << "busy while the picker is open";
     EXPECT_EQ(view->model().itemList().size(), 2u);
 
-    move(view, {300, 200}); // where both windows lie
+    move(view, { 300, 200 }); // where both windows lie
     ASSERT_TRUE(view->model().hovered());
     EXPECT_EQ(view->model().hovered()->id, 11u);
     EXPECT_EQ(view->labelText(), QString::fromUtf8("Notes \u2014 300\u00D7200"));
@@ -188,12 +190,12 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     EXPECT_NEAR(pill.center().x(), kFront.x + kFront.width / 2.0, 1e-9);
 
     const int changes = view->hoverChanges();
-    move(view, {310, 210});
+    move(view, { 310, 210 });
     EXPECT_EQ(view->hoverChanges(), changes) << "moving inside the same window changes nothing";
-    move(view, {500, 350}); // only the window behind
+    move(view, { 500, 350 }); // only the window behind
     EXPECT_EQ(view->model().hovered()->id, 22u);
     EXPECT_EQ(view->labelText(), QString::fromUtf8("Window \u2014 320\u00D7240")) << "no application name";
-    move(view, {20, 500}); // the desktop
+    move(view, { 20, 500 }); // the desktop
     EXPECT_FALSE(view->model().hovered());
     EXPECT_TRUE(view->labelText().isEmpty());
 
@@ -201,14 +203,14 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     key(view, Qt::Key_A);
     EXPECT_TRUE(coordinator.windowPicker().isShown());
 
-    move(view, {300, 200});
-    click(view, {300, 200});
+    move(view, { 300, 200 });
+    click(view, { 300, 200 });
     EXPECT_FALSE(coordinator.windowPicker().isShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
     EXPECT_EQ(delivered[0].image.size(), QSize(kFront.width, kFront.height));
     EXPECT_EQ(delivered[0].image.pixelColor(0, 0), kFrontColour);
-    EXPECT_EQ(busyWhileDelivering, std::vector<bool> {false});
-    EXPECT_EQ(list->raised, std::vector<std::uint32_t> {11});
+    EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
+    EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
 }
 
 TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
@@ -218,8 +220,11 @@ TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
         std::function<void(PickerView*)> act;
     };
     const Row rows[] = {
-        {"escape", [](PickerView* v) { key(v, Qt::Key_Escape); }},
-        {"click_on_the_desktop", [](PickerView* v) { click(v, {20, 500}); }},
+        { "escape", [](PickerView* v) { key(v, Qt::Key_Escape); } },
+        { "click_on_the_desktop",
+            [](PickerView* v) {
+                click(v, { 20, 500 });
+            } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -262,12 +267,12 @@ TEST_F(WindowFlows, RecordingAWindowHandsThePickedWindowOver)
     coordinator.recordWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
-    move(view, {500, 350});
-    click(view, {500, 350});
+    move(view, { 500, 350 });
+    click(view, { 500, 350 });
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].id, 22u);
     EXPECT_EQ(recorded[0].frame, kBack);
-    EXPECT_EQ(busyWhileRecording, std::vector<bool> {false});
+    EXPECT_EQ(busyWhileRecording, std::vector<bool> { false });
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(list->raised.empty()) << "recording grabs nothing here";
 
@@ -283,12 +288,12 @@ TEST_F(WindowFlows, RecordingAWindowHandsThePickedWindowOver)
 TEST_F(WindowFlows, ALabelNearTheRightEdgeStaysInsideTheScreen)
 {
     const QRect screenRect = screen->geometry();
-    const PixelRect edge {screenRect.width() - 50, 300, 200, 100};
-    list->stack = {screenWindow(33, edge, "Terminal With A Long Name")};
+    const PixelRect edge { screenRect.width() - 50, 300, 200, 100 };
+    list->stack = { screenWindow(33, edge, "Terminal With A Long Name") };
     coordinator.captureAnyWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
-    move(view, {screenRect.width() - 20.0, 320});
+    move(view, { screenRect.width() - 20.0, 320 });
     ASSERT_TRUE(view->model().hovered());
     EXPECT_NEAR(view->labelPill().right(), screenRect.width() - 6, 1e-9);
     key(view, Qt::Key_Escape);

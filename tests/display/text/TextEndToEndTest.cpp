@@ -38,9 +38,9 @@ public:
         setWindowTitle("text sheet");
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setGeometry(100, 100, 1000, 300);
-        const ZXing::BitMatrix matrix
-            = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(kPayload.toStdString(), 200,
-                                                                                        200);
+        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                            .setMargin(4)
+                                            .encode(kPayload.toStdString(), 200, 200);
         code_ = QImage(matrix.width(), matrix.height(), QImage::Format_RGB32);
         for (int y = 0; y < matrix.height(); ++y)
             for (int x = 0; x < matrix.width(); ++x)
@@ -94,14 +94,14 @@ protected:
     // Presses `keys`, waits for the overlay and drags across `area`.
     static bool select(const QString& keys, const QRect& area)
     {
-        if (!xdotool({"mousemove", QString::number(area.center().x()), QString::number(area.center().y())}))
+        if (!xdotool({ "mousemove", QString::number(area.center().x()), QString::number(area.center().y()) }))
             return false;
-        if (!xdotool({"key", keys}) || !QTest::qWaitFor([] { return overlaysShown() == 1; }, kPatience))
+        if (!xdotool({ "key", keys }) || !QTest::qWaitFor([] { return overlaysShown() == 1; }, kPatience))
             return false;
         const QPoint from = area.topLeft(), to = area.bottomRight();
-        return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-                        "mousemove", QString::number(area.center().x()), QString::number(area.center().y()),
-                        "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+        return xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", QString::number(area.center().x()), QString::number(area.center().y()), "mousemove",
+            QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
     static void setClipboard(const QString& text)
     {
@@ -127,15 +127,15 @@ TEST_F(TextEndToEnd, TheTextKeyCopiesTheTextOrTheCodeOfTheArea)
         QString expected;
     };
     const Row rows[] = {
-        {"rendered_text", sheet.textArea(), kInvoice},
-        {"a_code_alone", sheet.codeArea(), kPayload},
+        { "rendered_text", sheet.textArea(), kInvoice },
+        { "a_code_alone", sheet.codeArea(), kPayload },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setClipboard(QString("before ") + row.name);
         ASSERT_TRUE(select("ctrl+alt+super+o", row.area)) << zorvik.log().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING") != QByteArray("before ") + row.name; },
-                                    kPatience));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return clipboard("UTF8_STRING") != QByteArray("before ") + row.name; }, kPatience));
         EXPECT_EQ(QString::fromUtf8(clipboard("UTF8_STRING")), row.expected);
         EXPECT_TRUE(toastShown(QString("Copied %1 characters of text").arg(row.expected.size())));
     }

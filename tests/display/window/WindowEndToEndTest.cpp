@@ -62,10 +62,10 @@ public:
             .ownFolders = true,
             .configure =
                 [background] {
-                    Settings::setShortcut(Shortcut {kKey6, Shortcut::command | Shortcut::shift, "6"},
-                                          HotkeyAction::activeWindow);
-                    Settings::setShortcut(Shortcut {kKey7, Shortcut::command | Shortcut::shift, "7"},
-                                          HotkeyAction::anyWindow);
+                    Settings::setShortcut(
+                        Shortcut { kKey6, Shortcut::command | Shortcut::shift, "6" }, HotkeyAction::activeWindow);
+                    Settings::setShortcut(
+                        Shortcut { kKey7, Shortcut::command | Shortcut::shift, "7" }, HotkeyAction::anyWindow);
                     Settings::setString(SettingsKey::windowBackground, background);
                 },
             .isReady = [] { return test::windowTree().contains("(\"zorvik\" \"Zorvik\")"); },
@@ -81,7 +81,7 @@ class WindowEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QProcess::execute("xsetroot", {"-solid", kDesktop.name()}), 0);
+        ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", kDesktop.name() }), 0);
         std::string failure;
         list = XcbWindowList::connect(&failure);
         ASSERT_TRUE(list) << failure;
@@ -105,13 +105,32 @@ protected:
             kPatience);
         return found;
     }
+    // Starts an xmessage window of that instance name and geometry and waits until it is up
+    // and still; its frame, or nothing.
+    std::optional<ScreenWindow> startPeer(QProcess& peer, const QString& name, const QString& geometry)
+    {
+        peer.start("xmessage", { "-name", name, "-geometry", geometry, "-bg", "white", name });
+        if (!peer.waitForStarted())
+            return std::nullopt;
+        std::optional<ScreenWindow> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (auto all = list->windows())
+                    for (const ScreenWindow& w : *all)
+                        if (w.instanceName == name.toStdString() && w.visible)
+                            found = w;
+                return found.has_value();
+            },
+            kPatience);
+        return found ? frameOf(found->id) : std::nullopt;
+    }
     bool waitForPicker(std::size_t shown)
     {
         return QTest::qWaitFor([&] { return windowsNamed(kPickerTitle).size() == shown; }, kPatience);
     }
     QColor screenAt(int x, int y)
     {
-        auto pixel = display->grab({x, y, 1, 1});
+        auto pixel = display->grab({ x, y, 1, 1 });
         if (!pixel)
             return {};
         return QColor(pixel->pixels[0], pixel->pixels[1], pixel->pixels[2]);
@@ -121,7 +140,7 @@ protected:
     {
         const QString folder = qEnvironmentVariable("ZORV_TEST_SHOTS");
         if (!folder.isEmpty())
-            QProcess::execute("import", {"-window", "root", QDir(folder).filePath(name)});
+            QProcess::execute("import", { "-window", "root", QDir(folder).filePath(name) });
     }
 
     std::unique_ptr<XcbWindowList> list;
@@ -135,15 +154,15 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
     swatch.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
     const auto id = static_cast<std::uint32_t>(swatch.winId());
-    for (const char* background : {"transparent", "solid", "trimShadow"}) {
+    for (const char* background : { "transparent", "solid", "trimShadow" }) {
         SCOPED_TRACE(background);
         Zorvik zorvik(background);
         ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(id)}));
+        ASSERT_TRUE(xdotool({ "windowactivate", "--sync", QString::number(id) }));
         const auto shown = frameOf(id);
         ASSERT_TRUE(shown);
         const auto panels = windowsNamed(kQuickAccessTitle);
-        ASSERT_TRUE(xdotool({"key", "super+shift+6"}));
+        ASSERT_TRUE(xdotool({ "key", "super+shift+6" }));
         ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
 
         // Without a compositor nothing is drawn around the window: every treatment is its frame,
@@ -152,7 +171,7 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
         ASSERT_EQ(image.size(), QSize(shown->frame.width, shown->frame.height));
         const QPoint client = swatch.mapToGlobal(QPoint(200, 150)) - QPoint(shown->frame.x, shown->frame.y);
         EXPECT_EQ(image.pixelColor(client), kSwatch);
-        for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
+        for (const QPoint corner : { QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1) })
             EXPECT_EQ(image.pixelColor(corner).alpha(), 255);
         EXPECT_EQ(zorvik.historySize(), 1);
         EXPECT_FALSE(zorvik.log().contains("failed")) << zorvik.log().toStdString();
@@ -162,19 +181,7 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
 TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
 {
     QProcess peer;
-    peer.start("xmessage", {"-name", "zorvpicked", "-geometry", "420x240+700+300", "-bg", "white", "picked"});
-    ASSERT_TRUE(peer.waitForStarted());
-    std::optional<ScreenWindow> target;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (auto all = list->windows())
-                for (const ScreenWindow& w : *all)
-                    if (w.instanceName == "zorvpicked" && w.visible)
-                        target = w;
-            return target.has_value();
-        },
-        kPatience));
-    target = frameOf(target->id);
+    const auto target = startPeer(peer, "zorvpicked", "420x240+700+300");
     ASSERT_TRUE(target);
 
     Zorvik zorvik;
@@ -186,8 +193,8 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     const QPoint inside(frame.x + frame.width / 2, frame.y + frame.height - 30);
     const QPoint desktop(40, 1000);
     const QColor desktopBefore = screenAt(desktop.x(), desktop.y());
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())}));
-    ASSERT_TRUE(xdotool({"key", "super+shift+7"}));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(inside.x()), QString::number(inside.y()) }));
+    ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
     ASSERT_TRUE(waitForPicker(1)) << zorvik.log().toStdString();
     QTest::qWait(300);
     keepScreenshot("window-picker.png");
@@ -201,21 +208,21 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     EXPECT_GT(tinted.blue(), 200);
 
     // The label reads "<application> — W×H" just inside the window's top edge.
-    const std::string expected = WindowPickerModel::label(target->applicationName,
-                                                          {0, 0, double(frame.width), double(frame.height)});
+    const std::string expected
+        = WindowPickerModel::label(target->applicationName, { 0, 0, double(frame.width), double(frame.height) });
     // The pill is what is dark along a row through it and down a column at its left end (its
     // white letters aside); read it alone, as light text on dark.
-    auto area = display->grab({frame.x, frame.y, frame.width, 60});
+    auto area = display->grab({ frame.x, frame.y, frame.width, 60 });
     ASSERT_TRUE(area);
     const auto dark = [&](int x, int y) {
         const std::uint8_t* p = area->row(y) + 4 * x;
         return p[0] + p[1] + p[2] < 300;
     };
     const auto darkSpan = [](int count, const std::function<bool(int)>& isDark) {
-        std::pair<int, int> span {count, -1};
+        std::pair<int, int> span { count, -1 };
         for (int i = 0; i < count; ++i)
             if (isDark(i))
-                span = {std::min(span.first, i), std::max(span.second, i)};
+                span = { std::min(span.first, i), std::max(span.second, i) };
         return span;
     };
     const int middle = static_cast<int>(WindowPickerModel::pillOffsetY) + 12;
@@ -223,7 +230,7 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     ASSERT_GT(right - left, 60) << "no label pill";
     const auto [top, bottom] = darkSpan(area->height, [&, left = left](int y) { return dark(left + 4, y); });
     ASSERT_GT(bottom - top, 10);
-    auto pill = display->grab({frame.x + left, frame.y + top, right - left + 1, bottom - top + 1});
+    auto pill = display->grab({ frame.x + left, frame.y + top, right - left + 1, bottom - top + 1 });
     ASSERT_TRUE(pill);
     auto text = makeTextRecognizer();
     auto codes = makeBarcodeReader();
@@ -234,7 +241,7 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     EXPECT_TRUE(read.contains(QString::number(frame.height))) << read.toStdString() << " / " << expected;
 
     // Escape: nothing captured, nothing kept.
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
     ASSERT_TRUE(waitForPicker(0));
     QTest::qWait(500);
     EXPECT_EQ(clipboard("UTF8_STRING"), QByteArray("before the picker"));
@@ -243,9 +250,9 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
 
     // A click on the window captures it.
     const auto panels = windowsNamed(kQuickAccessTitle);
-    ASSERT_TRUE(xdotool({"key", "super+shift+7"}));
+    ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
     ASSERT_TRUE(waitForPicker(1));
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
     const QImage image = clipboardImage();
     EXPECT_EQ(image.size(), QSize(frame.width, frame.height));
@@ -257,30 +264,19 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
 TEST_F(WindowEndToEnd, AWindowThatClosesBeforeTheGrabAlertsAndKeepsNothing)
 {
     QProcess peer;
-    peer.start("xmessage", {"-name", "zorvclosing", "-geometry", "300x200+200+200", "-bg", "white", "closing"});
-    ASSERT_TRUE(peer.waitForStarted());
-    std::optional<ScreenWindow> target;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (auto all = list->windows())
-                for (const ScreenWindow& w : *all)
-                    if (w.instanceName == "zorvclosing" && w.visible)
-                        target = w;
-            return target.has_value();
-        },
-        kPatience));
-    target = frameOf(target->id);
+    const auto target = startPeer(peer, "zorvclosing", "300x200+200+200");
     ASSERT_TRUE(target);
 
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(target->frame.x + 150), QString::number(target->frame.y + 150)}));
-    ASSERT_TRUE(xdotool({"key", "super+shift+7"}));
+    ASSERT_TRUE(
+        xdotool({ "mousemove", QString::number(target->frame.x + 150), QString::number(target->frame.y + 150) }));
+    ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
     ASSERT_TRUE(waitForPicker(1));
     peer.kill();
     peer.waitForFinished();
     QTest::qWait(300);
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return !windowsNamed("Capture failed").empty(); }, kPatience))
         << zorvik.log().toStdString();
     EXPECT_EQ(zorvik.historySize(), 0);
