@@ -45,4 +45,22 @@ void release(QWidget* view)
     view->releaseMouse();
 }
 
+void present(QWidget* view, const QRect& frame, QObject* context, std::function<bool()> wanted)
+{
+    view->setGeometry(frame);
+    view->show();
+    if (!offscreen())
+        view->raise();
+    grab(view, context, std::move(wanted));
+}
+
+void dismiss(QWidget* view)
+{
+    if (!view)
+        return;
+    release(view);
+    // Hidden, it holds no grabs.
+    view->hide();
+}
+
 } // namespace zorv::ChooserInput

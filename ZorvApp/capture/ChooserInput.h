@@ -23,5 +23,10 @@ void grab(QWidget* view, QObject* context, std::function<bool()> wanted);
 // Gives both back.
 void release(QWidget* view);
 
+// Shows `view` over `frame` (a screen's geometry), above everything, and grabs its input.
+void present(QWidget* view, const QRect& frame, QObject* context, std::function<bool()> wanted);
+// Gives the input back and hides `view` (kept for the next showing).
+void dismiss(QWidget* view);
+
 } // namespace ChooserInput
 } // namespace zorv

@@ -9,8 +9,6 @@
 
 namespace zorv {
 
-using ChooserInput::offscreen;
-
 SelectionOverlay::~SelectionOverlay()
 {
     if (view_) {
@@ -96,14 +94,10 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
 {
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
-    view->setGeometry(frame);
     shown_ = true;
-    view->show();
-    if (!offscreen())
-        view->raise();
-    view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));
     QPointer<SelectionOverlay> self(this);
-    ChooserInput::grab(view, this, [self] { return self && self->isShown(); });
+    ChooserInput::present(view, frame, this, [self] { return self && self->isShown(); });
+    view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));
 }
 
 void SelectionOverlay::close()
@@ -111,11 +105,8 @@ void SelectionOverlay::close()
     if (!shown_)
         return;
     shown_ = false;
-    if (SelectionView* view = view_) {
-        ChooserInput::release(view);
-        // Kept for the next showing; hidden, it holds no grabs.
-        view->hide();
-    }
+    // Kept for the next showing.
+    ChooserInput::dismiss(view_);
     if (focus_)
         focus_->restore();
     focus_.reset();

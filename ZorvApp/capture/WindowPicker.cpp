@@ -16,8 +16,6 @@
 namespace zorv {
 namespace {
 
-using ChooserInput::offscreen;
-
 QRectF toQRect(const Rect& rect)
 {
     return { rect.x, rect.y, rect.width, rect.height };
@@ -204,15 +202,11 @@ void WindowPicker::present(
     };
 
     focus_.emplace();
-    view->setGeometry(frame);
     shown_ = true;
-    view->show();
-    if (!offscreen())
-        view->raise();
+    QPointer<WindowPicker> picker(this);
+    ChooserInput::present(view, frame, this, [picker] { return picker && picker->isShown(); });
     view->setFocus();
     view->updateHover(view->mapFromGlobal(QCursor::pos().toPointF()));
-    QPointer<WindowPicker> picker(this);
-    ChooserInput::grab(view, this, [picker] { return picker && picker->isShown(); });
 }
 
 void WindowPicker::close()
@@ -220,10 +214,7 @@ void WindowPicker::close()
     if (!shown_)
         return;
     shown_ = false;
-    if (PickerView* view = view_) {
-        ChooserInput::release(view);
-        view->hide();
-    }
+    ChooserInput::dismiss(view_);
     if (focus_)
         focus_->restore();
     focus_.reset();
