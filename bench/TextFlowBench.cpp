@@ -66,7 +66,8 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
     paintLine(fake->desktop);
     zorv::ScreenCaptureService service(std::move(fake));
     zorv::TextRecognitionService recognition(
-        zorv::makeTextRecognizer(), zorv::makeBarcodeReader(), pools.recognition());
+        [] { return std::shared_ptr<zorv::TextRecognizer>(zorv::makeTextRecognizer()); },
+        [] { return std::shared_ptr<zorv::BarcodeReader>(zorv::makeBarcodeReader()); }, pools.recognition());
 
     zorv::CaptureCoordinator coordinator;
     coordinator.captureService = [&]() -> zorv::ScreenCaptureService& { return service; };

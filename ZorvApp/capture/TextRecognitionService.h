@@ -19,9 +19,12 @@ class TextRecognizer;
 class TextRecognitionService {
 public:
     using Completion = std::function<void(std::string text)>;
+    using TextFactory = std::function<std::shared_ptr<TextRecognizer>()>;
+    using CodesFactory = std::function<std::shared_ptr<BarcodeReader>()>;
 
-    TextRecognitionService(
-        std::shared_ptr<TextRecognizer> text, std::shared_ptr<BarcodeReader> codes, QThreadPool& workers);
+    // The readers are made on the first recognition, on a worker: starting the engine takes a
+    // moment the application's start shouldn't wait for.
+    TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers);
     ~TextRecognitionService();
     TextRecognitionService(const TextRecognitionService&) = delete;
     TextRecognitionService& operator=(const TextRecognitionService&) = delete;
@@ -31,8 +34,10 @@ public:
     void recognize(const QImage& image, Completion done);
 
 private:
-    std::shared_ptr<TextRecognizer> text_;
-    std::shared_ptr<BarcodeReader> codes_;
+    struct Readers;
+    // Shared with the tasks, so a task still running when the service goes finishes on readers
+    // that still exist.
+    std::shared_ptr<Readers> readers_;
     QThreadPool& workers_;
     std::unique_ptr<QObject> context_;
 };

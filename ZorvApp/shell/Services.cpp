@@ -21,8 +21,9 @@ Services::Services()
     : afterCapture_(std::make_unique<AfterCapture>(makeSoundPlayer(),
                                                    [](const Capture& capture) { QuickAccessController::show(capture); }))
     , windowList_(makeWindowList())
-    , recognition_(std::make_unique<TextRecognitionService>(makeTextRecognizer(), makeBarcodeReader(),
-                                                            pools_.recognition()))
+    , recognition_(std::make_unique<TextRecognitionService>(
+          [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
+          [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
 {
     KeyNames::install();
     QuickAccessController::shared().services = quickAccessServices();

@@ -66,7 +66,8 @@ protected:
         CoordinatorFixture::SetUp();
         text = std::make_shared<ScriptedText>();
         codes = std::make_shared<ScriptedCodes>();
-        service = std::make_unique<TextRecognitionService>(text, codes, WorkerPools::current().recognition());
+        service = std::make_unique<TextRecognitionService>(
+            [this] { return text; }, [this] { return codes; }, WorkerPools::current().recognition());
         coordinator.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
             busyWhileRecognising.push_back(coordinator.isBusy());
             service->recognize(image, std::move(done));
@@ -176,6 +177,30 @@ TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)
     EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
     EXPECT_EQ(sounds, 0);
     Settings::setBool(SettingsKey::playSound, true);
+}
+
+TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMainThread)
+{
+    std::atomic<int> made = 0;
+    std::atomic<bool> madeOnMainThread = false;
+    TextRecognitionService lazy(
+        [&] {
+            ++made;
+            madeOnMainThread = QThread::currentThread() == qApp->thread();
+            return text;
+        },
+        [&] { return codes; }, WorkerPools::current().recognition());
+    EXPECT_EQ(made, 0) << "nothing is started with the application";
+    text->lines = { "overlapping" };
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 4; ++i)
+        lazy.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4; }, 10000));
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(madeOnMainThread);
+    EXPECT_EQ(answers, std::vector<std::string>(4, "overlapping"));
 }
 
 TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
