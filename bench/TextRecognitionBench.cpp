@@ -1,6 +1,7 @@
 // Text recognition with a warm engine: a 1920 × 1080 screen full of text, one 600 × 100 line,
 // the whole text-and-codes path of a screen, the measuring step alone, and the assembly of
 // 1,000 recognised lines.
+#include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
 #include "platform/text/TesseractRecognizer.h"
@@ -68,15 +69,7 @@ zorv::RgbaImage textScreen()
 
 zorv::RgbaImage oneLine()
 {
-    QImage image(600, 100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(20, 55, "Invoice total 42.50");
-    return toRgba(image);
+    return toRgba(zorv::bench::invoiceLine({ 600, 100 }));
 }
 
 zorv::TextRecognizer& recognizer()

@@ -92,4 +92,10 @@ void AfterCapture::handle(const Capture& incoming)
     });
 }
 
+void AfterCapture::playCaptureSound()
+{
+    if (sound_)
+        sound_->play(SoundPlayer::captureEvent, "Text copied");
+}
+
 } // namespace zorv

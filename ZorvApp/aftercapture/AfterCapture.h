@@ -25,6 +25,8 @@ public:
     // Returns at once: encoding and writing run on a worker, and the steps of successive
     // captures finish in the order the captures came.
     void handle(const Capture& capture);
+    // The capture sound alone, for results that go straight to the clipboard.
+    void playCaptureSound();
     // Whether every capture handed to `handle` has gone through all its steps.
     bool idle() const { return inFlight_ == 0; }
     // Finishes the writes under way (quitting: a file being saved is not cut off).

@@ -21,4 +21,7 @@ QImage wrapImage(RgbaImage pixels, bool opaque);
 // The image with 8-bit RGBA (or RGBX) rows: itself when it already is, else a converted copy.
 QImage asRgba8(const QImage& image);
 
+// A copy of the image's pixels as straight-alpha RGBA; empty for a null image.
+RgbaImage toRgbaImage(const QImage& image);
+
 } // namespace zorv

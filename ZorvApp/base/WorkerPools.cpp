@@ -17,6 +17,8 @@ WorkerPools::WorkerPools() : previous_(currentPools)
     historyWriter_.setMaxThreadCount(2);
     capture_.setMaxThreadCount(2);
     presentRender_.setMaxThreadCount(2);
+    recognition_.setMaxThreadCount(2);
+    recognition_.setExpiryTimeout(-1);
     currentPools = this;
 }
 
@@ -40,6 +42,7 @@ void WorkerPools::waitForDone()
 {
     capture_.waitForDone();
     presentRender_.waitForDone();
+    recognition_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
 }

@@ -23,6 +23,9 @@ public:
     QThreadPool& historyWriter() { return historyWriter_; }
     // Screen grabs, off the main thread.
     QThreadPool& capture() { return capture_; }
+    // Text recognition. Each thread keeps its warm recognition engine, so the threads are kept
+    // for the life of the set.
+    QThreadPool& recognition() { return recognition_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
     // Present-mode previews: each view keeps at most one render running, so slider drags coalesce.
@@ -37,6 +40,7 @@ private:
     QThreadPool encoding_;
     QThreadPool historyWriter_;
     QThreadPool capture_;
+    QThreadPool recognition_;
     PngWorkers png_;
     QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;

@@ -48,9 +48,5 @@ void CaptureCoordinator::captureFullscreen()
     });
 }
 
-void CaptureCoordinator::captureActiveWindow() { logNotAvailable(QStringLiteral("active window capture")); }
-void CaptureCoordinator::captureAnyWindow() { logNotAvailable(QStringLiteral("window capture")); }
-void CaptureCoordinator::recognizeText() { logNotAvailable(QStringLiteral("text recognition")); }
-void CaptureCoordinator::recordWindow() { logNotAvailable(QStringLiteral("window recording")); }
 
 } // namespace zorv

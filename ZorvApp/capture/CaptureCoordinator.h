@@ -3,7 +3,10 @@
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/capture/ScrollingCaptureSession.h"
 #include "ZorvApp/capture/SelectionOverlay.h"
+#include "ZorvApp/capture/WindowPicker.h"
+#include "core/capture/ScreenWindow.h"
 #include "core/geometry/Geometry.h"
+#include "platform/capture/DisplayCapture.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QScreen;
 
@@ -19,6 +23,7 @@ namespace zorv {
 struct CaptureError;
 class ScreenCaptureService;
 class ScrollingCaptureSession;
+class WindowList;
 
 // Turns capture requests into captures and hands them on, one flow at a time: a request that
 // comes while a flow runs is dropped without a word. Every entry point returns at once.
@@ -57,6 +62,8 @@ public:
     const std::optional<LastArea>& lastArea() const { return lastArea_; }
     // The one area and colour-pick overlay, reused by every flow.
     SelectionOverlay& overlay() { return overlay_; }
+    // The one window picker, reused by the window flows.
+    WindowPicker& windowPicker() { return windowPicker_; }
 
     // What the flows use. `deliver` is handed in; the others default to the session's services.
     std::function<void(const Capture&)> deliver;
@@ -71,8 +78,25 @@ public:
     std::function<ScrollingCaptureSession::Tools()> scrollingTools = &ScrollingCaptureSession::Tools::system;
     // The scrolling capture under way, if any.
     ScrollingCaptureSession* scrollingSession() const { return scrolling_.get(); }
+    // The session's windows; without one the window flows fail with the reason.
+    std::shared_ptr<WindowList> windowList;
+    // Reads the text and codes of an image off the main thread and answers on it ("" for
+    // nothing found); without one nothing is ever found.
+    std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
+    // The capture sound, played when "playSound" is on.
+    std::function<void()> playSound = [] {};
+    // The window the user picked for recording; the recorder takes it from here.
+    std::function<void(const ScreenWindow&)> startWindowRecording = &windowRecordingUnavailable;
 
 private:
+    static void windowRecordingUnavailable(const ScreenWindow& window);
+    // The window flows: the candidates, a failure, or nothing picked.
+    void pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen);
+    // Grabs one window off the main thread with our own windows out of the way, then delivers
+    // it or alerts.
+    void grabWindow(std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find,
+                    const QString& noWindow);
+
     static QList<QScreen*> sessionScreens();
     static void copyPlainText(const QString& text);
     // Freezes the screen under the pointer, lets the user select on it, remembers the area and
@@ -85,6 +109,7 @@ private:
     std::optional<LastArea> lastArea_;
     SelectionOverlay overlay_;
     std::unique_ptr<ScrollingCaptureSession> scrolling_;
+    WindowPicker windowPicker_;
     // Completions that arrive after the coordinator is gone find this expired.
     std::shared_ptr<CaptureCoordinator*> self_;
 };

@@ -33,6 +33,8 @@ void CaptureFailureAlert::show(const CaptureError& error, const std::function<vo
                             QGuiApplication::desktopFileName());
     QMessageBox alert;
     alert.setIcon(QMessageBox::Warning);
+    // Window lists and assistive tools name the alert by its message.
+    alert.setWindowTitle(words.message);
     alert.setText(words.message);
     alert.setInformativeText(words.informative);
     QPushButton* first = alert.addButton(words.buttons.front(), QMessageBox::AcceptRole);

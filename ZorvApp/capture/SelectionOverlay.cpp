@@ -1,26 +1,13 @@
 #include "ZorvApp/capture/SelectionOverlay.h"
 
+#include "ZorvApp/capture/ChooserInput.h"
 #include "ZorvApp/capture/SelectionView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
 namespace zorv {
-namespace {
-
-constexpr int kGrabAttempts = 50;
-constexpr int kGrabRetryMs = 10;
-
-// Tests run without a window system, where there is nothing to grab or raise.
-bool offscreen()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-} // namespace
 
 SelectionOverlay::~SelectionOverlay()
 {
@@ -107,32 +94,10 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
 {
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
-    view->setGeometry(frame);
     shown_ = true;
-    view->show();
-    if (!offscreen())
-        view->raise();
-    view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));
-    grabInput(kGrabAttempts);
-}
-
-void SelectionOverlay::grabInput(int attemptsLeft)
-{
-    if (!shown_ || !view_ || offscreen())
-        return;
-    view_->grabKeyboard();
-    view_->grabMouse();
-    // A grab fails while another client holds one (a menu closing, a key still down elsewhere);
-    // those end within moments, so try again for a while.
-    QWindow* handle = view_->windowHandle();
-    const bool held = !handle || (handle->setKeyboardGrabEnabled(true) && handle->setMouseGrabEnabled(true));
-    if (held || attemptsLeft <= 1)
-        return;
     QPointer<SelectionOverlay> self(this);
-    QTimer::singleShot(kGrabRetryMs, this, [self, attemptsLeft] {
-        if (self)
-            self->grabInput(attemptsLeft - 1);
-    });
+    ChooserInput::present(view, frame, this, [self] { return self && self->isShown(); });
+    view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));
 }
 
 void SelectionOverlay::close()
@@ -140,12 +105,8 @@ void SelectionOverlay::close()
     if (!shown_)
         return;
     shown_ = false;
-    if (SelectionView* view = view_) {
-        view->releaseKeyboard();
-        view->releaseMouse();
-        // Kept for the next showing; hidden, it holds no grabs.
-        view->hide();
-    }
+    // Kept for the next showing.
+    ChooserInput::dismiss(view_);
     if (focus_)
         focus_->restore();
     focus_.reset();

@@ -49,7 +49,6 @@ private:
     void endShowing();
     void show(SelectionView* view, QScreen* screen);
     void close();
-    void grabInput(int attemptsLeft);
 
     QPointer<SelectionView> view_;
     bool shown_ = false;

@@ -68,6 +68,8 @@ ToastPanel::ToastPanel(const QString& message, bool isError)
       message_(message), isError_(isError)
 {
     markTransient(this);
+    // Never shown as a title; it names the message for assistive tools and window lists.
+    setWindowTitle(QStringLiteral("Zorvik toast: ") + message);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,6 +6,7 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -15,18 +16,29 @@
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
+#include "platform/capture/WindowList.h"
 #include "platform/sound/SoundPlayer.h"
+#include "platform/text/TextRecognizer.h"
 
 namespace zorv {
 
 Services::Services()
     : afterCapture_(std::make_unique<AfterCapture>(makeSoundPlayer(),
                                                    [](const Capture& capture) { QuickAccessController::show(capture); }))
+    , windowList_(makeWindowList())
+    , recognition_(std::make_unique<TextRecognitionService>(
+          [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
+          [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
 {
     KeyNames::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices();
+    // Every new history entry gets its text read, so the history search finds it.
+    TextRecognitionService* recognition = recognition_.get();
+    HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
+        recognition->recognize(image, std::move(done));
+    };
     wirePreferences();
 }
 
@@ -59,6 +71,7 @@ QuickAccessController::Services Services::quickAccessServices()
 
 Services::~Services()
 {
+    HistoryStore::textRecognizer = nullptr;
     finishWork();
 }
 
@@ -66,6 +79,12 @@ void Services::wire(CaptureCoordinator& coordinator)
 {
     AfterCapture* pipeline = afterCapture_.get();
     coordinator.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
+    coordinator.playSound = [pipeline] { pipeline->playCaptureSound(); };
+    coordinator.windowList = windowList_;
+    TextRecognitionService* recognition = recognition_.get();
+    coordinator.recognizeImage = [recognition](const QImage& image, std::function<void(std::string)> done) {
+        recognition->recognize(image, std::move(done));
+    };
     coordinator.showFailureAlert = [](const CaptureError& error) {
         CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
     };

@@ -9,6 +9,8 @@ namespace zorv {
 
 class AfterCapture;
 class CaptureCoordinator;
+class TextRecognitionService;
+class WindowList;
 
 // The composition root: creates the application's real services and worker pools, owns them,
 // and hands them to the classes that need them (tests hand fakes the same way). Created first
@@ -37,6 +39,8 @@ private:
 
     WorkerPools pools_;
     std::unique_ptr<AfterCapture> afterCapture_;
+    std::shared_ptr<WindowList> windowList_;
+    std::unique_ptr<TextRecognitionService> recognition_;
 };
 
 } // namespace zorv

@@ -112,8 +112,9 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 {
     Zorvik zorvik;
     ASSERT_TRUE(QTest::qWaitFor(test::trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
-    pressKeys("ctrl+alt+super+o");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition")));
+    // The screen-recording key is the marker: it only writes its line.
+    pressKeys("alt+shift+super+1");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen recording")));
 
     // Stored by another program: the running copy sees the file change and registers again.
     Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
@@ -130,8 +131,8 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     // The old combination is free again: pressed before the marker, it opens nothing (an open
     // overlay would also hold the keyboard, so the marker's line would not come).
     pressKeys("super+shift+2");
-    pressKeys("ctrl+alt+super+o");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("text recognition"), 2));
+    pressKeys("alt+shift+super+1");
+    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen recording"), 2));
     EXPECT_FALSE(overlayShown());
 
     Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);

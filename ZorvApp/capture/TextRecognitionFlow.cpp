@@ -1,0 +1,39 @@
+// The capture coordinator's text flow: the text and codes of a selected area, to the clipboard.
+#include "ZorvApp/capture/CaptureCoordinator.h"
+
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
+#include "core/text/Text.h"
+
+namespace zorv {
+
+void CaptureCoordinator::recognizeText()
+{
+    selectArea([this](Capture capture, QScreen*, Rect) {
+        if (!recognizeImage) {
+            Toast::show(QStringLiteral("No text found"), true);
+            return;
+        }
+        // The coordinator lives as long as the application; a result that arrives while another
+        // flow runs still goes to the clipboard.
+        std::weak_ptr<CaptureCoordinator*> weak = self_;
+        recognizeImage(capture.image, [weak](std::string text) {
+            const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+            if (!self)
+                return;
+            CaptureCoordinator& coordinator = **self;
+            if (text.empty()) {
+                // The clipboard keeps what it held.
+                Toast::show(QStringLiteral("No text found"), true);
+                return;
+            }
+            coordinator.copyText(QString::fromStdString(text));
+            if (Settings::boolValue(SettingsKey::playSound))
+                coordinator.playSound();
+            const std::size_t n = text::graphemeCount(text);
+            Toast::show(QStringLiteral("Copied %1 character%2 of text").arg(n).arg(n == 1 ? "" : "s"));
+        });
+    });
+}
+
+} // namespace zorv

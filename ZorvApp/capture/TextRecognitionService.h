@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zorv {
+
+class BarcodeReader;
+class TextRecognizer;
+
+// Reads the text and codes of images on worker threads and answers on the main thread with one
+// string: the text in reading order, then an empty line and the codes' payloads; "" when nothing
+// was found. Calls may overlap. Main thread only (the readers themselves run on `workers`).
+class TextRecognitionService {
+public:
+    using Completion = std::function<void(std::string text)>;
+    using TextFactory = std::function<std::shared_ptr<TextRecognizer>()>;
+    using CodesFactory = std::function<std::shared_ptr<BarcodeReader>()>;
+
+    // The readers are made on the first recognition, on a worker: starting the engine takes a
+    // moment the application's start shouldn't wait for.
+    TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers);
+    ~TextRecognitionService();
+    TextRecognitionService(const TextRecognitionService&) = delete;
+    TextRecognitionService& operator=(const TextRecognitionService&) = delete;
+
+    // `done` runs on the main thread, later, never before this returns; not at all once the
+    // service is gone.
+    void recognize(const QImage& image, Completion done);
+
+private:
+    struct Readers;
+    // Shared with the tasks, so a task still running when the service goes finishes on readers
+    // that still exist.
+    std::shared_ptr<Readers> readers_;
+    QThreadPool& workers_;
+    std::unique_ptr<QObject> context_;
+};
+
+} // namespace zorv

@@ -1,0 +1,217 @@
+// The capture coordinator's window flows: the active window, a window chosen in the picker, and
+// the window recording's hand-over.
+#include "ZorvApp/capture/CaptureCoordinator.h"
+
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/kit/Toast.h"
+#include "platform/capture/WindowList.h"
+#include "platform/x11/X11ApplicationSync.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace zorv {
+namespace {
+
+std::vector<ScreenScale> screenScales(const QList<QScreen*>& screens)
+{
+    std::vector<ScreenScale> scales;
+    for (const QScreen* screen : screens) {
+        if (!screen)
+            continue;
+        const QRect pixels = ScreenCaptureService::pixelGeometry(screen);
+        scales.push_back({ screen->name().toStdString(), { pixels.x(), pixels.y(), pixels.width(), pixels.height() },
+            screen->devicePixelRatio() });
+    }
+    return scales;
+}
+
+CaptureError captureError(const CaptureFailure& failure)
+{
+    if (failure.reason == rawValue(WindowCaptureError::noDisplay))
+        return { CaptureError::Kind::noDisplay, {} };
+    return { CaptureError::Kind::failed, failure.reason };
+}
+
+// Our own visible windows (toasts, the corner thumbnail, editors) would be grabbed with the
+// window they cover: they leave the screen for the moment of the grab.
+std::vector<QPointer<QWidget>> hideOwnWindows()
+{
+    std::vector<QPointer<QWidget>> hidden;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && isTransient(window)) {
+            window->hide();
+            hidden.emplace_back(window);
+        }
+    syncApplicationDisplay();
+    return hidden;
+}
+
+void showAgain(const std::vector<QPointer<QWidget>>& hidden)
+{
+    for (const QPointer<QWidget>& window : hidden)
+        if (window)
+            window->show();
+}
+
+// Runs `work` on a capture worker and `then` with its result on the main thread.
+template <typename Result> void offMainThread(std::function<Result()> work, std::function<void(Result)> then)
+{
+    QPointer<QObject> context(qApp);
+    WorkerPools::current().capture().start([context, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            context.data(), [then = std::move(then), result] { then(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void CaptureCoordinator::windowRecordingUnavailable(const ScreenWindow& window)
+{
+    // The recorder takes its window here once it exists.
+    logNotAvailable(QStringLiteral("window recording of window %1 (%2) at %3,%4 %5\u00D7%6 pixels")
+                        .arg(window.id)
+                        .arg(QString::fromStdString(window.applicationName))
+                        .arg(window.frame.x)
+                        .arg(window.frame.y)
+                        .arg(window.frame.width)
+                        .arg(window.frame.height));
+}
+
+void CaptureCoordinator::captureActiveWindow()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    const std::vector<ScreenScale> scales = screenScales(screens());
+    grabWindow([scales](WindowList& list) { return WindowGrab::activeWindow(list, scales); },
+        QStringLiteral("No window to capture"));
+}
+
+void CaptureCoordinator::captureAnyWindow()
+{
+    pickWindow(QStringLiteral("No windows to capture"), [this](ScreenWindow window) {
+        busy_ = true;
+        grabWindow(
+            [window](WindowList&) {
+                return Expected<std::optional<ScreenWindow>, CaptureFailure>(std::optional<ScreenWindow>(window));
+            },
+            QStringLiteral("No window to capture"));
+    });
+}
+
+void CaptureCoordinator::recordWindow()
+{
+    pickWindow(QStringLiteral("No windows to record"), [this](ScreenWindow window) { startWindowRecording(window); });
+}
+
+void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    QPointer<QScreen> screen(screenUnderPointer());
+    std::shared_ptr<WindowList> list = windowList;
+    const std::vector<ScreenScale> scales = screenScales(screens());
+    std::weak_ptr<CaptureCoordinator*> weak = self_;
+    using Candidates = Expected<std::vector<ScreenWindow>, CaptureFailure>;
+    offMainThread<Candidates>(
+        [list, scales]() -> Candidates {
+            if (!list)
+                return Unexpected(CaptureFailure { "window capture isn't set up" });
+            return WindowGrab::candidates(*list, scales);
+        },
+        [weak, screen, noWindows, chosen = std::move(chosen)](Candidates candidates) {
+            const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+            if (!self)
+                return;
+            CaptureCoordinator& coordinator = **self;
+            if (!candidates) {
+                coordinator.busy_ = false;
+                coordinator.showFailureAlert(captureError(candidates.error()));
+                return;
+            }
+            if (candidates->empty()) {
+                coordinator.busy_ = false;
+                Toast::show(noWindows, true);
+                return;
+            }
+            // The picker shows the screen as it is now, frozen, behind its highlight.
+            coordinator.run(screen, [weak, windows = std::move(*candidates), chosen](QScreen* on, Capture frozen) {
+                const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+                if (!self)
+                    return;
+                CaptureCoordinator& c = **self;
+                c.windowPicker_.present(frozen, windows, on, [weak, chosen](std::optional<ScreenWindow> window) {
+                    const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+                    if (!self)
+                        return;
+                    (**self).busy_ = false;
+                    if (window)
+                        chosen(*window);
+                });
+            });
+        });
+}
+
+void CaptureCoordinator::grabWindow(
+    std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find, const QString& noWindow)
+{
+    std::shared_ptr<WindowList> list = windowList;
+    DisplayCapture* display = &captureService().backend();
+    const std::vector<ScreenScale> scales = screenScales(screens());
+    const WindowBackground background
+        = fromRaw<WindowBackground>(CaptureSettings::windowBackgroundRaw()).value_or(WindowBackground::transparent);
+    const RGBA solid = CaptureSettings::windowSolidColor();
+    std::vector<QPointer<QWidget>> hidden = hideOwnWindows();
+    std::weak_ptr<CaptureCoordinator*> weak = self_;
+
+    // Nothing found is an empty shot without a failure.
+    using Shot = Expected<std::optional<WindowShot>, CaptureFailure>;
+    offMainThread<Shot>(
+        [list, display, scales, background, solid, find = std::move(find)]() -> Shot {
+            if (!list)
+                return Unexpected(CaptureFailure { "window capture isn't set up" });
+            auto window = find(*list);
+            if (!window)
+                return Unexpected(window.error());
+            if (!*window)
+                return std::optional<WindowShot>();
+            auto shot = WindowGrab::capture(*list, *display, **window, background, solid, scales);
+            if (!shot)
+                return Unexpected(shot.error());
+            return std::optional<WindowShot>(std::move(*shot));
+        },
+        [weak, hidden = std::move(hidden), noWindow](Shot shot) {
+            showAgain(hidden);
+            const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+            if (!self)
+                return;
+            CaptureCoordinator& coordinator = **self;
+            coordinator.busy_ = false;
+            if (!shot) {
+                coordinator.showFailureAlert(captureError(shot.error()));
+                return;
+            }
+            if (!*shot) {
+                Toast::show(noWindow, true);
+                return;
+            }
+            QImage image = wrapImage(std::move((*shot)->image), false);
+            if (image.isNull()) {
+                coordinator.showFailureAlert({ CaptureError::Kind::failed, "the window's picture was empty" });
+                return;
+            }
+            coordinator.deliver(Capture { std::move(image), (*shot)->scale, std::nullopt });
+        });
+}
+
+} // namespace zorv

@@ -1,0 +1,220 @@
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/capture/SelectionView.h"
+#include "ZorvApp/capture/TextRecognitionService.h"
+#include "ZorvApp/kit/Toast.h"
+#include "platform/text/TextRecognizer.h"
+
+#include "support/app/CoordinatorFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace zorv {
+namespace {
+
+// Reads what it is told, notes the image and the thread it ran on.
+class ScriptedText final : public TextRecognizer {
+public:
+    std::string_view backendName() const override { return "scripted"; }
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) override
+    {
+        seenWidth = image.width;
+        onMainThread = QThread::currentThread() == qApp->thread();
+        if (failure)
+            return Unexpected(RecognitionFailure { "engine broke" });
+        TextReading reading;
+        double midY = 0.9;
+        for (const std::string& line : lines) {
+            reading.lines.push_back({ line, 0.1, midY, 0.05 });
+            midY -= 0.08;
+        }
+        return reading;
+    }
+    std::vector<std::string> lines;
+    bool failure = false;
+    std::atomic<int> seenWidth = 0;
+    std::atomic<bool> onMainThread = true;
+};
+
+class ScriptedCodes final : public BarcodeReader {
+public:
+    std::string_view backendName() const override { return "scripted"; }
+    Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage&) override
+    {
+        std::vector<CodeReading> found;
+        for (const std::string& payload : payloads)
+            found.push_back({ payload, { 0, 0, 1, 1 } });
+        return found;
+    }
+    std::vector<std::string> payloads;
+};
+
+class TextRecognitionFlow : public test::CoordinatorFixture {
+protected:
+    void SetUp() override
+    {
+        Settings::useFile(QDir::temp().filePath("text-flow.conf"));
+        Settings::registerDefaults();
+        CoordinatorFixture::SetUp();
+        text = std::make_shared<ScriptedText>();
+        codes = std::make_shared<ScriptedCodes>();
+        service = std::make_unique<TextRecognitionService>(
+            [this] { return text; }, [this] { return codes; }, WorkerPools::current().recognition());
+        coordinator.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
+            busyWhileRecognising.push_back(coordinator.isBusy());
+            service->recognize(image, std::move(done));
+        };
+        coordinator.playSound = [this] { ++sounds; };
+        if (ToastPanel* toast = Toast::panel())
+            toast->close();
+    }
+
+    // Selects 200 × 100 points and waits for the toast of the result.
+    void recognise()
+    {
+        if (ToastPanel* toast = Toast::panel())
+            toast->close();
+        coordinator.recognizeText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.overlay().isShown(); }, 10000));
+        SelectionView* view = coordinator.overlay().view();
+        const QPointF from(50, 50), to(250, 150);
+        QMouseEvent down(
+            QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &down);
+        QMouseEvent drag(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+        QMouseEvent up(
+            QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &up);
+        // A closed toast stays the current one until it is deleted; the answer's toast is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Toast::panel() && Toast::panel()->isVisible(); }, 10000));
+    }
+
+    std::shared_ptr<ScriptedText> text;
+    std::shared_ptr<ScriptedCodes> codes;
+    std::unique_ptr<TextRecognitionService> service;
+    std::vector<bool> busyWhileRecognising;
+    int sounds = 0;
+};
+
+TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> payloads;
+        QString copied;
+        QString toast;
+    };
+    const Row rows[] = {
+        { "one_line", { "Invoice total 42.50" }, {}, "Invoice total 42.50", "Copied 19 characters of text" },
+        { "one_character", { "A" }, {}, "A", "Copied 1 character of text" },
+        { "characters_not_bytes", { "Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" }, {},
+            QString::fromUtf8("Cafe\xCC\x81 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), "Copied 6 characters of text" },
+        { "two_lines_and_a_code", { "First line", "Second line" }, { "https://example.org/x" },
+            "First line\nSecond line\n\nhttps://example.org/x", "Copied 45 characters of text" },
+        { "a_code_alone", {}, { "PAYLOAD-1" }, "PAYLOAD-1", "Copied 9 characters of text" },
+        { "the_same_code_twice", {}, { "AB", "AB" }, "AB\nAB", "Copied 5 characters of text" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        copied.clear();
+        text->lines = row.lines;
+        codes->payloads = row.payloads;
+        recognise();
+        EXPECT_EQ(copied, QStringList { row.copied });
+        EXPECT_EQ(Toast::panel()->message(), row.toast);
+        EXPECT_FALSE(Toast::panel()->isError());
+    }
+    EXPECT_EQ(text->seenWidth, 200) << "the selected area is read";
+    EXPECT_FALSE(text->onMainThread);
+    EXPECT_EQ(busyWhileRecognising, std::vector<bool>(std::size(rows), false)) << "busy clears before reading";
+    EXPECT_EQ(sounds, static_cast<int>(std::size(rows)));
+    EXPECT_TRUE(delivered.empty()) << "text captures don't go to history";
+    ASSERT_TRUE(coordinator.lastArea());
+    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 50, 50, 200, 100 })) << "repeat area takes it";
+}
+
+TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        bool failure;
+    };
+    const Row rows[] = {
+        { "blank_area", {}, false },
+        { "only_spaces", { "   ", "\n" }, false },
+        { "engine_failure", { "never read" }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        text->lines = row.lines;
+        text->failure = row.failure;
+        codes->payloads.clear();
+        recognise();
+        EXPECT_EQ(Toast::panel()->message(), "No text found");
+        EXPECT_TRUE(Toast::panel()->isError());
+    }
+    EXPECT_TRUE(copied.isEmpty());
+    EXPECT_EQ(sounds, 0);
+    EXPECT_FALSE(coordinator.isBusy());
+}
+
+TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)
+{
+    text->lines = { "quiet" };
+    Settings::setBool(SettingsKey::playSound, false);
+    recognise();
+    EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
+    EXPECT_EQ(sounds, 0);
+    Settings::setBool(SettingsKey::playSound, true);
+}
+
+TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMainThread)
+{
+    std::atomic<int> made = 0;
+    std::atomic<bool> madeOnMainThread = false;
+    TextRecognitionService lazy(
+        [&] {
+            ++made;
+            madeOnMainThread = QThread::currentThread() == qApp->thread();
+            return text;
+        },
+        [&] { return codes; }, WorkerPools::current().recognition());
+    EXPECT_EQ(made, 0) << "nothing is started with the application";
+    text->lines = { "overlapping" };
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 4; ++i)
+        lazy.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4; }, 10000));
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(madeOnMainThread);
+    EXPECT_EQ(answers, std::vector<std::string>(4, "overlapping"));
+}
+
+TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
+{
+    text->lines = { "late" };
+    bool answered = false;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    service->recognize(image, [&](std::string) { answered = true; });
+    service.reset();
+    WorkerPools::current().recognition().waitForDone();
+    QTest::qWait(50);
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
+} // namespace zorv

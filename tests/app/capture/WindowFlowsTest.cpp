@@ -1,0 +1,303 @@
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/capture/WindowPicker.h"
+#include "ZorvApp/kit/Toast.h"
+
+#include "fakes/FakeWindowList.h"
+#include "support/ScreenWindows.h"
+#include "support/app/CoordinatorFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+using test::screenWindow;
+
+// Paints `rect` of the desktop in one colour, so a grab of the wrong place shows.
+void paint(RgbaImage& desktop, const PixelRect& rect, QColor colour)
+{
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            std::uint8_t* p = desktop.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(colour.red());
+            p[1] = static_cast<std::uint8_t>(colour.green());
+            p[2] = static_cast<std::uint8_t>(colour.blue());
+            p[3] = 255;
+        }
+}
+
+const PixelRect kFront { 100, 80, 300, 200 };
+const PixelRect kBack { 250, 150, 320, 240 };
+const QColor kFrontColour(200, 40, 40);
+const QColor kBackColour(40, 160, 60);
+
+class WindowFlows : public test::CoordinatorFixture {
+protected:
+    void SetUp() override
+    {
+        Settings::useFile(QDir::temp().filePath("window-flows.conf"));
+        Settings::registerDefaults();
+        CoordinatorFixture::SetUp();
+        list = std::make_shared<test::FakeWindowList>();
+        list->stack = { screenWindow(11, kFront, "Notes"), screenWindow(22, kBack, "") };
+        list->active = 11;
+        coordinator.windowList = list;
+        coordinator.startWindowRecording = [this](const ScreenWindow& window) {
+            busyWhileRecording.push_back(coordinator.isBusy());
+            recorded.push_back(window);
+        };
+        paint(fake_->desktop, kBack, kBackColour);
+        paint(fake_->desktop, kFront, kFrontColour);
+        if (ToastPanel* toast = Toast::panel())
+            toast->close();
+    }
+
+    bool settled()
+    {
+        return QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000);
+    }
+    PickerView* picker()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator.windowPicker().isShown(); }, 10000));
+        return coordinator.windowPicker().view();
+    }
+    static void move(QWidget* w, QPointF at)
+    {
+        QMouseEvent event(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    static void click(QWidget* w, QPointF at)
+    {
+        QMouseEvent event(
+            QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    static void key(QWidget* w, int code)
+    {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    QString toast() const { return Toast::panel() ? Toast::panel()->message() : QString(); }
+
+    std::shared_ptr<test::FakeWindowList> list;
+    std::vector<ScreenWindow> recorded;
+    std::vector<bool> busyWhileRecording;
+};
+
+TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
+{
+    // Nothing draws around a window grabbed from the screen, so every treatment ends at its frame.
+    for (const char* background : { "transparent", "solid", "trimShadow" }) {
+        SCOPED_TRACE(background);
+        delivered.clear();
+        Settings::setString(SettingsKey::windowBackground, background);
+        list->active = 22;
+        coordinator.captureActiveWindow();
+        EXPECT_TRUE(coordinator.isBusy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+        const Capture& shot = delivered.front();
+        EXPECT_EQ(shot.image.size(), QSize(kBack.width, kBack.height));
+        EXPECT_EQ(shot.scale, 1);
+        EXPECT_FALSE(shot.historyID);
+        EXPECT_EQ(shot.image.pixelColor(kBack.width - 1, kBack.height - 1), kBackColour);
+        EXPECT_EQ(list->raised.back(), 22u) << "brought to the front first";
+        EXPECT_EQ(busyWhileDelivering.back(), false);
+        EXPECT_TRUE(alerts.empty());
+    }
+}
+
+TEST_F(WindowFlows, NothingToCaptureEndsInAnErrorToast)
+{
+    list->stack.clear();
+    coordinator.captureActiveWindow();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toast(), "No window to capture");
+    EXPECT_TRUE(Toast::panel()->isError());
+
+    coordinator.captureAnyWindow();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toast(), "No windows to capture");
+    EXPECT_FALSE(coordinator.windowPicker().isShown());
+
+    coordinator.recordWindow();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toast(), "No windows to record");
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(fake_->grabs.empty()) << "no frozen frame without windows";
+}
+
+TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        CaptureError expected;
+    };
+    const Row rows[] = {
+        { "list_fails", [&] { list->failure = CaptureFailure { "no window manager" }; },
+            { CaptureError::Kind::failed, "no window manager" } },
+        { "closed_before_the_grab", [&] { list->beforeRaise = [&](std::uint32_t id) { list->close(id); }; },
+            { CaptureError::Kind::failed, "the window was closed" } },
+        { "closed_during_the_grab", [&] { fake_->beforeGrab = [&] { list->close(11); }; },
+            { CaptureError::Kind::failed, "the window closed during the capture" } },
+        { "off_every_display",
+            [&] {
+                list->stack.front().frame = { 5000, 5000, 300, 200 };
+            },
+            { CaptureError::Kind::noDisplay, {} } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        list->stack = { screenWindow(11, kFront, "Notes") };
+        list->active = 11;
+        list->failure.reset();
+        list->beforeRaise = nullptr;
+        fake_->beforeGrab = nullptr;
+        alerts.clear();
+        busyWhileAlerting.clear();
+        row.arrange();
+        coordinator.captureActiveWindow();
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0], row.expected);
+        EXPECT_EQ(busyWhileAlerting, std::vector<bool> { false });
+        EXPECT_TRUE(delivered.empty());
+    }
+    fake_->beforeGrab = nullptr;
+}
+
+TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClickCapturesIt)
+{
+    coordinator.captureAnyWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(coordinator.isBusy()) << "busy while the picker is open";
+    EXPECT_EQ(view->model().itemList().size(), 2u);
+
+    move(view, { 300, 200 }); // where both windows lie
+    ASSERT_TRUE(view->model().hovered());
+    EXPECT_EQ(view->model().hovered()->id, 11u);
+    EXPECT_EQ(view->labelText(), QString::fromUtf8("Notes \u2014 300\u00D7200"));
+    const QRectF pill = view->labelPill();
+    EXPECT_NEAR(pill.top(), kFront.y + 10, 1e-9) << "just inside the window's top edge";
+    EXPECT_NEAR(pill.center().x(), kFront.x + kFront.width / 2.0, 1e-9);
+
+    const int changes = view->hoverChanges();
+    move(view, { 310, 210 });
+    EXPECT_EQ(view->hoverChanges(), changes) << "moving inside the same window changes nothing";
+    move(view, { 500, 350 }); // only the window behind
+    EXPECT_EQ(view->model().hovered()->id, 22u);
+    EXPECT_EQ(view->labelText(), QString::fromUtf8("Window \u2014 320\u00D7240")) << "no application name";
+    move(view, { 20, 500 }); // the desktop
+    EXPECT_FALSE(view->model().hovered());
+    EXPECT_TRUE(view->labelText().isEmpty());
+
+    // Letters do nothing.
+    key(view, Qt::Key_A);
+    EXPECT_TRUE(coordinator.windowPicker().isShown());
+
+    move(view, { 300, 200 });
+    click(view, { 300, 200 });
+    EXPECT_FALSE(coordinator.windowPicker().isShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    EXPECT_EQ(delivered[0].image.size(), QSize(kFront.width, kFront.height));
+    EXPECT_EQ(delivered[0].image.pixelColor(0, 0), kFrontColour);
+    EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
+    EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
+}
+
+TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
+{
+    struct Row {
+        const char* name;
+        std::function<void(PickerView*)> act;
+    };
+    const Row rows[] = {
+        { "escape", [](PickerView* v) { key(v, Qt::Key_Escape); } },
+        { "click_on_the_desktop",
+            [](PickerView* v) {
+                click(v, { 20, 500 });
+            } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        coordinator.captureAnyWindow();
+        PickerView* view = picker();
+        ASSERT_TRUE(view);
+        row.act(view);
+        EXPECT_FALSE(coordinator.windowPicker().isShown());
+        EXPECT_FALSE(coordinator.isBusy());
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(list->raised.empty()) << "nothing was grabbed";
+    EXPECT_TRUE(alerts.empty());
+    coordinator.captureAnyWindow();
+    EXPECT_TRUE(picker()) << "the next request works at once";
+    key(coordinator.windowPicker().view(), Qt::Key_Escape);
+}
+
+TEST_F(WindowFlows, RequestsWhileThePickerIsOpenAreDropped)
+{
+    coordinator.captureAnyWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    const std::size_t grabs = fake_->grabs.size();
+    coordinator.captureAnyWindow();
+    coordinator.captureActiveWindow();
+    coordinator.recordWindow();
+    coordinator.captureArea();
+    QTest::qWait(100);
+    EXPECT_EQ(coordinator.windowPicker().view(), view);
+    EXPECT_EQ(fake_->grabs.size(), grabs);
+    EXPECT_FALSE(coordinator.overlay().isShown());
+    key(view, Qt::Key_Escape);
+    EXPECT_TRUE(list->raised.empty());
+}
+
+TEST_F(WindowFlows, RecordingAWindowHandsThePickedWindowOver)
+{
+    coordinator.recordWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    move(view, { 500, 350 });
+    click(view, { 500, 350 });
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].id, 22u);
+    EXPECT_EQ(recorded[0].frame, kBack);
+    EXPECT_EQ(busyWhileRecording, std::vector<bool> { false });
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(list->raised.empty()) << "recording grabs nothing here";
+
+    // Without a recorder the hand-over says so in the log.
+    CaptureCoordinator plain;
+    log.clear();
+    plain.startWindowRecording(recorded[0]);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("Zorvik: window recording of window 22")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith("is not available yet"));
+}
+
+TEST_F(WindowFlows, ALabelNearTheRightEdgeStaysInsideTheScreen)
+{
+    const QRect screenRect = screen->geometry();
+    const PixelRect edge { screenRect.width() - 50, 300, 200, 100 };
+    list->stack = { screenWindow(33, edge, "Terminal With A Long Name") };
+    coordinator.captureAnyWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    move(view, { screenRect.width() - 20.0, 320 });
+    ASSERT_TRUE(view->model().hovered());
+    EXPECT_NEAR(view->labelPill().right(), screenRect.width() - 6, 1e-9);
+    key(view, Qt::Key_Escape);
+}
+
+} // namespace
+} // namespace zorv
