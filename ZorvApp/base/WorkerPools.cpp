@@ -16,6 +16,7 @@ WorkerPools::WorkerPools() : previous_(currentPools)
     encoding_.setMaxThreadCount(2);
     historyWriter_.setMaxThreadCount(2);
     capture_.setMaxThreadCount(2);
+    thumbnails_.setMaxThreadCount(2);
     currentPools = this;
 }
 
@@ -40,6 +41,7 @@ void WorkerPools::waitForDone()
     capture_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
+    thumbnails_.waitForDone();
 }
 
 } // namespace zorv

@@ -23,6 +23,8 @@ public:
     QThreadPool& historyWriter() { return historyWriter_; }
     // Screen grabs, off the main thread.
     QThreadPool& capture() { return capture_; }
+    // Thumbnails read for lists, off the main thread.
+    QThreadPool& thumbnails() { return thumbnails_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
 
@@ -35,6 +37,7 @@ private:
     QThreadPool encoding_;
     QThreadPool historyWriter_;
     QThreadPool capture_;
+    QThreadPool thumbnails_;
     PngWorkers png_;
     WorkerPools* previous_ = nullptr;
 };

@@ -6,8 +6,11 @@
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/sound/SoundPlayer.h"
 
@@ -19,6 +22,22 @@ Services::Services()
 {
     KeyNames::install();
     QuickAccessController::shared().services = quickAccessServices();
+    HistoryServices::shared() = historyServices();
+}
+
+HistoryServices Services::historyServices()
+{
+    HistoryServices history;
+    history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
+        EditorWindowController::show(capture, state, presenting);
+    };
+    history.flatten = [](const Capture& capture, const EditorState& state) { return flatten(capture, state); };
+    history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
+    history.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
+    history.openRecording = [](const RecordingProject& project) {
+        RecordingEditorWindowController::show(project, std::nullopt);
+    };
+    return history;
 }
 
 QuickAccessController::Services Services::quickAccessServices()

@@ -1,6 +1,9 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
@@ -65,6 +68,8 @@ protected:
     {
         Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string()));
         Settings::registerDefaults();
+        // Earlier tests of this process may have stored captures.
+        QDir(HistoryStore::rootFolder()).removeRecursively();
         delegate.schedule = [this](int ms, std::function<void()> work) {
             scheduled.push_back(ms);
             work();
@@ -77,7 +82,12 @@ protected:
         // in a modal alert or reach the clipboard.
         delegate.coordinator().showFailureAlert = [](const CaptureError&) {};
         delegate.coordinator().deliver = [](const Capture&) {};
+        ImageImport::chooseFile = [this] {
+            ++fileDialogs;
+            return QString();
+        };
     }
+    ~StatusMenu() override { HistoryWindowController::shared().window()->hide(); }
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
     static inline const QString startsCapture = "(a capture flow starts)";
     // Repeat area before any area was selected says so in an error toast.
@@ -98,6 +108,7 @@ protected:
     LogCapture log;
     AppDelegate delegate;
     std::vector<int> scheduled;
+    int fileDialogs = 0;
 };
 
 TEST_F(StatusMenu, HasEveryItemInOrderWithItsSymbol)
@@ -189,10 +200,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         {{"More", "Recognize Text"}, "text recognition"},
         {{"More", "Pick Color"}, startsCapture},
         {{"More", "Repeat Area Capture"}, noPreviousArea},
-        {{"More", "Pins", "Close All Pins"}, "closing pins"},
-        {{"More", "Open File…"}, "opening a file"},
+        {{"More", "Pins", "Close All Pins"}, ""},
+        {{"More", "Open File…"}, ""},
         {{"More", "Help"}, "the help window"},
-        {{"History…"}, "the history window"},
+        {{"History…"}, ""},
         {{"Preferences…"}, "the preferences window"},
     };
     for (const Case& c : cases) {
@@ -213,6 +224,8 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
             c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
         EXPECT_EQ(log.lines, expected);
     }
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_TRUE(HistoryWindowController::shared().window()->isVisible());
 }
 
 TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
@@ -242,7 +255,11 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     image.fill(Qt::red);
     QApplication::clipboard()->setImage(image);
     item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: opening an image is not available yet"});
+    HistoryStore::waitForPendingWrites();
+    const std::vector<HistoryEntry> entries = HistoryStore::entries();
+    ASSERT_EQ(entries.size(), 1u) << "the clipboard's image is a new history entry";
+    EXPECT_EQ(entries.front().meta.pixelWidth, 4);
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: the editor is not available yet"});
 }
 
 class UrlCatcher : public QObject {
@@ -356,7 +373,7 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         {HotkeyAction::recognizeText, "text recognition"},
         {HotkeyAction::reopenLast, ""},
         {HotkeyAction::pickColor, startsCapture},
-        {HotkeyAction::history, "the history window"},
+        {HotkeyAction::history, ""},
         {HotkeyAction::recordScreen, "screen recording"},
         {HotkeyAction::recordArea, startsCapture},
         {HotkeyAction::recordWindow, "window recording"},
