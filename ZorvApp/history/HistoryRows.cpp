@@ -27,8 +27,10 @@ QString dateText(Date date)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
     const QLocale locale;
-    return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+    // Hours and minutes in the locale's 12- or 24-hour style; some short formats carry seconds.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") + locale.toString(local.time(), time);
 }
 
 HistoryRow capture(const HistoryEntry& entry)

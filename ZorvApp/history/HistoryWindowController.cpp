@@ -257,7 +257,8 @@ void HistoryWindowController::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Window);
     window_->setWindowTitle(QStringLiteral("History"));
-    window_->resize(780, 540);
+    // Wider than the grid needs: the top bar holds the search, the kinds, the count and a button.
+    window_->resize(880, 540);
     window_->setMinimumSize(420, 300);
 
     auto* bar = new QHBoxLayout;
@@ -267,7 +268,9 @@ void HistoryWindowController::buildWindow()
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Search, including text in the images"));
     search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(300);
+    search_->setMaximumWidth(300);
+    search_->setMinimumWidth(250);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
     bar->addWidget(search_);
 
@@ -286,7 +289,7 @@ void HistoryWindowController::buildWindow()
     }
     connect(kindButtons_, &QButtonGroup::idClicked, this, [this](int id) { setKind(static_cast<Kind>(id)); });
     bar->addLayout(kinds);
-    bar->addStretch(1);
+    bar->addStretch(0);
 
     clickableButton_ = new QPushButton(QStringLiteral("Make Pins Clickable"));
     clickableButton_->setToolTip(QStringLiteral("Pins set to click-through receive the pointer again"));
@@ -298,7 +301,7 @@ void HistoryWindowController::buildWindow()
 
     countLabel_ = new QLabel;
     QFont small = countLabel_->font();
-    small.setPointSizeF(11);
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
     countLabel_->setFont(small);
     countLabel_->setForegroundRole(QPalette::PlaceholderText);
     bar->addWidget(countLabel_);

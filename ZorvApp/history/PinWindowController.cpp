@@ -84,9 +84,7 @@ void PinView::mousePressEvent(QMouseEvent* event)
     }
     activateWindow();
     setFocus();
-    // The window manager moves the pin where it can; otherwise the pin follows the pointer here.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
+    // Moved by us rather than the window manager: frameless tool windows aren't moved by all.
     dragStart_ = event->globalPosition().toPoint();
     frameAtDragStart_ = pos();
 }
@@ -284,13 +282,11 @@ void PinWindowController::setClickThrough(bool on)
     if (!panel_ || on == clickThrough_)
         return;
     clickThrough_ = on;
-    const QRect frame = panel_->geometry();
-    const double opacity = panel_->windowOpacity();
-    // Changing the flags makes a new native window: show it again where it was.
-    panel_->setWindowFlags(pinFlags(on));
-    panel_->setGeometry(frame);
-    panel_->setWindowOpacity(opacity);
-    panel_->show();
+    // Changed on the native window in place: making a new one would move and flash the pin.
+    panel_->overrideWindowFlags(pinFlags(on));
+    if (QWindow* window = panel_->windowHandle())
+        window->setFlags(pinFlags(on));
+    panel_->setAttribute(Qt::WA_TransparentForMouseEvents, on);
 }
 
 std::unique_ptr<QMenu> PinWindowController::makeMenu()
