@@ -250,6 +250,9 @@ HistoryWindowController::HistoryWindowController() : confirm(askToDelete), revea
 
 HistoryWindowController::~HistoryWindowController()
 {
+    // While the application object goes, the window goes with it.
+    if (QCoreApplication::closingDown())
+        return;
     delete window_.data();
 }
 

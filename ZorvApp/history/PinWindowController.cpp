@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -174,8 +175,9 @@ PinWindowController::PinWindowController(const Capture& capture) : capture_(capt
 
 PinWindowController::~PinWindowController()
 {
-    if (panel_)
-        panel_->close();
+    // Pins still open at exit go with the application object.
+    if (panel_ && QCoreApplication::instance() && !QCoreApplication::closingDown())
+        delete panel_.data();
 }
 
 PinWindowController* PinWindowController::pin(const Capture& capture)
