@@ -4,6 +4,7 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistorySettings.h"
+#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/history/PinWindowController.h"
 #include "ZorvApp/history/ProjectFiles.h"
 #include "ZorvApp/kit/Toast.h"
@@ -15,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -362,6 +364,45 @@ void HistoryWindowController::buildWindow()
         QLabel* label_;
     };
     grid_->installEventFilter(new Centre(emptyLabel_));
+
+    // Image and project files dropped on the window open as they would from the file manager.
+    window_->setAcceptDrops(true);
+    class Drops : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!HistoryWindowController::droppedFiles(drag->mimeData()).isEmpty()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
+            } else if (event->type() == QEvent::Drop) {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QStringList files = HistoryWindowController::droppedFiles(drop->mimeData());
+                if (!files.isEmpty()) {
+                    drop->acceptProposedAction();
+                    for (const QString& file : files)
+                        ImageImport::open(file);
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+    window_->installEventFilter(new Drops(window_));
+}
+
+QStringList HistoryWindowController::droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
 }
 
 void HistoryWindowController::show()

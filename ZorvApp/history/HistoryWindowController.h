@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QWidget;
 
@@ -99,6 +101,9 @@ public:
     QLabel* emptyLabel() const { return emptyLabel_; }
     QLabel* countLabel() const { return countLabel_; }
     QPushButton* clickableButton() const { return clickableButton_; }
+
+    // The local files a drop carries; each opens as a handed-over file would.
+    static QStringList droppedFiles(const QMimeData* data);
 
     // Asks before a delete; true to go on. Tests replace it.
     std::function<bool(const QString& question)> confirm;

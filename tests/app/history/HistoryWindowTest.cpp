@@ -325,3 +325,32 @@ TEST_F(HistoryWindow, ThumbnailsArriveFromTheWorkersAndAreKept)
 
 } // namespace
 } // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
+{
+    controller->show();
+    const QString picture = QString::fromStdString((folder / "dropped.png").string());
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    ASSERT_TRUE(image.save(picture));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture), QUrl("https://example.invalid/remote.png")});
+    EXPECT_EQ(HistoryWindowController::droppedFiles(&data), QStringList{picture}) << "only local files";
+
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(controller->window(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(controller->window(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0].capture.image.size(), QSize(16, 12));
+    HistoryStore::waitForPendingWrites();
+    EXPECT_EQ(titles(), QStringList{"16×12"}) << "the new entry shows at once";
+}
+
+} // namespace
+} // namespace zorv
