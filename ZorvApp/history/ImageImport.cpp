@@ -20,7 +20,6 @@ namespace {
 
 QString chooseWithDialog()
 {
-    QApplication::setActiveWindow(nullptr);
     return QFileDialog::getOpenFileName(
         nullptr, QStringLiteral("Open"), QString(),
         QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp *.webp *.svg "
