@@ -33,7 +33,7 @@ Expected<QImage, Error> decode(const QByteArray& bytes)
     // Qt has no HEIC reader here; libheif reads what Qt can't.
     buffer.seek(0);
     auto heif = HeifDecoder::decode(
-        buffer, {static_cast<int>(CanvasLimits::maxSide), static_cast<long long>(CanvasLimits::maxPixels)});
+        buffer, { static_cast<int>(CanvasLimits::maxSide), static_cast<long long>(CanvasLimits::maxPixels) });
     if (!heif)
         return Unexpected(heif.error() == HeifDecoder::Error::tooLarge ? Error::tooLarge : Error::unreadable);
     return std::move(heif).value();

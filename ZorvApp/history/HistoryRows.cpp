@@ -30,7 +30,8 @@ QString dateText(Date date)
     // Hours and minutes in the locale's 12- or 24-hour style; some short formats carry seconds.
     QString time = locale.timeFormat(QLocale::ShortFormat);
     time.remove(QStringLiteral(":ss"));
-    return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") + locale.toString(local.time(), time);
+    return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ")
+        + locale.toString(local.time(), time);
 }
 
 HistoryRow capture(const HistoryEntry& entry)
@@ -70,9 +71,13 @@ HistoryRow recording(const RecordingProject& project)
     row.badge = QStringLiteral("▶ ") + badge;
     row.subtitle = QStringLiteral("Recording");
     if (const std::optional<QByteArray> edits = readRegularFile(project.file("edits.json"), 16 * 1024 * 1024)) {
-        const auto decoded = RecordingEdits::decode(std::string_view(edits->constData(), static_cast<std::size_t>(edits->size())));
+        const auto decoded
+            = RecordingEdits::decode(std::string_view(edits->constData(), static_cast<std::size_t>(edits->size())));
         if (decoded && decoded->style.format != RecordingStyle::Format::original)
-            row.subtitle += QStringLiteral(" · ") + [&] { const std::string_view text = label(decoded->style.format); return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }();
+            row.subtitle += QStringLiteral(" · ") + [&] {
+                const std::string_view text = label(decoded->style.format);
+                return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            }();
     }
     if (!project.lastExport())
         row.subtitle += QStringLiteral(" · not saved");

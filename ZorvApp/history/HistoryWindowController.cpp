@@ -55,9 +55,8 @@ bool askToDelete(const QString& question)
 void revealInFileManager(const QString& path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -187,7 +186,7 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (size.width() > thumbBox.width() || size.height() > thumbBox.height())
             size.scale(thumbBox.size(), Qt::KeepAspectRatio);
         const QRect target(thumbBox.x() + (thumbBox.width() - size.width()) / 2,
-                           thumbBox.y() + (thumbBox.height() - size.height()) / 2, size.width(), size.height());
+            thumbBox.y() + (thumbBox.height() - size.height()) / 2, size.width(), size.height());
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(target, image);
     }
@@ -199,16 +198,17 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(option.palette.color(QPalette::Text));
     const QRect titleRect(cell.x() + 6, thumbBox.bottom() + 6, cell.width() - 12, QFontMetrics(titleFont).height());
     painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
-                      QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width()));
+        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width()));
 
     QFont subtitleFont = option.font;
     subtitleFont.setPointSizeF(10);
     painter->setFont(subtitleFont);
     painter->setPen(option.palette.color(QPalette::PlaceholderText));
-    const QRect subtitleRect(cell.x() + 6, titleRect.bottom() + 1, cell.width() - 12, QFontMetrics(subtitleFont).height());
+    const QRect subtitleRect(
+        cell.x() + 6, titleRect.bottom() + 1, cell.width() - 12, QFontMetrics(subtitleFont).height());
     painter->drawText(subtitleRect, Qt::AlignHCenter | Qt::AlignTop,
-                      QFontMetrics(subtitleFont).elidedText(index.data(HistoryModel::subtitleRole).toString(),
-                                                            Qt::ElideRight, subtitleRect.width()));
+        QFontMetrics(subtitleFont)
+            .elidedText(index.data(HistoryModel::subtitleRole).toString(), Qt::ElideRight, subtitleRect.width()));
 
     const QString badge = index.data(HistoryModel::badgeRole).toString();
     if (!badge.isEmpty()) {
@@ -241,7 +241,10 @@ HistoryWindowController& HistoryWindowController::shared()
     return *controller;
 }
 
-HistoryWindowController::HistoryWindowController() : confirm(askToDelete), reveal(revealInFileManager), model_(std::make_unique<HistoryModel>())
+HistoryWindowController::HistoryWindowController()
+    : confirm(askToDelete)
+    , reveal(revealInFileManager)
+    , model_(std::make_unique<HistoryModel>())
 {
     buildWindow();
     connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, this, [this] {
@@ -352,7 +355,11 @@ void HistoryWindowController::buildWindow()
     // The empty text stays centred over the grid as the window resizes.
     class Centre : public QObject {
     public:
-        Centre(QLabel* label) : QObject(label), label_(label) {}
+        Centre(QLabel* label)
+            : QObject(label)
+            , label_(label)
+        {
+        }
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (event->type() == QEvent::Resize)
@@ -530,14 +537,15 @@ std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)
     }
     const RecordingProject project = *row->project;
     const bool exported = project.lastExport().has_value();
-    auto add = [&](const QString& title, void (HistoryWindowController::*action)(const RecordingProject&), bool enabled) {
-        QAction* item = menu->addAction(title);
-        item->setEnabled(enabled);
-        QObject::connect(item, &QAction::triggered, this, [self, action, project] {
-            if (self)
-                (self.data()->*action)(project);
-        });
-    };
+    auto add
+        = [&](const QString& title, void (HistoryWindowController::*action)(const RecordingProject&), bool enabled) {
+              QAction* item = menu->addAction(title);
+              item->setEnabled(enabled);
+              QObject::connect(item, &QAction::triggered, this, [self, action, project] {
+                  if (self)
+                      (self.data()->*action)(project);
+              });
+          };
     add(QStringLiteral("Open in Editor"), &HistoryWindowController::openRecording, true);
     add(QStringLiteral("Copy"), &HistoryWindowController::copyRecording, exported);
     add(QStringLiteral("Show in File Manager"), &HistoryWindowController::revealRecording, exported);

@@ -20,8 +20,7 @@ namespace {
 
 QString chooseWithDialog()
 {
-    return QFileDialog::getOpenFileName(
-        nullptr, QStringLiteral("Open"), QString(),
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QString(),
         QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp *.webp *.svg "
                        "*.zorv *.ZORV);;All files (*)"));
 }
@@ -40,7 +39,8 @@ void ImageImport::openFile()
 void ImageImport::open(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.suffix().toLower() == QLatin1String(ZorvProject::fileExtension.data(), ZorvProject::fileExtension.size())) {
+    if (info.suffix().toLower()
+        == QLatin1String(ZorvProject::fileExtension.data(), ZorvProject::fileExtension.size())) {
         ProjectFiles::open(path);
         return;
     }

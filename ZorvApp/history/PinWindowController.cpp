@@ -58,7 +58,9 @@ Qt::WindowFlags pinFlags(bool clickThrough)
 
 // --- view ---------------------------------------------------------------------------------------
 
-PinView::PinView(PinWindowController* controller) : QWidget(nullptr, pinFlags(false)), controller_(controller)
+PinView::PinView(PinWindowController* controller)
+    : QWidget(nullptr, pinFlags(false))
+    , controller_(controller)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -112,8 +114,8 @@ void PinView::wheelEvent(QWheelEvent* event)
     if (!controller_)
         return;
     // Precise deltas (touchpads) come in pixels; a notched wheel in eighths of a degree.
-    const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() * 0.01
-                                                       : event->angleDelta().y() / 120.0 * 0.05;
+    const double delta
+        = !event->pixelDelta().isNull() ? event->pixelDelta().y() * 0.01 : event->angleDelta().y() / 120.0 * 0.05;
     if (event->modifiers() & Qt::AltModifier)
         controller_->changeOpacity(delta);
     else
@@ -163,7 +165,8 @@ bool PinView::event(QEvent* event)
 
 // --- controller ---------------------------------------------------------------------------------
 
-PinWindowController::PinWindowController(const Capture& capture) : capture_(capture)
+PinWindowController::PinWindowController(const Capture& capture)
+    : capture_(capture)
 {
     const QSizeF points = pointSize(capture_);
     aspect_ = points.width() / std::max(points.height(), 1.0);
@@ -227,7 +230,8 @@ void PinWindowController::close()
     auto& list = openPins();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     auto& controllers = owned();
-    const auto found = std::find_if(controllers.begin(), controllers.end(), [this](const auto& c) { return c.get() == this; });
+    const auto found
+        = std::find_if(controllers.begin(), controllers.end(), [this](const auto& c) { return c.get() == this; });
     if (found != controllers.end()) {
         std::unique_ptr<PinWindowController> self = std::move(*found);
         controllers.erase(found);
@@ -250,9 +254,8 @@ void PinWindowController::makeAllClickable()
 
 bool PinWindowController::anyClickThrough()
 {
-    return std::any_of(openPins().begin(), openPins().end(), [](const PinWindowController* pin) {
-        return pin->isClickThrough();
-    });
+    return std::any_of(
+        openPins().begin(), openPins().end(), [](const PinWindowController* pin) { return pin->isClickThrough(); });
 }
 
 void PinWindowController::resizeToWidth(double width)
@@ -263,7 +266,7 @@ void PinWindowController::resizeToWidth(double width)
     const double height = width / aspect_;
     const QPoint topLeft = panel_->geometry().topLeft();
     panel_->setGeometry(topLeft.x(), topLeft.y(), static_cast<int>(std::lround(width)),
-                        std::max(1, static_cast<int>(std::lround(height))));
+        std::max(1, static_cast<int>(std::lround(height))));
     panel_->update();
 }
 

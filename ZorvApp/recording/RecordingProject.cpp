@@ -64,7 +64,8 @@ std::optional<RecordingProject::Info> RecordingProject::info() const
     const std::optional<QByteArray> bytes = readRegularFile(infoFile(), kMaxSmallFile);
     if (!bytes)
         return std::nullopt;
-    const nlohmann::json value = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
+    const nlohmann::json value
+        = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     if (!value.is_object())
         return std::nullopt;
     const auto fps = value.find("fps");
@@ -77,7 +78,8 @@ std::optional<RecordingProject::Info> RecordingProject::info() const
     const std::optional<Date> date = json::parseISO8601(created->get<std::string>());
     if (!date)
         return std::nullopt;
-    Info info { static_cast<int>(fps->get<std::int64_t>()), cursor->get<bool>(), clicks->get<bool>(), *date, std::nullopt };
+    Info info { static_cast<int>(fps->get<std::int64_t>()), cursor->get<bool>(), clicks->get<bool>(), *date,
+        std::nullopt };
     if (const auto duration = value.find("duration"); duration != value.end()) {
         if (!duration->is_number() || !std::isfinite(duration->get<double>()))
             return std::nullopt;

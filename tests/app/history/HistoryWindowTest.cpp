@@ -63,8 +63,8 @@ protected:
         meta.pixelWidth = width;
         meta.pixelHeight = height;
         for (int i = 0; i < marks; ++i)
-            meta.annotations.push_back(Annotation::make(Uuid::generate(), AnnotationKind::rectangle, {1, 1}, Point {5, 5},
-                                                        {0, 0, 1, 1}, 3, 16, "", 0));
+            meta.annotations.push_back(Annotation::make(
+                Uuid::generate(), AnnotationKind::rectangle, { 1, 1 }, Point { 5, 5 }, { 0, 0, 1, 1 }, 3, 16, "", 0));
         meta.recognizedText = text;
         const QString folder = *HistoryStore::folder(meta.id);
         EXPECT_TRUE(QDir().mkpath(folder));
@@ -78,7 +78,7 @@ protected:
 
     // A recording folder; `info` and the other files only when given.
     QString seedRecording(const QString& name, std::optional<Date> created, std::optional<double> duration = {},
-                          std::optional<RecordingStyle::Format> format = {}, std::optional<QString> exported = {})
+        std::optional<RecordingStyle::Format> format = {}, std::optional<QString> exported = {})
     {
         const QString folder = RecordingProject::rootFolder() + "/" + name;
         EXPECT_TRUE(QDir().mkpath(folder));
@@ -151,8 +151,9 @@ TEST_F(HistoryWindow, ListsCapturesAndRecordingsNewestFirst)
     seedRecording("2026-12-13-B", kNoon + 1h, 5.0);
     seedRecording("2026-12-13-C", std::nullopt);
     controller->show();
-    EXPECT_EQ(titles(), (QStringList{"Recording · not saved", "1440×900 · 1 annotation", "Recording · 16:9 · not saved",
-                                     "800×600", "Recording · not saved"}))
+    EXPECT_EQ(titles(),
+        (QStringList { "Recording · not saved", "1440×900 · 1 annotation", "Recording · 16:9 · not saved", "800×600",
+            "Recording · not saved" }))
         << "equal dates keep the capture first; a recording without info goes last";
     const auto& rows = controller->model().rows();
     EXPECT_EQ(rows[2].badge, "▶ 0:43");
@@ -175,16 +176,15 @@ TEST_F(HistoryWindow, SearchLooksAtSizesMarksTextAndRecordingDurations)
         QStringList expected;
     };
     const Row rows[] = {
-        {"size", "1440", {"1440×900 · 2 annotations"}},
-        {"several_words_any_order", "report 900", {"1440×900 · 2 annotations"}},
-        {"recognised_text_any_case", "SHOPPING", {"800×600"}},
-        {"plural_marks_in_the_summary", "annotations", {"1440×900 · 2 annotations"}},
-        {"recording_by_kind_and_duration", "Video 0:4", {"Recording · not saved"}},
-        {"spaces_only_show_everything",
-         "   ",
-         {"1440×900 · 2 annotations", "800×600", "1024×768 · 1 annotation", "Recording · not saved"}},
-        {"capture_dates_are_not_searched", "Dec 13", {"Recording · not saved"}},
-        {"nothing", "zebra", {}},
+        { "size", "1440", { "1440×900 · 2 annotations" } },
+        { "several_words_any_order", "report 900", { "1440×900 · 2 annotations" } },
+        { "recognised_text_any_case", "SHOPPING", { "800×600" } },
+        { "plural_marks_in_the_summary", "annotations", { "1440×900 · 2 annotations" } },
+        { "recording_by_kind_and_duration", "Video 0:4", { "Recording · not saved" } },
+        { "spaces_only_show_everything", "   ",
+            { "1440×900 · 2 annotations", "800×600", "1024×768 · 1 annotation", "Recording · not saved" } },
+        { "capture_dates_are_not_searched", "Dec 13", { "Recording · not saved" } },
+        { "nothing", "zebra", {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -201,9 +201,9 @@ TEST_F(HistoryWindow, KindFilterAndSearchSurviveClosingTheWindow)
     seedRecording("2026-12-13-A", kNoon, 3.0);
     controller->show();
     controller->setKind(HistoryWindowController::Kind::screenshots);
-    EXPECT_EQ(titles(), QStringList{"640×480"});
+    EXPECT_EQ(titles(), QStringList { "640×480" });
     controller->setKind(HistoryWindowController::Kind::recordings);
-    EXPECT_EQ(titles(), QStringList{"Recording · not saved"});
+    EXPECT_EQ(titles(), QStringList { "Recording · not saved" });
     controller->setSearchText("640");
     EXPECT_EQ(controller->emptyLabel()->text(), "Nothing matches");
 
@@ -222,7 +222,7 @@ TEST_F(HistoryWindow, CaptureMenuActions)
     std::unique_ptr<QMenu> menu = controller->contextMenu(0);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuTitles(menu.get()),
-              (QStringList{"Open in Editor", "Copy", "Pin to Screen", "Save Image…", "Save Project…", "-", "Delete…"}));
+        (QStringList { "Open in Editor", "Copy", "Pin to Screen", "Save Image…", "Save Project…", "-", "Delete…" }));
 
     menu->actions()[0]->trigger();
     ASSERT_EQ(editors.size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(HistoryWindow, DeletingAsksFirstAndTheGridFollows)
     EXPECT_EQ(controller->model().rowCount(), 2) << "a cancelled delete keeps the entry";
     answer = true;
     controller->contextMenu(rowOf(id))->actions().last()->trigger();
-    EXPECT_EQ(titles(), QStringList{"100×100"}) << "the store's notice reloads the grid";
+    EXPECT_EQ(titles(), QStringList { "100×100" }) << "the store's notice reloads the grid";
     EXPECT_FALSE(HistoryStore::folder(id).has_value() && QDir(*HistoryStore::folder(id)).exists());
 
     // An entry that vanished behind the window's back opens nothing.
@@ -273,28 +273,30 @@ TEST_F(HistoryWindow, RecordingMenuFollowsTheLastExport)
     const QString exported = QString::fromStdString((exports / "Recording.mp4").string());
     write(exported, "mp4");
     const QString withExport = seedRecording("2026-12-13-B", kNoon + 1h, 9.0, RecordingStyle::Format::square, exported);
-    const QString moved = seedRecording("2026-12-13-A", kNoon, 9.0, std::nullopt, exports.path().string().c_str() + QString("/gone.mp4"));
+    const QString moved = seedRecording(
+        "2026-12-13-A", kNoon, 9.0, std::nullopt, exports.path().string().c_str() + QString("/gone.mp4"));
     controller->show();
-    EXPECT_EQ(titles(), (QStringList{"Recording · 1:1", "Recording · not saved"}));
+    EXPECT_EQ(titles(), (QStringList { "Recording · 1:1", "Recording · not saved" }));
 
     std::unique_ptr<QMenu> menu = controller->contextMenu(1);
     EXPECT_EQ(menuTitles(menu.get()),
-              (QStringList{"Open in Editor", "Copy (off)", "Show in File Manager (off)", "-", "Delete…"}));
+        (QStringList { "Open in Editor", "Copy (off)", "Show in File Manager (off)", "-", "Delete…" }));
     menu = controller->contextMenu(0);
-    EXPECT_EQ(menuTitles(menu.get()), (QStringList{"Open in Editor", "Copy", "Show in File Manager", "-", "Delete…"}));
+    EXPECT_EQ(
+        menuTitles(menu.get()), (QStringList { "Open in Editor", "Copy", "Show in File Manager", "-", "Delete…" }));
     menu->actions()[0]->trigger();
-    EXPECT_EQ(recordingsOpened, std::vector<QString>{withExport});
+    EXPECT_EQ(recordingsOpened, std::vector<QString> { withExport });
     menu->actions()[1]->trigger();
     ASSERT_TRUE(QApplication::clipboard()->mimeData());
-    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(exported)});
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls(), QList<QUrl> { QUrl::fromLocalFile(exported) });
     EXPECT_EQ(lastToast(), "Copied Recording.mp4");
     menu->actions()[2]->trigger();
-    EXPECT_EQ(revealed, QStringList{exported});
+    EXPECT_EQ(revealed, QStringList { exported });
 
     controller->contextMenu(1)->actions().last()->trigger();
     EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(QDir(moved).exists());
-    EXPECT_EQ(titles(), QStringList{"Recording · 1:1"});
+    EXPECT_EQ(titles(), QStringList { "Recording · 1:1" });
 }
 
 TEST_F(HistoryWindow, RecordingDeletionStaysInsideItsFolder)
@@ -304,11 +306,12 @@ TEST_F(HistoryWindow, RecordingDeletionStaysInsideItsFolder)
     QDir().mkpath(RecordingProject::rootFolder());
     // A link in the recordings folder that looks like a project is never listed nor followed.
     write(QString::fromStdString((outside / "raw.mp4").string()), "video");
-    ASSERT_TRUE(QFile::link(QString::fromStdString(outside.path().string()), RecordingProject::rootFolder() + "/linked"));
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(outside.path().string()), RecordingProject::rootFolder() + "/linked"));
     controller->show();
     EXPECT_EQ(controller->model().rowCount(), 0);
-    RecordingProject{RecordingProject::rootFolder() + "/linked"}.remove();
-    RecordingProject{QString::fromStdString(outside.path().string())}.remove();
+    RecordingProject { RecordingProject::rootFolder() + "/linked" }.remove();
+    RecordingProject { QString::fromStdString(outside.path().string()) }.remove();
     EXPECT_TRUE(QFile::exists(QString::fromStdString((outside / "precious.txt").string())));
 }
 
@@ -337,8 +340,8 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     image.fill(Qt::magenta);
     ASSERT_TRUE(image.save(picture));
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(picture), QUrl("https://example.invalid/remote.png")});
-    EXPECT_EQ(HistoryWindowController::droppedFiles(&data), QStringList{picture}) << "only local files";
+    data.setUrls({ QUrl::fromLocalFile(picture), QUrl("https://example.invalid/remote.png") });
+    EXPECT_EQ(HistoryWindowController::droppedFiles(&data), QStringList { picture }) << "only local files";
 
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(controller->window(), &enter);
@@ -349,7 +352,7 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].capture.image.size(), QSize(16, 12));
     HistoryStore::waitForPendingWrites();
-    EXPECT_EQ(titles(), QStringList{"16×12"}) << "the new entry shows at once";
+    EXPECT_EQ(titles(), QStringList { "16×12" }) << "the new entry shows at once";
 }
 
 } // namespace

@@ -28,7 +28,7 @@ protected:
         out.write(bytes);
     }
 
-    static QImage picture(QSize size = {30, 20})
+    static QImage picture(QSize size = { 30, 20 })
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
@@ -70,25 +70,23 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
         const char* name;
         const char* file;
         QByteArray bytes;
-        QSize size {30, 20};
+        QSize size { 30, 20 };
     };
     const QImage image = picture();
     const std::vector<Row> rows {
-        {"png", "shot.png", encoded(image, "png")},
-        {"jpeg", "photo.jpg", encoded(image, "jpeg")},
-        {"tiff", "scan.tiff", encoded(image, "tiff")},
-        {"bmp", "old.bmp", encoded(image, "bmp")},
-        {"gif",
-         "anim.gif",
-         QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                    43),
-         {1, 1}},
-        {"heic_through_libheif", "phone.heic", test::heicOf(image)},
-        {"svg_drawn_at_its_size",
-         "icon.svg",
-         R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20" fill="#2878c8"/></svg>)"},
-        {"extension_lies", "really-a-png.jpg", encoded(image, "png")},
+        { "png", "shot.png", encoded(image, "png") },
+        { "jpeg", "photo.jpg", encoded(image, "jpeg") },
+        { "tiff", "scan.tiff", encoded(image, "tiff") },
+        { "bmp", "old.bmp", encoded(image, "bmp") },
+        { "gif", "anim.gif",
+            QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                43),
+            { 1, 1 } },
+        { "heic_through_libheif", "phone.heic", test::heicOf(image) },
+        { "svg_drawn_at_its_size", "icon.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20" fill="#2878c8"/></svg>)" },
+        { "extension_lies", "really-a-png.jpg", encoded(image, "png") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -117,7 +115,7 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
 TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
 {
     write(path("notes.png"), "just some words, not a picture");
-    QByteArray truncated = encoded(picture({300, 200}), "png");
+    QByteArray truncated = encoded(picture({ 300, 200 }), "png");
     truncated.truncate(truncated.size() / 2);
     write(path("cut.png"), truncated);
     write(path("empty.png"), {});
@@ -127,8 +125,8 @@ TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
     ASSERT_EQ(::mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(path("folder.png")));
 
-    for (const char* name : {"notes.png", "cut.png", "empty.png", "huge.png", "wide.png", "huge.heic", "pipe.png",
-                             "folder.png", "missing.png"}) {
+    for (const char* name : { "notes.png", "cut.png", "empty.png", "huge.png", "wide.png", "huge.heic", "pipe.png",
+             "folder.png", "missing.png" }) {
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
         ImageImport::open(path(name));
@@ -157,12 +155,12 @@ TEST_F(ImageImportTest, ScaleComesFromTheResolution)
         double expected;
     };
     const Row rows[] = {
-        {"144_dpi", 144, 2},
-        {"72_dpi", 72, 1},
-        {"ratio_2_5_rounds_up", 180, 3},
-        {"ratio_1_4_rounds_down", 100.8, 1},
-        {"ratio_4_falls_back_to_the_screen", 288, screenScale},
-        {"no_resolution_counts_as_72", std::nullopt, 1},
+        { "144_dpi", 144, 2 },
+        { "72_dpi", 72, 1 },
+        { "ratio_2_5_rounds_up", 180, 3 },
+        { "ratio_1_4_rounds_down", 100.8, 1 },
+        { "ratio_4_falls_back_to_the_screen", 288, screenScale },
+        { "no_resolution_counts_as_72", std::nullopt, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -189,7 +187,7 @@ TEST_F(ImageImportTest, ClipboardImagesAndChosenFilesGoTheSameWay)
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors.front().capture.historyID, id);
 
-    ASSERT_TRUE(picture({12, 9}).save(path("chosen.png")));
+    ASSERT_TRUE(picture({ 12, 9 }).save(path("chosen.png")));
     int asked = 0;
     ImageImport::chooseFile = [&] {
         ++asked;

@@ -26,7 +26,7 @@ protected:
     {
         QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
-        return {image, scale, std::string("pinned-entry")};
+        return { image, scale, std::string("pinned-entry") };
     }
 
     static QStringList titles(QMenu* menu)
@@ -56,12 +56,13 @@ TEST_F(Pins, FirstPlacementFitsTheVisibleFrameAroundThePointer)
         QRect expected;
     };
     const Row rows[] = {
-        {"large_capture_starts_at_60_percent_of_the_height", {2880, 1800}, 2, {0, 25, 1440, 875}, {720, 460},
-         {300, 198, 840, 525}},
-        {"thin_image_raised_to_40_points", {100, 20}, 1, {0, 0, 1440, 900}, {500, 500}, {450, 480, 100, 40}},
-        {"never_enlarged", {200, 100}, 1, {0, 0, 1440, 900}, {500, 500}, {400, 450, 200, 100}},
-        {"pointer_in_the_corner_stays_inside", {400, 300}, 1, {0, 0, 1440, 900}, {1439, 899}, {1040, 600, 400, 300}},
-        {"second_screen", {400, 300}, 2, {1920, 0, 1280, 1024}, {1925, 5}, {1920, 0, 200, 150}},
+        { "large_capture_starts_at_60_percent_of_the_height", { 2880, 1800 }, 2, { 0, 25, 1440, 875 }, { 720, 460 },
+            { 300, 198, 840, 525 } },
+        { "thin_image_raised_to_40_points", { 100, 20 }, 1, { 0, 0, 1440, 900 }, { 500, 500 }, { 450, 480, 100, 40 } },
+        { "never_enlarged", { 200, 100 }, 1, { 0, 0, 1440, 900 }, { 500, 500 }, { 400, 450, 200, 100 } },
+        { "pointer_in_the_corner_stays_inside", { 400, 300 }, 1, { 0, 0, 1440, 900 }, { 1439, 899 },
+            { 1040, 600, 400, 300 } },
+        { "second_screen", { 400, 300 }, 2, { 1920, 0, 1280, 1024 }, { 1925, 5 }, { 1920, 0, 200, 150 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,7 +72,7 @@ TEST_F(Pins, FirstPlacementFitsTheVisibleFrameAroundThePointer)
 
 TEST_F(Pins, ResizingKeepsTheAspectTheLimitsAndTheTopLeftCorner)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({100, 20}));
+    PinWindowController* pin = PinWindowController::pin(shot({ 100, 20 }));
     QWidget* panel = pin->panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -80,10 +81,10 @@ TEST_F(Pins, ResizingKeepsTheAspectTheLimitsAndTheTopLeftCorner)
     EXPECT_EQ(panel->size(), QSize(100, 40)) << "a thin image starts out of proportion";
     const QPoint topLeft = panel->pos();
 
-    wheel(panel, {0, 120}, {}); // one notch of a plain wheel: 5 %
+    wheel(panel, { 0, 120 }, {}); // one notch of a plain wheel: 5 %
     EXPECT_EQ(panel->size(), QSize(105, 21)) << "the first resize restores the proportion";
     EXPECT_EQ(panel->pos(), topLeft);
-    wheel(panel, {0, 0}, {0, 10}); // a precise delta of 10: 10 %
+    wheel(panel, { 0, 0 }, { 0, 10 }); // a precise delta of 10: 10 %
     EXPECT_EQ(panel->width(), 116);
     EXPECT_EQ(panel->pos(), topLeft);
 
@@ -98,11 +99,11 @@ TEST_F(Pins, ResizingKeepsTheAspectTheLimitsAndTheTopLeftCorner)
 
 TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({400, 300}));
+    PinWindowController* pin = PinWindowController::pin(shot({ 400, 300 }));
     QWidget* panel = pin->panel();
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1);
     for (int i = 0; i < 30; ++i)
-        wheel(panel, {0, -120}, {}, Qt::AltModifier);
+        wheel(panel, { 0, -120 }, {}, Qt::AltModifier);
     EXPECT_NEAR(panel->windowOpacity(), 0.15, 0.01);
     EXPECT_EQ(panel->size(), QSize(400, 300)) << "Alt scrolls change opacity only";
 
@@ -112,7 +113,7 @@ TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
         if (action->text() == "Opacity")
             opacity = action->menu();
     ASSERT_TRUE(opacity);
-    EXPECT_EQ(titles(opacity), (QStringList{"100%", "75%", "50%", "25%"}));
+    EXPECT_EQ(titles(opacity), (QStringList { "100%", "75%", "50%", "25%" }));
     for (QAction* action : opacity->actions())
         EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
     opacity->actions()[2]->trigger();
@@ -125,10 +126,10 @@ TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
 
 TEST_F(Pins, TheMenuCopiesAnnotatesAndCloses)
 {
-    PinWindowController* first = PinWindowController::pin(shot({400, 300}, 2));
+    PinWindowController* first = PinWindowController::pin(shot({ 400, 300 }, 2));
     std::unique_ptr<QMenu> menu = first->makeMenu();
     EXPECT_EQ(titles(menu.get()),
-              (QStringList{"Copy", "Annotate", "-", "Opacity", "Actual Size", "Click-Through", "-", "Close"}))
+        (QStringList { "Copy", "Annotate", "-", "Opacity", "Actual Size", "Click-Through", "-", "Close" }))
         << "no Close All Pins for a single pin";
 
     menu->actions()[0]->trigger();
@@ -142,20 +143,20 @@ TEST_F(Pins, TheMenuCopiesAnnotatesAndCloses)
     EXPECT_EQ(editors[0].capture.historyID, std::optional<std::string>("pinned-entry"));
     EXPECT_EQ(PinWindowController::pins().size(), 1u) << "annotating keeps the pin";
 
-    PinWindowController::pin(shot({50, 50}));
+    PinWindowController::pin(shot({ 50, 50 }));
     menu = first->makeMenu();
     EXPECT_EQ(titles(menu.get()).last(), "Close All Pins");
     menu->actions()[7]->trigger(); // Close
     EXPECT_EQ(PinWindowController::pins().size(), 1u);
     menu.reset(); // the menu of a closed pin is harmless to drop
-    PinWindowController::pin(shot({50, 50}));
+    PinWindowController::pin(shot({ 50, 50 }));
     PinWindowController::pins().front()->makeMenu()->actions().last()->trigger(); // Close All Pins
     EXPECT_TRUE(PinWindowController::pins().empty());
 }
 
 TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({80, 80}));
+    PinWindowController* pin = PinWindowController::pin(shot({ 80, 80 }));
     QWidget* panel = pin->panel();
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(copied.empty()) << "Shift+Ctrl+C is not a copy";
@@ -164,7 +165,7 @@ TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_TRUE(PinWindowController::pins().empty());
 
-    PinWindowController* clicked = PinWindowController::pin(shot({80, 80}));
+    PinWindowController* clicked = PinWindowController::pin(shot({ 80, 80 }));
     QTest::mouseDClick(clicked->panel(), Qt::LeftButton);
     EXPECT_TRUE(PinWindowController::pins().empty()) << "a double-click closes";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -172,20 +173,20 @@ TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
 
 TEST_F(Pins, DraggingMovesThePin)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({200, 100}));
+    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }));
     QWidget* panel = pin->panel();
     const QPoint start = panel->pos();
-    QTest::mousePress(panel, Qt::LeftButton, {}, {10, 10});
+    QTest::mousePress(panel, Qt::LeftButton, {}, { 10, 10 });
     QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), panel->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(panel, &move);
-    QTest::mouseRelease(panel, Qt::LeftButton, {}, {40, 30});
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, { 40, 30 });
     EXPECT_EQ(panel->pos(), start + QPoint(30, 20));
 }
 
 TEST_F(Pins, ClickThroughCanAlwaysBeTurnedOffAgain)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({200, 100}));
+    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }));
     pin->clickThroughClicked();
     EXPECT_TRUE(pin->isClickThrough());
     EXPECT_TRUE(pin->panel()->windowFlags() & Qt::WindowTransparentForInput);

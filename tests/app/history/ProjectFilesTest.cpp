@@ -1,5 +1,5 @@
-#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/history/ProjectFiles.h"
+#include "ZorvApp/history/ImageImport.h"
 
 #include "core/util/Uuid.h"
 #include "support/app/HistoryFixture.h"
@@ -30,9 +30,9 @@ protected:
     static EditorState marked()
     {
         EditorState state;
-        state.annotations.push_back(Annotation::make(*Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"), AnnotationKind::arrow, {2, 3}, Point {20, 30},
-                                                     {1, 0, 0, 1}, 4, 18, "", 0));
-        state.canvas = Rect {0, 0, 50, 40};
+        state.annotations.push_back(Annotation::make(*Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+            AnnotationKind::arrow, { 2, 3 }, Point { 20, 30 }, { 1, 0, 0, 1 }, 4, 18, "", 0));
+        state.canvas = Rect { 0, 0, 50, 40 };
         state.background = CanvasBackground::black;
         return state;
     }
@@ -47,7 +47,7 @@ protected:
     // A project file of our own making, with `version` and `meta` fields as given.
     QByteArray projectBytes(int version, double scale = 1)
     {
-        const std::string id = addCapture({8, 8});
+        const std::string id = addCapture({ 8, 8 });
         HistoryStore::update(id, marked());
         std::optional<ZorvProject> project = HistoryStore::project(id);
         EXPECT_TRUE(project);
@@ -63,12 +63,14 @@ protected:
 
 TEST_F(ProjectFilesTest, ASavedProjectOpensAsANewEntryWithItsEditsEachTime)
 {
-    const std::string id = addCapture({64, 48}, Qt::darkYellow, 2);
+    const std::string id = addCapture({ 64, 48 }, Qt::darkYellow, 2);
     HistoryStore::update(id, marked());
     saveTo = path("kept.zorv");
     ProjectFiles::save(id, nullptr);
     ASSERT_EQ(proposedNames.size(), 1u);
-    EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.zorv$)").match(proposedNames[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.zorv$)")
+                    .match(proposedNames[0])
+                    .hasMatch())
         << proposedNames[0].toStdString();
     ASSERT_TRUE(QFileInfo(saveTo).isFile());
     EXPECT_EQ(lastToast(), kNoToast) << "a successful save says nothing";
@@ -154,7 +156,7 @@ TEST_F(ProjectFilesTest, NewerProjectsAreRefusedAndOlderOnesOpen)
 
 TEST_F(ProjectFilesTest, StoredScalesOutsideTheRangeOpenAtTwo)
 {
-    for (const double scale : {0.0, 20.0}) {
+    for (const double scale : { 0.0, 20.0 }) {
         SCOPED_TRACE(scale);
         write(path("scaled.zorv"), projectBytes(1, scale));
         editors.clear();
@@ -177,8 +179,8 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
     write(path("array.zorv"), "[1, 2, 3]");
     ASSERT_EQ(::mkfifo(path("pipe.zorv").toLocal8Bit().constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(path("folder.zorv")));
-    for (const char* name : {"no-image.zorv", "bad-image.zorv", "words.zorv", "array.zorv", "pipe.zorv", "folder.zorv",
-                             "missing.zorv"}) {
+    for (const char* name :
+        { "no-image.zorv", "bad-image.zorv", "words.zorv", "array.zorv", "pipe.zorv", "folder.zorv", "missing.zorv" }) {
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
         ProjectFiles::open(path(name));

@@ -33,7 +33,7 @@ void keepPicture(const QString& name)
 {
     const QString folder = qEnvironmentVariable("ZORV_SHOT_DIR");
     if (!folder.isEmpty())
-        QProcess::execute("import", {"-window", "root", folder + "/" + name});
+        QProcess::execute("import", { "-window", "root", folder + "/" + name });
 }
 
 QImage sample(QSize size, QColor top, QColor bottom, const QString& text)
@@ -62,11 +62,12 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     QDir(HistoryStore::rootFolder()).removeRecursively();
     Settings::setInt(SettingsKey::historyLimit, 20);
     HistoryServices::shared() = {};
-    HistoryStore::add({sample({1440, 900}, QColor(40, 90, 200), QColor(20, 30, 80), "Dashboard"), 2, std::nullopt});
-    HistoryStore::add({sample({800, 1200}, QColor(200, 80, 40), QColor(90, 20, 20), "Phone"), 2, std::nullopt});
-    const auto id = HistoryStore::add({sample({1024, 640}, QColor(30, 150, 90), QColor(10, 60, 30), "Editor"), 1, std::nullopt});
+    HistoryStore::add({ sample({ 1440, 900 }, QColor(40, 90, 200), QColor(20, 30, 80), "Dashboard"), 2, std::nullopt });
+    HistoryStore::add({ sample({ 800, 1200 }, QColor(200, 80, 40), QColor(90, 20, 20), "Phone"), 2, std::nullopt });
+    const auto id = HistoryStore::add(
+        { sample({ 1024, 640 }, QColor(30, 150, 90), QColor(10, 60, 30), "Editor"), 1, std::nullopt });
     ASSERT_TRUE(id);
-    HistoryStore::update(*id, EditorState{});
+    HistoryStore::update(*id, EditorState {});
     HistoryStore::waitForPendingWrites();
 
     HistoryWindowController history;
@@ -86,7 +87,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     beneath.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
 
-    ASSERT_TRUE(xdotool({"mousemove", "700", "500"}));
+    ASSERT_TRUE(xdotool({ "mousemove", "700", "500" }));
     QTest::qWait(100);
     const auto loaded = HistoryStore::load(*id);
     ASSERT_TRUE(loaded);
@@ -99,29 +100,30 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
 
     // Dragged by its picture; it stays above the window it was dragged over.
     const QPoint grip = before.center();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"}));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1" }));
     for (int step = 1; step <= 10; ++step) {
         QTest::qWait(30);
-        ASSERT_TRUE(xdotool({"mousemove", QString::number(grip.x() + 12 * step), QString::number(grip.y() + 6 * step)}));
+        ASSERT_TRUE(
+            xdotool({ "mousemove", QString::number(grip.x() + 12 * step), QString::number(grip.y() + 6 * step) }));
     }
     QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frameGeometry().topLeft() != before.topLeft(); }, kPatience))
         << "the pin follows the pointer";
     beneath.activateWindow();
     QTest::qWait(200);
     const QPoint centre = panel->frameGeometry().center();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(centre.x()), QString::number(centre.y()) }));
     QTest::qWait(100);
     const int widthBefore = panel->width();
-    ASSERT_TRUE(xdotool({"click", "4"})); // wheel up
+    ASSERT_TRUE(xdotool({ "click", "4" })); // wheel up
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->width() > widthBefore; }, kPatience)) << "above, it gets the wheel";
     EXPECT_EQ(beneath.clicks, 0);
 
     pin->setClickThrough(true);
     QTest::qWait(300);
     const QPoint through = panel->frameGeometry().center();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(through.x()), QString::number(through.y()), "click", "1"}));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(through.x()), QString::number(through.y()), "click", "1" }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, kPatience)) << "clicks pass through";
     PinWindowController::makeAllClickable();
     QTest::qWait(300);

@@ -79,18 +79,18 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
     QImage shot(120, 80, QImage::Format_RGB32);
     shot.fill(Qt::darkCyan);
     ASSERT_TRUE(shot.save(folder + "/shot.png"));
-    for (const auto& [name, version] : {std::pair{"newer.zorv", 2}, std::pair{"kept.zorv", 1}}) {
+    for (const auto& [name, version] : { std::pair { "newer.zorv", 2 }, std::pair { "kept.zorv", 1 } }) {
         QFile file(folder + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(projectFile(version));
     }
 
-    ASSERT_EQ(handOver({"shot.png"}, folder), 0);
+    ASSERT_EQ(handOver({ "shot.png" }, folder), 0);
     ASSERT_TRUE(zorvik.waitForLine(kEditorOpened)) << zorvik.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
 
     // Handled in order: once both copies of the project are in, the newer one had its turn.
-    ASSERT_EQ(handOver({"newer.zorv", "kept.zorv", "kept.zorv"}, folder), 0);
+    ASSERT_EQ(handOver({ "newer.zorv", "kept.zorv", "kept.zorv" }, folder), 0);
     ASSERT_TRUE(zorvik.waitForLine(kEditorOpened, 3)) << zorvik.log().toStdString();
     EXPECT_EQ(zorvik.historyFolders().size(), 3) << "two entries of the project, none of the newer one";
     EXPECT_TRUE(zorvik.running());

@@ -35,7 +35,7 @@ protected:
         saved_ = HistoryServices::shared();
         HistoryServices& services = HistoryServices::shared();
         services.openEditor = [this](const Capture& capture, const EditorState& state, bool presenting) {
-            editors.push_back({capture, state, presenting});
+            editors.push_back({ capture, state, presenting });
         };
         services.flatten = [this](const Capture& capture, const EditorState& state) {
             ++flattened;
@@ -50,7 +50,8 @@ protected:
             savedCaptures.push_back(capture);
             return saveResult;
         };
-        services.openRecording = [this](const RecordingProject& project) { recordingsOpened.push_back(project.folder); };
+        services.openRecording
+            = [this](const RecordingProject& project) { recordingsOpened.push_back(project.folder); };
         // A marker toast, so that "no toast" can be told from a toast of an earlier test.
         Toast::show(kNoToast);
     }
@@ -64,11 +65,11 @@ protected:
     }
 
     // A stored capture whose images are written; its id.
-    std::string addCapture(QSize size = {64, 48}, QColor color = Qt::darkCyan, double scale = 1)
+    std::string addCapture(QSize size = { 64, 48 }, QColor color = Qt::darkCyan, double scale = 1)
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(color);
-        const std::optional<std::string> id = HistoryStore::add({image, scale, std::nullopt});
+        const std::optional<std::string> id = HistoryStore::add({ image, scale, std::nullopt });
         HistoryStore::waitForPendingWrites();
         EXPECT_TRUE(id);
         return id.value_or(std::string());
