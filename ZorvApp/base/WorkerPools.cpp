@@ -19,6 +19,7 @@ WorkerPools::WorkerPools() : previous_(currentPools)
     presentRender_.setMaxThreadCount(2);
     recognition_.setMaxThreadCount(2);
     recognition_.setExpiryTimeout(-1);
+    thumbnails_.setMaxThreadCount(2);
     currentPools = this;
 }
 
@@ -45,6 +46,7 @@ void WorkerPools::waitForDone()
     recognition_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
+    thumbnails_.waitForDone();
 }
 
 } // namespace zorv

@@ -26,6 +26,8 @@ public:
     // Text recognition. Each thread keeps its warm recognition engine, so the threads are kept
     // for the life of the set.
     QThreadPool& recognition() { return recognition_; }
+    // Thumbnails read for lists, off the main thread.
+    QThreadPool& thumbnails() { return thumbnails_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
     // Present-mode previews: each view keeps at most one render running, so slider drags coalesce.
@@ -41,6 +43,7 @@ private:
     QThreadPool historyWriter_;
     QThreadPool capture_;
     QThreadPool recognition_;
+    QThreadPool thumbnails_;
     PngWorkers png_;
     QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;

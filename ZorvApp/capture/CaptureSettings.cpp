@@ -1,8 +1,10 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "core/capture/FilenameTemplate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace zorv {
@@ -48,5 +50,14 @@ QString CaptureSettings::filenameTemplate()
 }
 
 QString CaptureSettings::saveFolder() { return Settings::stringValue(SettingsKey::saveFolder).value_or(QString()); }
+
+QString CaptureSettings::filenameForNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    std::string name = FilenameTemplate::render(filenameTemplate().toStdString(), now, std::nullopt);
+    if (name.empty() || name.front() == '.')
+        name = FilenameTemplate::render(FilenameTemplate::defaultTemplate, now, std::nullopt);
+    return QString::fromStdString(name);
+}
 
 } // namespace zorv

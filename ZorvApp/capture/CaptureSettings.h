@@ -26,6 +26,9 @@ struct CaptureSettings {
     // The opaque colour of "windowSolidHex" (0xRRGGBB).
     static RGBA windowSolidColor();
     static QString filenameTemplate();
+    // The template rendered for now in the local time zone; the default template's name when
+    // the user's gives an empty or hidden name. No extension.
+    static QString filenameForNow();
     // As the user set it; resolve it with SaveNaming before use as a path.
     static QString saveFolder();
 };

@@ -1,18 +1,644 @@
 #include "ZorvApp/history/HistoryWindowController.h"
 
-#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/RegularFile.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistorySettings.h"
+#include "ZorvApp/history/ImageImport.h"
+#include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/history/ProjectFiles.h"
+#include "ZorvApp/kit/Toast.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zorv {
+namespace {
+
+constexpr int kCellWidth = 190;
+constexpr int kCellHeight = 170;
+constexpr int kSpacing = 12;
+constexpr int kThumbHeight = 120;
+constexpr qint64 kMaxThumbnailBytes = 32 * 1024 * 1024;
+
+bool askToDelete(const QString& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("History"), question, QMessageBox::Cancel);
+    box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() != QMessageBox::Cancel;
+}
+
+void revealInFileManager(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+// A thumbnail file read and brought to the cell's size. Worker thread.
+QImage readThumbnail(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxThumbnailBytes);
+    if (!bytes)
+        return {};
+    QImage image = QImage::fromData(*bytes);
+    if (image.isNull())
+        return {};
+    const QSize box(kCellWidth - 16, kThumbHeight);
+    if (image.width() > box.width() || image.height() > box.height())
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+// --- model --------------------------------------------------------------------------------------
+
+int HistoryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+const HistoryRow* HistoryModel::row(int index) const
+{
+    return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const
+{
+    const HistoryRow* r = row(index.row());
+    if (!r)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return r->title;
+    case subtitleRole:
+        return r->subtitle;
+    case badgeRole:
+        return r->badge;
+    case thumbnailRole:
+        return thumbnail(r->thumbnailPath);
+    default:
+        return {};
+    }
+}
+
+void HistoryModel::setRows(std::vector<HistoryRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+QImage HistoryModel::thumbnail(const QString& path) const
+{
+    const QFileInfo info(path);
+    // A rewritten thumbnail (a new recording frame) is a new key.
+    const QString key = path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (const QImage* hit = cache_.object(key))
+        return *hit;
+    if (!info.exists() || loading_.contains(key))
+        return {};
+    loading_.insert(key);
+    QPointer<const HistoryModel> self(this);
+    WorkerPools::current().thumbnails().start([self, key, path] {
+        const QImage image = readThumbnail(path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, image] {
+                if (self)
+                    const_cast<HistoryModel*>(self.data())->thumbnailRead(key, image);
+            },
+            Qt::QueuedConnection);
+    });
+    return {};
+}
+
+void HistoryModel::thumbnailRead(const QString& key, const QImage& image)
+{
+    loading_.remove(key);
+    // An unreadable file is remembered as an empty picture, not read again and again.
+    cache_.insert(key, new QImage(image), 1);
+    const QString path = key.left(key.lastIndexOf(QLatin1Char('|')));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].thumbnailPath == path) {
+            const QModelIndex changed = index(static_cast<int>(i));
+            emit dataChanged(changed, changed, { thumbnailRole });
+        }
+    }
+}
+
+// --- cells --------------------------------------------------------------------------------------
+
+QSize HistoryCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return { kCellWidth, kCellHeight };
+}
+
+void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    if (option.state & QStyle::State_Selected) {
+        QColor accent = option.palette.color(QPalette::Highlight);
+        accent.setAlphaF(0.25);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(accent);
+        painter->drawRoundedRect(cell, 8, 8);
+    }
+    const QRect thumbBox(cell.x() + 8, cell.y() + 8, cell.width() - 16, kThumbHeight);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(128, 128, 128, static_cast<int>(0.12 * 255)));
+    painter->drawRoundedRect(thumbBox, 6, 6);
+
+    const QImage image = index.data(HistoryModel::thumbnailRole).value<QImage>();
+    if (!image.isNull()) {
+        QSize size = image.size();
+        if (size.width() > thumbBox.width() || size.height() > thumbBox.height())
+            size.scale(thumbBox.size(), Qt::KeepAspectRatio);
+        const QRect target(thumbBox.x() + (thumbBox.width() - size.width()) / 2,
+            thumbBox.y() + (thumbBox.height() - size.height()) / 2, size.width(), size.height());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, image);
+    }
+
+    QFont titleFont = option.font;
+    titleFont.setPointSizeF(11);
+    titleFont.setWeight(QFont::Medium);
+    painter->setFont(titleFont);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const QRect titleRect(cell.x() + 6, thumbBox.bottom() + 6, cell.width() - 12, QFontMetrics(titleFont).height());
+    painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
+        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width()));
+
+    QFont subtitleFont = option.font;
+    subtitleFont.setPointSizeF(10);
+    painter->setFont(subtitleFont);
+    painter->setPen(option.palette.color(QPalette::PlaceholderText));
+    const QRect subtitleRect(
+        cell.x() + 6, titleRect.bottom() + 1, cell.width() - 12, QFontMetrics(subtitleFont).height());
+    painter->drawText(subtitleRect, Qt::AlignHCenter | Qt::AlignTop,
+        QFontMetrics(subtitleFont)
+            .elidedText(index.data(HistoryModel::subtitleRole).toString(), Qt::ElideRight, subtitleRect.width()));
+
+    const QString badge = index.data(HistoryModel::badgeRole).toString();
+    if (!badge.isEmpty()) {
+        QFont badgeFont = option.font;
+        badgeFont.setPointSizeF(10);
+        badgeFont.setWeight(QFont::DemiBold);
+        badgeFont.setStyleHint(QFont::Monospace);
+        const int width = std::max(44, QFontMetrics(badgeFont).horizontalAdvance(badge) + 12);
+        const QRect badgeRect(thumbBox.x() + 6, thumbBox.bottom() - 6 - 18, width, 18);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, static_cast<int>(0.6 * 255)));
+        painter->drawRoundedRect(badgeRect, 9, 9);
+        painter->setFont(badgeFont);
+        painter->setPen(Qt::white);
+        painter->drawText(badgeRect, Qt::AlignCenter, badge);
+    }
+    painter->restore();
+}
+
+// --- window -------------------------------------------------------------------------------------
 
 HistoryWindowController& HistoryWindowController::shared()
 {
-    static HistoryWindowController controller;
-    return controller;
+    static QPointer<HistoryWindowController> controller;
+    if (!controller) {
+        controller = new HistoryWindowController;
+        // Owned by the application object, so its window goes while Qt still runs.
+        controller->setParent(QCoreApplication::instance());
+    }
+    return *controller;
+}
+
+HistoryWindowController::HistoryWindowController()
+    : confirm(askToDelete)
+    , reveal(revealInFileManager)
+    , model_(std::make_unique<HistoryModel>())
+{
+    buildWindow();
+    connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, this, [this] {
+        if (window_ && window_->isVisible())
+            reload();
+    });
+}
+
+HistoryWindowController::~HistoryWindowController()
+{
+    // While the application object goes, the window goes with it.
+    if (QCoreApplication::closingDown())
+        return;
+    delete window_.data();
+}
+
+void HistoryWindowController::buildWindow()
+{
+    window_ = new QWidget(nullptr, Qt::Window);
+    window_->setWindowTitle(QStringLiteral("History"));
+    // Wider than the grid needs: the top bar holds the search, the kinds, the count and a button.
+    window_->resize(880, 540);
+    window_->setMinimumSize(420, 300);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 6);
+    bar->setSpacing(10);
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setPlaceholderText(QStringLiteral("Search, including text in the images"));
+    search_->setClearButtonEnabled(true);
+    search_->setMaximumWidth(300);
+    search_->setMinimumWidth(250);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
+    bar->addWidget(search_);
+
+    kindButtons_ = new QButtonGroup(window_);
+    auto* kinds = new QHBoxLayout;
+    kinds->setSpacing(0);
+    const QStringList labels { QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings") };
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QToolButton;
+        button->setText(labels[i]);
+        button->setCheckable(true);
+        button->setChecked(i == 0);
+        button->setAutoRaise(false);
+        kindButtons_->addButton(button, i);
+        kinds->addWidget(button);
+    }
+    connect(kindButtons_, &QButtonGroup::idClicked, this, [this](int id) { setKind(static_cast<Kind>(id)); });
+    bar->addLayout(kinds);
+    bar->addStretch(0);
+
+    clickableButton_ = new QPushButton(QStringLiteral("Make Pins Clickable"));
+    clickableButton_->setToolTip(QStringLiteral("Pins set to click-through receive the pointer again"));
+    connect(clickableButton_, &QPushButton::clicked, this, [this] {
+        PinWindowController::makeAllClickable();
+        updateLabels();
+    });
+    bar->addWidget(clickableButton_);
+
+    countLabel_ = new QLabel;
+    QFont small = countLabel_->font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+    countLabel_->setFont(small);
+    countLabel_->setForegroundRole(QPalette::PlaceholderText);
+    bar->addWidget(countLabel_);
+    auto* openProject = new QPushButton(QStringLiteral("Open Project…"));
+    connect(openProject, &QPushButton::clicked, this, [] { ProjectFiles::openWithPanel(); });
+    bar->addWidget(openProject);
+
+    grid_ = new QListView;
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setMovement(QListView::Static);
+    grid_->setUniformItemSizes(true);
+    grid_->setSpacing(kSpacing / 2);
+    grid_->setContentsMargins(10, 6, 10, 10);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid_->setWordWrap(false);
+    grid_->setModel(model_.get());
+    grid_->setItemDelegate(new HistoryCellDelegate(grid_));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QListView::doubleClicked, this, [this](const QModelIndex& index) { open(index.row()); });
+    connect(grid_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = grid_->indexAt(at);
+        if (!index.isValid())
+            return;
+        grid_->setCurrentIndex(index);
+        if (std::unique_ptr<QMenu> menu = contextMenu(index.row()))
+            menu->exec(grid_->viewport()->mapToGlobal(at));
+    });
+
+    emptyLabel_ = new QLabel(QStringLiteral("No captures yet"), grid_);
+    emptyLabel_->setForegroundRole(QPalette::PlaceholderText);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->hide();
+
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(grid_, 1);
+
+    // The empty text stays centred over the grid as the window resizes.
+    class Centre : public QObject {
+    public:
+        Centre(QLabel* label)
+            : QObject(label)
+            , label_(label)
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                label_->setGeometry(static_cast<QWidget*>(watched)->rect());
+            return false;
+        }
+
+    private:
+        QLabel* label_;
+    };
+    grid_->installEventFilter(new Centre(emptyLabel_));
+
+    // Image and project files dropped on the window open as they would from the file manager.
+    window_->setAcceptDrops(true);
+    class Drops : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!HistoryWindowController::droppedFiles(drag->mimeData()).isEmpty()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
+            } else if (event->type() == QEvent::Drop) {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QStringList files = HistoryWindowController::droppedFiles(drop->mimeData());
+                if (!files.isEmpty()) {
+                    drop->acceptProposedAction();
+                    for (const QString& file : files)
+                        ImageImport::open(file);
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+    window_->installEventFilter(new Drops(window_));
+}
+
+QStringList HistoryWindowController::droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
 }
 
 void HistoryWindowController::show()
 {
-    logNotAvailable("the history window");
+    reload();
+    if (!window_->isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    search_->setFocus();
+}
+
+void HistoryWindowController::reload()
+{
+    std::vector<HistoryRow> captures;
+    for (const HistoryEntry& entry : HistoryStore::entries())
+        captures.push_back(HistoryRows::capture(entry));
+    std::vector<HistoryRow> recordings;
+    for (const RecordingProject& project : RecordingProject::all())
+        recordings.push_back(HistoryRows::recording(project));
+    anyStored_ = !captures.empty() || !recordings.empty();
+    allRows_ = HistoryRows::merged(std::move(captures), std::move(recordings));
+    filter();
+}
+
+void HistoryWindowController::filter()
+{
+    const std::vector<std::string> words = HistoryMeta::queryWords(search_->text().toStdString());
+    std::vector<HistoryRow> shown;
+    for (const HistoryRow& row : allRows_) {
+        if (kind_ == Kind::screenshots && row.kind != HistoryRow::Kind::capture)
+            continue;
+        if (kind_ == Kind::recordings && row.kind != HistoryRow::Kind::recording)
+            continue;
+        if (row.matches(words))
+            shown.push_back(row);
+    }
+    model_->setRows(std::move(shown));
+    updateLabels();
+}
+
+void HistoryWindowController::updateLabels()
+{
+    countLabel_->setText(QStringLiteral("Last %1 screenshots and %2 recordings kept")
+                             .arg(HistorySettings::historyLimit())
+                             .arg(HistorySettings::recordingHistoryLimit()));
+    emptyLabel_->setText(anyStored_ ? QStringLiteral("Nothing matches") : QStringLiteral("No captures yet"));
+    emptyLabel_->setGeometry(grid_->rect());
+    emptyLabel_->setVisible(model_->rowCount() == 0);
+    clickableButton_->setVisible(PinWindowController::anyClickThrough());
+}
+
+void HistoryWindowController::setKind(Kind kind)
+{
+    kind_ = kind;
+    if (QAbstractButton* button = kindButtons_->button(static_cast<int>(kind)))
+        button->setChecked(true);
+    filter();
+}
+
+QString HistoryWindowController::searchText() const
+{
+    return search_->text();
+}
+
+void HistoryWindowController::setSearchText(const QString& text)
+{
+    search_->setText(text);
+}
+
+const HistoryRow* HistoryWindowController::rowAt(int index) const
+{
+    return model_->row(index);
+}
+
+void HistoryWindowController::open(int index)
+{
+    const HistoryRow* row = rowAt(index);
+    if (!row)
+        return;
+    if (row->project) {
+        openRecording(*row->project);
+        return;
+    }
+    const auto loaded = HistoryStore::loadEntry(row->entry->id);
+    if (!loaded) {
+        QApplication::beep();
+        return;
+    }
+    if (const auto& openEditor = HistoryServices::shared().openEditor)
+        openEditor(loaded->capture, loaded->edits, false);
+}
+
+std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)
+{
+    const HistoryRow* row = rowAt(index);
+    if (!row)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    QPointer<HistoryWindowController> self(this);
+    if (row->entry) {
+        const std::string id = row->entry->id;
+        auto add = [&](const QString& title, void (HistoryWindowController::*action)(const std::string&)) {
+            QObject::connect(menu->addAction(title), &QAction::triggered, this, [self, action, id] {
+                if (self)
+                    (self.data()->*action)(id);
+            });
+        };
+        QObject::connect(menu->addAction(QStringLiteral("Open in Editor")), &QAction::triggered, this, [self, index] {
+            if (self)
+                self->open(index);
+        });
+        add(QStringLiteral("Copy"), &HistoryWindowController::copy);
+        add(QStringLiteral("Pin to Screen"), &HistoryWindowController::pin);
+        add(QStringLiteral("Save Image…"), &HistoryWindowController::saveImage);
+        add(QStringLiteral("Save Project…"), &HistoryWindowController::saveProject);
+        menu->addSeparator();
+        add(QStringLiteral("Delete…"), &HistoryWindowController::remove);
+        return menu;
+    }
+    const RecordingProject project = *row->project;
+    const bool exported = project.lastExport().has_value();
+    auto add
+        = [&](const QString& title, void (HistoryWindowController::*action)(const RecordingProject&), bool enabled) {
+              QAction* item = menu->addAction(title);
+              item->setEnabled(enabled);
+              QObject::connect(item, &QAction::triggered, this, [self, action, project] {
+                  if (self)
+                      (self.data()->*action)(project);
+              });
+          };
+    add(QStringLiteral("Open in Editor"), &HistoryWindowController::openRecording, true);
+    add(QStringLiteral("Copy"), &HistoryWindowController::copyRecording, exported);
+    add(QStringLiteral("Show in File Manager"), &HistoryWindowController::revealRecording, exported);
+    menu->addSeparator();
+    add(QStringLiteral("Delete…"), &HistoryWindowController::removeRecording, true);
+    return menu;
+}
+
+namespace {
+
+// The entry as the editor exports it; nothing when it can't be loaded.
+std::optional<Capture> flattened(const std::string& id)
+{
+    const auto loaded = HistoryStore::loadEntry(id);
+    if (!loaded)
+        return std::nullopt;
+    const auto& flatten = HistoryServices::shared().flatten;
+    return flatten ? flatten(loaded->capture, loaded->edits) : loaded->capture;
+}
+
+} // namespace
+
+void HistoryWindowController::copy(const std::string& id)
+{
+    const std::optional<Capture> capture = flattened(id);
+    if (!capture)
+        return;
+    if (const auto& copyToClipboard = HistoryServices::shared().copyToClipboard)
+        copyToClipboard(*capture);
+    Toast::show(QStringLiteral("Copied to clipboard"));
+}
+
+void HistoryWindowController::pin(const std::string& id)
+{
+    if (const std::optional<Capture> capture = flattened(id))
+        PinWindowController::pin(*capture);
+}
+
+void HistoryWindowController::saveImage(const std::string& id)
+{
+    const std::optional<Capture> capture = flattened(id);
+    if (!capture)
+        return;
+    const auto& save = HistoryServices::shared().save;
+    const std::optional<QString> saved = save ? save(*capture) : std::nullopt;
+    if (saved)
+        Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
+    else
+        Toast::show(QStringLiteral("Couldn't save the image"), true);
+}
+
+void HistoryWindowController::saveProject(const std::string& id)
+{
+    if (window_)
+        ProjectFiles::save(id, window_);
+}
+
+void HistoryWindowController::remove(const std::string& id)
+{
+    if (confirm && !confirm(QStringLiteral("Delete this screenshot from the history?")))
+        return;
+    HistoryStore::remove(id);
+}
+
+void HistoryWindowController::openRecording(const RecordingProject& project)
+{
+    if (const auto& open = HistoryServices::shared().openRecording)
+        open(project);
+}
+
+void HistoryWindowController::copyRecording(const RecordingProject& project)
+{
+    const std::optional<QString> file = project.lastExport();
+    if (!file)
+        return;
+    auto* data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile(*file) });
+    QApplication::clipboard()->setMimeData(data);
+    Toast::show(QStringLiteral("Copied ") + QFileInfo(*file).fileName());
+}
+
+void HistoryWindowController::revealRecording(const RecordingProject& project)
+{
+    if (const std::optional<QString> file = project.lastExport(); file && reveal)
+        reveal(*file);
+}
+
+void HistoryWindowController::removeRecording(const RecordingProject& project)
+{
+    if (confirm && !confirm(QStringLiteral("Delete this recording and its files?")))
+        return;
+    project.remove();
+    reload();
 }
 
 } // namespace zorv

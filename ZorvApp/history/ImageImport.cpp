@@ -1,22 +1,84 @@
 #include "ZorvApp/history/ImageImport.h"
 
-#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/ImageFile.h"
+#include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/ProjectFiles.h"
+#include "ZorvApp/kit/Toast.h"
+#include "core/history/ZorvProject.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
 
 namespace zorv {
+namespace {
+
+QString chooseWithDialog()
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QString(),
+        QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp *.webp *.svg "
+                       "*.zorv *.ZORV);;All files (*)"));
+}
+
+} // namespace
+
+std::function<QString()> ImageImport::chooseFile = chooseWithDialog;
 
 void ImageImport::openFile()
 {
-    logNotAvailable("opening a file");
+    const QString path = chooseFile ? chooseFile() : QString();
+    if (!path.isEmpty())
+        open(path);
 }
 
 void ImageImport::open(const QString& path)
 {
-    logNotAvailable("opening " + path);
+    const QFileInfo info(path);
+    if (info.suffix().toLower()
+        == QLatin1String(ZorvProject::fileExtension.data(), ZorvProject::fileExtension.size())) {
+        ProjectFiles::open(path);
+        return;
+    }
+    auto image = ImageFile::read(path);
+    if (!image) {
+        Toast::show(QStringLiteral("Couldn't open ") + info.fileName(), true);
+        return;
+    }
+    open(*image);
 }
 
-void ImageImport::open(const QImage&)
+std::optional<std::string> ImageImport::open(const QImage& image)
 {
-    logNotAvailable("opening an image");
+    if (image.isNull()) {
+        Toast::show(QStringLiteral("Couldn't read that image"), true);
+        return std::nullopt;
+    }
+    Capture capture { image, scaleFor(image), std::nullopt };
+    capture.historyID = HistoryStore::add(capture);
+    // The editor opens even without a stored entry; its edits then go nowhere.
+    if (const auto& openEditor = HistoryServices::shared().openEditor)
+        openEditor(capture, EditorState {}, false);
+    return capture.historyID;
+}
+
+double ImageImport::scaleFor(const QImage& image)
+{
+    // An image that carries no resolution keeps Qt's default one: it counts as 72 dots per inch.
+    const int stated = image.dotsPerMeterX();
+    if (stated > 0 && stated != QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX()) {
+        const double ratio = std::round(stated * 0.0254 / 72.0);
+        if (ratio >= 1 && ratio <= 3)
+            return ratio;
+    } else if (stated > 0) {
+        return 1;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 2.0;
 }
 
 } // namespace zorv

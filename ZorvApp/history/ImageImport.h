@@ -3,15 +3,29 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace zorv {
 
-// Stand-in for opening image and project files and clipboard images in the editor.
+// Opens pictures in the editor as if they had just been captured: each becomes a history entry
+// first. ".zorv" files go to the project reader. Failures end in an error toast. Main thread.
 struct ImageImport {
-    // Asks for a file and opens it.
+    // Asks for an image or project file and opens it.
     static void openFile();
     // Opens an image or ".zorv" project file, given by its absolute path.
     static void open(const QString& path);
-    static void open(const QImage& image);
+    // Opens an image already in memory (the clipboard's); its scale comes from its resolution.
+    // The new history id, when the entry was stored.
+    static std::optional<std::string> open(const QImage& image);
+
+    // Pixels per point: the image's resolution over 72 dots per inch taken to the nearest whole
+    // number when that is 1 … 3, else the screen's (2 without a screen).
+    static double scaleFor(const QImage& image);
+
+    // The file dialog of openFile(): the chosen path, empty when cancelled. Tests replace it.
+    static std::function<QString()> chooseFile;
 };
 
 } // namespace zorv

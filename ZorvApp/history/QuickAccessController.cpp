@@ -9,7 +9,6 @@
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
-#include "core/capture/FilenameTemplate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -298,13 +297,7 @@ std::optional<QString> QuickAccessController::writeTempFile(const Capture& captu
     if (!QDir().mkpath(folder))
         return std::nullopt;
 
-    const QString templateText = CaptureSettings::filenameTemplate();
-    const auto now = std::chrono::system_clock::now();
-    std::string name = FilenameTemplate::render(templateText.toStdString(), now, std::nullopt);
-    // A name that would be hidden, or empty, gets the default one.
-    if (name.empty() || name.front() == '.')
-        name = FilenameTemplate::render(FilenameTemplate::defaultTemplate, now, std::nullopt);
-    const QString path = QDir(folder).filePath(QString::fromStdString(name) + QStringLiteral(".png"));
+    const QString path = QDir(folder).filePath(CaptureSettings::filenameForNow() + QStringLiteral(".png"));
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())

@@ -84,8 +84,7 @@ void AppDelegate::pinLast()
 
 void AppDelegate::releasePins()
 {
-    for (PinWindowController* pin : PinWindowController::pins())
-        pin->setIgnoresMouseEvents(false);
+    PinWindowController::makeAllClickable();
 }
 
 void AppDelegate::openFromClipboard()

@@ -9,12 +9,14 @@
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/capture/WindowList.h"
 #include "platform/sound/SoundPlayer.h"
@@ -39,6 +41,7 @@ Services::Services()
     HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
         recognition->recognize(image, std::move(done));
     };
+    HistoryServices::shared() = historyServices();
     wirePreferences();
 }
 
@@ -50,6 +53,21 @@ void Services::wirePreferences()
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
     hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
     hooks.makeAgentsPane = [] { return new AgentsPane; };
+}
+
+HistoryServices Services::historyServices()
+{
+    HistoryServices history;
+    history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
+        EditorWindowController::show(capture, state, presenting);
+    };
+    history.flatten = [](const Capture& capture, const EditorState& state) { return flatten(capture, state); };
+    history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
+    history.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
+    history.openRecording = [](const RecordingProject& project) {
+        RecordingEditorWindowController::show(project, std::nullopt);
+    };
+    return history;
 }
 
 QuickAccessController::Services Services::quickAccessServices()

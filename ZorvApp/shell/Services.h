@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/QuickAccessController.h"
 
 #include <memory>
@@ -30,6 +31,8 @@ public:
     // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
     // the editor.
     static QuickAccessController::Services quickAccessServices();
+    // What the history window, pins, image import and project files use of other subsystems.
+    static HistoryServices historyServices();
     // Finishes every write under way; quitting calls it so no file is cut off.
     void finishWork();
 

@@ -37,12 +37,24 @@ std::string HistoryMeta::summary() const
 
 bool HistoryMeta::matches(std::string_view query) const
 {
-    const std::vector<std::string> words = text::splitOnWhitespace(text::lowercased(query));
-    if (words.empty())
-        return true;
-    const std::string searched = text::lowercased(summary() + " " + recognizedText.value_or(""));
+    const std::vector<std::string> words = queryWords(query);
+    return words.empty() || containsWords(searchText(), words);
+}
+
+std::string HistoryMeta::searchText() const
+{
+    return text::lowercased(summary() + " " + recognizedText.value_or(""));
+}
+
+std::vector<std::string> HistoryMeta::queryWords(std::string_view query)
+{
+    return text::splitOnWhitespace(text::lowercased(query));
+}
+
+bool HistoryMeta::containsWords(std::string_view searched, const std::vector<std::string>& words)
+{
     for (const std::string& word : words)
-        if (searched.find(word) == std::string::npos)
+        if (searched.find(word) == std::string_view::npos)
             return false;
     return true;
 }

@@ -37,6 +37,12 @@ struct HistoryMeta {
     // The history window's search: every lower-cased word of the query occurs in the summary
     // or the recognised text; a blank query matches everything.
     bool matches(std::string_view query) const;
+    // What the search looks at, lower-cased: made once per entry, then tested per keystroke.
+    std::string searchText() const;
+    // Whether every word occurs in the lower-cased text; no words match everything.
+    static bool containsWords(std::string_view searched, const std::vector<std::string>& words);
+    // The query's lower-cased words.
+    static std::vector<std::string> queryWords(std::string_view query);
 
     // Keys sorted at every level, absent optionals left out.
     json::OrderedJson toJson() const;

@@ -1,3 +1,4 @@
+#include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/AppDelegate.h"
@@ -294,11 +295,26 @@ TEST_F(Lifecycle, ReopenRaisesAVisibleWindowElseOpensTheNewestItem)
 
 TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
 {
+    QDir(HistoryStore::rootFolder()).removeRecursively();
+    test::TempDir files;
+    const QString image = QString::fromStdString((files / "one.png").string());
+    QImage pixels(8, 6, QImage::Format_RGB32);
+    pixels.fill(Qt::green);
+    ASSERT_TRUE(pixels.save(image));
+    const QString newer = QString::fromStdString((files / "THREE.ZORV").string());
+    QFile project(newer);
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write(R"({"imagePNG":"","meta":{"annotations":[],"createdAt":"2026-12-13T21:44:27Z","id":"x",)"
+                  R"("pixelHeight":1,"pixelWidth":1,"scale":1},"version":2})");
+    project.close();
+
     AppDelegate delegate;
-    delegate.openFiles({"/a/one.png", "/a/broken.zorv", "/a/THREE.ZORV"});
-    EXPECT_EQ(log.lines, (QStringList{"Zorvik: opening /a/one.png is not available yet",
-                                      "Zorvik: opening /a/broken.zorv is not available yet",
-                                      "Zorvik: opening /a/THREE.ZORV is not available yet"}));
+    delegate.openFiles({image, newer});
+    HistoryStore::waitForPendingWrites();
+    EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: the editor is not available yet"});
+    ASSERT_NE(Toast::panel(), nullptr);
+    EXPECT_EQ(Toast::panel()->message(), "That project was made by a newer version of Zorvik");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
@@ -67,6 +70,8 @@ protected:
     {
         Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string()));
         Settings::registerDefaults();
+        // Earlier tests of this process may have stored captures.
+        QDir(HistoryStore::rootFolder()).removeRecursively();
         delegate.schedule = [this](int ms, std::function<void()> work) {
             scheduled.push_back(ms);
             work();
@@ -79,7 +84,12 @@ protected:
         // in a modal alert or reach the clipboard.
         delegate.coordinator().showFailureAlert = [](const CaptureError&) {};
         delegate.coordinator().deliver = [](const Capture&) {};
+        ImageImport::chooseFile = [this] {
+            ++fileDialogs;
+            return QString();
+        };
     }
+    ~StatusMenu() override { HistoryWindowController::shared().window()->hide(); }
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
     static inline const QString startsCapture = "(a capture flow starts)";
     // Repeat area before any area was selected says so in an error toast.
@@ -100,6 +110,7 @@ protected:
     LogCapture log;
     AppDelegate delegate;
     std::vector<int> scheduled;
+    int fileDialogs = 0;
 };
 
 TEST_F(StatusMenu, HasEveryItemInOrderWithItsSymbol)
@@ -191,10 +202,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         {{"More", "Recognize Text"}, startsCapture},
         {{"More", "Pick Color"}, startsCapture},
         {{"More", "Repeat Area Capture"}, noPreviousArea},
-        {{"More", "Pins", "Close All Pins"}, "closing pins"},
-        {{"More", "Open File…"}, "opening a file"},
+        {{"More", "Pins", "Close All Pins"}, ""},
+        {{"More", "Open File…"}, ""},
         {{"More", "Help"}, ""},
-        {{"History…"}, "the history window"},
+        {{"History…"}, ""},
         {{"Preferences…"}, ""},
     };
     for (const Case& c : cases) {
@@ -221,6 +232,8 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
     EXPECT_TRUE(PreferencesWindowController::shared().isVisible());
     HelpWindowController::shared().close();
     PreferencesWindowController::shared().close();
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_TRUE(HistoryWindowController::shared().window()->isVisible());
 }
 
 TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
@@ -250,7 +263,11 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     image.fill(Qt::red);
     QApplication::clipboard()->setImage(image);
     item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: opening an image is not available yet"});
+    HistoryStore::waitForPendingWrites();
+    const std::vector<HistoryEntry> entries = HistoryStore::entries();
+    ASSERT_EQ(entries.size(), 1u) << "the clipboard's image is a new history entry";
+    EXPECT_EQ(entries.front().meta.pixelWidth, 4);
+    EXPECT_EQ(log.lines, QStringList{"Zorvik: the editor is not available yet"});
 }
 
 class UrlCatcher : public QObject {
@@ -364,7 +381,7 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         {HotkeyAction::recognizeText, startsCapture},
         {HotkeyAction::reopenLast, ""},
         {HotkeyAction::pickColor, startsCapture},
-        {HotkeyAction::history, "the history window"},
+        {HotkeyAction::history, ""},
         {HotkeyAction::recordScreen, "screen recording"},
         {HotkeyAction::recordArea, startsCapture},
         {HotkeyAction::recordWindow, startsCapture},

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -95,11 +96,14 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
 
     // A later launch hands its files to the running copy (relative to its own folder) and ends.
     test::TempDir elsewhere;
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::darkRed);
+    ASSERT_TRUE(shot.save(QString::fromStdString((elsewhere / "shot.png").string())));
     const Finished second = runToEnd({"shot.png"}, QProcessEnvironment::systemEnvironment(),
                                      QString::fromStdString(elsewhere.path().string()));
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_TRUE(first.waitForLine(notAvailable("opening " + QString::fromStdString((elsewhere / "shot.png").string()))))
-        << first.log().toStdString();
+    // The image became a history entry opened in the editor.
+    EXPECT_TRUE(first.waitForLine(notAvailable("the editor"))) << first.log().toStdString();
     EXPECT_EQ(runToEnd({}, QProcessEnvironment::systemEnvironment()).exitCode, 0); // a plain reopen
     EXPECT_TRUE(first.running());
 

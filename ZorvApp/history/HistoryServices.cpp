@@ -1,0 +1,11 @@
+#include "ZorvApp/history/HistoryServices.h"
+
+namespace zorv {
+
+HistoryServices& HistoryServices::shared()
+{
+    static HistoryServices services;
+    return services;
+}
+
+} // namespace zorv

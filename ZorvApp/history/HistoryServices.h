@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ZorvApp/base/Capture.h"
+#include "ZorvApp/recording/RecordingProject.h"
+#include "core/editor/EditorState.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zorv {
+
+// What the history window, pins, image import and project files use of other subsystems: the
+// composition root hands in the real services, tests fakes. A missing service does nothing.
+// Main thread only.
+struct HistoryServices {
+    // Opens (or brings forward) the editor of a capture.
+    std::function<void(const Capture&, const EditorState&, bool presenting)> openEditor;
+    // The capture drawn with its edits, as the editor exports it.
+    std::function<Capture(const Capture&, const EditorState&)> flatten;
+    std::function<void(const Capture&)> copyToClipboard;
+    // Saves into the screenshots folder; the written file, nothing on failure.
+    std::function<std::optional<QString>(const Capture&)> save;
+    std::function<void(const RecordingProject&)> openRecording;
+
+    static HistoryServices& shared();
+};
+
+} // namespace zorv

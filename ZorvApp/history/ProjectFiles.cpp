@@ -1,0 +1,116 @@
+#include "ZorvApp/history/ProjectFiles.h"
+
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/RegularFile.h"
+#include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/kit/Toast.h"
+#include "core/annotation/CanvasLimits.h"
+#include "core/history/ZorvProject.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace zorv {
+namespace {
+
+const QString kFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
+
+QString askForSaveFile(QWidget* from, const QString& proposedName)
+{
+    QString path = QFileDialog::getSaveFileName(from, QStringLiteral("Save Project"), proposedName, kFilter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".zorv");
+    return path;
+}
+
+QString askForOpenFile()
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Project"), QString(), kFilter);
+}
+
+// The project's image within the sizes any image may have, checked from its header.
+bool imageWithinLimits(const std::string& png)
+{
+    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() && CanvasLimits::allows(size.width(), size.height());
+}
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&)> ProjectFiles::chooseSaveFile = askForSaveFile;
+std::function<QString()> ProjectFiles::chooseOpenFile = askForOpenFile;
+
+QString ProjectFiles::proposedName()
+{
+    return CaptureSettings::filenameForNow() + QStringLiteral(".zorv");
+}
+
+void ProjectFiles::save(const std::string& historyID, QWidget* from)
+{
+    const std::optional<ZorvProject> project = HistoryStore::project(historyID);
+    std::optional<std::string> encoded;
+    if (project) {
+        if (auto made = project->encoded())
+            encoded = std::move(made).value();
+    }
+    if (!encoded) {
+        Toast::show(QStringLiteral("Couldn't export the project"), true);
+        return;
+    }
+    // The bytes are taken before the dialog: the entry may change meanwhile.
+    const QByteArray bytes = QByteArray::fromStdString(*encoded);
+    const QString path = chooseSaveFile ? chooseSaveFile(from, proposedName()) : QString();
+    if (path.isEmpty())
+        return;
+    const AtomicFile::Result written = AtomicFile::replace(path, bytes);
+    if (!written.ok())
+        Toast::show(QStringLiteral("Couldn't save the project: ") + written.error, true);
+}
+
+void ProjectFiles::open(const QString& path)
+{
+    const QString couldNotOpen = QStringLiteral("Couldn't open ") + QFileInfo(path).fileName();
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxBytes);
+    if (!bytes) {
+        Toast::show(couldNotOpen, true);
+        return;
+    }
+    auto project = ZorvProject::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    if (!project) {
+        if (std::holds_alternative<ZorvProject::ReadError>(project.error()))
+            Toast::show(QStringLiteral("That project was made by a newer version of Zorvik"), true);
+        else
+            Toast::show(couldNotOpen, true);
+        return;
+    }
+    if (!imageWithinLimits(project->imagePNG)) {
+        Toast::show(couldNotOpen, true);
+        return;
+    }
+    const std::optional<LoadedCapture> loaded = HistoryStore::importProject(*project);
+    if (!loaded) {
+        Toast::show(couldNotOpen, true);
+        return;
+    }
+    if (const auto& openEditor = HistoryServices::shared().openEditor)
+        openEditor(loaded->capture, loaded->edits, false);
+}
+
+void ProjectFiles::openWithPanel()
+{
+    const QString path = chooseOpenFile ? chooseOpenFile() : QString();
+    if (!path.isEmpty())
+        open(path);
+}
+
+} // namespace zorv

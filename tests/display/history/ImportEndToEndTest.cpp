@@ -1,0 +1,101 @@
+// Files handed to the running copy by a later start, as the file manager does: images become
+// history entries opened in the editor, project files new entries of their own, and a project
+// from a newer version adds nothing.
+#include "display/support/DisplayTools.h"
+#include "display/support/ZorvikProcess.h"
+
+#include "ZorvApp/base/Settings.h"
+#include "core/history/ZorvProject.h"
+#include "core/util/Uuid.h"
+#include "support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace zorv {
+namespace {
+
+constexpr int kPatience = test::kDisplayPatience;
+constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+const QString kEditorOpened = "Zorvik: the editor is not available yet";
+
+int handOver(const QStringList& files, const QString& folder)
+{
+    QProcess later;
+    later.setWorkingDirectory(folder);
+    later.start(ZORV_EXECUTABLE, files);
+    later.closeWriteChannel();
+    if (!later.waitForFinished(kPatience)) {
+        later.kill();
+        later.waitForFinished();
+        return -1;
+    }
+    return later.exitCode();
+}
+
+QByteArray projectFile(std::int64_t version)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    HistoryMeta meta;
+    meta.id = Uuid::generate().text();
+    meta.createdAt = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    meta.scale = 1;
+    meta.pixelWidth = 24;
+    meta.pixelHeight = 16;
+    ZorvProject project(meta, png.toStdString());
+    project.version = version;
+    return QByteArray::fromStdString(project.encoded().value());
+}
+
+class ImportEndToEnd : public testing::Test {
+protected:
+    void TearDown() override { Settings::useFile(previousSettings); }
+    QString previousSettings = Settings::filePath();
+};
+
+TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
+{
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    test::TempDir files;
+    const QString folder = QString::fromStdString(files.path().string());
+    QImage shot(120, 80, QImage::Format_RGB32);
+    shot.fill(Qt::darkCyan);
+    ASSERT_TRUE(shot.save(folder + "/shot.png"));
+    for (const auto& [name, version] : { std::pair { "newer.zorv", 2 }, std::pair { "kept.zorv", 1 } }) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(projectFile(version));
+    }
+
+    ASSERT_EQ(handOver({ "shot.png" }, folder), 0);
+    ASSERT_TRUE(zorvik.waitForLine(kEditorOpened)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
+
+    // Handled in order: once both copies of the project are in, the newer one had its turn.
+    ASSERT_EQ(handOver({ "newer.zorv", "kept.zorv", "kept.zorv" }, folder), 0);
+    ASSERT_TRUE(zorvik.waitForLine(kEditorOpened, 3)) << zorvik.log().toStdString();
+    EXPECT_EQ(zorvik.historyFolders().size(), 3) << "two entries of the project, none of the newer one";
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+} // namespace
+} // namespace zorv
