@@ -74,6 +74,19 @@ protected:
         return path.string();
     }
 
+    // Each call fails with the system's own words; the library and the folder stay as they were.
+    void expectRefusedKeepingTheLibrary(const std::vector<std::pair<std::string, json>>& calls, const std::string& library)
+    {
+        for (const auto& [tool, arguments] : calls) {
+            SCOPED_TRACE(tool);
+            const Reply reply = callTool(server, tool, arguments);
+            EXPECT_TRUE(reply.isError);
+            EXPECT_NE(reply.text.find("No space left on device"), std::string::npos) << reply.text;
+        }
+        EXPECT_EQ(test::readFile(backgrounds() / "library.json"), library);
+        EXPECT_EQ(namesIn(backgrounds()), (std::vector<std::string>{"library.json", "library.json.lock"}));
+    }
+
     test::NoSessionBus noBus;
     test::TempDir disk;
     test::TempDir elsewhere;
@@ -89,18 +102,11 @@ TEST_F(AgentOnAFullDisk, AnInjectedFullDiskIsAnErrorWithTheSystemsWords)
     const std::string image = sourcePNG();
     {
         test::FullDisk full(100);
-        for (const auto& [tool, arguments] : {std::pair<std::string, json>{"create_gradient", gradient("Lost")},
-                                              std::pair<std::string, json>{"import_image", json{{"path", image}}},
-                                              std::pair<std::string, json>{"rename_background",
-                                                                           json{{"id", "Kept"}, {"name", "Renamed"}}}}) {
-            SCOPED_TRACE(tool);
-            const Reply reply = callTool(server, tool, arguments);
-            EXPECT_TRUE(reply.isError);
-            EXPECT_NE(reply.text.find("No space left on device"), std::string::npos) << reply.text;
-        }
+        expectRefusedKeepingTheLibrary({{"create_gradient", gradient("Lost")},
+                                        {"import_image", json{{"path", image}}},
+                                        {"rename_background", json{{"id", "Kept"}, {"name", "Renamed"}}}},
+                                       library);
     }
-    EXPECT_EQ(test::readFile(backgrounds() / "library.json"), library);
-    EXPECT_EQ(namesIn(backgrounds()), (std::vector<std::string>{"library.json", "library.json.lock"}));
 }
 
 // A real, small file system filled to the last byte.
@@ -130,15 +136,8 @@ TEST_F(AgentOnAFullDisk, ARealFullFileSystemLosesNothing)
         ::close(fd);
     }
 
-    for (const auto& [tool, arguments] : {std::pair<std::string, json>{"create_gradient", gradient("Lost")},
-                                          std::pair<std::string, json>{"import_image", json{{"path", sourcePNG()}}}}) {
-        SCOPED_TRACE(tool);
-        const Reply reply = callTool(server, tool, arguments);
-        EXPECT_TRUE(reply.isError);
-        EXPECT_NE(reply.text.find("No space left on device"), std::string::npos) << reply.text;
-        EXPECT_EQ(test::readFile(backgrounds() / "library.json"), library);
-    }
-    EXPECT_EQ(namesIn(backgrounds()), (std::vector<std::string>{"library.json", "library.json.lock"}));
+    expectRefusedKeepingTheLibrary({{"create_gradient", gradient("Lost")}, {"import_image", json{{"path", sourcePNG()}}}},
+                                   library);
 
     // Room again: everything still there, and the next change works.
     fs::remove(disk.path() / "filler");
