@@ -119,6 +119,9 @@ void waitForWrites(const std::string& id)
 
 std::optional<QImage> readImage(const QString& path)
 {
+    // A FIFO or device in place of the image would block the reader for good.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QImageReader reader(path);
     reader.setAutoTransform(false);
     QImage image = reader.read();

@@ -329,6 +329,12 @@ TEST_F(HistoryStoreTest, MetadataThatIsNoSaneFileIsSkippedWithALogLine)
     }
     log.clear();
     EXPECT_EQ(listedIDs(), std::vector<std::string> { ids[0] });
+    // An image that is a FIFO is no image either.
+    const QString original = *HistoryStore::folder(ids[0]) + "/original.png";
+    QFile::remove(original);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(original).constData(), 0600), 0);
+    EXPECT_FALSE(HistoryStore::loadEntry(ids[0]));
+    EXPECT_TRUE(listedIDs().empty());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(HistoryStore::loadEntry(row.id));
