@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the decoder fuzz target with clang's libFuzzer and AddressSanitizer and runs it.
-#   scripts/fuzz.sh [seconds]        default 180
+# Builds the fuzz targets with clang's libFuzzer and AddressSanitizer and runs each in turn:
+# the stored-document decoders, then the agent server's request lines.
+#   scripts/fuzz.sh [seconds]        per target, default 180
 # Extra arguments after the seconds go to libFuzzer. Findings land in build-fuzz/findings.
 set -euo pipefail
 
@@ -26,17 +27,21 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target zorvcore
 
+link="$build/libzorvcore.a $(pkg-config --libs icu-uc icu-i18n) -lpthread"
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
-    "$root/fuzz/FuzzDecoders.cpp" "$build/libzorvcore.a" \
-    $(pkg-config --libs icu-uc icu-i18n) -lpthread -o "$build/fuzz-decoders"
+    "$root/fuzz/FuzzDecoders.cpp" $link -o "$build/fuzz-decoders"
+"$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" -I"$root/tests" \
+    "$root/fuzz/FuzzAgent.cpp" $link -o "$build/fuzz-agent"
 
-corpus="$build/corpus"
-mkdir -p "$corpus" "$build/findings"
-cp -n "$root"/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
-
+mkdir -p "$build/findings"
 # A single input may not take more than 2 GiB or 10 seconds: either is a finding.
-"$build/fuzz-decoders" "$corpus" \
-    -dict="$root/fuzz/decoders.dict" \
-    -artifact_prefix="$build/findings/" \
-    -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 "$@"
+for target in decoders agent; do
+    corpus="$build/corpus-$target"
+    mkdir -p "$corpus"
+    cp -n "$root/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+    "$build/fuzz-$target" "$corpus" \
+        -dict="$root/fuzz/$target.dict" \
+        -artifact_prefix="$build/findings/$target-" \
+        -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 "$@"
+done

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -29,9 +31,19 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-bool answer(MCPServer& server, const std::string& line, int outputFD)
+bool answer(MCPServer& server, const LineReader::Line& line, int outputFD)
 {
-    auto reply = server.handle(line);
+    std::optional<std::string> reply;
+    if (line.overlong) {
+        reply = MCPServer::overlongReply(LineReader::kMaxLineBytes);
+    } else {
+        // Running out of memory on one request must not end the server for the next.
+        try {
+            reply = server.handle(line.text);
+        } catch (const std::bad_alloc&) {
+            reply = MCPServer::outOfMemoryReply();
+        }
+    }
     if (!reply)
         return true;
     reply->push_back('\n');

@@ -3,6 +3,7 @@
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/base/Settings.h"
 #include "core/image/ImageScaling.h"
@@ -80,12 +81,20 @@ void postChanged()
     emit HistoryNotifier::shared().historyChanged();
 }
 
+// Far above any real entry's metadata (edits and recognised text included).
+constexpr qint64 kMaxMetaBytes = 16 * 1024 * 1024;
+// Far above the PNG of the largest capture a screen gives.
+constexpr qint64 kMaxOriginalBytes = 1024LL * 1024 * 1024;
+
 std::optional<HistoryMeta> readMeta(const QString& folder)
 {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(kMeta));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kMeta);
+    const OwnFiles::Document document = OwnFiles::readDocument(path, kMaxMetaBytes);
+    if (document.status == OwnFiles::Document::Status::refused)
+        logLine(QStringLiteral("skipped the history entry %1: %2").arg(path, document.error));
+    if (!document.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = document.bytes;
     auto meta = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!meta)
         return std::nullopt;
@@ -110,6 +119,9 @@ void waitForWrites(const std::string& id)
 
 std::optional<QImage> readImage(const QString& path)
 {
+    // A FIFO or device in place of the image would block the reader for good.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QImageReader reader(path);
     reader.setAutoTransform(false);
     QImage image = reader.read();
@@ -194,7 +206,7 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
     if (!written.ok()) {
         logLine(QStringLiteral("failed to save history entry: ") + written.error);
         // The folder is new and ours: without its metadata it would stay behind unlisted for good.
-        QDir(path).removeRecursively();
+        OwnFiles::removeOwnFolder(path);
         return std::nullopt;
     }
     noteAdded(id);
@@ -241,7 +253,12 @@ std::vector<HistoryEntry> HistoryStore::entries()
     const QFileInfoList items = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo& item : items) {
         const std::string name = item.fileName().toStdString();
-        if (!Uuid::parse(name))
+        // A link planted among the entries is no entry of ours.
+        if (!Uuid::parse(name) || !OwnFiles::isOwnFolder(item.filePath()))
+            continue;
+        // An entry whose image never arrived (the process was killed mid-capture) is no entry,
+        // unless its image is still being written.
+        if (!pendingWrites().count(name) && !QFileInfo(item.filePath() + QLatin1Char('/') + QLatin1String(kOriginal)).isFile())
             continue;
         std::optional<HistoryMeta> meta = readMeta(item.filePath());
         if (!meta || meta->id != name)
@@ -322,7 +339,7 @@ void HistoryStore::remove(const std::string& id)
     if (!path)
         return;
     waitForWrites(id);
-    QDir(*path).removeRecursively();
+    OwnFiles::removeOwnFolder(*path);
     postChanged();
 }
 
@@ -340,7 +357,7 @@ void HistoryStore::prune()
         // Only what is still an entry goes: a folder that lost its metadata meanwhile stays.
         if (!path || !QFileInfo::exists(*path + QLatin1Char('/') + QLatin1String(kMeta)))
             continue;
-        QDir(*path).removeRecursively();
+        OwnFiles::removeOwnFolder(*path);
     }
 }
 
@@ -353,11 +370,11 @@ std::optional<ZorvProject> HistoryStore::project(const std::string& id)
     std::optional<HistoryMeta> meta = readMeta(*path);
     if (!meta)
         return std::nullopt;
-    QFile original(*path + QLatin1Char('/') + QLatin1String(kOriginal));
-    if (!original.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray png = original.readAll();
-    if (png.isEmpty())
+    // A regular file of sane size only: a FIFO put in its place must not hang the export.
+    const OwnFiles::Document original = OwnFiles::readDocument(*path + QLatin1Char('/') + QLatin1String(kOriginal),
+                                                               kMaxOriginalBytes);
+    const QByteArray& png = original.bytes;
+    if (!original.ok() || png.isEmpty())
         return std::nullopt;
     return ZorvProject(std::move(*meta), png.toStdString());
 }

@@ -6,6 +6,8 @@
 #include "ZorvApp/history/QuickAccessThumbnail.h"
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
@@ -32,21 +34,6 @@ constexpr double kMaxHeight = 160;
 constexpr int kMinWidth = 80;
 constexpr int kMinHeight = 50;
 constexpr int kScreenMargin = 16;
-
-// The shared temporary directory is writable by everyone: the drag folder is used only when it
-// is a real directory of this user (not a link planted by someone else), private to them.
-bool privateFolderReady(const QString& path)
-{
-    QFileInfo info(path);
-    if (!info.exists(path) && !info.isSymLink()) {
-        if (!QDir().mkpath(path))
-            return false;
-        info = QFileInfo(path);
-    }
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
-        return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 QString abbreviatedHome(const QString& path)
 {
@@ -119,7 +106,7 @@ void QuickAccessController::showPanel(const Capture& capture)
         if (dragPanel_)
             pendingRemovals_ << tempFolder_;
         else
-            QDir(tempFolder_).removeRecursively();
+            OwnFiles::removeOwnFolder(tempFolder_);
         tempFolder_.clear();
     }
 
@@ -230,7 +217,7 @@ void QuickAccessController::dragEnded(QWidget* panel)
     if (panel == dragPanel_)
         dragPanel_ = nullptr;
     for (const QString& folder : std::as_const(pendingRemovals_))
-        QDir(folder).removeRecursively();
+        OwnFiles::removeOwnFolder(folder);
     pendingRemovals_.clear();
     // Dismissed or replaced while it was being dragged from.
     if (panel && panel != panel_)
@@ -289,7 +276,8 @@ std::optional<QString> QuickAccessController::writeTempFile(const Capture& captu
     if (png.isEmpty())
         return std::nullopt;
     const QString root = tempFolder();
-    if (!privateFolderReady(root)) {
+    // The shared temporary directory is writable by everyone: only a private folder of ours.
+    if (!OwnFiles::privateFolderReady(root)) {
         logLine(QStringLiteral("couldn't use the drag folder ") + root);
         return std::nullopt;
     }
@@ -299,10 +287,11 @@ std::optional<QString> QuickAccessController::writeTempFile(const Capture& captu
 
     const QString path = QDir(folder).filePath(CaptureSettings::filenameForNow() + QStringLiteral(".png"));
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+    if (const AtomicFile::Result written = AtomicFile::create(path, png); !written.ok()) {
+        logLine(QStringLiteral("couldn't write the dragged image: ") + written.error);
+        QDir().rmdir(folder);
         return std::nullopt;
-    file.close();
+    }
     tempFolder_ = folder;
     return path;
 }
@@ -320,7 +309,7 @@ void QuickAccessController::removeTempFiles()
         QFile::remove(path);
         return;
     }
-    QDir(path).removeRecursively();
+    OwnFiles::removeOwnFolder(path);
 }
 
 } // namespace zorv

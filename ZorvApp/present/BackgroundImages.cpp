@@ -1,5 +1,8 @@
 #include "ZorvApp/present/BackgroundImages.h"
 
+#include "ZorvApp/base/OwnFiles.h"
+#include "platform/image/SvgDocument.h"
+
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/QtBridge.h"
 #include "core/image/Redaction.h"
@@ -86,7 +89,25 @@ QString keyNumber(double value)
 
 bool isSVG(const QString& path)
 {
-    return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)
+        || path.endsWith(QStringLiteral(".svgz"), Qt::CaseInsensitive);
+}
+
+// The renderer of an SVG background over its checked text: bounded in size, referring to no
+// other file. Nothing for anything else.
+std::unique_ptr<QSvgRenderer> svgRenderer(const QString& path)
+{
+    const OwnFiles::Document document = OwnFiles::readDocument(path, SvgDocument::kMaxBytes);
+    if (!document.ok())
+        return nullptr;
+    const auto text = SvgDocument::prepare(document.bytes);
+    if (!text)
+        return nullptr;
+    auto svg = std::make_unique<QSvgRenderer>(*text);
+    const QSizeF size = svg->defaultSize();
+    if (!svg->isValid() || size.width() <= 0 || size.height() <= 0)
+        return nullptr;
+    return svg;
 }
 
 // Qt has no HEIC reader here; libheif reads what Qt can't. Sizes are as displayed.
@@ -118,6 +139,9 @@ std::optional<QImage> decode(const QString& path, int longestSide)
     if (!isRegularFile(path))
         return std::nullopt;
     QImageReader reader(path);
+    // SVG by its content under another name: drawn only through the checks above.
+    if (reader.format().startsWith("svg"))
+        return std::nullopt;
     QSize stored = reader.size();
     const bool heif = !stored.isValid();
     if (heif)
@@ -268,14 +292,12 @@ std::optional<QImage> BackgroundImages::render(const BackgroundImage& image, int
         if (abstract) {
             drawAbstract(AbstractBackground::at(abstract->index), QRectF(0, 0, width, height), painter);
         } else if (isSVG(*path)) {
-            if (!isRegularFile(*path))
+            const auto svg = svgRenderer(*path);
+            if (!svg)
                 return std::nullopt;
-            QSvgRenderer svg(*path);
-            const QSizeF size = svg.defaultSize();
-            if (!svg.isValid() || size.width() <= 0 || size.height() <= 0)
-                return std::nullopt;
+            const QSizeF size = svg->defaultSize();
             const Rect cover = options.coverRect(size.width(), size.height(), target);
-            svg.render(&painter, QRectF(cover.x, cover.y, cover.width, cover.height));
+            svg->render(&painter, QRectF(cover.x, cover.y, cover.width, cover.height));
         } else {
             const auto source = decode(*path, longest);
             if (!source)
@@ -301,10 +323,10 @@ std::optional<QSize> BackgroundImages::pixelSize(const BackgroundImage& image)
     if (!path || !isRegularFile(*path))
         return std::nullopt;
     if (isSVG(*path)) {
-        QSvgRenderer svg(*path);
-        if (!svg.isValid())
+        const auto svg = svgRenderer(*path);
+        if (!svg)
             return std::nullopt;
-        return svg.defaultSize();
+        return svg->defaultSize();
     }
     QImageReader reader(*path);
     const QSize stored = reader.size();

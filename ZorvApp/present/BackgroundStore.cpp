@@ -2,12 +2,15 @@
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "core/background/BackgroundImage.h"
 #include "core/background/DesktopPicture.h"
 #include "core/util/Uuid.h"
 #include "platform/image/HeifDecoder.h"
+#include "platform/image/SvgDocument.h"
 #include "platform/process/ProcessRunner.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,9 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QSvgRenderer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -102,27 +106,36 @@ thread_local std::map<std::string, int> heldLocks;
 
 class FileLock : public BackgroundStore::EditLock {
 public:
-    explicit FileLock(std::string path) : path_(std::move(path))
+    FileLock(std::string path, std::chrono::milliseconds wait) : path_(std::move(path))
     {
         int& depth = heldLocks[path_];
-        if (depth++ > 0)
-            return;
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            logLine(QStringLiteral("couldn't open the backgrounds lock %1: %2")
-                    .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno))));
+        if (depth++ > 0) {
+            held_ = true;
             return;
         }
-        // Another writer holds it only for one read-change-write; one that hangs must not
-        // hang this process too.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd_ < 0) {
+            error_ = QStringLiteral("Couldn't open %1: %2")
+                         .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        // Another writer holds it only for one read-change-write, so a long wait means one that
+        // hangs: then this edit fails, since writing without the lock could lose the other's.
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-                logLine(QStringLiteral("couldn't lock the backgrounds library; going on without the lock"));
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                error_ = QStringLiteral("Couldn't lock %1: %2")
+                             .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno)));
+                return;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                error_ = QStringLiteral("Another program has been changing the backgrounds for too long; nothing was "
+                                        "changed. Try again.");
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        held_ = true;
     }
 
     ~FileLock() override
@@ -134,19 +147,31 @@ public:
         }
     }
 
+    bool held() const { return held_; }
+    const QString& error() const { return error_; }
+
 private:
     std::string path_;
     int fd_ = -1;
+    bool held_ = false;
+    QString error_;
 };
 
-std::optional<std::string> readAll(const QString& path, bool* exists)
+// Far beyond any real library (names are limited), small enough to read at once.
+constexpr qint64 kMaxLibraryBytes = 32 * 1024 * 1024;
+
+// The library file's bytes; nothing when it is missing, or is no regular file of sane size
+// (then `problem` says why, and it counts as existing).
+std::optional<std::string> readAll(const QString& path, bool* exists, QString* problem = nullptr)
 {
-    QFile file(path);
-    *exists = file.exists();
-    if (!*exists || !file.open(QIODevice::ReadOnly))
+    const OwnFiles::Document document = OwnFiles::readDocument(path, kMaxLibraryBytes);
+    *exists = document.status != OwnFiles::Document::Status::missing;
+    if (!document.ok()) {
+        if (problem)
+            *problem = document.error;
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return document.bytes.toStdString();
 }
 
 } // namespace
@@ -190,8 +215,11 @@ BackgroundLibrary BackgroundStore::library()
 BackgroundLibrary BackgroundStore::loadFromDisk()
 {
     bool exists = false;
-    const auto bytes = readAll(libraryPath(), &exists);
+    QString problem;
+    const auto bytes = readAll(libraryPath(), &exists, &problem);
     BackgroundLibrary library;
+    if (!problem.isEmpty())
+        logLine(QStringLiteral("couldn't read the backgrounds library: ") + problem);
     if (bytes) {
         auto decoded = BackgroundLibrary::decode(*bytes);
         if (decoded)
@@ -207,11 +235,13 @@ BackgroundLibrary BackgroundStore::loadFromDisk()
 void BackgroundStore::setAsideUnreadableFile()
 {
     bool exists = false;
-    const auto bytes = readAll(libraryPath(), &exists);
+    QString problem;
+    const auto bytes = readAll(libraryPath(), &exists, &problem);
     if (!exists)
         return;
     if (!bytes)
-        throw BackgroundStoreError("Couldn't read " + libraryPath().toStdString() + " to replace it.");
+        throw BackgroundStoreError("Couldn't read " + libraryPath().toStdString() + " to replace it: "
+                                   + problem.toStdString() + ".");
     const auto decoded = BackgroundLibrary::decode(*bytes);
     if (decoded)
         return;
@@ -270,8 +300,15 @@ void BackgroundStore::otherProcessChanged(const QDBusMessage& message)
     if (!arguments.isEmpty() && arguments.first().typeId() == QMetaType::QString
         && arguments.first().toString() == ownPID())
         return; // our own save, already announced here
-    loadFromDisk();
-    emit backgroundsChanged();
+    // Anyone on the session bus can send these: a burst costs one reload, not one each.
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    QTimer::singleShot(kReloadDelayMs, this, [this] {
+        reloadPending_ = false;
+        loadFromDisk();
+        emit backgroundsChanged();
+    });
 }
 
 void BackgroundStore::report(const QString& message)
@@ -284,12 +321,12 @@ void BackgroundStore::report(const QString& message)
 
 void BackgroundStore::edit(const std::function<void(BackgroundLibrary&)>& change)
 {
-    const auto lock = lockForEdit();
-    BackgroundLibrary library = loadFromDisk();
-    change(library);
     try {
+        const auto lock = lockForEdit();
+        BackgroundLibrary library = loadFromDisk();
+        change(library);
         save(library);
-    } catch (const std::exception& error) {
+    } catch (const BackgroundStoreError& error) {
         report(QStringLiteral("Couldn't save backgrounds: ") + QString::fromStdString(error.what()));
     }
 }
@@ -319,18 +356,23 @@ std::optional<CustomBackground> BackgroundStore::importImage(const QString& path
 
 void BackgroundStore::deleteBackground(const std::string& id)
 {
-    const auto lock = lockForEdit();
-    BackgroundLibrary library = loadFromDisk();
-    const auto removed = library.background(id);
-    library.remove(id);
+    std::unique_ptr<EditLock> lock;
+    BackgroundLibrary library;
+    std::optional<CustomBackground> removed;
     try {
+        lock = lockForEdit();
+        library = loadFromDisk();
+        removed = library.background(id);
+        library.remove(id);
         save(library);
-    } catch (const std::exception& error) {
+    } catch (const BackgroundStoreError& error) {
         report(QStringLiteral("Couldn't save backgrounds: ") + QString::fromStdString(error.what()));
         return;
     }
-    // Only now that no entry names it.
-    if (removed)
+    // Only now that no entry names it; a file another entry still shows stays.
+    if (!removed)
+        return;
+    if (const std::string* file = removed->content.imageFile(); file && !library.usesImageFile(*file))
         removeFiles(*removed);
 }
 
@@ -339,31 +381,45 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
     const QFileInfo source(path);
     const std::string fileName = source.fileName().toStdString();
     const std::string notAnImage = "Couldn't open " + fileName + " as an image. Use PNG, JPEG, HEIC, TIFF or SVG.";
-    const QByteArray encodedPath = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(encodedPath.constData(), &info) != 0)
+    // Read once, whole: what is checked below is exactly what is stored, even while another
+    // program rewrites the file. Only regular files: a pipe or a device could wait forever.
+    const OwnFiles::Document document = OwnFiles::readDocument(path, kMaxImportBytes);
+    if (document.status == OwnFiles::Document::Status::missing)
         throw ImportError("There's no file at " + path.toStdString());
-    // Only regular files: reading a pipe or a device could wait forever or never end.
-    if (!S_ISREG(info.st_mode))
+    if (!document.ok())
         throw ImportError(notAnImage);
-    const int fd = ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw ImportError(notAnImage);
-    QFile input;
-    if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw ImportError(notAnImage);
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-        throw ImportError(notAnImage);
+    QByteArray bytes = document.bytes;
+    const auto tooLarge = [&](QSize size) {
+        return ImportError(fileName + " is too large to use as a background (" + std::to_string(size.width())
+                           + " \u00D7 " + std::to_string(size.height()) + " pixels).");
+    };
 
-    {
-        // The header is enough to tell an image and its size; nothing is decoded here.
+    QString extension = source.suffix().toLower();
+    if (extension == QLatin1String("svg") || extension == QLatin1String("svgz") || SvgDocument::looksLikeSvg(bytes)) {
+        // Stored as plain, checked SVG text, whatever form it came in.
+        const auto text = SvgDocument::prepare(bytes);
+        if (!text && text.error() == SvgDocument::Error::tooLarge)
+            throw ImportError(fileName + " is too large to use as a background.");
+        if (!text && text.error() == SvgDocument::Error::external)
+            throw ImportError(fileName + " refers to other files. Use an SVG that holds everything it shows.");
+        if (!text)
+            throw ImportError(notAnImage);
+        const QSvgRenderer svg(*text);
+        const QSizeF size = svg.defaultSize();
+        if (!svg.isValid() || size.width() <= 0 || size.height() <= 0)
+            throw ImportError(notAnImage);
+        bytes = *text;
+        extension = QStringLiteral("svg");
+    } else {
+        // Sized from the header first, so that nothing too large is ever decoded.
+        QBuffer input(&bytes);
+        input.open(QIODevice::ReadOnly);
         QImageReader reader(&input);
         QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid()) {
+        const bool qtReads = reader.canRead() && size.isValid();
+        if (!qtReads) {
             // Qt has no HEIC reader here; libheif reads what Qt can't.
+            input.seek(0);
             const auto heif = HeifDecoder::size(input);
             size = heif ? *heif : QSize();
         }
@@ -371,34 +427,34 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
             throw ImportError(notAnImage);
         if (size.width() > kMaxImportSide || size.height() > kMaxImportSide
             || static_cast<long long>(size.width()) * size.height() > kMaxImportPixels)
-            throw ImportError(fileName + " is too large to use as a background (" + std::to_string(size.width())
-                              + " \u00D7 " + std::to_string(size.height()) + " pixels).");
+            throw tooLarge(size);
+        // A header can be whole while the rest is cut off or damaged: the image must decode.
+        input.seek(0);
+        bool decodes = false;
+        if (qtReads) {
+            QImageReader full(&input);
+            full.setAllocationLimit(static_cast<int>(kMaxImportPixels * 8 / (1024 * 1024)) + 1);
+            decodes = !full.read().isNull();
+        } else {
+            decodes = static_cast<bool>(HeifDecoder::decode(input, {kMaxImportSide, kMaxImportPixels}));
+        }
+        if (!decodes)
+            throw ImportError(notAnImage);
     }
 
     const std::string id = Uuid::generate().text();
-    QString extension = source.suffix().toLower();
     if (extension.isEmpty())
         extension = QStringLiteral("png");
     const std::string stored = id + "." + extension.toStdString();
     const auto target = imageURL(stored);
-    if (!target)
+    if (!target || !BackgroundImage::isImportedFileName(stored))
         throw ImportError(notAnImage);
     if (!QDir().mkpath(folder_))
         throw BackgroundStoreError("Couldn't create the folder " + folder_.toStdString() + ".");
-
-    QSaveFile copy(*target);
-    bool copied = input.seek(0) && copy.open(QIODevice::WriteOnly);
-    char chunk[1 << 16];
-    while (copied) {
-        const qint64 n = input.read(chunk, sizeof chunk);
-        if (n < 0)
-            copied = false;
-        if (n <= 0)
-            break;
-        copied = copy.write(chunk, n) == n;
-    }
-    if (!copied || !copy.commit())
-        throw BackgroundStoreError("Couldn't copy " + fileName + ": " + copy.errorString().toStdString());
+    const AtomicFile::Result written = AtomicFile::create(*target, bytes);
+    if (!written.ok())
+        throw BackgroundStoreError("Couldn't copy " + fileName + ": "
+                                   + (written.error.isEmpty() ? std::string("the name is taken") : written.error.toStdString()));
 
     QString shown = name ? name->trimmed() : QString();
     if (shown.isEmpty())
@@ -409,7 +465,8 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
 void BackgroundStore::removeFiles(const CustomBackground& background)
 {
     const std::string* file = background.content.imageFile();
-    if (!file)
+    // Only a copy this store made: never the library, a set-aside library or anything else.
+    if (!file || !BackgroundImage::isImportedFileName(*file))
         return;
     if (const auto path = imageURL(*file))
         QFile::remove(*path);
@@ -454,7 +511,10 @@ BackgroundFill BackgroundStore::fill(const Presentation::Backdrop& backdrop)
 std::unique_ptr<BackgroundStore::EditLock> BackgroundStore::lockForEdit()
 {
     QDir().mkpath(folder_);
-    return std::make_unique<FileLock>((libraryPath() + QStringLiteral(".lock")).toStdString());
+    auto lock = std::make_unique<FileLock>((libraryPath() + QStringLiteral(".lock")).toStdString(), lockWait);
+    if (!lock->held())
+        throw BackgroundStoreError(lock->error().toStdString());
+    return lock;
 }
 
 } // namespace zorv

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,8 +97,11 @@ public:
     // built-in gradient.
     BackgroundFill fill(const Presentation::Backdrop& backdrop);
 
-    // Holds the library file against every other writer, in this and other processes.
+    // Holds the library file against every other writer, in this and other processes. Waits
+    // up to `lockWait` for another holder, then throws BackgroundStoreError: a change is never
+    // written without the lock.
     std::unique_ptr<EditLock> lockForEdit();
+    std::chrono::milliseconds lockWait = std::chrono::seconds(60);
 
     // Where user-facing failures of edit/importImage/deleteBackground go (the shell shows a
     // toast); without one they are logged.
@@ -106,6 +110,8 @@ public:
     // Imports bigger than this are refused before any pixel is decoded.
     static constexpr long long kMaxImportPixels = 100'000'000;
     static constexpr int kMaxImportSide = 32768;
+    // Files larger than this are not read at all.
+    static constexpr qint64 kMaxImportBytes = 512LL * 1024 * 1024;
 
 signals:
     // ZorvBackgroundsChanged: the library changed (a save here, or another process's).
@@ -125,6 +131,8 @@ private:
     std::optional<QString> wallpaper_;
     bool askedDesktop_ = false;
     bool watching_ = false;
+    bool reloadPending_ = false; // main thread
+    static constexpr int kReloadDelayMs = 50;
 };
 
 } // namespace zorv

@@ -1,6 +1,7 @@
 #include "ZorvApp/recording/RecordingController.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 
 #include <QDir>
 
@@ -34,7 +35,8 @@ QString RecordingController::tempFolder()
 
 void RecordingController::removeTempFiles()
 {
-    QDir(tempFolder()).removeRecursively();
+    // In the shared temporary folder: a link or someone else's folder there is not ours to empty.
+    OwnFiles::removeOwnFolder(tempFolder());
 }
 
 } // namespace zorv

@@ -2,9 +2,6 @@
 
 #include "core/text/Utf8.h"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace zorv {
 
 std::string LineReader::repairUTF8(std::string_view bytes)
@@ -12,44 +9,65 @@ std::string LineReader::repairUTF8(std::string_view bytes)
     return text::repairedUtf8(bytes);
 }
 
+void LineReader::complete(std::string_view line)
+{
+    if (discarding_) {
+        discarding_ = false;
+        ready_.push_back({{}, true});
+        return;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    ready_.push_back({repairUTF8(line), false});
+}
+
 void LineReader::append(std::string_view bytes)
 {
-    // Drop the lines already handed out before growing, so the buffer holds only pending input.
-    if (start_ > 0) {
-        buffer_.erase(0, start_);
-        scanned_ -= start_;
-        start_ = 0;
+    while (!bytes.empty()) {
+        const std::size_t feed = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, feed);
+        if (!discarding_ && partial_.size() + piece.size() > kMaxLineBytes) {
+            discarding_ = true;
+            std::string().swap(partial_);
+        }
+        if (feed == std::string_view::npos) {
+            if (!discarding_)
+                partial_.append(piece);
+            return;
+        }
+        if (partial_.empty()) {
+            complete(piece);
+        } else {
+            partial_.append(piece);
+            complete(partial_);
+            partial_.clear();
+        }
+        bytes.remove_prefix(feed + 1);
     }
-    buffer_.append(bytes);
 }
 
-std::optional<std::string> LineReader::next()
+std::optional<LineReader::Line> LineReader::next()
 {
-    const std::size_t feed = buffer_.find('\n', std::max(scanned_, start_));
-    if (feed == std::string::npos) {
-        scanned_ = buffer_.size();
+    if (ready_.empty())
         return std::nullopt;
-    }
-    std::size_t end = feed;
-    if (end > start_ && buffer_[end - 1] == '\r')
-        --end;
-    std::string line = repairUTF8(std::string_view(buffer_).substr(start_, end - start_));
-    start_ = feed + 1;
-    scanned_ = start_;
+    Line line = std::move(ready_.front());
+    ready_.pop_front();
     return line;
 }
 
-std::optional<std::string> LineReader::finish()
+std::optional<LineReader::Line> LineReader::finish()
 {
-    if (start_ >= buffer_.size()) {
-        buffer_.clear();
-        start_ = scanned_ = 0;
+    if (!discarding_ && partial_.empty())
         return std::nullopt;
-    }
-    std::string line = repairUTF8(std::string_view(buffer_).substr(start_));
-    buffer_.clear();
-    start_ = scanned_ = 0;
-    return line;
+    // A carriage return at the very end belongs to the line, as it would without a line feed.
+    std::optional<Line> last;
+    if (discarding_)
+        last = Line{{}, true};
+    else
+        last = Line{repairUTF8(partial_), false};
+    discarding_ = false;
+    std::string().swap(partial_);
+    return last;
 }
 
 } // namespace zorv

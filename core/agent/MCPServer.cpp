@@ -159,6 +159,17 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
     return serialised(errorReply(id, -32601, "Method not found: " + method));
 }
 
+std::string MCPServer::overlongReply(std::size_t limit)
+{
+    return json::write(errorReply(nullptr, -32600,
+                                  "Request too large: a request line may hold at most " + std::to_string(limit) + " bytes"));
+}
+
+std::string MCPServer::outOfMemoryReply()
+{
+    return json::write(errorReply(nullptr, -32603, "Internal error: out of memory while answering the request"));
+}
+
 OrderedJson MCPServer::initializeResult(const Json& params) const
 {
     std::string version = kDefaultProtocolVersion;

@@ -21,6 +21,11 @@ public:
     // or nothing when no reply is due (blank lines, notifications).
     std::optional<std::string> handle(std::string_view line);
 
+    // The reply to a request line too long to be read (its id is unknown).
+    static std::string overlongReply(std::size_t limit);
+    // The reply when memory ran out while answering a line: the server goes on with the next.
+    static std::string outOfMemoryReply();
+
     // The nine tool descriptors, in the order of tools/list.
     static json::OrderedJson tools();
 

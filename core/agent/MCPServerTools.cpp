@@ -192,6 +192,16 @@ std::string requiredString(const Json& arguments, const char* key)
     throw ToolError(std::string(key) + " is required");
 }
 
+// A name as given, refused when longer than any name shown in a list could usefully be.
+std::string checkedName(std::string name, const char* key)
+{
+    constexpr std::size_t kMaxBytes = CustomBackground::kMaxNameLength * 64;
+    if (name.size() > kMaxBytes || text::graphemeCount(name) > CustomBackground::kMaxNameLength)
+        throw ToolError(std::string(key) + " is too long: use at most " + std::to_string(CustomBackground::kMaxNameLength)
+                        + " characters");
+    return name;
+}
+
 // The id as the agent sent it, for messages: text unchanged, numbers in decimal.
 std::string plainText(const Json* value)
 {
@@ -242,7 +252,13 @@ OrderedJson describe(const CustomBackground& background, std::size_t position)
         description["file"] = *file;
     } else if (const GradientFill* fill = background.content.gradientFill()) {
         description["kind"] = "gradient";
-        description["gradient"] = GradientSpec::dictionary(*fill);
+        OrderedJson gradient = GradientSpec::dictionary(*fill);
+        // A hand-edited entry may hold a number JSON can't carry (an angle of 1e306 turns
+        // infinite in degrees): that one entry says so, the rest of the list still shows.
+        if (json::tryWrite(gradient))
+            description["gradient"] = std::move(gradient);
+        else
+            description["problem"] = "Its gradient holds a number out of range. Set it anew with update_gradient.";
     }
     return description;
 }
@@ -306,7 +322,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
     }
 
     if (name == "create_gradient") {
-        const std::string backgroundName = requiredString(arguments, "name");
+        const std::string backgroundName = checkedName(requiredString(arguments, "name"), "name");
         const GradientFill fill = GradientSpec::fill(arguments, std::nullopt);
         const CustomBackground background{Uuid::generate().text(), backgroundName, CustomBackground::Content::gradient(fill)};
         std::size_t position = 0;
@@ -337,7 +353,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             if (const Json* newName = member(arguments, "name"); newName && newName->is_string()) {
                 const std::string& text = newName->get_ref<const std::string&>();
                 if (text.find_first_not_of(" \t") != std::string::npos)
-                    updated.name = text;
+                    updated.name = checkedName(text, "name");
             }
             library.update(updated);
             service_.saveLibrary(library);
@@ -367,9 +383,11 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
 
     if (name == "import_image") {
         const std::string path = expandTilde(requiredString(arguments, "path"));
+        if (path.find('\0') != std::string::npos)
+            throw ToolError("path holds a NUL character, which no file name can: check the path and try again");
         std::optional<std::string> backgroundName;
         if (const Json* given = member(arguments, "name"); given && given->is_string())
-            backgroundName = given->get<std::string>();
+            backgroundName = checkedName(given->get<std::string>(), "name");
         const CustomBackground background = service_.importImage(path, backgroundName);
         try {
             const auto lock = service_.lockLibrary();
@@ -389,7 +407,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         const auto lock = service_.lockLibrary();
         BackgroundLibrary library = service_.loadLibrary();
         const CustomBackground background = find(arguments, library);
-        const std::string newName = requiredString(arguments, "name");
+        const std::string newName = checkedName(requiredString(arguments, "name"), "name");
         library.rename(background.id, newName);
         service_.saveLibrary(library);
         return {"Renamed " + curlyQuoted(background.name) + " to " + curlyQuoted(newName) + ".", {}, false};
@@ -420,8 +438,9 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         library.remove(background.id);
         service_.saveLibrary(library);
         // Only once the library no longer lists it, so a failed save never leaves an entry
-        // whose image is gone.
-        service_.removeFiles(background);
+        // whose image is gone; a file another entry still shows stays.
+        if (const std::string* file = background.content.imageFile(); !file || !library.usesImageFile(*file))
+            service_.removeFiles(background);
         return {"Deleted " + curlyQuoted(background.name)
                     + ". Captures and recordings that used it switch to the default gradient.",
                 {}, false};

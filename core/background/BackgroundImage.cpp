@@ -1,5 +1,9 @@
 #include "core/background/BackgroundImage.h"
 
+#include "core/util/Uuid.h"
+
+#include <algorithm>
+
 namespace zorv {
 
 bool BackgroundImage::isSafeFileName(std::string_view name)
@@ -9,6 +13,18 @@ bool BackgroundImage::isSafeFileName(std::string_view name)
     if (name.find("..") != std::string_view::npos)
         return false;
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+bool BackgroundImage::isImportedFileName(std::string_view name)
+{
+    constexpr std::size_t kUuidLength = 36;
+    if (name.size() < kUuidLength + 2 || name.size() > kUuidLength + 1 + 10 || name[kUuidLength] != '.')
+        return false;
+    const std::string_view extension = name.substr(kUuidLength + 1);
+    const bool plain = std::all_of(extension.begin(), extension.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    return plain && Uuid::parse(name.substr(0, kUuidLength)).has_value();
 }
 
 std::optional<std::string> BackgroundImage::pathInFolder(std::string_view folder, std::string_view name)

@@ -39,6 +39,10 @@ struct BackgroundImage {
     // empty, no path separator, no "..", not ".". Library entries come from a shared file
     // that agents also write, so a name is never trusted as a path.
     static bool isSafeFileName(std::string_view name);
+    // True for the name the store gives an imported copy: a UUID, a dot and a short extension of
+    // letters and digits. Only such files are ever deleted with an entry; a damaged library
+    // naming "library.json" or a set-aside file must not lead a delete to it.
+    static bool isImportedFileName(std::string_view name);
     // `folder` + "/" + `name` for a safe name; nothing otherwise, which callers treat as a
     // missing image.
     static std::optional<std::string> pathInFolder(std::string_view folder, std::string_view name);

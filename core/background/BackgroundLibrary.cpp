@@ -51,6 +51,14 @@ void BackgroundLibrary::rename(std::string_view id, std::string name)
         it->name = std::move(name);
 }
 
+bool BackgroundLibrary::usesImageFile(std::string_view file) const
+{
+    return std::any_of(backgrounds.begin(), backgrounds.end(), [&](const CustomBackground& b) {
+        const std::string* own = b.content.imageFile();
+        return own && *own == file;
+    });
+}
+
 void BackgroundLibrary::remove(std::string_view id)
 {
     std::erase_if(backgrounds, [&](const auto& b) { return b.id == id; });

@@ -32,6 +32,9 @@ struct BackgroundLibrary {
     // The first entry with that id.
     std::optional<CustomBackground> background(std::string_view id) const;
 
+    // Whether any entry's image is the file of that name.
+    bool usesImageFile(std::string_view file) const;
+
     // Appends, whether or not the id is already used.
     void add(CustomBackground background);
     // Replaces the first entry with the same id, in place; no such entry: unchanged.

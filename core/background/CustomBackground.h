@@ -42,6 +42,9 @@ struct CustomBackground {
 
     std::string id; // opaque; callers use the text of a new UUID, nothing here checks it
     std::string name; // stored exactly as given
+
+    // Longer names are refused where names are given: every later read and write carries them.
+    static constexpr std::size_t kMaxNameLength = 256; // characters
     Content content;
 
     bool operator==(const CustomBackground&) const = default;

@@ -16,6 +16,10 @@ namespace {
 
 std::optional<Json> parse(std::string_view text)
 {
+    // The parser takes a NUL byte for the end of the text: "{}\0garbage" would pass for "{}".
+    // JSON text never holds a raw NUL (inside strings it is escaped), so it is refused.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;

@@ -2,6 +2,7 @@
 #include "AgentPipe.h"
 #include "ZorvApp/agent/MCPHost.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "core/agent/LineReader.h"
 #include "core/agent/MCPServer.h"
 #include "core/json/Base64.h"
 #include "support/TestEnvironment.h"
@@ -100,6 +101,25 @@ TEST_F(MCPHostPipe, EachReplyArrivesBeforeTheNextRequestIsSent)
     pipe.send("{\"jsonrpc\":\"2.0\",\"id\":\"split\",");
     pipe.send("\"method\":\"ping\"}\n");
     EXPECT_EQ(json::parse(pipe.readLine()).at("id"), "split");
+}
+
+TEST_F(MCPHostPipe, AnOverlongRequestLineGetsAnErrorAndTheNextOneIsAnswered)
+{
+    test::AgentPipe pipe = host();
+    // Sent in pieces: the host must never hold the whole line.
+    const std::string piece(1 << 20, ' ');
+    pipe.send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"pad\":\"");
+    for (std::size_t sent = 0; sent <= LineReader::kMaxLineBytes; sent += piece.size())
+        pipe.send(piece);
+    pipe.send("\"}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
+    const json overlong = json::parse(pipe.readLine());
+    EXPECT_EQ(overlong.at("id"), nullptr);
+    EXPECT_EQ(overlong.at("error").at("code"), -32600);
+    EXPECT_EQ(overlong.at("error").at("message"), "Request too large: a request line may hold at most "
+                                                      + std::to_string(LineReader::kMaxLineBytes) + " bytes");
+    EXPECT_EQ(json::parse(pipe.readLine()).at("id"), 2);
+    pipe.closeInput();
+    EXPECT_EQ(pipe.readRest(), "");
 }
 
 TEST_F(MCPHostPipe, ReportsItsVersionAndTheDefaultProtocol)

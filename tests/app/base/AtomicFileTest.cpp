@@ -1,6 +1,7 @@
 #include "ZorvApp/base/AtomicFile.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/FailingCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,41 +94,7 @@ TEST(AtomicFile, FailsInAMissingFolder)
     EXPECT_FALSE(AtomicFile::replace(q(folder / "missing" / "meta.json"), "bytes").ok());
 }
 
-// The disk fills up after `room` bytes; flushing or closing can be made to fail as well.
-class FailingCalls : public AtomicFile::SystemCalls {
-public:
-    std::size_t room = SIZE_MAX;
-    int fsyncError = 0;
-    int closeError = 0;
-
-    ssize_t write(int fd, const void* data, std::size_t size) override
-    {
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const std::size_t now = std::min(size, room);
-        room -= now;
-        return SystemCalls::write(fd, data, now);
-    }
-    int fsync(int fd) override
-    {
-        if (fsyncError) {
-            errno = fsyncError;
-            return -1;
-        }
-        return SystemCalls::fsync(fd);
-    }
-    int close(int fd) override
-    {
-        SystemCalls::close(fd);
-        if (closeError) {
-            errno = closeError;
-            return -1;
-        }
-        return 0;
-    }
-};
+using test::FailingCalls;
 
 TEST(AtomicFile, AFailedWriteFlushOrCloseLeavesTheOldFileAndNoTemporary)
 {

@@ -4,6 +4,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
+#include "support/app/FailingCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace zorv {
@@ -245,6 +248,111 @@ TEST_F(HistoryStoreTest, AFailedAddLeavesNothingBehind)
         }
         QFile::remove(HistoryStore::rootFolder());
     }
+}
+
+// An entry folder as a crash or a planted link may leave it: metadata naming `id`, dated one
+// second after `ids`' newest, in `folder`.
+void writeEntryMeta(const QString& folder, const std::string& id, const std::string& datedLike, int secondsLater)
+{
+    auto meta = HistoryMeta::decode(readAll(*HistoryStore::folder(datedLike) + "/meta.json").toStdString());
+    ASSERT_TRUE(meta);
+    meta->id = id;
+    meta->createdAt += std::chrono::seconds(secondsLater);
+    QDir().mkpath(folder);
+    test::writeFile((folder + "/meta.json").toStdString(), *meta->encoded());
+}
+
+TEST_F(HistoryStoreTest, PruningNeverFollowsALinkedEntryFolder)
+{
+    const std::vector<std::string> ids = addDated(2);
+    // Elsewhere, a folder that looks like an entry, linked in among them as the oldest one.
+    test::TempDir elsewhere;
+    const QString outside = QString::fromStdString(elsewhere.path().string());
+    const std::string linkedID = "0A1B2C3D-0000-4000-8000-0000000000AA";
+    writeEntryMeta(outside, linkedID, ids[0], -10);
+    QFile::copy(*HistoryStore::folder(ids[0]) + "/original.png", outside + "/original.png");
+    test::writeFile(elsewhere / "precious.txt", "keep");
+    std::filesystem::create_directory_symlink(elsewhere.path(), HistoryStore::folder(linkedID)->toStdString());
+
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[1], ids[0] }));
+    Settings::setInt(SettingsKey::historyLimit, 1);
+    HistoryStore::prune();
+    HistoryStore::remove(linkedID);
+    EXPECT_EQ(test::readFile(elsewhere / "precious.txt"), "keep");
+    EXPECT_TRUE(QFileInfo::exists(outside + "/meta.json"));
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { ids[1] });
+}
+
+TEST_F(HistoryStoreTest, EntriesWithoutTheirImageAreNeitherListedNorCounted)
+{
+    const std::vector<std::string> ids = addDated(3);
+    // Newer captures whose process was killed before their image was written.
+    const QString root = HistoryStore::rootFolder();
+    const std::string broken[] = { "0A1B2C3D-0000-4000-8000-0000000000B1", "0A1B2C3D-0000-4000-8000-0000000000B2" };
+    for (int i = 0; i < 2; ++i)
+        writeEntryMeta(root + "/" + QString::fromStdString(broken[i]), broken[i], ids[2], 10 + i);
+
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[2], ids[1], ids[0] }));
+    Settings::setInt(SettingsKey::historyLimit, 3);
+    HistoryStore::prune();
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> { ids[2], ids[1], ids[0] }));
+
+    // A capture being written right now is listed at once.
+    const std::string fresh = add();
+    EXPECT_EQ(listedIDs().front(), fresh);
+}
+
+TEST_F(HistoryStoreTest, MetadataThatIsNoSaneFileIsSkippedWithALogLine)
+{
+    const std::vector<std::string> ids = addDated(1);
+    const QString root = HistoryStore::rootFolder();
+    struct Row {
+        const char* name;
+        std::string id;
+        std::function<void(const QString& meta)> make;
+    };
+    const Row rows[] = {
+        { "fifo", "0A1B2C3D-0000-4000-8000-0000000000C1",
+          [](const QString& meta) { ASSERT_EQ(::mkfifo(QFile::encodeName(meta).constData(), 0600), 0); } },
+        { "huge", "0A1B2C3D-0000-4000-8000-0000000000C2",
+          [](const QString& meta) {
+              QFile file(meta);
+              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+              ASSERT_TRUE(file.resize(64LL * 1024 * 1024)); // sparse: no disk needed
+          } },
+    };
+    for (const Row& row : rows) {
+        const QString folder = root + "/" + QString::fromStdString(row.id);
+        QDir().mkpath(folder);
+        QFile::copy(*HistoryStore::folder(ids[0]) + "/original.png", folder + "/original.png");
+        row.make(folder + "/meta.json");
+    }
+    log.clear();
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { ids[0] });
+    // An image that is a FIFO is no image either.
+    const QString original = *HistoryStore::folder(ids[0]) + "/original.png";
+    QFile::remove(original);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(original).constData(), 0600), 0);
+    EXPECT_FALSE(HistoryStore::loadEntry(ids[0]));
+    EXPECT_TRUE(listedIDs().empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(HistoryStore::loadEntry(row.id));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
+            return line.startsWith("Zorvik: skipped the history entry ") && line.contains(QString::fromStdString(row.id));
+        })) << log.join("\n").toStdString();
+    }
+}
+
+TEST_F(HistoryStoreTest, ACaptureOnAFullDiskLeavesNoEntryBehind)
+{
+    {
+        test::FullDisk full;
+        EXPECT_FALSE(HistoryStore::add({ picture(8, 8), 1, std::nullopt }));
+    }
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.back(), "Zorvik: failed to save history entry: No space left on device");
+    EXPECT_TRUE(QDir(HistoryStore::rootFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(HistoryStoreTest, LoadsTheStoredScaleWithinItsRange)

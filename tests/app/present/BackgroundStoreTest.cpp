@@ -3,6 +3,8 @@
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/background/BuiltInGradients.h"
 #include "support/TestEnvironment.h"
+#include "support/Gzip.h"
+#include "support/app/FailingCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,17 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <regex>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -74,6 +81,17 @@ protected:
         const fs::path path = root.path() / name;
         EXPECT_FALSE(heic.isEmpty());
         test::writeFile(path, heic.toStdString());
+        return path;
+    }
+    // A PNG whose pixel data is most of the file.
+    fs::path writeNoisyPNG(const std::string& name)
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y, static_cast<QRgb>((x * 2654435761u) ^ (y * 40503u)));
+        const fs::path path = root.path() / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
         return path;
     }
     static QByteArray redHEIC(int width = 40, int height = 30)
@@ -204,6 +222,17 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
     const fs::path cutHEIC = writeHEIC("cut.heic", heic.left(heic.size() / 2));
     const fs::path wideHEIC = writeHEIC("wide.heic", test::withStoredSize(heic, 40000, 100));
     const fs::path hugeHEIC = writeHEIC("huge.heic", test::withStoredSize(heic, 20000, 20000));
+    // A whole header with the pixels cut off.
+    const std::string noisy = test::readFile(writeNoisyPNG("noisy.png"));
+    test::writeFile(root.path() / "cut.png", noisy.substr(0, noisy.size() / 2));
+    // Small as stored, far beyond any real drawing once inflated.
+    test::writeFile(root.path() / "bomb.svgz",
+                    test::gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--"
+                                  + QByteArray(64 * 1024 * 1024, ' ') + "--></svg>").toStdString());
+    // Drawing this would open the FIFO and wait on it for good.
+    test::writeFile(root.path() / "linked.svg",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><image href=\""
+                        + fifo.string() + "\" width=\"10\" height=\"10\"/></svg>");
 
     struct Case {
         std::string name;
@@ -221,6 +250,10 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         {"heic_side_too_long", wideHEIC, "wide.heic is too large to use as a background (40000 \u00D7 100 pixels)."},
         {"heic_area_too_large", hugeHEIC,
          "huge.heic is too large to use as a background (20000 \u00D7 20000 pixels)."},
+        {"truncated_png", root.path() / "cut.png", "Couldn't open cut.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
+        {"svgz_bomb", root.path() / "bomb.svgz", "bomb.svgz is too large to use as a background."},
+        {"svg_naming_a_fifo", root.path() / "linked.svg",
+         "linked.svg refers to other files. Use an SVG that holds everything it shows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +265,98 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         }
     }
     EXPECT_FALSE(fs::exists(root.path() / "Backgrounds") && folderEntries().size() > 1);
+}
+
+TEST_F(BackgroundStoreTest, SvgImportsAreStoredAsPlainCheckedText)
+{
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
+    test::writeFile(root.path() / "shape.svgz", test::gzipped(svg).toStdString());
+    const CustomBackground copied = store.copyImage(QString::fromStdString((root.path() / "shape.svgz").string()), std::nullopt);
+    EXPECT_EQ(copied.name, "shape");
+    ASSERT_TRUE(copied.content.imageFile());
+    EXPECT_EQ(*copied.content.imageFile(), copied.id + ".svg");
+    EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / *copied.content.imageFile()), svg.toStdString());
+}
+
+TEST_F(BackgroundStoreTest, AnImportOnAFullDiskLeavesNothingAndSaysWhy)
+{
+    const fs::path source = writePNG("sky.png");
+    {
+        test::FullDisk full;
+        EXPECT_FALSE(store.importImage(QString::fromStdString(source.string())));
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].endsWith(": No space left on device")) << errors[0].toStdString();
+    for (const std::string& name : folderEntries())
+        EXPECT_TRUE(name == "library.json.lock") << name;
+}
+
+TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
+{
+    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    const std::string before = test::readFile(libraryFile());
+    // Another process holding the lock (a separate open file stands for it) and not letting go.
+    const int other = ::open((libraryFile().string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    store.lockWait = std::chrono::milliseconds(200);
+
+    EXPECT_THROW(store.save(BackgroundLibrary{{gradient("B", "Beta")}}), BackgroundStoreError);
+    store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
+    store.deleteBackground("A");
+    EXPECT_FALSE(store.importImage(QString::fromStdString(writePNG("sky.png").string())));
+    ASSERT_EQ(errors.size(), 3);
+    for (const QString& error : errors)
+        EXPECT_EQ(error, "Couldn't save backgrounds: Another program has been changing the backgrounds for too long; "
+                         "nothing was changed. Try again.");
+    EXPECT_EQ(test::readFile(libraryFile()), before);
+
+    ::close(other);
+    store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
+    EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 2u);
+}
+
+TEST_F(BackgroundStoreTest, DeletingRemovesOnlyOurOwnCopiesNoEntryStillShows)
+{
+    const fs::path source = writePNG("sky.png");
+    const CustomBackground copied = store.copyImage(QString::fromStdString(source.string()), std::nullopt);
+    const std::string shared = *copied.content.imageFile();
+    const std::string aside = "library.json.unreadable-20260101-000000";
+    test::writeFile(root.path() / "Backgrounds" / aside, "an older library");
+    test::writeFile(root.path() / "Backgrounds" / "notes.png", "someone's file");
+    store.save(BackgroundLibrary{{
+        {"L", "Library", CustomBackground::Content::image("library.json")},
+        {"U", "Set aside", CustomBackground::Content::image(aside)},
+        {"N", "Not ours", CustomBackground::Content::image("notes.png")},
+        {"S1", "Shared", CustomBackground::Content::image(shared)},
+        {"S2", "Shared too", CustomBackground::Content::image(shared)},
+    }});
+
+    for (const char* id : {"L", "U", "N", "S1"})
+        store.deleteBackground(id);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
+    EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / aside), "an older library");
+    EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / "notes.png"), "someone's file");
+    EXPECT_TRUE(fs::exists(root.path() / "Backgrounds" / shared)) << "the other entry still shows it";
+
+    store.deleteBackground("S2");
+    EXPECT_FALSE(fs::exists(root.path() / "Backgrounds" / shared));
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+}
+
+TEST_F(BackgroundStoreTest, ALibraryThatIsNoRegularFileIsNeitherWaitedOnNorReplaced)
+{
+    fs::create_directories(root.path() / "Backgrounds");
+    ASSERT_EQ(::mkfifo(libraryFile().c_str(), 0600), 0);
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    try {
+        store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+        ADD_FAILURE() << "saved over a FIFO";
+    } catch (const BackgroundStoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_fifo(libraryFile()));
 }
 
 TEST_F(BackgroundStoreTest, ImportsHeicPhotosThatQtCantRead)
@@ -417,6 +542,36 @@ TEST_F(BackgroundStoreNotice, OtherProcessesAreHeardAndOwnNoticesIgnored)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(watcher.library().backgrounds.size(), 1u) << "the watcher re-read the file";
     QDBusConnection::disconnectFromBus(QStringLiteral("test-sender"));
+}
+
+TEST_F(BackgroundStoreNotice, AFloodOfNoticesCostsOneReload)
+{
+    ASSERT_TRUE(bus.started());
+    const QString folder = QString::fromStdString((root.path() / "Backgrounds").string());
+    BackgroundStore watcher(folder);
+    watcher.watchOtherProcesses();
+    QSignalSpy changes(&watcher, &BackgroundStore::backgroundsChanged);
+    BackgroundStore(folder).save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    QCoreApplication::processEvents();
+    changes.clear();
+
+    QDBusConnection sender = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-flood"));
+    ASSERT_TRUE(sender.isConnected());
+    QDBusMessage notice
+        = QDBusMessage::createSignal(QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"),
+                                     QStringLiteral("backgroundsChanged"));
+    notice << QStringLiteral("1");
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(sender.send(notice));
+    // A round trip through the bus: every notice before it has been delivered to the watcher.
+    sender.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    ASSERT_TRUE(changes.wait(10000));
+    QTest::qWait(1000);
+    // One reload per short delay while they keep coming, never one per notice.
+    EXPECT_LT(changes.count(), 100);
+    EXPECT_EQ(watcher.library().backgrounds.size(), 1u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-flood"));
 }
 
 } // namespace

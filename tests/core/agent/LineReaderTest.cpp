@@ -15,10 +15,10 @@ std::vector<std::string> linesOf(const std::vector<std::string>& chunks)
     for (const auto& chunk : chunks) {
         reader.append(chunk);
         while (auto line = reader.next())
-            lines.push_back(*line);
+            lines.push_back(line->overlong ? "(overlong)" : line->text);
     }
     if (auto last = reader.finish())
-        lines.push_back(*last);
+        lines.push_back(last->overlong ? "(overlong)" : last->text);
     return lines;
 }
 
@@ -57,12 +57,47 @@ TEST(LineReader, DeliversEachLineAsSoonAsItsFeedArrives)
 {
     LineReader reader;
     reader.append("first\nsec");
-    EXPECT_EQ(reader.next(), "first");
-    EXPECT_EQ(reader.next(), std::nullopt);
+    EXPECT_EQ(reader.next()->text, "first");
+    EXPECT_FALSE(reader.next());
     reader.append("ond\n");
-    EXPECT_EQ(reader.next(), "second");
-    EXPECT_EQ(reader.next(), std::nullopt);
-    EXPECT_EQ(reader.finish(), std::nullopt);
+    EXPECT_EQ(reader.next()->text, "second");
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.finish());
+}
+
+TEST(LineReader, AnOverlongLineIsDroppedAsItComesAndReportedOnce)
+{
+    const std::string limit(LineReader::kMaxLineBytes, 'x');
+    const std::string chunk(1 << 20, 'y');
+    struct Case {
+        std::string name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> lines;
+    };
+    std::vector<std::string> manyChunks = {"before\n"};
+    for (std::size_t sent = 0; sent <= LineReader::kMaxLineBytes; sent += chunk.size())
+        manyChunks.push_back(chunk);
+    manyChunks.push_back("\nafter\n");
+    const std::vector<Case> cases = {
+        {"exactly_the_limit_is_a_line", {limit + "\n"}, {limit}},
+        {"one_more_is_overlong", {limit + "z\nnext\n"}, {"(overlong)", "next"}},
+        {"over_many_chunks", manyChunks, {"before", "(overlong)", "after"}},
+        {"overlong_last_line_without_feed", {"a\n", limit, "z"}, {"a", "(overlong)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesOf(c.chunks), c.lines);
+    }
+
+    // What is held stays within the limit however much of one line arrives.
+    LineReader reader;
+    for (int i = 0; i < 64; ++i) {
+        reader.append(chunk);
+        EXPECT_FALSE(reader.next());
+    }
+    reader.append("\n{}\n");
+    EXPECT_TRUE(reader.next()->overlong);
+    EXPECT_EQ(reader.next()->text, "{}");
 }
 
 } // namespace

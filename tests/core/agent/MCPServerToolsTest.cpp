@@ -122,6 +122,20 @@ TEST(MCPServerTools, RefusalsChangeNothing)
          "No custom background with id Q. Use list_backgrounds to see the ids."},
         {"delete_unknown", "delete_background", R"({"id":"Q"})",
          "No custom background with id Q. Use list_backgrounds to see the ids."},
+        {"create_name_too_long", "create_gradient",
+         R"({"name":")" + std::string(257, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
+         "name is too long: use at most 256 characters"},
+        {"create_name_far_too_long", "create_gradient",
+         R"({"name":")" + std::string(1 << 20, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
+         "name is too long: use at most 256 characters"},
+        {"update_name_too_long", "update_gradient", R"({"id":"A","name":")" + std::string(257, 'n') + R"("})",
+         "name is too long: use at most 256 characters"},
+        {"rename_too_long", "rename_background", R"({"id":"A","name":")" + std::string(300, 'n') + R"("})",
+         "name is too long: use at most 256 characters"},
+        {"import_name_too_long", "import_image", R"({"path":"/tmp/a.png","name":")" + std::string(300, 'n') + R"("})",
+         "name is too long: use at most 256 characters"},
+        {"import_path_with_nul", "import_image", R"({"path":"/tmp/a.png\u0000.svg"})",
+         "path holds a NUL character, which no file name can: check the path and try again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,6 +409,49 @@ TEST(MCPServerTools, DeleteRemovesTheFileOnlyAfterASuccessfulSave)
     EXPECT_EQ(failed.text, "The disk is full.");
     EXPECT_EQ(failing.events, (std::vector<std::string>{"lock", "load", "save", "unlock"}));
     EXPECT_EQ(failing.library, sampleLibrary());
+}
+
+TEST(MCPServerTools, NamesUpToTheLimitAreKept)
+{
+    // 256 characters, each of several bytes, is still within the limit.
+    std::string name;
+    for (int i = 0; i < 256; ++i)
+        name += "\u00E9";
+    FakeBackgroundService service;
+    const Outcome outcome = call(service, "create_gradient", R"({"name":")" + name + R"(","colors":["#000","#fff"]})");
+    EXPECT_FALSE(outcome.isError) << outcome.text;
+    ASSERT_EQ(service.library.backgrounds.size(), 1u);
+    EXPECT_EQ(service.library.backgrounds[0].name, name);
+}
+
+TEST(MCPServerTools, DeleteKeepsAnImageFileAnotherEntryStillShows)
+{
+    FakeBackgroundService service;
+    service.library = sampleLibrary();
+    service.library.add({"B2", "Beta again", CustomBackground::Content::image("B.jpg")});
+    EXPECT_FALSE(call(service, "delete_background", R"({"id":"B"})").isError);
+    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "unlock"}));
+    service.events.clear();
+    EXPECT_FALSE(call(service, "delete_background", R"({"id":"B2"})").isError);
+    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "remove B2", "unlock"}));
+}
+
+TEST(MCPServerTools, AnEntryWithAnUnwritableNumberSpoilsOnlyItself)
+{
+    FakeBackgroundService service;
+    service.library = sampleLibrary();
+    CustomBackground broken = gradientBackground("D", "Delta");
+    std::get<GradientFill>(broken.content.value).angle = 1e306;
+    service.library.add(broken);
+    const Outcome outcome = call(service, "list_backgrounds");
+    EXPECT_FALSE(outcome.isError);
+    const Json listed = Json::parse(outcome.text);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].at("name"), "Alpha");
+    EXPECT_TRUE(listed[0].contains("gradient"));
+    EXPECT_EQ(listed[3].at("id"), "D");
+    EXPECT_FALSE(listed[3].contains("gradient"));
+    EXPECT_EQ(listed[3].at("problem"), "Its gradient holds a number out of range. Set it anew with update_gradient.");
 }
 
 TEST(MCPServerTools, SaveFailuresAreReportedAsFailures)

@@ -101,7 +101,8 @@ TEST(BackdropResolution, AnEntryWithAnEscapingFileNameIsAMissingImage)
     const auto& image = std::get<BackgroundImage>(fill.value);
     EXPECT_EQ(image.filePath("/data/Zorv/Backgrounds"), std::nullopt);
     // A sound entry resolves to a file inside the folder.
-    const auto& sound = std::get<BackgroundImage>(Backdrop::custom("IMG").fill(library()).value);
+    const BackgroundFill soundFill = Backdrop::custom("IMG").fill(library());
+    const auto& sound = std::get<BackgroundImage>(soundFill.value);
     EXPECT_EQ(sound.filePath("/data/Zorv/Backgrounds"), "/data/Zorv/Backgrounds/IMG.jpeg");
 }
 
