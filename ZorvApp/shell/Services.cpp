@@ -7,9 +7,12 @@
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/gradients/BackgroundsPane.h"
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
@@ -34,6 +37,7 @@ void Services::wirePreferences()
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
     hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
     hooks.makeAgentsPane = [] { return new AgentsPane; };
+    hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
 }
 
 QuickAccessController::Services Services::quickAccessServices()
@@ -55,6 +59,7 @@ QuickAccessController::Services Services::quickAccessServices()
 
 Services::~Services()
 {
+    InlineColorPicker::pickScreenColor() = nullptr;
     finishWork();
 }
 
@@ -64,6 +69,10 @@ void Services::wire(CaptureCoordinator& coordinator)
     coordinator.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
     coordinator.showFailureAlert = [](const CaptureError& error) {
         CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
+    };
+    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
+    InlineColorPicker::pickScreenColor() = [&coordinator](InlineColorPicker::PickCompletion done) {
+        coordinator.pickScreenColor(std::move(done));
     };
 }
 
