@@ -311,7 +311,7 @@ void BackgroundsPane::reload()
             row = new BackgroundRow(store_, background, list_);
             row->onEdit = [this, row] { edit(row->background()); };
             row->onDelete = [this, row] { requestDelete(row->background()); };
-            row->onMove = [this, row](int offset) { move(row->background(), offset); };
+            row->onMove = [this, row](int offset) { moveBackground(row->background(), offset); };
         }
         next.push_back(row);
     }
@@ -348,7 +348,7 @@ void BackgroundsPane::edit(const CustomBackground& background)
                                  });
 }
 
-void BackgroundsPane::move(const CustomBackground& background, int offset)
+void BackgroundsPane::moveBackground(const CustomBackground& background, int offset)
 {
     int position = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i)

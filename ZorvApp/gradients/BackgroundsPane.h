@@ -89,7 +89,7 @@ public:
     void reload();
     void newGradient();
     void edit(const CustomBackground& background);
-    void move(const CustomBackground& background, int offset);
+    void moveBackground(const CustomBackground& background, int offset);
     // A list drag from `source` to the insertion point `destination` (counted before the move).
     void reorder(int source, int destination);
     void requestDelete(const CustomBackground& background);

@@ -18,13 +18,18 @@ namespace {
 void drawKnob(QPainter& painter, QPointF center, std::optional<RGBA> color, bool selected, const QColor& accent)
 {
     const double radius = GradientPreview::kKnobSize / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 89));
-    painter.drawEllipse(center + QPointF(0, 1), radius + 1, radius + 1);
-    painter.setBrush(color ? toQColor(*color) : QColor(Qt::transparent));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawEllipse(center, radius, radius);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A hollow knob lets the gradient show through, so its shadow is only a ring.
+    if (color) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.drawEllipse(center + QPointF(0, 1), radius + 0.5, radius + 0.5);
+        painter.setBrush(toQColor(*color));
+        painter.drawEllipse(center, radius, radius);
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0, 0, 0, 89), 3));
+        painter.drawEllipse(center + QPointF(0, 1), radius - 1, radius - 1);
+    }
     const double line = selected ? 3 : 2;
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(selected ? accent : QColor(Qt::white), line));

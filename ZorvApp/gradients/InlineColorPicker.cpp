@@ -251,6 +251,8 @@ InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent
     hexRow->addWidget(hex_);
     eyedropper_ = new QToolButton;
     eyedropper_->setIcon(Symbols::icon(QStringLiteral("eyedropper")));
+    if (eyedropper_->icon().isNull())
+        eyedropper_->setText(QStringLiteral("Pick"));
     eyedropper_->setToolTip(QStringLiteral("Pick a color from anywhere on screen"));
     eyedropper_->setAccessibleName(QStringLiteral("Pick a color from anywhere on screen"));
     eyedropper_->setEnabled(static_cast<bool>(pickScreenColor()));
