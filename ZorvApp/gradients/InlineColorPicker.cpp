@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -352,6 +353,16 @@ void InlineColorPicker::sync()
     static_cast<HueSlider*>(slider_)->refresh();
     for (QWidget* cell : cells_)
         cell->update();
+    // The well shows the colour it would open with.
+    QPixmap well(16, 16);
+    well.fill(Qt::transparent);
+    QPainter painter(&well);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(primary(0.3), 1));
+    painter.setBrush(toQColor(color_));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 4, 4);
+    painter.end();
+    more_->setIcon(QIcon(well));
 }
 
 bool InlineColorPicker::eventFilter(QObject* watched, QEvent* event)
