@@ -96,17 +96,26 @@ void CaptureCoordinator::repeatArea()
 
 void CaptureCoordinator::pickColor()
 {
-    if (busy_)
+    pickScreenColor([this](std::optional<RGBA> color) {
+        if (!color)
+            return;
+        const QString text = QString::fromStdString(color->formatted(CaptureSettings::colorFormat()));
+        copyText(text);
+        Toast::show(QStringLiteral("Copied ") + text);
+    });
+}
+
+void CaptureCoordinator::pickScreenColor(SelectionOverlay::PickCompletion completion)
+{
+    if (busy_) {
+        completion(std::nullopt);
         return;
+    }
     busy_ = true;
-    run(screenUnderPointer(), [this](QScreen* screen, Capture frozen) {
-        overlay_.pickColor(frozen, screen, [this](std::optional<RGBA> color) {
+    run(screenUnderPointer(), [this, completion = std::move(completion)](QScreen* screen, Capture frozen) {
+        overlay_.pickColor(frozen, screen, [this, completion](std::optional<RGBA> color) {
             busy_ = false;
-            if (!color)
-                return;
-            const QString text = QString::fromStdString(color->formatted(CaptureSettings::colorFormat()));
-            copyText(text);
-            Toast::show(QStringLiteral("Copied ") + text);
+            completion(color);
         });
     });
 }

@@ -45,6 +45,9 @@ public:
     void scrollingCapture();
     void recognizeText();
     void pickColor();
+    // One pixel of the screen under the pointer for another window (the gradient editor's
+    // eyedropper); nothing for a cancel or while another flow runs.
+    void pickScreenColor(SelectionOverlay::PickCompletion completion);
     void recordArea();
     void recordWindow();
 

@@ -10,9 +10,12 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/gradients/BackgroundsPane.h"
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingProject.h"
@@ -53,6 +56,7 @@ void Services::wirePreferences()
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
     hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
     hooks.makeAgentsPane = [] { return new AgentsPane; };
+    hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
 }
 
 HistoryServices Services::historyServices()
@@ -90,6 +94,7 @@ QuickAccessController::Services Services::quickAccessServices()
 Services::~Services()
 {
     HistoryStore::textRecognizer = nullptr;
+    InlineColorPicker::pickScreenColor() = nullptr;
     finishWork();
 }
 
@@ -105,6 +110,10 @@ void Services::wire(CaptureCoordinator& coordinator)
     };
     coordinator.showFailureAlert = [](const CaptureError& error) {
         CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
+    };
+    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
+    InlineColorPicker::pickScreenColor() = [&coordinator](InlineColorPicker::PickCompletion done) {
+        coordinator.pickScreenColor(std::move(done));
     };
 }
 
