@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
   nlohmann-json3-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-xtest0-dev
-  libxcb-composite0-dev libxcb-keysyms1-dev libx11-dev libxi-dev libxtst-dev
+  libxcb-composite0-dev libxcb-keysyms1-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev
   libtesseract-dev tesseract-ocr-eng libzxing-dev libheif-dev
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   libpulse-dev libcanberra-dev sound-theme-freedesktop

@@ -1,5 +1,6 @@
 #include "core/recording/KeystrokeLabel.h"
 
+#include "core/shortcut/KeyTable.h"
 #include "core/shortcut/Shortcut.h"
 #include "core/text/Text.h"
 
@@ -67,6 +68,21 @@ std::optional<std::string> label(std::int64_t keyCode, const std::optional<std::
             return Shortcut{keyCode, modifiers, std::move(trimmed)}.displayString();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> labelForKeysym(std::uint32_t keysym, std::uint16_t xState)
+{
+    const keytable::Key* key = keytable::byKeysym(keysym);
+    if (!key)
+        return std::nullopt;
+    // What the key types without modifiers: Latin-1 keysyms are their own characters.
+    std::string characters;
+    const std::uint32_t plain = key->keysym;
+    if (plain >= 0x20 && plain < 0x7F)
+        characters = std::string(1, static_cast<char>(plain));
+    else
+        characters = std::string(key->label);
+    return label(key->keyCode, characters, keytable::shortcutModifiers(xState));
 }
 
 } // namespace zorv::KeystrokeLabel

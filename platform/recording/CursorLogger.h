@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/recording/CaptureMapping.h"
+#include "core/recording/CursorTrackBuilder.h"
+#include "core/recording/PointerShape.h"
+#include "platform/input/GlobalInput.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorv {
+
+// Logs the pointer of one recording: its position every 16 ms on its own thread
+// ("zod.uruva.zorv.cursor"), its shape when the server says it changed and every 1/15 second,
+// and each left and right press, all stamped with hostClockNow() and mapped into video pixels.
+// When a window is recorded, the mapping follows that window's bounds.
+class CursorLogger {
+public:
+    static constexpr double kPositionInterval = 0.016;
+    static constexpr double kShapeInterval = 1.0 / 15.0;
+    // Shape pictures are kept at this many pixels per point.
+    static constexpr int kImageScale = 4;
+
+    struct ShapeImage {
+        RgbaImage image; // kImageScale × the pointer's size
+        CursorTrack::Shape shape;
+        std::string name; // the theme name, when the server has one
+
+        bool operator==(const ShapeImage&) const = default;
+    };
+
+    // What callers read once the logger has stopped.
+    struct Log {
+        CursorTrackBuilder builder;
+        CaptureMapping mapping;
+        std::vector<ShapeImage> images; // index i describes the builder's shape i
+    };
+
+    CursorLogger(std::shared_ptr<GlobalInput> input, CaptureMapping mapping, std::optional<std::uint32_t> windowID);
+    ~CursorLogger();
+    CursorLogger(const CursorLogger&) = delete;
+    CursorLogger& operator=(const CursorLogger&) = delete;
+
+    // Starts sampling; clicks are not logged (with the reason) when the input can't watch, while
+    // positions and shapes still are. Any one thread, paired with stop().
+    std::optional<std::string> start();
+    // Stops every sampler and waits for them; a second call does nothing.
+    void stop();
+    // A copy of what was collected so far; any thread.
+    Log log() const;
+
+private:
+    void run(std::stop_token stop);
+    void samplePosition(bool click);
+    void sampleShape();
+
+    std::shared_ptr<GlobalInput> input_;
+    std::optional<std::uint32_t> windowID_;
+
+    mutable std::mutex lock_; // guards builder_, mapping_, images_, fingerprints_
+    CursorTrackBuilder builder_;
+    CaptureMapping mapping_;
+    std::vector<ShapeImage> images_;
+    std::vector<std::string> fingerprints_;
+
+    std::mutex wakeMutex_;
+    std::condition_variable_any wake_;
+    bool shapeDue_ = false;
+    std::jthread thread_;
+    std::unique_ptr<SourceConnection> watch_;
+};
+
+} // namespace zorv
