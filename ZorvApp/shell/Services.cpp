@@ -11,7 +11,12 @@
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/shell/HotKeyCenter.h"
+#include "core/capture/FilenameTemplate.h"
+#include "core/recording/RecordingMath.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/sound/SoundPlayer.h"
 
@@ -65,11 +70,38 @@ void Services::wire(CaptureCoordinator& coordinator)
     coordinator.showFailureAlert = [](const CaptureError& error) {
         CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
     };
+    coordinator.startAreaRecording = [](QScreen* screen, Rect points) {
+        RecordingController::shared().start(RecordingTarget::areaOf(screen, points));
+    };
+    wireRecording(RecordingController::shared().backend());
+}
+
+void Services::wireRecording(RecordingController::Backend& backend)
+{
+    backend.registerHotKey = [](std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler) {
+        return HotKeyCenter::shared().registerHotKey(keyCode, modifiers, std::move(handler));
+    };
+    backend.unregisterHotKey = [](std::uint32_t id) { HotKeyCenter::shared().unregisterHotKey(id); };
+    backend.saveTarget = [] { return recordingSaveTarget(OutputSettings::current()); };
+    backend.screenCaptureGranted = [] { return PermissionsWindowController::shared().probe().screenCaptureGranted(); };
+    backend.showPermissions = [] { PermissionsWindowController::shared().show(); };
+}
+
+RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings)
+{
+    const std::string screenshotTemplate = settings.filenameTemplate.isEmpty()
+        ? std::string(FilenameTemplate::defaultTemplate)
+        : settings.filenameTemplate.toStdString();
+    const std::string base = SaveNaming::safeBaseName(FilenameTemplate::render(
+        RecordingMath::filenameTemplate(screenshotTemplate), std::chrono::system_clock::now(), std::nullopt));
+    // A name that would be hidden gets the plain one.
+    return { settings.folder, base.front() == '.' ? std::string("Recording") : base };
 }
 
 void Services::finishWork()
 {
     afterCapture_->waitForDone();
+    RecordingController::shared().waitForSaves();
     pools_.waitForDone();
 }
 

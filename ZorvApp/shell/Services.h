@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/recording/RecordingController.h"
 
 #include <memory>
 
@@ -9,6 +10,7 @@ namespace zorv {
 
 class AfterCapture;
 class CaptureCoordinator;
+struct OutputSettings;
 
 // The composition root: creates the application's real services and worker pools, owns them,
 // and hands them to the classes that need them (tests hand fakes the same way). Created first
@@ -28,6 +30,11 @@ public:
     // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
     // the editor.
     static QuickAccessController::Services quickAccessServices();
+    // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
+    static void wireRecording(RecordingController::Backend& backend);
+    // The folder and name a finished recording is saved under: the screenshot template with
+    // "Screenshot" made "Recording".
+    static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
     // Finishes every write under way; quitting calls it so no file is cut off.
     void finishWork();
 
