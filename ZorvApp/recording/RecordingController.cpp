@@ -141,6 +141,7 @@ void RecordingController::start(const RecordingTarget& target)
     starting_ = true;
     ++serial_;
     options_ = optionsFromSettings();
+    avoidsArea_ = target.kind != RecordingTarget::Kind::display;
     const QRect area = globalArea(target);
     if (target.kind == RecordingTarget::Kind::area)
         outline_ = makeAreaOutline(area);
@@ -213,7 +214,8 @@ void RecordingController::begin(const QRect& area)
     controls_ = std::make_unique<RecordingControls>();
     controls_->onStop = [this] { stop(); };
     controls_->onPause = [this] { togglePause(); };
-    controls_->show(screenShowing(area));
+    // A whole screen can't be avoided; an area or a window can, where there is room.
+    controls_->show(screenShowing(area), avoidsArea_ ? area : QRect());
     if (onStateChange)
         onStateChange(true);
     tick();

@@ -129,6 +129,7 @@ private:
     Backend backend_;
     bool isRecording_ = false;
     bool starting_ = false;
+    bool avoidsArea_ = false; // the controls keep out of the recorded area
     std::uint64_t serial_ = 0; // one per start, so a late report of an earlier recording is ignored
     std::unique_ptr<ScreenRecorder> recorder_;
     RecordingOptions options_;

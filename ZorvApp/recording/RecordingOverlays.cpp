@@ -197,15 +197,22 @@ QString RecordingControls::stopLabel()
     return QStringLiteral("Stop recording (") + QString::fromStdString(controlEsc.displayString()) + QLatin1Char(')');
 }
 
-QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFrame)
+QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid)
 {
-    return QRect(visibleFrame.x() + (visibleFrame.width() - fitting.width()) / 2, visibleFrame.y() + 10,
-                 fitting.width(), fitting.height());
+    const QRect top(visibleFrame.x() + (visibleFrame.width() - fitting.width()) / 2, visibleFrame.y() + 10,
+                    fitting.width(), fitting.height());
+    // The controls would show in the video otherwise.
+    if (avoid.isEmpty() || !top.intersects(avoid.adjusted(-4, -4, 4, 4)))
+        return top;
+    const QRect below = top.translated(0, avoid.y() + avoid.height() + 14 - top.y());
+    if (below.y() + below.height() <= visibleFrame.y() + visibleFrame.height())
+        return below;
+    return top;
 }
 
 QString RecordingControls::timeText() const { return time_ ? time_->text() : QString(); }
 
-void RecordingControls::show(QScreen* screen)
+void RecordingControls::show(QScreen* screen, const QRect& avoid)
 {
     hide();
     QWidget* panel = makePanel(QStringLiteral("Recording"));
@@ -261,7 +268,7 @@ void RecordingControls::show(QScreen* screen)
 
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     panel->adjustSize();
-    panel->setGeometry(frameFor(panel->sizeHint(), visible));
+    panel->setGeometry(frameFor(panel->sizeHint(), visible, avoid));
     panel->show();
     panel_ = panel;
 }

@@ -50,7 +50,8 @@ public:
     std::function<void()> onStop;
     std::function<void()> onPause;
 
-    void show(QScreen* screen);
+    // On `screen`, out of `avoid` (the recorded area, global points) where there is room.
+    void show(QScreen* screen, const QRect& avoid = {});
     void hide();
     void setPaused(bool paused);
     void setTime(const QString& text);
@@ -62,8 +63,9 @@ public:
 
     // "Stop recording (⌃ESC)"
     static QString stopLabel();
-    // Centred at the top of the visible frame, 10 points below its top.
-    static QRect frameFor(const QSize& fitting, const QRect& visibleFrame);
+    // Centred at the top of the visible frame, 10 points below its top; when that covers
+    // `avoid`, just below it, else where it was.
+    static QRect frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid = {});
 
 private:
     QPointer<QWidget> panel_;

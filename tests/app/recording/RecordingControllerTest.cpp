@@ -401,7 +401,24 @@ TEST(RecordingFiles, MovesIntoTheFolderUnderAFreeName)
 
 TEST(RecordingControls, ShowAtTheTopWithTheirLabelsAndDimWhilePaused)
 {
-    EXPECT_EQ(RecordingControls::frameFor(QSize(300, 36), QRect(0, 30, 1920, 1050)), QRect(810, 40, 300, 36));
+    const QRect visible(0, 30, 1920, 1050);
+    const QSize size(300, 36);
+    struct Row {
+        const char* name;
+        QRect avoid;
+        QRect expected;
+    };
+    const Row rows[] = {
+        { "nothing_to_avoid", {}, QRect(810, 40, 300, 36) },
+        { "area_elsewhere", QRect(100, 500, 300, 300), QRect(810, 40, 300, 36) },
+        { "area_under_the_top", QRect(600, 60, 800, 400), QRect(810, 460 + 14, 300, 36) },
+        { "touching_the_top_place", QRect(1000, 70, 300, 300), QRect(810, 370 + 14, 300, 36) },
+        { "no_room_anywhere", QRect(0, 30, 1920, 1050), QRect(810, 40, 300, 36) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RecordingControls::frameFor(size, visible, row.avoid), row.expected);
+    }
     EXPECT_EQ(RecordingControls::stopLabel(), QString::fromUtf8("Stop recording (\u2303ESC)"));
 
     RecordingControls controls;

@@ -79,7 +79,15 @@ protected:
         // in a modal alert or reach the clipboard.
         delegate.coordinator().showFailureAlert = [](const CaptureError&) {};
         delegate.coordinator().deliver = [](const Capture&) {};
+        // Recording starts reach the controller and stop there, at once and in the log.
+        RecordingController::shared().backend().makeRecorder = [](const ScreenRecorderRequest&)
+            -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
+            return Unexpected(RecordingError::captureFailed("no recorder here"));
+        };
     }
+    ~StatusMenu() override { RecordingController::shared().backend().makeRecorder = &makeScreenRecorder; }
+    // A record action that reached the recording controller.
+    static inline const QString startsRecording = "(a recording starts)";
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
     static inline const QString startsCapture = "(a capture flow starts)";
     // Repeat area before any area was selected says so in an error toast.
@@ -185,7 +193,7 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         {{"Capture Screen"}, startsCapture},
         {{"Capture Window"}, "window capture"},
         {{"Scrolling Capture"}, startsCapture},
-        {{"Record", "Screen"}, "screen recording"},
+        {{"Record", "Screen"}, startsRecording},
         {{"Record", "Area"}, startsCapture},
         {{"Record", "Window"}, "window recording"},
         {{"More", "Recognize Text"}, "text recognition"},
@@ -209,6 +217,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         }
         if (c.logged == noPreviousArea) {
             expectNoPreviousArea();
+            continue;
+        }
+        if (c.logged == startsRecording) {
+            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
             continue;
         }
         const QStringList expected =
@@ -322,10 +334,10 @@ TEST_F(StatusMenu, TheRecordingLookStopsOnClickAndPausesAtHalfOpacity)
     EXPECT_EQ(delegate.pauseItem()->symbol(), "pause.circle");
     EXPECT_EQ(delegate.pauseItem()->toolTip(), "Pause Recording");
 
-    status->click(); // no menu opens: the recording is asked to stop
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: stopping a recording is not available yet"});
+    status->click(); // no menu opens: the recording is asked to stop (none runs here)
     delegate.pauseItem()->click();
-    EXPECT_EQ(log.lines.last(), "Zorvik: pausing a recording is not available yet");
+    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_FALSE(RecordingController::shared().isRecording());
 
     delegate.showPauseState(true);
     EXPECT_DOUBLE_EQ(status->alpha(), 0.5);
@@ -365,10 +377,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         {HotkeyAction::reopenLast, ""},
         {HotkeyAction::pickColor, startsCapture},
         {HotkeyAction::history, "the history window"},
-        {HotkeyAction::recordScreen, "screen recording"},
+        {HotkeyAction::recordScreen, startsRecording},
         {HotkeyAction::recordArea, startsCapture},
         {HotkeyAction::recordWindow, "window recording"},
-        {HotkeyAction::pauseRecording, "pausing a recording"},
+        {HotkeyAction::pauseRecording, ""}, // nothing to pause
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
@@ -382,6 +394,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         }
         if (c.logged == noPreviousArea) {
             expectNoPreviousArea();
+            continue;
+        }
+        if (c.logged == startsRecording) {
+            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
             continue;
         }
         const QStringList expected =
