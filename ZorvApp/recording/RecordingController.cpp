@@ -1,6 +1,7 @@
 #include "ZorvApp/recording/RecordingController.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingFiles.h"
@@ -119,9 +120,8 @@ StreamTarget RecordingController::streamTarget(const RecordingTarget& target)
     const double scale = target.screen ? target.screen->devicePixelRatio() : 1.0;
     PixelRect pixels;
     if (target.screen) {
-        const QRect points = target.screen->geometry();
-        pixels = { static_cast<int>(std::lround(points.x() * scale)), static_cast<int>(std::lround(points.y() * scale)),
-                   static_cast<int>(points.width() * scale), static_cast<int>(points.height() * scale) };
+        const QRect device = screenPixelGeometry(target.screen);
+        pixels = { device.x(), device.y(), device.width(), device.height() };
     }
     switch (target.kind) {
     case RecordingTarget::Kind::display:
