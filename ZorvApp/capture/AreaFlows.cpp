@@ -122,14 +122,15 @@ void CaptureCoordinator::pickScreenColor(SelectionOverlay::PickCompletion comple
 
 void CaptureCoordinator::recordArea()
 {
-    selectArea([](Capture, QScreen* screen, Rect rect) {
-        // The recorder takes its target here once it exists.
-        logNotAvailable(QStringLiteral("area recording of %1,%2 %3\u00D7%4 points on %5")
-                            .arg(rect.x)
-                            .arg(rect.y)
-                            .arg(rect.width)
-                            .arg(rect.height)
-                            .arg(screen ? screen->name() : QStringLiteral("a screen that is gone")));
+    selectArea([this](Capture, QScreen* screen, Rect rect) {
+        if (!screen) {
+            logLine(QStringLiteral("area recording: the screen is gone"));
+            return;
+        }
+        if (startAreaRecording)
+            startAreaRecording(screen, rect);
+        else
+            logNotAvailable(QStringLiteral("area recording"));
     });
 }
 

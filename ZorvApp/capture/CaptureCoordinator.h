@@ -79,6 +79,8 @@ public:
     std::function<void(const QString&)> copyText = &copyPlainText;
     // The wheel and the Esc grab of each scrolling capture.
     std::function<ScrollingCaptureSession::Tools()> scrollingTools = &ScrollingCaptureSession::Tools::system;
+    // Records the chosen area (points from the screen's top-left corner); handed in.
+    std::function<void(QScreen*, Rect)> startAreaRecording;
     // The scrolling capture under way, if any.
     ScrollingCaptureSession* scrollingSession() const { return scrolling_.get(); }
     // The session's windows; without one the window flows fail with the reason.

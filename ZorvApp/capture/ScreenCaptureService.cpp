@@ -1,6 +1,7 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "platform/x11/X11ApplicationSync.h"
@@ -56,11 +57,7 @@ ScreenCaptureService::AreaGrab ScreenCaptureService::areaGrabber() const
 
 QRect ScreenCaptureService::pixelGeometry(const QScreen* screen)
 {
-    const QRect points = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    // Sides drop their fraction, as a screen's pixel size does.
-    return { static_cast<int>(std::lround(points.x() * ratio)), static_cast<int>(std::lround(points.y() * ratio)),
-             static_cast<int>(points.width() * ratio), static_cast<int>(points.height() * ratio) };
+    return screenPixelGeometry(screen);
 }
 
 std::optional<DisplayInfo> ScreenCaptureService::displayFor(const QString& screenName, const QRect& pixelGeometry,

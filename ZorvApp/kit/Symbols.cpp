@@ -82,6 +82,35 @@ void pauseCircle(QPainter& p, const QColor& c)
     p.drawRect(QRectF(17, 10, 3, 12));
 }
 
+void recordCircleFill(QPainter& p, const QColor& c)
+{
+    circleFill(p, c);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16, 16), 6, 6);
+}
+
+void pauseFill(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(8, 5, 6, 22), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(18, 5, 6, 22), 1.5, 1.5);
+}
+
+void playFill(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(26, 16), QPointF(9, 27)}));
+}
+
+void stopFill(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(6, 6, 20, 20), 3, 3);
+}
+
 void playCircle(QPainter& p, const QColor& c)
 {
     p.setPen(QPen(c, 2.4));
@@ -107,6 +136,10 @@ const std::map<QString, Drawn>& drawnSymbols()
         {"stop.circle.fill", {stopCircleFill, systemRed}},
         {"pause.circle", {pauseCircle, {}}},
         {"play.circle", {playCircle, {}}},
+        {"record.circle.fill", {recordCircleFill, systemRed}},
+        {"pause.fill", {pauseFill, {}}},
+        {"play.fill", {playFill, {}}},
+        {"stop.fill", {stopFill, {}}},
     };
     return table;
 }

@@ -2,10 +2,51 @@
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
+#include "ZorvApp/base/ScreenPixels.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recording/RecordingOverlays.h"
+#include "ZorvApp/recording/RecordingSettings.h"
+#include "core/recording/RecordingMath.h"
+#include "platform/recording/MediaSource.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUuid>
+
+#include <cmath>
 
 namespace zorv {
+
+namespace {
+
+QScreen* screenShowing(const QRect& area)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().contains(area.center()))
+            return screen;
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+RecordingController::Backend RecordingController::Backend::system()
+{
+    Backend backend;
+    backend.makeRecorder = &makeScreenRecorder;
+    backend.now = &hostClockNow;
+    backend.toast = [](const QString& message, bool isError) { Toast::show(message, isError); };
+    backend.screenCaptureGranted = [] { return true; };
+    return backend;
+}
 
 RecordingController& RecordingController::shared()
 {
@@ -13,19 +54,316 @@ RecordingController& RecordingController::shared()
     return controller;
 }
 
-void RecordingController::start(const RecordingTarget&)
+RecordingController::RecordingController(Backend backend)
+    : backend_(std::move(backend)), context_(std::make_unique<QObject>())
 {
-    logNotAvailable("screen recording");
+    saving_.setMaxThreadCount(2);
 }
 
-void RecordingController::stop()
+RecordingController::~RecordingController()
 {
-    logNotAvailable("stopping a recording");
+    if (recorder_)
+        recorder_->cancel();
+    saving_.waitForDone();
+    if (!QCoreApplication::instance()) {
+        // Past the application's end (the shared instance): its windows can't be touched any more.
+        (void)controls_.release();
+        (void)countdown_.release();
+        (void)timer_.release();
+        return;
+    }
+    countdown_.reset();
+    hideOverlays();
+}
+
+void RecordingController::onMainThread(std::function<void()> work)
+{
+    // Tied to our context object, so nothing queued runs after the controller is gone.
+    QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
+}
+
+RecordingOptions RecordingController::optionsFromSettings()
+{
+    RecordingOptions options;
+    options.fps = RecordingSettings::recordingFPS();
+    options.showsCursor = Settings::boolValue(SettingsKey::recordingShowsCursor);
+    options.showsClicks = Settings::boolValue(SettingsKey::recordingShowsClicks);
+    options.at1x = Settings::boolValue(SettingsKey::recordingAt1x);
+    options.hidesNotifications = Settings::boolValue(SettingsKey::recordingHidesNotifications);
+    if (RecordingSettings::recordingFormatRaw() != "gif") {
+        options.systemAudio = Settings::boolValue(SettingsKey::recordingSystemAudio);
+        options.microphone = Settings::boolValue(SettingsKey::recordingMicrophone);
+    }
+    return options;
+}
+
+QRect RecordingController::globalArea(const RecordingTarget& target)
+{
+    switch (target.kind) {
+    case RecordingTarget::Kind::display:
+        return target.screen ? target.screen->geometry() : QRect();
+    case RecordingTarget::Kind::area: {
+        const QPoint origin = target.screen ? target.screen->geometry().topLeft() : QPoint();
+        const int left = static_cast<int>(std::floor(target.area.x));
+        const int top = static_cast<int>(std::floor(target.area.y));
+        const int right = static_cast<int>(std::ceil(target.area.x + target.area.width));
+        const int bottom = static_cast<int>(std::ceil(target.area.y + target.area.height));
+        return QRect(origin.x() + left, origin.y() + top, right - left, bottom - top);
+    }
+    case RecordingTarget::Kind::window:
+        return target.windowFrame;
+    }
+    return {};
+}
+
+StreamTarget RecordingController::streamTarget(const RecordingTarget& target)
+{
+    const double scale = target.screen ? target.screen->devicePixelRatio() : 1.0;
+    PixelRect pixels;
+    if (target.screen) {
+        const QRect device = screenPixelGeometry(target.screen);
+        pixels = { device.x(), device.y(), device.width(), device.height() };
+    }
+    switch (target.kind) {
+    case RecordingTarget::Kind::display:
+        return StreamTarget::display(pixels, scale);
+    case RecordingTarget::Kind::area:
+        return StreamTarget::areaOf(pixels, scale, target.area);
+    case RecordingTarget::Kind::window:
+        return StreamTarget::windowOf(target.window, scale);
+    }
+    return {};
+}
+
+void RecordingController::start(const RecordingTarget& target)
+{
+    if (isRecording_ || starting_)
+        return;
+    starting_ = true;
+    ++serial_;
+    options_ = optionsFromSettings();
+    avoidsArea_ = target.kind != RecordingTarget::Kind::display;
+    const QRect area = globalArea(target);
+    if (target.kind == RecordingTarget::Kind::area)
+        outline_ = makeAreaOutline(area);
+
+    const Expected<QString, QString> folder = RecordingFiles::ensurePrivateFolder(tempFolder());
+    if (!folder) {
+        failStart(folder.error());
+        return;
+    }
+    currentFile_ = QDir(*folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
+        = backend_.makeRecorder({ streamTarget(target), options_, QFile::encodeName(currentFile_).toStdString() });
+    if (!made) {
+        failStart(QString::fromStdString(made.error().description()));
+        return;
+    }
+    recorder_ = std::move(*made);
+    const std::uint64_t serial = serial_;
+    recorder_->onUnexpectedStop = [this, serial](const RecordingError& error) {
+        onMainThread([this, serial, error] { unexpectedStop(serial, error); });
+    };
+
+    setEscapeHotKey(0);
+    const int seconds = RecordingSettings::recordingCountdown();
+    if (seconds <= 0)
+        capture(area);
+    else
+        runCountdown(seconds, area);
+}
+
+void RecordingController::runCountdown(int seconds, const QRect& area)
+{
+    countdown_ = std::make_unique<CountdownOverlay>();
+    countdown_->onNumber = [this](int) {
+        if (backend_.playTick && Settings::boolValue(SettingsKey::playSound))
+            backend_.playTick();
+    };
+    countdown_->run(
+        seconds, area,
+        [this, area](bool finished) {
+            // The overlay is done with itself by now; it goes once this call has returned.
+            onMainThread([overlay = std::shared_ptr<CountdownOverlay>(std::move(countdown_))] {});
+            if (!finished) {
+                recorder_->cancel();
+                recorder_.reset();
+                hideOverlays();
+                starting_ = false;
+                return;
+            }
+            capture(area);
+        },
+        backend_.countdownStepMs);
+}
+
+void RecordingController::capture(const QRect& area)
+{
+    setEscapeHotKey(0x1000); // Control-Esc once capture runs, so Esc is the recorded app's again
+    if (const std::optional<RecordingError> error = recorder_->start()) {
+        failStart(QString::fromStdString(error->description()));
+        return;
+    }
+    begin(area);
+    starting_ = false;
+}
+
+void RecordingController::begin(const QRect& area)
+{
+    isRecording_ = true;
+    clock_ = RecordingClock(backend_.now());
+    controls_ = std::make_unique<RecordingControls>();
+    controls_->onStop = [this] { stop(); };
+    controls_->onPause = [this] { togglePause(); };
+    // A whole screen can't be avoided; an area or a window can, where there is room.
+    controls_->show(screenShowing(area), avoidsArea_ ? area : QRect());
+    if (onStateChange)
+        onStateChange(true);
+    tick();
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(500);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { tick(); });
+    timer_->start();
+}
+
+void RecordingController::failStart(const QString& reason)
+{
+    logLine(QStringLiteral("couldn't start recording: ") + reason);
+    hideOverlays();
+    recorder_.reset();
+    if (!currentFile_.isEmpty())
+        QFile::remove(currentFile_);
+    if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
+        if (backend_.toast)
+            backend_.toast(QStringLiteral("Couldn't start recording"), true);
+    } else if (backend_.showPermissions) {
+        backend_.showPermissions();
+    }
+    starting_ = false;
+}
+
+void RecordingController::tick()
+{
+    if (!clock_)
+        return;
+    lastTick_ = QString::fromStdString(RecordingMath::elapsed(clock_->elapsed(backend_.now())));
+    if (onTick)
+        onTick(lastTick_);
+    if (controls_)
+        controls_->setTime(lastTick_);
 }
 
 void RecordingController::togglePause()
 {
-    logNotAvailable("pausing a recording");
+    if (!isRecording_ || !recorder_ || !clock_)
+        return;
+    const double now = backend_.now();
+    const bool pausing = !clock_->isPaused();
+    if (pausing) {
+        recorder_->pause();
+        clock_->pause(now);
+    } else {
+        recorder_->resume();
+        clock_->resume(now);
+    }
+    if (onPauseChange)
+        onPauseChange(pausing);
+    if (controls_)
+        controls_->setPaused(pausing);
+    tick();
+}
+
+void RecordingController::stop()
+{
+    if (countdown_) {
+        countdown_->cancelled = true;
+        return;
+    }
+    if (!isRecording_ || !recorder_)
+        return;
+    std::shared_ptr<ScreenRecorder> recorder(std::move(recorder_));
+    isRecording_ = false;
+    clock_.reset();
+    timer_.reset();
+    hideOverlays();
+    if (onStateChange)
+        onStateChange(false);
+    if (backend_.toast)
+        backend_.toast(QStringLiteral("Saving\u2026"), false);
+
+    const std::optional<RecordingSaveTarget> target
+        = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
+    const QString file = currentFile_;
+    saving_.start([this, recorder, target, file] {
+        const std::optional<RecordingError> error = recorder->stop();
+        if (error) {
+            const QString description = QString::fromStdString(error->description());
+            logLine(QStringLiteral("couldn't save the recording: ") + description);
+            // What was written stays playable; it is kept where it is for now.
+            const std::optional<QString> kept = QFileInfo::exists(file) ? std::optional(file) : std::nullopt;
+            onMainThread([this, kept, description] { finishSave(kept, description, true); });
+            return;
+        }
+        if (!target) {
+            onMainThread([this, file] { finishSave(file, QStringLiteral("Recording saved"), false); });
+            return;
+        }
+        const Expected<QString, QString> moved = RecordingFiles::moveInto(file, target->folder, target->baseName);
+        if (!moved) {
+            logLine(QStringLiteral("couldn't save the recording: ") + moved.error());
+            onMainThread([this, file] { finishSave(file, QStringLiteral("Couldn't save the recording"), true); });
+            return;
+        }
+        logLine(QStringLiteral("recording saved to ") + *moved);
+        onMainThread([this, path = *moved] { finishSave(path, QStringLiteral("Recording saved"), false); });
+    });
+}
+
+void RecordingController::finishSave(const std::optional<QString>& file, const QString& message, bool isError)
+{
+    if (backend_.toast)
+        backend_.toast(message, isError);
+    if (onSaved)
+        onSaved(file);
+}
+
+void RecordingController::unexpectedStop(std::uint64_t serial, const RecordingError& error)
+{
+    if (serial != serial_ || !isRecording_)
+        return;
+    logLine(QStringLiteral("recording stopped: ") + QString::fromStdString(error.description()));
+    stop();
+}
+
+void RecordingController::waitForSaves() { saving_.waitForDone(); }
+
+void RecordingController::hideOverlays()
+{
+    if (outline_)
+        outline_->close();
+    outline_ = nullptr;
+    if (controls_)
+        controls_->hide();
+    controls_.reset();
+    clearEscapeHotKey();
+}
+
+void RecordingController::setEscapeHotKey(std::int64_t modifiers)
+{
+    clearEscapeHotKey();
+    if (!backend_.registerHotKey)
+        return;
+    escapeHotKey_ = backend_.registerHotKey(kEscapeKeyCode, modifiers, [this] { stop(); });
+    if (escapeHotKey_)
+        escapeKey_ = std::pair(kEscapeKeyCode, modifiers);
+}
+
+void RecordingController::clearEscapeHotKey()
+{
+    if (escapeHotKey_ && backend_.unregisterHotKey)
+        backend_.unregisterHotKey(*escapeHotKey_);
+    escapeHotKey_.reset();
+    escapeKey_.reset();
 }
 
 QString RecordingController::tempFolder()
@@ -36,7 +374,7 @@ QString RecordingController::tempFolder()
 void RecordingController::removeTempFiles()
 {
     // In the shared temporary folder: a link or someone else's folder there is not ours to empty.
-    OwnFiles::removeOwnFolder(tempFolder());
+    RecordingFiles::removeFolder(tempFolder());
 }
 
 } // namespace zorv

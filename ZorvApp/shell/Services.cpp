@@ -17,9 +17,14 @@
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/capture/SaveNaming.h"
 #include "ZorvApp/present/PresentationRenderer.h"
+#include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "ZorvApp/shell/HotKeyCenter.h"
+#include "core/capture/FilenameTemplate.h"
+#include "core/recording/RecordingMath.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/capture/WindowList.h"
 #include "platform/sound/SoundPlayer.h"
@@ -115,11 +120,42 @@ void Services::wire(CaptureCoordinator& coordinator)
     InlineColorPicker::pickScreenColor() = [&coordinator](InlineColorPicker::PickCompletion done) {
         coordinator.pickScreenColor(std::move(done));
     };
+    coordinator.startAreaRecording = [](QScreen* screen, Rect points) {
+        RecordingController::shared().start(RecordingTarget::areaOf(screen, points));
+    };
+    coordinator.startWindowRecording = [](const ScreenWindow& window) {
+        const QRect frame(window.frame.x, window.frame.y, window.frame.width, window.frame.height);
+        RecordingController::shared().start(RecordingTarget::windowOf(window.id, frame));
+    };
+    wireRecording(RecordingController::shared().backend());
+}
+
+void Services::wireRecording(RecordingController::Backend& backend)
+{
+    backend.registerHotKey = [](std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler) {
+        return HotKeyCenter::shared().registerHotKey(keyCode, modifiers, std::move(handler));
+    };
+    backend.unregisterHotKey = [](std::uint32_t id) { HotKeyCenter::shared().unregisterHotKey(id); };
+    backend.saveTarget = [] { return recordingSaveTarget(OutputSettings::current()); };
+    backend.screenCaptureGranted = [] { return PermissionsWindowController::shared().probe().screenCaptureGranted(); };
+    backend.showPermissions = [] { PermissionsWindowController::shared().show(); };
+}
+
+RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings)
+{
+    const std::string screenshotTemplate = settings.filenameTemplate.isEmpty()
+        ? std::string(FilenameTemplate::defaultTemplate)
+        : settings.filenameTemplate.toStdString();
+    const std::string base = SaveNaming::safeBaseName(FilenameTemplate::render(
+        RecordingMath::filenameTemplate(screenshotTemplate), std::chrono::system_clock::now(), std::nullopt));
+    // A name that would be hidden gets the plain one.
+    return { settings.folder, base.front() == '.' ? std::string("Recording") : base };
 }
 
 void Services::finishWork()
 {
     afterCapture_->waitForDone();
+    RecordingController::shared().waitForSaves();
     pools_.waitForDone();
 }
 

@@ -3,6 +3,7 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/recording/RecordingController.h"
 
 #include <memory>
 
@@ -12,6 +13,7 @@ class AfterCapture;
 class CaptureCoordinator;
 class TextRecognitionService;
 class WindowList;
+struct OutputSettings;
 
 // The composition root: creates the application's real services and worker pools, owns them,
 // and hands them to the classes that need them (tests hand fakes the same way). Created first
@@ -33,6 +35,11 @@ public:
     static QuickAccessController::Services quickAccessServices();
     // What the history window, pins, image import and project files use of other subsystems.
     static HistoryServices historyServices();
+    // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
+    static void wireRecording(RecordingController::Backend& backend);
+    // The folder and name a finished recording is saved under: the screenshot template with
+    // "Screenshot" made "Recording".
+    static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
     // Finishes every write under way; quitting calls it so no file is cut off.
     void finishWork();
 

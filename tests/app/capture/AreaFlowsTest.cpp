@@ -233,14 +233,18 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
 
 TEST_F(AreaFlows, AreaRecordingHandsOverItsTargetAndSetsTheArea)
 {
+    std::vector<std::pair<QScreen*, Rect>> handed;
+    coordinator.startAreaRecording = [&](QScreen* screen, Rect rect) { handed.emplace_back(screen, rect); };
     coordinator.recordArea();
     SelectionView* view = overlay();
     ASSERT_TRUE(view);
     drag(view, {10, 20}, {110, 70});
     EXPECT_FALSE(coordinator.isBusy());
     EXPECT_TRUE(delivered.empty()) << "the frozen cut is dropped";
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith("Zorvik: area recording of 10,20 100\u00D750 points on ")) << log[0].toStdString();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_NE(handed[0].first, nullptr);
+    EXPECT_EQ(handed[0].second, (Rect {10, 20, 100, 50}));
+    EXPECT_TRUE(log.empty());
     EXPECT_EQ(coordinator.lastArea()->rect, (Rect {10, 20, 100, 50}));
 }
 

@@ -88,8 +88,19 @@ protected:
             ++fileDialogs;
             return QString();
         };
+        // Recording starts reach the controller and stop there, at once and in the log.
+        RecordingController::shared().backend().makeRecorder = [](const ScreenRecorderRequest&)
+            -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
+            return Unexpected(RecordingError::captureFailed("no recorder here"));
+        };
     }
-    ~StatusMenu() override { HistoryWindowController::shared().window()->hide(); }
+    ~StatusMenu() override
+    {
+        HistoryWindowController::shared().window()->hide();
+        RecordingController::shared().backend().makeRecorder = &makeScreenRecorder;
+    }
+    // A record action that reached the recording controller.
+    static inline const QString startsRecording = "(a recording starts)";
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
     static inline const QString startsCapture = "(a capture flow starts)";
     // Repeat area before any area was selected says so in an error toast.
@@ -196,7 +207,7 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         {{"Capture Screen"}, startsCapture},
         {{"Capture Window"}, startsCapture},
         {{"Scrolling Capture"}, startsCapture},
-        {{"Record", "Screen"}, "screen recording"},
+        {{"Record", "Screen"}, startsRecording},
         {{"Record", "Area"}, startsCapture},
         {{"Record", "Window"}, startsCapture},
         {{"More", "Recognize Text"}, startsCapture},
@@ -220,6 +231,10 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         }
         if (c.logged == noPreviousArea) {
             expectNoPreviousArea();
+            continue;
+        }
+        if (c.logged == startsRecording) {
+            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
             continue;
         }
         const QStringList expected =
@@ -339,10 +354,10 @@ TEST_F(StatusMenu, TheRecordingLookStopsOnClickAndPausesAtHalfOpacity)
     EXPECT_EQ(delegate.pauseItem()->symbol(), "pause.circle");
     EXPECT_EQ(delegate.pauseItem()->toolTip(), "Pause Recording");
 
-    status->click(); // no menu opens: the recording is asked to stop
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: stopping a recording is not available yet"});
+    status->click(); // no menu opens: the recording is asked to stop (none runs here)
     delegate.pauseItem()->click();
-    EXPECT_EQ(log.lines.last(), "Zorvik: pausing a recording is not available yet");
+    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_FALSE(RecordingController::shared().isRecording());
 
     delegate.showPauseState(true);
     EXPECT_DOUBLE_EQ(status->alpha(), 0.5);
@@ -382,10 +397,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         {HotkeyAction::reopenLast, ""},
         {HotkeyAction::pickColor, startsCapture},
         {HotkeyAction::history, ""},
-        {HotkeyAction::recordScreen, "screen recording"},
+        {HotkeyAction::recordScreen, startsRecording},
         {HotkeyAction::recordArea, startsCapture},
         {HotkeyAction::recordWindow, startsCapture},
-        {HotkeyAction::pauseRecording, "pausing a recording"},
+        {HotkeyAction::pauseRecording, ""}, // nothing to pause
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
@@ -399,6 +414,10 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         }
         if (c.logged == noPreviousArea) {
             expectNoPreviousArea();
+            continue;
+        }
+        if (c.logged == startsRecording) {
+            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
             continue;
         }
         const QStringList expected =

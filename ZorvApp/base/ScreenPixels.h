@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QRect>
+
+class QScreen;
+
+namespace zorv {
+
+// A screen's frame in device pixels of the X root window: the point frame times its scale,
+// sides dropping their fraction as a screen's pixel size does.
+QRect screenPixelGeometry(const QScreen* screen);
+
+} // namespace zorv
