@@ -116,9 +116,11 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 {
     Zorvik zorvik;
     ASSERT_TRUE(QTest::qWaitFor(test::trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
-    // The screen-recording key is the marker: it only writes its line.
-    pressKeys("alt+shift+super+1");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen recording")));
+    // The area key as it starts: the overlay comes, and Esc sends it away.
+    pressKeys("super+shift+2");
+    ASSERT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << zorvik.log().toStdString();
+    pressKeys("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
     // Stored by another program: the running copy sees the file change and registers again.
     Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
@@ -132,12 +134,12 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     pressKeys("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
-    // The old combination is free again: pressed before the marker, it opens nothing (an open
-    // overlay would also hold the keyboard, so the marker's line would not come).
+    // The old combination is free again: pressed, it opens nothing, while the new one still does.
     pressKeys("super+shift+2");
-    pressKeys("alt+shift+super+1");
-    ASSERT_TRUE(zorvik.waitForLine(notAvailable("screen recording"), 2));
-    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(QTest::qWaitFor(overlayShown, 1500));
+    pressKeys("super+shift+3");
+    EXPECT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << zorvik.log().toStdString();
+    pressKeys("Escape");
 
     Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);
     EXPECT_EQ(zorvik.terminate(), 0);
