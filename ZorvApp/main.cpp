@@ -21,7 +21,7 @@ std::vector<char*> withX11Platform(int argc, char** argv)
     static char platformOption[] = "-platform";
     static char platformName[] = "xcb";
     std::vector<char*> arguments(argv, argv + argc);
-    arguments.insert(arguments.begin() + 1, {platformOption, platformName});
+    arguments.insert(arguments.begin() + 1, { platformOption, platformName });
     arguments.push_back(nullptr);
     return arguments;
 }
@@ -37,7 +37,8 @@ int runApplication(int argc, char** argv, QString& executable)
     executable = QCoreApplication::applicationFilePath();
 
     QStringList rejected;
-    const QStringList files = zorv::CommandLine::fileArguments(QCoreApplication::arguments(), QDir::currentPath(), &rejected);
+    const QStringList files
+        = zorv::CommandLine::fileArguments(QCoreApplication::arguments(), QDir::currentPath(), &rejected);
     for (const QString& argument : rejected)
         std::fprintf(stderr, "Zorvik: can't open %s: only local files can be opened\n", qUtf8Printable(argument));
 
@@ -55,9 +56,9 @@ int runApplication(int argc, char** argv, QString& executable)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &zorv::AppDelegate::applicationWillTerminate);
     // Queued: the running copy answers the later launch at once and does the work afterwards.
     QObject::connect(&instance, &zorv::SingleInstance::openRequested, &delegate, &zorv::AppDelegate::openFiles,
-                     Qt::QueuedConnection);
+        Qt::QueuedConnection);
     QObject::connect(&instance, &zorv::SingleInstance::reopenRequested, &delegate,
-                     &zorv::AppDelegate::applicationShouldHandleReopen, Qt::QueuedConnection);
+        &zorv::AppDelegate::applicationShouldHandleReopen, Qt::QueuedConnection);
     zorv::quitOnTerminationSignals();
 
     delegate.applicationDidFinishLaunching();
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         return 0;
     case zorv::CommandLine::Request::unknownOption:
         std::fprintf(stderr, "zorvik: unknown option %s\n\n%s", qUtf8Printable(inspection.option),
-                     qUtf8Printable(zorv::CommandLine::usage()));
+            qUtf8Printable(zorv::CommandLine::usage()));
         return 2;
     case zorv::CommandLine::Request::run:
         break;
@@ -97,9 +98,10 @@ int main(int argc, char** argv)
     std::vector<char*> arguments;
     if (!zorv::CommandLine::choosesPlatform(argc, argv)) {
         if (!zorv::X11Session::displayReachable()) {
-            std::fprintf(stderr, "Zorvik: no X11 display found (DISPLAY is %s). Zorvik needs a graphical X11 "
-                                 "session; start it from one, or run \"zorvik --mcp\" for the agent server.\n",
-                         qEnvironmentVariableIsEmpty("DISPLAY") ? "not set" : "unreachable");
+            std::fprintf(stderr,
+                "Zorvik: no X11 display found (DISPLAY is %s). Zorvik needs a graphical X11 "
+                "session; start it from one, or run \"zorvik --mcp\" for the agent server.\n",
+                qEnvironmentVariableIsEmpty("DISPLAY") ? "not set" : "unreachable");
             return 1;
         }
         arguments = withX11Platform(argc, argv);

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-
 namespace zorv {
 namespace {
 
@@ -20,9 +19,10 @@ GradientFill stops(GradientFill::Kind kind)
 {
     GradientFill fill;
     fill.kind = kind;
-    fill.stops = {{RGBA{1, 0.42, 0.42, 1}, 0}, {RGBA{0.3, 0.59, 1, 1}, 0.6}, {RGBA{0.1, 0.1, 0.3, 1}, 1}};
+    fill.stops
+        = { { RGBA { 1, 0.42, 0.42, 1 }, 0 }, { RGBA { 0.3, 0.59, 1, 1 }, 0.6 }, { RGBA { 0.1, 0.1, 0.3, 1 }, 1 } };
     fill.angle = 30;
-    fill.center = {0.3, 0.4};
+    fill.center = { 0.3, 0.4 };
     return fill;
 }
 
@@ -30,7 +30,7 @@ GradientFill mesh()
 {
     GradientFill fill = stops(GradientFill::Kind::mesh);
     fill.mesh = fill.meshSeed(3);
-    fill.mesh->move(5, {0.4, 0.3});
+    fill.mesh->move(5, { 0.4, 0.3 });
     return fill;
 }
 
@@ -88,7 +88,7 @@ void BM_PreviewImageCached(benchmark::State& state)
     preview(state, BackgroundFill::image(photo()));
 }
 
-#define PREVIEW_SIZES ->Args({960, 600})->Args({2048, 2048})->Unit(benchmark::kMillisecond)
+#define PREVIEW_SIZES ->Args({ 960, 600 })->Args({ 2048, 2048 })->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PreviewLinear) PREVIEW_SIZES;
 BENCHMARK(BM_PreviewRadial) PREVIEW_SIZES;
 BENCHMARK(BM_PreviewMesh) PREVIEW_SIZES;

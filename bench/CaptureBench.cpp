@@ -1,10 +1,10 @@
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
+#include "bench/BenchDesktop.h"
 #include "core/image/ImageScaling.h"
 #include "core/image/PixelConvert.h"
 #include "platform/capture/DisplayCapture.h"
 #include "platform/image/PngEncoder.h"
-#include "bench/BenchDesktop.h"
 #include "tests/platform/ScreenSamples.h"
 
 #include <QBuffer>
@@ -35,8 +35,8 @@ void BM_ConvertServerFrame(benchmark::State& state)
     std::vector<std::uint8_t> frame(std::size_t { kWidth } * kHeight * 4, 0x7F);
     zorv::RgbaImage out = zorv::RgbaImage::blank(kWidth, kHeight);
     for (auto _ : state) {
-        zorv::convertFrameRows(frame.data(), kWidth * 4, kWidth, kHeight, zorv::FrameByteOrder::bgrx,
-                               out.pixels.data());
+        zorv::convertFrameRows(
+            frame.data(), kWidth * 4, kWidth, kHeight, zorv::FrameByteOrder::bgrx, out.pixels.data());
         benchmark::DoNotOptimize(out.pixels.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
@@ -64,7 +64,7 @@ std::optional<Grabber> firstDisplay(benchmark::State& state)
         return std::nullopt;
     }
     const zorv::PixelRect bounds = displays->front().bounds;
-    return Grabber{std::move(capture), bounds};
+    return Grabber { std::move(capture), bounds };
 }
 
 // The whole grab of a 1920 × 1080 display on the session's X server; skipped without one
@@ -190,7 +190,7 @@ void BM_EncodePngWithQt(benchmark::State& state)
 {
     const zorv::RgbaImage& image = desktop();
     const QImage wrapped(image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.rowBytes()),
-                         QImage::Format_RGBX8888);
+        QImage::Format_RGBX8888);
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;

@@ -22,9 +22,13 @@ void BM_MeshRender(benchmark::State& state, const char* name)
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 BENCHMARK_CAPTURE(BM_MeshRender, two_cells_iris, "Iris")
-    ->Args({384, 216})->Args({384, 384})->Unit(benchmark::kMillisecond);
+    ->Args({ 384, 216 })
+    ->Args({ 384, 384 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MeshRender, three_cells_northern, "Northern")
-    ->Args({384, 216})->Args({384, 384})->Unit(benchmark::kMillisecond);
+    ->Args({ 384, 216 })
+    ->Args({ 384, 384 })
+    ->Unit(benchmark::kMillisecond);
 
 // The loop built for the instructions every x86-64 processor has, for machines without AVX.
 void BM_MeshRenderBaseline(benchmark::State& state, const char* name)

@@ -1,8 +1,8 @@
 // The area overlay at 1920 × 1080: how long from a frozen frame to the first full picture
 // (what stands between the hot key's grab and the overlay on screen), and what one pointer move
 // costs to redraw, partial and full.
-#include "ZorvApp/capture/SelectionView.h"
 #include "BenchApplication.h"
+#include "ZorvApp/capture/SelectionView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -28,13 +28,12 @@ zorv::Capture desktopFrame()
             line[x] = qRgb((x / 7) & 0xFF, (y / 5) & 0xFF, (seed >> 24) & 0x3F);
         }
     }
-    return {image.convertToFormat(QImage::Format_RGBX8888), 1, {}};
+    return { image.convertToFormat(QImage::Format_RGBX8888), 1, {} };
 }
 
 void send(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(&view, &event);
 }
 
@@ -75,7 +74,7 @@ void BM_OverlayPointerMove(benchmark::State& state)
     zorv::SelectionView view(desktopFrame(), false);
     QImage target(1920, 1080, QImage::Format_RGB32);
     if (dragging)
-        send(view, QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
+        send(view, QEvent::MouseButtonPress, { 200, 150 }, Qt::LeftButton);
     int step = 0;
     for (auto _ : state) {
         const QPointF at(900 + (step % 200), 600 + (step % 120));

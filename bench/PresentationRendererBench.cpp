@@ -20,7 +20,7 @@ Capture screenshot(int width, int height, double scale)
     for (int y = 40; y < height; y += 60)
         painter.fillRect(width / 4, y, width / 2, 20, QColor(120, 140, 200));
     painter.end();
-    return {image, scale, std::nullopt};
+    return { image, scale, std::nullopt };
 }
 
 std::int64_t firstMeshIndex()
@@ -35,20 +35,29 @@ std::int64_t firstMeshIndex()
 Presentation::Backdrop backdropOf(int kind)
 {
     switch (kind) {
-    case 0: return Presentation::Backdrop::gradient(0);
-    case 1: return Presentation::Backdrop::gradient(firstMeshIndex());
-    case 2: return Presentation::Backdrop::solid(RGBA{0.2, 0.3, 0.4, 1});
-    case 3: return Presentation::Backdrop::transparent();
-    case 4: return Presentation::Backdrop::abstract(0);
-    case 5: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow));
-    case 6: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::aurora));
-    case 7: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome));
-    default: return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::halftone));
+    case 0:
+        return Presentation::Backdrop::gradient(0);
+    case 1:
+        return Presentation::Backdrop::gradient(firstMeshIndex());
+    case 2:
+        return Presentation::Backdrop::solid(RGBA { 0.2, 0.3, 0.4, 1 });
+    case 3:
+        return Presentation::Backdrop::transparent();
+    case 4:
+        return Presentation::Backdrop::abstract(0);
+    case 5:
+        return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow));
+    case 6:
+        return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::aurora));
+    case 7:
+        return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome));
+    default:
+        return Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::halftone));
     }
 }
 
-const char* const kKindNames[] = {"gradient", "mesh", "solid", "transparent", "abstract",
-                                  "flow", "aurora", "chrome", "halftone"};
+const char* const kKindNames[]
+    = { "gradient", "mesh", "solid", "transparent", "abstract", "flow", "aurora", "chrome", "halftone" };
 
 Presentation defaultLook(int kind)
 {
@@ -82,7 +91,7 @@ void BM_Render1080BrowserGrain(benchmark::State& state)
     Presentation presentation = defaultLook(0);
     presentation.frame = Presentation::Frame::browserLight;
     presentation.urlText = "zorvik.example/some/page";
-    presentation.texture = {BackgroundTexture::Kind::grain, 0.5};
+    presentation.texture = { BackgroundTexture::Kind::grain, 0.5 };
     renderEach(state, screenshot(1920, 1080, 1), presentation);
 }
 BENCHMARK(BM_Render1080BrowserGrain)->Unit(benchmark::kMillisecond);

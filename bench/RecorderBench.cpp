@@ -104,10 +104,13 @@ BENCHMARK(BM_RecorderEncode1080p)->Arg(30)->Arg(60)->Iterations(300)->Unit(bench
 // The bench's own capture: the prepared frames delivered at a steady rate on their own thread.
 class PacedFrames final : public zorv::VideoSource {
 public:
-    explicit PacedFrames(int fps) : fps_(fps) {}
+    explicit PacedFrames(int fps)
+        : fps_(fps)
+    {
+    }
     zorv::PixelSize frameSize() const override { return { kDesktopWidth, kDesktopHeight }; }
-    zorv::Expected<std::unique_ptr<zorv::SourceConnection>, std::string>
-    connect(zorv::SourceCallbacks<zorv::VideoFrame> callbacks) override
+    zorv::Expected<std::unique_ptr<zorv::SourceConnection>, std::string> connect(
+        zorv::SourceCallbacks<zorv::VideoFrame> callbacks) override
     {
         struct Connection final : zorv::SourceConnection {
             std::jthread thread;
@@ -166,7 +169,8 @@ void BM_RecorderRealTime1080p(benchmark::State& state)
     }
     state.counters["fps"] = written / (4.0 * static_cast<double>(state.iterations()));
     state.counters["dropped"] = dropped / static_cast<double>(state.iterations());
-    state.counters["stop_s"] = (seconds - 4.0 * static_cast<double>(state.iterations())) / static_cast<double>(state.iterations());
+    state.counters["stop_s"]
+        = (seconds - 4.0 * static_cast<double>(state.iterations())) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RecorderRealTime1080p)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

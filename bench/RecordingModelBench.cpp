@@ -19,9 +19,9 @@ zorv::CursorTrack tenMinuteTrack()
     track.samples.reserve(static_cast<std::size_t>(count) + 1);
     for (int i = 0; i <= count; ++i) {
         const double t = i / 60.0;
-        track.samples.push_back({t, 960 + 800 * std::sin(t * 0.7), 540 + 450 * std::sin(t * 1.3 + 1)});
+        track.samples.push_back({ t, 960 + 800 * std::sin(t * 0.7), 540 + 450 * std::sin(t * 1.3 + 1) });
         if (i % 240 == 0)
-            track.clicks.push_back({t, track.samples.back().x, track.samples.back().y});
+            track.clicks.push_back({ t, track.samples.back().x, track.samples.back().y });
     }
     track.scale = 2;
     return track;
@@ -46,8 +46,8 @@ void BM_CameraRectEveryFrame(benchmark::State& state)
     zorv::CameraPath camera;
     camera.sourceWidth = 1920;
     camera.sourceHeight = 1080;
-    camera.baseCrop = {0, 0, 1920, 1080};
-    camera.zooms = {zorv::AutoZoom::segments(track.clicks, kTenMinutes, 1.8, 0.6, 1.4, 2.5, 1.8), 0.8};
+    camera.baseCrop = { 0, 0, 1920, 1080 };
+    camera.zooms = { zorv::AutoZoom::segments(track.clicks, kTenMinutes, 1.8, 0.6, 1.4, 2.5, 1.8), 0.8 };
     camera.follow = zorv::SmoothedPath(track, 0.25, false);
     const int frames = static_cast<int>(kTenMinutes * 60);
     for (auto _ : state) {

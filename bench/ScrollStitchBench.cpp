@@ -37,7 +37,10 @@ RgbaImage documentRows(int width, int height, std::int64_t top)
     return image;
 }
 
-GrayFrame uniformFrame() { return GrayFrame { 96, kHeight, std::vector<std::uint8_t>(96 * kHeight, 250) }; }
+GrayFrame uniformFrame()
+{
+    return GrayFrame { 96, kHeight, std::vector<std::uint8_t>(96 * kHeight, 250) };
+}
 
 struct Frames {
     GrayFrame prev;
@@ -47,7 +50,7 @@ struct Frames {
 const Frames& documentFrames()
 {
     static const Frames frames { GrayFrame::fingerprint(documentRows(kWidth, kHeight, 0)),
-                                 GrayFrame::fingerprint(documentRows(kWidth, kHeight, kShift)) };
+        GrayFrame::fingerprint(documentRows(kWidth, kHeight, kShift)) };
     return frames;
 }
 
@@ -59,8 +62,10 @@ const Frames& randomFrames()
         for (auto& v : page.pixels)
             v = static_cast<std::uint8_t>(random());
         Frames f;
-        f.prev = GrayFrame { 96, kHeight, std::vector<std::uint8_t>(page.pixels.begin(), page.pixels.begin() + 96 * kHeight) };
-        f.next = GrayFrame { 96, kHeight, std::vector<std::uint8_t>(page.pixels.begin() + 96 * kShift, page.pixels.end()) };
+        f.prev = GrayFrame { 96, kHeight,
+            std::vector<std::uint8_t>(page.pixels.begin(), page.pixels.begin() + 96 * kHeight) };
+        f.next = GrayFrame { 96, kHeight,
+            std::vector<std::uint8_t>(page.pixels.begin() + 96 * kShift, page.pixels.end()) };
         return f;
     }();
     return frames;
@@ -94,7 +99,9 @@ void BM_ScrollOffset(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(zorv::ScrollStitcher::scrollOffset(frames.prev, frames.next, 0, 0, hint, 6.0));
 }
-BENCHMARK(BM_ScrollOffset)->ArgsProduct({ { document, randomRows, blank }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOffset)
+    ->ArgsProduct({ { document, randomRows, blank }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMicrosecond);
 
 // The plain reference on the same frames, for the ratio.
 void BM_ScrollOffsetPlain(benchmark::State& state)
@@ -104,7 +111,9 @@ void BM_ScrollOffsetPlain(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(zorv::ScrollStitcher::scrollOffsetPlain(frames.prev, frames.next, 0, 0, hint, 6.0));
 }
-BENCHMARK(BM_ScrollOffsetPlain)->ArgsProduct({ { document, randomRows, blank }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOffsetPlain)
+    ->ArgsProduct({ { document, randomRows, blank }, { 0, 1, 2 } })
+    ->Unit(benchmark::kMicrosecond);
 
 // One grabbed 1920 x 1080 frame narrowed to its grey fingerprint.
 void BM_ScrollFingerprint1080p(benchmark::State& state)

@@ -13,8 +13,8 @@ using Kind = ShaderBackground::Kind;
 // One renderer over every hardware thread and one confined to the calling thread, made once.
 ShaderRenderer& renderer(bool allCores)
 {
-    static ShaderRenderer all(ShaderRenderer::Options{0, true, 0});
-    static ShaderRenderer one(ShaderRenderer::Options{1, true, 0});
+    static ShaderRenderer all(ShaderRenderer::Options { 0, true, 0 });
+    static ShaderRenderer one(ShaderRenderer::Options { 1, true, 0 });
     return allCores ? all : one;
 }
 
@@ -34,16 +34,16 @@ void BM_ShaderFrame(benchmark::State& state, Kind kind, bool allCores)
     state.counters["threads"] = r.threads();
 }
 
-#define ZORV_SHADER_BENCH(kind)                                                                                  \
-    BENCHMARK_CAPTURE(BM_ShaderFrame, kind##_all_cores, Kind::kind, true)                                        \
-        ->Args({1920, 1080})                                                                                     \
-        ->Args({6144, 3456})                                                                                     \
-        ->Unit(benchmark::kMillisecond)                                                                          \
-        ->UseRealTime();                                                                                         \
-    BENCHMARK_CAPTURE(BM_ShaderFrame, kind##_one_core, Kind::kind, false)                                        \
-        ->Args({1920, 1080})                                                                                     \
-        ->Args({6144, 3456})                                                                                     \
-        ->Unit(benchmark::kMillisecond)                                                                          \
+#define ZORV_SHADER_BENCH(kind)                                                                                        \
+    BENCHMARK_CAPTURE(BM_ShaderFrame, kind##_all_cores, Kind::kind, true)                                              \
+        ->Args({ 1920, 1080 })                                                                                         \
+        ->Args({ 6144, 3456 })                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime();                                                                                               \
+    BENCHMARK_CAPTURE(BM_ShaderFrame, kind##_one_core, Kind::kind, false)                                              \
+        ->Args({ 1920, 1080 })                                                                                         \
+        ->Args({ 6144, 3456 })                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                                \
         ->UseRealTime()
 
 ZORV_SHADER_BENCH(flow);
@@ -82,13 +82,13 @@ void BM_ShaderPlain(benchmark::State& state, Kind kind)
     state.SetItemsProcessed(state.iterations() * 960 * 540);
 }
 
-#define ZORV_SHADER_SIMD_BENCH(kind)                                                                             \
-    BENCHMARK_CAPTURE(BM_ShaderPlain, kind, Kind::kind)->Unit(benchmark::kMillisecond);                         \
-    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_baseline, Kind::kind, ShaderRenderer::Simd::Baseline)                \
-        ->Unit(benchmark::kMillisecond);                                                                         \
-    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_avx2, Kind::kind, ShaderRenderer::Simd::Avx2)                        \
-        ->Unit(benchmark::kMillisecond);                                                                         \
-    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_avx512, Kind::kind, ShaderRenderer::Simd::Avx512)                    \
+#define ZORV_SHADER_SIMD_BENCH(kind)                                                                                   \
+    BENCHMARK_CAPTURE(BM_ShaderPlain, kind, Kind::kind)->Unit(benchmark::kMillisecond);                                \
+    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_baseline, Kind::kind, ShaderRenderer::Simd::Baseline)                      \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_avx2, Kind::kind, ShaderRenderer::Simd::Avx2)                              \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_ShaderSimd, kind##_avx512, Kind::kind, ShaderRenderer::Simd::Avx512)                          \
         ->Unit(benchmark::kMillisecond)
 
 ZORV_SHADER_SIMD_BENCH(flow);

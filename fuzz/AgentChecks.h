@@ -21,9 +21,9 @@ namespace zorv::fuzz {
 inline BackgroundLibrary agentLibrary()
 {
     GradientFill fill;
-    fill.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
-    return {{{"A", "Alpha", CustomBackground::Content::gradient(fill)},
-             {"B", "Beta", CustomBackground::Content::image("0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9.png")}}};
+    fill.stops = { { RGBA { 1, 0, 0, 1 }, 0 }, { RGBA { 0, 0, 1, 1 }, 1 } };
+    return { { { "A", "Alpha", CustomBackground::Content::gradient(fill) },
+        { "B", "Beta", CustomBackground::Content::image("0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9.png") } } };
 }
 
 // Nothing when the server behaved; otherwise what went wrong.

@@ -21,8 +21,7 @@
 namespace zorv::fuzz {
 
 // A document type whose encoded() gives nothing for a value it can't write.
-template <class Document>
-std::optional<std::string> checkRoundTrip(const char* name, std::string_view bytes)
+template <class Document> std::optional<std::string> checkRoundTrip(const char* name, std::string_view bytes)
 {
     const auto decoded = Document::decode(bytes);
     if (!decoded)
@@ -39,10 +38,9 @@ std::optional<std::string> checkRoundTrip(const char* name, std::string_view byt
 // Nothing when the input behaved; otherwise what went wrong.
 inline std::optional<std::string> checkDecoders(std::string_view bytes)
 {
-    for (const auto& failure : {checkRoundTrip<BackgroundLibrary>("BackgroundLibrary", bytes),
-                                checkRoundTrip<RecordingEdits>("RecordingEdits", bytes),
-                                checkRoundTrip<CursorTrack>("CursorTrack", bytes),
-                                checkRoundTrip<RecordingPresetLibrary>("RecordingPresetLibrary", bytes)}) {
+    for (const auto& failure : { checkRoundTrip<BackgroundLibrary>("BackgroundLibrary", bytes),
+             checkRoundTrip<RecordingEdits>("RecordingEdits", bytes), checkRoundTrip<CursorTrack>("CursorTrack", bytes),
+             checkRoundTrip<RecordingPresetLibrary>("RecordingPresetLibrary", bytes) }) {
         if (failure)
             return failure;
     }

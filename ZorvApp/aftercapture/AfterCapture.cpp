@@ -77,8 +77,8 @@ void AfterCapture::handle(const Capture& incoming)
                 logLine(line);
             if (settings.autoSave && !saved.location)
                 Toast::show(QStringLiteral("Couldn't save to ")
-                                + SaveNaming::abbreviatedHome(settings.folder, QDir::homePath()),
-                            true);
+                        + SaveNaming::abbreviatedHome(settings.folder, QDir::homePath()),
+                    true);
             const std::shared_ptr<AfterCapture*> self = weak.lock();
             if (!self)
                 return;

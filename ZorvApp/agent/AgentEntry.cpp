@@ -19,7 +19,7 @@ int runAgentServer()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "zorvik";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = { name, nullptr };
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     // The agent server's own composition root: the pools its previews are encoded on.

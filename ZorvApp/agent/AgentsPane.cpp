@@ -5,10 +5,10 @@
 #include "core/json/JsonWriter.h"
 #include "core/util/CommandQuoting.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTextEdit>
@@ -20,7 +20,9 @@
 namespace zorv {
 
 SetupSnippet::SetupSnippet(const QString& title, const QString& detail, const QString& text, QWidget* parent)
-    : QWidget(parent), text_(text), copy_(new QPushButton(QStringLiteral("Copy")))
+    : QWidget(parent)
+    , text_(text)
+    , copy_(new QPushButton(QStringLiteral("Copy")))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 2);
@@ -57,7 +59,7 @@ SetupSnippet::SetupSnippet(const QString& title, const QString& detail, const QS
                                         "background: rgba(127, 127, 127, 0.10); }"));
     // As tall as the wrapped text, at whatever width the pane gives it.
     connect(shown->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, shown,
-            [shown](const QSizeF& size) { shown->setFixedHeight(static_cast<int>(std::ceil(size.height())) + 2); });
+        [shown](const QSizeF& size) { shown->setFixedHeight(static_cast<int>(std::ceil(size.height())) + 2); });
     shown->setFixedHeight(static_cast<int>(std::ceil(shown->document()->size().height())) + 2);
     column->addWidget(shown);
 }
@@ -84,14 +86,15 @@ QString AgentsPane::configJSON(const QString& executable)
 {
     json::OrderedJson server = json::OrderedJson::object();
     server["command"] = executable.toStdString();
-    server["args"] = json::OrderedJson::array({"--mcp"});
+    server["args"] = json::OrderedJson::array({ "--mcp" });
     json::OrderedJson root = json::OrderedJson::object();
     root["mcpServers"]["zorvik"] = server;
-    const std::optional<std::string> text = json::tryWrite(root, {.pretty = true, .sortedKeys = true});
+    const std::optional<std::string> text = json::tryWrite(root, { .pretty = true, .sortedKeys = true });
     return text ? QString::fromStdString(*text) : QString();
 }
 
-AgentsPane::AgentsPane(const QString& executable, QWidget* parent) : QWidget(parent)
+AgentsPane::AgentsPane(const QString& executable, QWidget* parent)
+    : QWidget(parent)
 {
     QString program = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
     if (program.isEmpty())
@@ -105,24 +108,24 @@ AgentsPane::AgentsPane(const QString& executable, QWidget* parent) : QWidget(par
     allow_ = new QCheckBox;
     allow_->setObjectName(QString::fromLatin1(SettingsKey::agentsManageBackgrounds));
     form->addRow(QStringLiteral("Allow agents to manage backgrounds"),
-                 QStringLiteral("Claude and other MCP apps on this computer can list, make, edit and delete your custom "
-                                "backgrounds by description. They can't capture or record, and nothing leaves this "
-                                "computer."),
-                 allow_);
+        QStringLiteral("Claude and other MCP apps on this computer can list, make, edit and delete your custom "
+                       "backgrounds by description. They can't capture or record, and nothing leaves this "
+                       "computer."),
+        allow_);
 
     snippets_ = new QWidget;
     auto* column = new QVBoxLayout(snippets_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    command_ = new SetupSnippet(QStringLiteral("Claude Code"), QStringLiteral("Run this in a terminal:"),
-                                claudeCodeCommand(program));
+    command_ = new SetupSnippet(
+        QStringLiteral("Claude Code"), QStringLiteral("Run this in a terminal:"), claudeCodeCommand(program));
     config_ = new SetupSnippet(QStringLiteral("Claude Desktop and other MCP apps"),
-                               QStringLiteral("Add this to the app's MCP server settings:"), configJSON(program));
+        QStringLiteral("Add this to the app's MCP server settings:"), configJSON(program));
     column->addWidget(command_);
     column->addWidget(config_);
-    column->addWidget(SettingsForm::secondaryLabel(
-        QStringLiteral("Then ask for a background, for example “Make a soft mesh gradient in our brand blues and add it "
-                       "to Zorvik.” The commands point at this copy of Zorvik, so copy them again if you move the app.")));
+    column->addWidget(SettingsForm::secondaryLabel(QStringLiteral(
+        "Then ask for a background, for example “Make a soft mesh gradient in our brand blues and add it "
+        "to Zorvik.” The commands point at this copy of Zorvik, so copy them again if you move the app.")));
     form->addWide(snippets_);
     form->addFooter(QStringLiteral("Agents talk to Zorvik through MCP, run as a local process on this computer. No "
                                    "network, no open port."));

@@ -2,8 +2,8 @@
 
 #include "ZorvApp/base/PngData.h"
 
-#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 
 #include <QBuffer>
@@ -18,7 +18,10 @@ namespace {
 
 class StoreLock : public BackgroundService::EditLock {
 public:
-    explicit StoreLock(std::unique_ptr<BackgroundStore::EditLock> held) : held_(std::move(held)) {}
+    explicit StoreLock(std::unique_ptr<BackgroundStore::EditLock> held)
+        : held_(std::move(held))
+    {
+    }
 
 private:
     std::unique_ptr<BackgroundStore::EditLock> held_;
@@ -26,9 +29,15 @@ private:
 
 } // namespace
 
-LibraryService::LibraryService() : store_(BackgroundStore::shared()) {}
+LibraryService::LibraryService()
+    : store_(BackgroundStore::shared())
+{
+}
 
-LibraryService::LibraryService(BackgroundStore& store) : store_(store) {}
+LibraryService::LibraryService(BackgroundStore& store)
+    : store_(store)
+{
+}
 
 bool LibraryService::agentsAllowed()
 {
@@ -59,7 +68,7 @@ CustomBackground LibraryService::importImage(const std::string& path, const std:
 {
     if (!hasImageExtension(path))
         throw ServiceError(QFileInfo(QString::fromStdString(path)).fileName().toStdString()
-                           + " isn't an image file. Use PNG, JPEG, HEIC, TIFF or SVG.");
+            + " isn't an image file. Use PNG, JPEG, HEIC, TIFF or SVG.");
     std::optional<QString> shown;
     if (name)
         shown = QString::fromStdString(*name);

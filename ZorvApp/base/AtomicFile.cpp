@@ -137,8 +137,8 @@ private:
 // Makes the rename itself durable; a folder that can't be synced changes nothing already done.
 void syncFolderOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -175,7 +175,7 @@ Result replace(const QString& path, const QByteArray& bytes)
     Temporary temporary(path);
     if (!temporary.opened())
         return failure(systemError(temporary.openError()));
-    struct stat existing {};
+    struct stat existing { };
     const mode_t mode = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
         ? (existing.st_mode & 07777)
         : (0666 & ~processUmask());

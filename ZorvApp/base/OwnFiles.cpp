@@ -39,15 +39,14 @@ bool removeContents(int folder, int depth)
         const char* name = item->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        struct stat info {};
+        struct stat info { };
         if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             whole = false;
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            const int inner = depth < kMaxDepth
-                ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                : -1;
+            const int inner
+                = depth < kMaxDepth ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
             if (inner < 0) {
                 whole = false;
                 continue;
@@ -79,7 +78,7 @@ Document readDocument(const QString& path, qint64 maxBytes)
         return document;
     }
     document.status = Document::Status::refused;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         document.error = systemError(errno);
     } else if (!S_ISREG(info.st_mode)) {
@@ -124,7 +123,7 @@ Document readDocument(const QString& path, qint64 maxBytes)
 
 bool isOwnFolder(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
         && info.st_uid == ::geteuid();
 }
@@ -132,7 +131,7 @@ bool isOwnFolder(const QString& path)
 bool privateFolderReady(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(encoded.constData(), &info) != 0) {
         if (errno != ENOENT || !QDir().mkpath(path))
             return false;
@@ -141,8 +140,8 @@ bool privateFolderReady(const QString& path)
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && ::fchmod(fd, 0700) == 0;
+    const bool ours
+        = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0;
     ::close(fd);
     return ours;
 }
@@ -153,7 +152,7 @@ bool removeOwnFolder(const QString& path)
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
         ::close(fd);
         return false;

@@ -14,7 +14,7 @@ struct Document {
     enum class Status { read, missing, refused };
     Status status = Status::missing;
     QByteArray bytes; // when read
-    QString error;    // when refused: for the log and the user
+    QString error; // when refused: for the log and the user
 
     bool ok() const { return status == Status::read; }
 };

@@ -145,16 +145,18 @@ std::optional<double> toDouble(const QVariant& value)
     return number;
 }
 
-template <class T, class Convert>
-T read(QAnyStringView key, Convert convert)
+template <class T, class Convert> T read(QAnyStringView key, Convert convert)
 {
     if (const std::optional<T> stored = convert(lookup(key)))
         return *stored;
     // A stored value that doesn't fit the type counts as not stored.
-    return convert(registeredValue(key)).value_or(T{});
+    return convert(registeredValue(key)).value_or(T {});
 }
 
-QString qKey(HotkeyAction action) { return QString::fromStdString(shortcutSettingsKey(action)); }
+QString qKey(HotkeyAction action)
+{
+    return QString::fromStdString(shortcutSettingsKey(action));
+}
 
 } // namespace
 
@@ -183,41 +185,41 @@ void Settings::registerDefaults()
 {
     const QString home = QDir::homePath();
     const std::pair<const char*, QVariant> plain[] = {
-        {SettingsKey::copyToClipboard, true},
-        {SettingsKey::autoSave, false},
-        {SettingsKey::playSound, true},
-        {SettingsKey::showQuickAccess, true},
-        {SettingsKey::colorIndex, 0},
-        {SettingsKey::escCopies, true},
-        {SettingsKey::scrollMaxHeight, 20000},
-        {SettingsKey::scrollSpeed, 3},
-        {SettingsKey::exportFormat, QStringLiteral("png")},
-        {SettingsKey::exportQuality, 0.9},
-        {SettingsKey::historyLimit, 5},
-        {SettingsKey::recordingHistoryLimit, 10},
-        {SettingsKey::colorFormat, QStringLiteral("hex")},
-        {SettingsKey::recordingFormat, QStringLiteral("mp4")},
-        {SettingsKey::recordingFPS, 30},
-        {SettingsKey::recordingShowsCursor, true},
-        {SettingsKey::recordingShowsClicks, true},
-        {SettingsKey::recordingCountdown, 3},
-        {SettingsKey::recordingHidesNotifications, true},
-        {SettingsKey::recordingWebcamSize, 1},
-        {SettingsKey::windowBackground, QStringLiteral("transparent")},
-        {SettingsKey::windowSolidHex, 0xE5E5EA},
-        {SettingsKey::filenameTemplate, QStringLiteral("Screenshot {yyyy-MM-dd} at {HH.mm.ss}")},
-        {SettingsKey::saveFolder, home + "/Pictures/Screenshots"},
+        { SettingsKey::copyToClipboard, true },
+        { SettingsKey::autoSave, false },
+        { SettingsKey::playSound, true },
+        { SettingsKey::showQuickAccess, true },
+        { SettingsKey::colorIndex, 0 },
+        { SettingsKey::escCopies, true },
+        { SettingsKey::scrollMaxHeight, 20000 },
+        { SettingsKey::scrollSpeed, 3 },
+        { SettingsKey::exportFormat, QStringLiteral("png") },
+        { SettingsKey::exportQuality, 0.9 },
+        { SettingsKey::historyLimit, 5 },
+        { SettingsKey::recordingHistoryLimit, 10 },
+        { SettingsKey::colorFormat, QStringLiteral("hex") },
+        { SettingsKey::recordingFormat, QStringLiteral("mp4") },
+        { SettingsKey::recordingFPS, 30 },
+        { SettingsKey::recordingShowsCursor, true },
+        { SettingsKey::recordingShowsClicks, true },
+        { SettingsKey::recordingCountdown, 3 },
+        { SettingsKey::recordingHidesNotifications, true },
+        { SettingsKey::recordingWebcamSize, 1 },
+        { SettingsKey::windowBackground, QStringLiteral("transparent") },
+        { SettingsKey::windowSolidHex, 0xE5E5EA },
+        { SettingsKey::filenameTemplate, QStringLiteral("Screenshot {yyyy-MM-dd} at {HH.mm.ss}") },
+        { SettingsKey::saveFolder, home + "/Pictures/Screenshots" },
     };
     for (const auto& [key, value] : plain)
         registerDefault(key, value);
 
     const std::pair<HotkeyAction, Shortcut> shortcuts[] = {
-        {HotkeyAction::fullscreen, {18, Shortcut::command | Shortcut::shift, "1"}},
-        {HotkeyAction::area, {19, Shortcut::command | Shortcut::shift, "2"}},
-        {HotkeyAction::recognizeText, {31, Shortcut::command | Shortcut::option | Shortcut::control, "O"}},
-        {HotkeyAction::reopenLast, {14, Shortcut::command | Shortcut::shift, "E"}},
-        {HotkeyAction::recordScreen, {18, Shortcut::command | Shortcut::shift | Shortcut::option, "1"}},
-        {HotkeyAction::recordArea, {19, Shortcut::command | Shortcut::shift | Shortcut::option, "2"}},
+        { HotkeyAction::fullscreen, { 18, Shortcut::command | Shortcut::shift, "1" } },
+        { HotkeyAction::area, { 19, Shortcut::command | Shortcut::shift, "2" } },
+        { HotkeyAction::recognizeText, { 31, Shortcut::command | Shortcut::option | Shortcut::control, "O" } },
+        { HotkeyAction::reopenLast, { 14, Shortcut::command | Shortcut::shift, "E" } },
+        { HotkeyAction::recordScreen, { 18, Shortcut::command | Shortcut::shift | Shortcut::option, "1" } },
+        { HotkeyAction::recordArea, { 19, Shortcut::command | Shortcut::shift | Shortcut::option, "2" } },
     };
     // An explicit empty default reads the same way as a shortcut the user cleared.
     for (HotkeyAction action : kAllHotkeyActions) {
@@ -243,7 +245,10 @@ void Settings::clearRegisteredDefaults()
     s.registered.clear();
 }
 
-QVariant Settings::registeredDefault(QAnyStringView key) { return registeredValue(key); }
+QVariant Settings::registeredDefault(QAnyStringView key)
+{
+    return registeredValue(key);
+}
 
 void Settings::refresh()
 {
@@ -269,11 +274,20 @@ void Settings::remove(QAnyStringView key)
     settings.sync();
 }
 
-bool Settings::boolValue(QAnyStringView key) { return read<bool>(key, toBool); }
+bool Settings::boolValue(QAnyStringView key)
+{
+    return read<bool>(key, toBool);
+}
 
-std::int64_t Settings::intValue(QAnyStringView key) { return read<std::int64_t>(key, toInt); }
+std::int64_t Settings::intValue(QAnyStringView key)
+{
+    return read<std::int64_t>(key, toInt);
+}
 
-double Settings::doubleValue(QAnyStringView key) { return read<double>(key, toDouble); }
+double Settings::doubleValue(QAnyStringView key)
+{
+    return read<double>(key, toDouble);
+}
 
 std::optional<QString> Settings::stringValue(QAnyStringView key)
 {
@@ -291,7 +305,7 @@ QStringList Settings::stringListValue(QAnyStringView key)
     // A list of one is written as a plain value and comes back as text.
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList();
-    return {value.toString()};
+    return { value.toString() };
 }
 
 std::optional<std::string> Settings::jsonText(QAnyStringView key)
@@ -308,15 +322,30 @@ bool Settings::freshBool(QAnyStringView key)
     return boolValue(key);
 }
 
-void Settings::setBool(QAnyStringView key, bool value) { storeValue(key, value); }
+void Settings::setBool(QAnyStringView key, bool value)
+{
+    storeValue(key, value);
+}
 
-void Settings::setInt(QAnyStringView key, std::int64_t value) { storeValue(key, QVariant::fromValue<qlonglong>(value)); }
+void Settings::setInt(QAnyStringView key, std::int64_t value)
+{
+    storeValue(key, QVariant::fromValue<qlonglong>(value));
+}
 
-void Settings::setDouble(QAnyStringView key, double value) { storeValue(key, value); }
+void Settings::setDouble(QAnyStringView key, double value)
+{
+    storeValue(key, value);
+}
 
-void Settings::setString(QAnyStringView key, const QString& value) { storeValue(key, value); }
+void Settings::setString(QAnyStringView key, const QString& value)
+{
+    storeValue(key, value);
+}
 
-void Settings::setStringList(QAnyStringView key, const QStringList& value) { storeValue(key, value); }
+void Settings::setStringList(QAnyStringView key, const QStringList& value)
+{
+    storeValue(key, value);
+}
 
 void Settings::setJsonText(QAnyStringView key, const std::string& json)
 {
@@ -340,16 +369,16 @@ std::string_view Settings::oneOf(QAnyStringView key, std::initializer_list<std::
     return *allowed.begin();
 }
 
-void Settings::replaceJsonDocument(const char* key, const std::optional<std::string>& json,
-                                   const std::function<bool(std::string_view)>& decodes)
+void Settings::replaceJsonDocument(
+    const char* key, const std::optional<std::string>& json, const std::function<bool(std::string_view)>& decodes)
 {
     const std::optional<std::string> previous = jsonText(key);
     if (previous && !decodes(*previous)) {
         const QString aside = QString::fromLatin1(key) + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         setJsonText(aside, *previous);
-        logLine(QStringLiteral("the stored ") + QString::fromLatin1(key) + QStringLiteral(" could not be read; kept it as ")
-                + aside);
+        logLine(QStringLiteral("the stored ") + QString::fromLatin1(key)
+            + QStringLiteral(" could not be read; kept it as ") + aside);
     }
     if (json)
         setJsonText(key, *json);

@@ -84,10 +84,10 @@ signals:
     void shortcutsChanged();
 };
 
-// The one settings store (each subsystem reads its keys through a typed view of its own): an INI file at $XDG_CONFIG_HOME/Zorv/Zorvik.conf read through
-// QSettings. Defaults are registered in memory at every start and never written, so a user
-// who never changed a setting reads the running version's defaults. Every write reaches the
-// file at once. All functions are thread-safe.
+// The one settings store (each subsystem reads its keys through a typed view of its own): an INI file at
+// $XDG_CONFIG_HOME/Zorv/Zorvik.conf read through QSettings. Defaults are registered in memory at every start and never
+// written, so a user who never changed a setting reads the running version's defaults. Every write reaches the file at
+// once. All functions are thread-safe.
 //
 // A value read is, in order: the value stored in the file (when it converts to the asked
 // type), else the registered default, else false, 0, 0.0 or nothing.
@@ -134,8 +134,7 @@ public:
 
     // Enumerations stored as raw text: the case whose raw value equals the stored text
     // exactly, else `fallback`.
-    template <class E>
-    static E enumValue(QAnyStringView key, E fallback)
+    template <class E> static E enumValue(QAnyStringView key, E fallback)
     {
         const std::optional<QString> text = stringValue(key);
         if (!text)
@@ -151,8 +150,8 @@ public:
     // Writes a JSON document under the key (removes the key when `json` is absent), first
     // keeping stored data that `decodes` rejects under "<key>.unreadable-<time>" with a log
     // line, so a damaged document is never silently lost.
-    static void replaceJsonDocument(const char* key, const std::optional<std::string>& json,
-                                    const std::function<bool(std::string_view)>& decodes);
+    static void replaceJsonDocument(
+        const char* key, const std::optional<std::string>& json, const std::function<bool(std::string_view)>& decodes);
 
     // The action's shortcut; nothing when the stored text is empty or doesn't decode.
     static std::optional<Shortcut> shortcut(HotkeyAction action);

@@ -7,7 +7,8 @@
 
 namespace zorv {
 
-SettingsFileWatch::SettingsFileWatch(QObject* parent) : QObject(parent)
+SettingsFileWatch::SettingsFileWatch(QObject* parent)
+    : QObject(parent)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(100);

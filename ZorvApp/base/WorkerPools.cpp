@@ -11,7 +11,8 @@ WorkerPools* currentPools = nullptr;
 
 } // namespace
 
-WorkerPools::WorkerPools() : previous_(currentPools)
+WorkerPools::WorkerPools()
+    : previous_(currentPools)
 {
     encoding_.setMaxThreadCount(2);
     historyWriter_.setMaxThreadCount(2);

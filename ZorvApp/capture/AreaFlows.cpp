@@ -42,15 +42,15 @@ void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)>
     busy_ = true;
     run(screenUnderPointer(), [this, continuation = std::move(continuation)](QScreen* screen, Capture frozen) {
         QPointer<QScreen> shown(screen);
-        overlay_.present(frozen, screen,
-                         [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
-                             busy_ = false;
-                             if (!cut || !rect)
-                                 return;
-                             if (shown)
-                                 lastArea_ = LastArea {shown->name(), *rect};
-                             continuation(std::move(*cut), shown, *rect);
-                         });
+        overlay_.present(
+            frozen, screen, [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
+                busy_ = false;
+                if (!cut || !rect)
+                    return;
+                if (shown)
+                    lastArea_ = LastArea { shown->name(), *rect };
+                continuation(std::move(*cut), shown, *rect);
+            });
     });
 }
 
@@ -83,14 +83,14 @@ void CaptureCoordinator::repeatArea()
         busy_ = false;
         // The same rectangle in points, cut at the screen's scale now; the part that still lies
         // on the screen, nothing when none does.
-        const auto cut = PixelGeometry::cutRect(lastArea_->rect, capture.scale, capture.image.width(),
-                                                capture.image.height());
+        const auto cut
+            = PixelGeometry::cutRect(lastArea_->rect, capture.scale, capture.image.width(), capture.image.height());
         if (!cut)
             return;
         QImage image = capture.image.copy(cut->x, cut->y, cut->width, cut->height);
         if (image.isNull())
             return;
-        deliver(Capture {std::move(image), capture.scale, std::nullopt});
+        deliver(Capture { std::move(image), capture.scale, std::nullopt });
     });
 }
 

@@ -1,9 +1,9 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/base/ScreenUnderMouse.h"
-#include "ZorvApp/base/Log.h"
 
 namespace zorv {
 
@@ -47,6 +47,5 @@ void CaptureCoordinator::captureFullscreen()
         deliver(capture);
     });
 }
-
 
 } // namespace zorv

@@ -100,7 +100,7 @@ private:
     // Grabs one window off the main thread with our own windows out of the way, then delivers
     // it or alerts.
     void grabWindow(std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find,
-                    const QString& noWindow);
+        const QString& noWindow);
 
     static QList<QScreen*> sessionScreens();
     static void copyPlainText(const QString& text);

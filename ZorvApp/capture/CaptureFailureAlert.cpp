@@ -1,7 +1,7 @@
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 
-#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/base/PermissionProbe.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,8 +9,8 @@
 
 namespace zorv {
 
-CaptureFailureAlert::Text CaptureFailureAlert::text(bool granted, const QString& errorText, const QString& appPath,
-                                                    const QString& appID)
+CaptureFailureAlert::Text CaptureFailureAlert::text(
+    bool granted, const QString& errorText, const QString& appPath, const QString& appID)
 {
     Text text;
     text.message = granted ? QStringLiteral("Capture failed") : QStringLiteral("Screen Recording permission needed");
@@ -29,8 +29,8 @@ CaptureFailureAlert::Text CaptureFailureAlert::text(bool granted, const QString&
 void CaptureFailureAlert::show(const CaptureError& error, const std::function<void()>& showPermissions)
 {
     const bool granted = PermissionProbe::system()->screenCaptureGranted();
-    const Text words = text(granted, error.text(), QCoreApplication::applicationFilePath(),
-                            QGuiApplication::desktopFileName());
+    const Text words
+        = text(granted, error.text(), QCoreApplication::applicationFilePath(), QGuiApplication::desktopFileName());
     QMessageBox alert;
     alert.setIcon(QMessageBox::Warning);
     // Window lists and assistive tools name the alert by its message.

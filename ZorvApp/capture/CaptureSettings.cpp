@@ -14,7 +14,10 @@ int CaptureSettings::scrollMaxHeight()
     return static_cast<int>(Settings::clampedInt(SettingsKey::scrollMaxHeight, 1000, std::numeric_limits<int>::max()));
 }
 
-int CaptureSettings::scrollSpeed() { return static_cast<int>(Settings::clampedInt(SettingsKey::scrollSpeed, 1, 5)); }
+int CaptureSettings::scrollSpeed()
+{
+    return static_cast<int>(Settings::clampedInt(SettingsKey::scrollSpeed, 1, 5));
+}
 
 std::string_view CaptureSettings::exportFormatRaw()
 {
@@ -26,7 +29,10 @@ double CaptureSettings::exportQuality()
     return std::clamp(Settings::doubleValue(SettingsKey::exportQuality), 0.1, 1.0);
 }
 
-ColorFormat CaptureSettings::colorFormat() { return Settings::enumValue(SettingsKey::colorFormat, ColorFormat::hex); }
+ColorFormat CaptureSettings::colorFormat()
+{
+    return Settings::enumValue(SettingsKey::colorFormat, ColorFormat::hex);
+}
 
 void CaptureSettings::setColorFormat(ColorFormat format)
 {
@@ -49,7 +55,10 @@ QString CaptureSettings::filenameTemplate()
     return Settings::stringValue(SettingsKey::filenameTemplate).value_or(QString());
 }
 
-QString CaptureSettings::saveFolder() { return Settings::stringValue(SettingsKey::saveFolder).value_or(QString()); }
+QString CaptureSettings::saveFolder()
+{
+    return Settings::stringValue(SettingsKey::saveFolder).value_or(QString());
+}
 
 QString CaptureSettings::filenameForNow()
 {

@@ -4,7 +4,10 @@
 
 namespace zorv {
 
-FocusReturn::FocusReturn() : window_(QGuiApplication::focusWindow()) {}
+FocusReturn::FocusReturn()
+    : window_(QGuiApplication::focusWindow())
+{
+}
 
 void FocusReturn::restore() const
 {

@@ -7,7 +7,12 @@
 
 namespace zorv {
 
-LoupeView::LoupeView(QImage image, int pixels, double cell) : image_(std::move(image)), pixels_(pixels), cell_(cell) {}
+LoupeView::LoupeView(QImage image, int pixels, double cell)
+    : image_(std::move(image))
+    , pixels_(pixels)
+    , cell_(cell)
+{
+}
 
 void LoupeView::paint(QPainter& painter, QPointF origin, double cornerRadius) const
 {

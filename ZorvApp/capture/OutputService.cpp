@@ -2,12 +2,12 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/PngData.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/ClipboardImageData.h"
 #include "ZorvApp/capture/SaveNaming.h"
-#include "ZorvApp/base/Log.h"
-#include "ZorvApp/base/Settings.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/image/ImageScaling.h"
 #include "platform/image/HeifEncoder.h"
@@ -32,7 +32,6 @@ int dotsPerMetre(double scale)
 {
     return static_cast<int>(std::lround(72 * scale / 0.0254));
 }
-
 
 } // namespace
 
@@ -72,8 +71,8 @@ Capture OutputService::downscaledToPoints(const Capture& capture)
     if (!size || capture.image.isNull())
         return capture;
     const QImage rgba = asRgba8(capture.image);
-    RgbaImage small = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(),
-                                rgba.height(), *size);
+    RgbaImage small = downscale(
+        rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(), *size);
     if (small.isEmpty())
         return capture;
     QImage image = wrapImage(std::move(small), rgba.format() == QImage::Format_RGBX8888);
@@ -86,8 +85,8 @@ std::optional<QByteArray> OutputService::encodedData(const Capture& capture, Ima
     return encodedData(capture, format, applyDownscale, OutputSettings::current());
 }
 
-std::optional<QByteArray> OutputService::encodedData(const Capture& capture, ImageFormat format, bool applyDownscale,
-                                                     const OutputSettings& settings)
+std::optional<QByteArray> OutputService::encodedData(
+    const Capture& capture, ImageFormat format, bool applyDownscale, const OutputSettings& settings)
 {
     Capture source = applyDownscale && settings.downscaleTo1x ? downscaledToPoints(capture) : capture;
     QImage image = source.image;
@@ -125,9 +124,8 @@ std::optional<QByteArray> OutputService::encodedData(const Capture& capture, Ima
     }
     case ImageFormat::heic: {
         const QImage rgba = asRgba8(image);
-        std::vector<std::uint8_t> bytes
-            = encodeHeic(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(),
-                         std::clamp(settings.quality, 0.1, 1.0));
+        std::vector<std::uint8_t> bytes = encodeHeic(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()),
+            rgba.width(), rgba.height(), std::clamp(settings.quality, 0.1, 1.0));
         if (bytes.empty())
             return std::nullopt;
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -160,10 +158,11 @@ namespace {
 
 // Writes `bytes` under the first free name from `base` and `ext` in `folder`, never over an
 // existing file; a name taken between the check and the write moves on to the next one.
-AtomicFile::Result createUnique(const QDir& folder, const std::string& base, std::string_view ext,
-                                const QByteArray& bytes, QString* path)
+AtomicFile::Result createUnique(
+    const QDir& folder, const std::string& base, std::string_view ext, const QByteArray& bytes, QString* path)
 {
-    auto taken = [&](const std::string& name) { return QFileInfo::exists(folder.filePath(QString::fromStdString(name))); };
+    auto taken
+        = [&](const std::string& name) { return QFileInfo::exists(folder.filePath(QString::fromStdString(name))); };
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::optional<std::string> name = FilenameTemplate::uniqueFilename(base, ext, taken);
         if (!name)
@@ -178,8 +177,8 @@ AtomicFile::Result createUnique(const QDir& folder, const std::string& base, std
 
 } // namespace
 
-SaveOutcome OutputService::saveFile(const Capture& capture, std::optional<QByteArray> png,
-                                    const OutputSettings& settings)
+SaveOutcome OutputService::saveFile(
+    const Capture& capture, std::optional<QByteArray> png, const OutputSettings& settings)
 {
     SaveOutcome outcome;
     std::optional<QByteArray> bytes;
@@ -197,8 +196,8 @@ SaveOutcome OutputService::saveFile(const Capture& capture, std::optional<QByteA
     }
 
     const QString templateText = settings.filenameTemplate.isEmpty()
-        ? QString::fromUtf8(FilenameTemplate::defaultTemplate.data(),
-                            static_cast<qsizetype>(FilenameTemplate::defaultTemplate.size()))
+        ? QString::fromUtf8(
+            FilenameTemplate::defaultTemplate.data(), static_cast<qsizetype>(FilenameTemplate::defaultTemplate.size()))
         : settings.filenameTemplate;
     const std::string base = SaveNaming::safeBaseName(
         FilenameTemplate::render(templateText.toStdString(), std::chrono::system_clock::now(), std::nullopt));

@@ -25,8 +25,8 @@ struct OutputSettings {
     bool alsoSave1x = false;
     ImageFormat format = ImageFormat::png;
     double quality = 0.9; // 0.1 … 1
-    QString folder;       // resolved: absolute, "~" expanded
-    QString folderText;   // as the user set it, for messages
+    QString folder; // resolved: absolute, "~" expanded
+    QString folderText; // as the user set it, for messages
     QString filenameTemplate;
 
     // From the settings store, now.
@@ -41,7 +41,6 @@ struct SaveOutcome {
     std::optional<QString> location;
     QStringList logLines; // without the "Zorvik: " prefix
 };
-
 
 // The one place that encodes images for the outside world: PNG (with its resolution), JPEG on
 // white, HEIC, the clipboard, and saved files with their "@1x" copies. Encoding functions are
@@ -60,8 +59,8 @@ struct OutputService {
     // setting ask for it, converted to sRGB when asked, JPEG flattened on white, JPEG and HEIC
     // at the quality setting. Nothing when encoding fails.
     static std::optional<QByteArray> encodedData(const Capture& capture, ImageFormat format, bool applyDownscale);
-    static std::optional<QByteArray> encodedData(const Capture& capture, ImageFormat format, bool applyDownscale,
-                                                 const OutputSettings& settings);
+    static std::optional<QByteArray> encodedData(
+        const Capture& capture, ImageFormat format, bool applyDownscale, const OutputSettings& settings);
 
     // Puts the capture on the clipboard as PNG (TIFF on request), encoding it unless `png` is
     // given; when that fails the clipboard is left as it was.

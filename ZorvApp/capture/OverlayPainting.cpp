@@ -9,8 +9,8 @@ namespace zorv::OverlayPainting {
 void fill(QPainter& painter, const QRectF& rect, const QColor& colour)
 {
     for (double top = rect.top(); top < rect.bottom(); top += bandRows)
-        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min<double>(bandRows, rect.bottom() - top)),
-                         colour);
+        painter.fillRect(
+            QRectF(rect.left(), top, rect.width(), std::min<double>(bandRows, rect.bottom() - top)), colour);
 }
 
 void drawImage(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source)

@@ -60,8 +60,8 @@ QRect ScreenCaptureService::pixelGeometry(const QScreen* screen)
     return screenPixelGeometry(screen);
 }
 
-std::optional<DisplayInfo> ScreenCaptureService::displayFor(const QString& screenName, const QRect& pixelGeometry,
-                                                            const std::vector<DisplayInfo>& displays)
+std::optional<DisplayInfo> ScreenCaptureService::displayFor(
+    const QString& screenName, const QRect& pixelGeometry, const std::vector<DisplayInfo>& displays)
 {
     const std::string name = screenName.toStdString();
     for (const DisplayInfo& display : displays)
@@ -82,8 +82,9 @@ QImage ScreenCaptureService::toImage(RgbaImage pixels)
 void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
 {
     if (!screen) {
-        QTimer::singleShot(0, context_.get(),
-                           [done = std::move(done)] { done(Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} })); });
+        QTimer::singleShot(0, context_.get(), [done = std::move(done)] {
+            done(Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} }));
+        });
         return;
     }
     std::vector<QPointer<QWidget>> transients;
@@ -94,9 +95,8 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
             const QRect frame = window->frameGeometry();
             const double ratio = window->devicePixelRatioF();
             covered.push_back({ static_cast<int>(std::floor(frame.x() * ratio)),
-                                static_cast<int>(std::floor(frame.y() * ratio)),
-                                static_cast<int>(std::ceil(frame.width() * ratio)),
-                                static_cast<int>(std::ceil(frame.height() * ratio)) });
+                static_cast<int>(std::floor(frame.y() * ratio)), static_cast<int>(std::ceil(frame.width() * ratio)),
+                static_cast<int>(std::ceil(frame.height() * ratio)) });
         }
     }
     const QString name = screen->name();
@@ -111,7 +111,7 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
     std::shared_ptr<DisplayCapture> backend = backend_;
     std::shared_ptr<std::mutex> lock = grabLock_;
     WorkerPools::current().capture().start([=, this, transients = std::move(transients), covered = std::move(covered),
-                                            done = std::move(done)]() mutable {
+                                               done = std::move(done)]() mutable {
         std::vector<std::optional<RgbaImage>> before;
         {
             std::unique_lock<std::mutex> hold(*lock);
@@ -120,7 +120,7 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
         QMetaObject::invokeMethod(
             context.data(),
             [=, this, transients = std::move(transients), covered = std::move(covered), before = std::move(before),
-             done = std::move(done)]() mutable {
+                done = std::move(done)]() mutable {
                 std::vector<QPointer<QWidget>> hidden;
                 for (const QPointer<QWidget>& window : transients)
                     if (window && window->isVisible()) {
@@ -134,8 +134,8 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
     });
 }
 
-std::vector<std::optional<RgbaImage>> ScreenCaptureService::grabAreas(DisplayCapture& backend,
-                                                                      const std::vector<PixelRect>& areas)
+std::vector<std::optional<RgbaImage>> ScreenCaptureService::grabAreas(
+    DisplayCapture& backend, const std::vector<PixelRect>& areas)
 {
     std::vector<std::optional<RgbaImage>> pictures;
     pictures.reserve(areas.size());
@@ -147,7 +147,7 @@ std::vector<std::optional<RgbaImage>> ScreenCaptureService::grabAreas(DisplayCap
 }
 
 void ScreenCaptureService::waitUntilRedrawn(DisplayCapture& backend, const std::vector<PixelRect>& areas,
-                                            const std::vector<std::optional<RgbaImage>>& before, int limitMs)
+    const std::vector<std::optional<RgbaImage>>& before, int limitMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
@@ -164,15 +164,15 @@ void ScreenCaptureService::waitUntilRedrawn(DisplayCapture& backend, const std::
 }
 
 void ScreenCaptureService::grab(const QString& screenName, QRect geometry, double scale,
-                                std::vector<QPointer<QWidget>> hidden, std::vector<PixelRect> covered,
-                                std::vector<std::optional<RgbaImage>> before, Completion done)
+    std::vector<QPointer<QWidget>> hidden, std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before,
+    Completion done)
 {
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
     const int settle = settleMilliseconds;
     std::shared_ptr<std::mutex> lock = grabLock_;
     WorkerPools::current().capture().start([=, hidden = std::move(hidden), covered = std::move(covered),
-                                            before = std::move(before), done = std::move(done)]() mutable {
+                                               before = std::move(before), done = std::move(done)]() mutable {
         std::unique_lock<std::mutex> hold(*lock);
         if (!covered.empty())
             waitUntilRedrawn(*backend, covered, before, settle);

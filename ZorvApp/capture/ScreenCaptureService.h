@@ -70,8 +70,8 @@ public:
 
     // The display showing a screen: the one of the same name, else the one at the same place
     // and size in pixels.
-    static std::optional<DisplayInfo> displayFor(const QString& screenName, const QRect& pixelGeometry,
-                                                 const std::vector<DisplayInfo>& displays);
+    static std::optional<DisplayInfo> displayFor(
+        const QString& screenName, const QRect& pixelGeometry, const std::vector<DisplayInfo>& displays);
     // The screen's place and size in the desktop's pixels.
     static QRect pixelGeometry(const QScreen* screen);
 
@@ -81,12 +81,13 @@ public:
     // Waits, on the calling worker thread, until the areas differ from `before` and show the same
     // picture two looks in a row, or `limitMs` have passed.
     static void waitUntilRedrawn(DisplayCapture& backend, const std::vector<PixelRect>& areas,
-                                 const std::vector<std::optional<RgbaImage>>& before, int limitMs);
+        const std::vector<std::optional<RgbaImage>>& before, int limitMs);
 
 private:
-    static std::vector<std::optional<RgbaImage>> grabAreas(DisplayCapture& backend, const std::vector<PixelRect>& areas);
+    static std::vector<std::optional<RgbaImage>> grabAreas(
+        DisplayCapture& backend, const std::vector<PixelRect>& areas);
     void grab(const QString& screenName, QRect geometry, double scale, std::vector<QPointer<QWidget>> hidden,
-              std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before, Completion done);
+        std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before, Completion done);
 
     std::shared_ptr<DisplayCapture> backend_;
     // A backend serves one thread at a time.

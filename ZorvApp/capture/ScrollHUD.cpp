@@ -16,7 +16,10 @@ namespace zorv {
 
 ScrollHUD::ScrollHUD() = default;
 
-ScrollHUD::~ScrollHUD() { close(); }
+ScrollHUD::~ScrollHUD()
+{
+    close();
+}
 
 QRect ScrollHUD::frameFor(const QSize& size, const QRect& visibleFrame, const QRect& avoid)
 {
@@ -36,8 +39,9 @@ void ScrollHUD::show(QScreen* screen, const QString& message, std::function<void
     close();
     onDone_ = std::move(onDone);
 
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    auto* panel = new QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+            | Qt::WindowDoesNotAcceptFocus);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
@@ -91,7 +95,10 @@ void ScrollHUD::setMessage(const QString& message)
     }
 }
 
-QString ScrollHUD::message() const { return panel_ ? message_ : QString(); }
+QString ScrollHUD::message() const
+{
+    return panel_ ? message_ : QString();
+}
 
 void ScrollHUD::showMessage()
 {

@@ -27,8 +27,8 @@ namespace zorv {
 struct ScrollingCaptureSession::Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    bool abandoned = false;        // guarded by mutex
-    QObject* context = nullptr;    // guarded by mutex
+    bool abandoned = false; // guarded by mutex
+    QObject* context = nullptr; // guarded by mutex
     std::atomic<bool> finish { false };
 
     // Sleeps `ms`; false once the session is gone.
@@ -76,7 +76,7 @@ struct ScrollingCaptureSession::Job {
 struct ScrollingCaptureSession::Outcome {
     std::optional<RgbaImage> image;
     ScrollEnd end = ScrollEnd::running;
-    std::optional<std::string> failure;     // nothing is delivered
+    std::optional<std::string> failure; // nothing is delivered
     std::optional<std::string> composition; // the first frame stands in for the tall image
 };
 
@@ -95,7 +95,8 @@ QString ScrollingCaptureSession::automaticMessage()
 
 QString ScrollingCaptureSession::manualMessage()
 {
-    return QStringLiteral("Scroll the content yourself, then press Done  (allow Accessibility to scroll automatically)");
+    return QStringLiteral(
+        "Scroll the content yourself, then press Done  (allow Accessibility to scroll automatically)");
 }
 
 QString ScrollingCaptureSession::stoppedEarlyMessage()
@@ -103,15 +104,18 @@ QString ScrollingCaptureSession::stoppedEarlyMessage()
     return QStringLiteral("Stopped early: the content moved too far to line up");
 }
 
-QString ScrollingCaptureSession::failedMessage() { return QStringLiteral("Scrolling capture failed"); }
+QString ScrollingCaptureSession::failedMessage()
+{
+    return QStringLiteral("Scrolling capture failed");
+}
 
 QString ScrollingCaptureSession::keptFirstFrameMessage()
 {
     return QStringLiteral("Couldn't stitch the scrolling capture \u2014 kept its first frame");
 }
 
-ScrollingCaptureSession::ScrollingCaptureSession(QScreen* screen, Rect rect, ScreenCaptureService::AreaGrab grab,
-                                                 Tools tools)
+ScrollingCaptureSession::ScrollingCaptureSession(
+    QScreen* screen, Rect rect, ScreenCaptureService::AreaGrab grab, Tools tools)
     : screen_(screen)
     , rect_(rect.integral())
     , grab_(std::move(grab))
@@ -136,7 +140,10 @@ ScrollingCaptureSession::~ScrollingCaptureSession()
     restoreOwnWindows();
 }
 
-void ScrollingCaptureSession::requestFinish() { shared_->finish.store(true); }
+void ScrollingCaptureSession::requestFinish()
+{
+    shared_->finish.store(true);
+}
 
 void ScrollingCaptureSession::releaseEscape()
 {
@@ -177,15 +184,16 @@ void ScrollingCaptureSession::run(std::function<void(std::optional<Capture>)> do
     if (!region_ || !grab_) {
         Outcome outcome;
         outcome.failure = "the region lies on no screen";
-        shared_->post([outcome = std::move(outcome)](ScrollingCaptureSession& session) mutable {
-            session.finished(std::move(outcome));
-        });
+        shared_->post([outcome = std::move(outcome)](
+                          ScrollingCaptureSession& session) mutable { session.finished(std::move(outcome)); });
         return;
     }
 
-    const QRect globalPoints(screen_->geometry().topLeft() + QPoint(static_cast<int>(rect_.x), static_cast<int>(rect_.y)),
-                             QSize(static_cast<int>(rect_.width), static_cast<int>(rect_.height)));
-    hud_.show(screen_, automatic_ ? automaticMessage() : manualMessage(), [this] { requestFinish(); }, globalPoints);
+    const QRect globalPoints(
+        screen_->geometry().topLeft() + QPoint(static_cast<int>(rect_.x), static_cast<int>(rect_.y)),
+        QSize(static_cast<int>(rect_.width), static_cast<int>(rect_.height)));
+    hud_.show(
+        screen_, automatic_ ? automaticMessage() : manualMessage(), [this] { requestFinish(); }, globalPoints);
     hideOwnWindows(globalPoints);
     if (tools_.escapeKey) {
         tools_.escapeKey->onPressed = [this](std::uint32_t) { requestFinish(); };
@@ -206,9 +214,8 @@ void ScrollingCaptureSession::run(std::function<void(std::optional<Capture>)> do
         job.compose = [](const ScrollCaptureLoop& loop) { return loop.compose(); };
     WorkerPools::current().capture().start([job = std::move(job), shared = shared_]() mutable {
         Outcome outcome = work(job, *shared);
-        shared->post([outcome = std::move(outcome)](ScrollingCaptureSession& session) mutable {
-            session.finished(std::move(outcome));
-        });
+        shared->post([outcome = std::move(outcome)](
+                         ScrollingCaptureSession& session) mutable { session.finished(std::move(outcome)); });
     });
 }
 
@@ -283,14 +290,15 @@ void ScrollingCaptureSession::finished(Outcome outcome)
 
     if (outcome.failure || !outcome.image) {
         logLine(QStringLiteral("scrolling capture failed: ")
-                + QString::fromStdString(outcome.failure.value_or("no picture was taken")));
+            + QString::fromStdString(outcome.failure.value_or("no picture was taken")));
         Toast::show(failedMessage(), true);
         if (done)
             done(std::nullopt);
         return;
     }
     if (outcome.composition) {
-        logLine(QStringLiteral("couldn't stitch the scrolling capture: ") + QString::fromStdString(*outcome.composition));
+        logLine(
+            QStringLiteral("couldn't stitch the scrolling capture: ") + QString::fromStdString(*outcome.composition));
         Toast::show(keptFirstFrameMessage(), true);
     } else if (outcome.end == ScrollEnd::misaligned) {
         Toast::show(stoppedEarlyMessage(), true);

@@ -39,8 +39,8 @@ SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
         return view_;
     }
     auto* view = new SelectionView(capture, pickOnly);
-    view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                         | Qt::WindowStaysOnTopHint);
+    view->setWindowFlags(
+        Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->setWindowTitle(QStringLiteral("Zorvik selection"));
     view_ = view;

@@ -18,9 +18,9 @@ namespace zorv {
 
 // The full-screen chooser of an area or a pixel over a frozen frame of one screen. One
 // overlay lives as long as the capture coordinator and is reused, and so is its one view: its
-// window and frame buffer are made once (at start with `prepare`) and shown for every press. The window bypasses the window manager, stays above everything and takes the keyboard
-// and pointer by grabs, so it needs no compositor and leaves the focus where it was.
-// Main thread only.
+// window and frame buffer are made once (at start with `prepare`) and shown for every press. The window bypasses the
+// window manager, stays above everything and takes the keyboard and pointer by grabs, so it needs no compositor and
+// leaves the focus where it was. Main thread only.
 class SelectionOverlay : public QObject {
     Q_OBJECT
 public:

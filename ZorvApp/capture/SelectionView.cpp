@@ -28,12 +28,12 @@ constexpr int kSlack = 2;
 
 Point toPoint(QPointF p)
 {
-    return {p.x(), p.y()};
+    return { p.x(), p.y() };
 }
 
 QRectF toQRect(const Rect& r)
 {
-    return {r.x, r.y, r.width, r.height};
+    return { r.x, r.y, r.width, r.height };
 }
 
 QFont readoutFont(QFont font)
@@ -80,7 +80,8 @@ void SelectionView::reset(Capture capture, bool pickOnly)
         capture_.scale = 1;
     pickOnly_ = pickOnly;
     ended_ = false;
-    state_ = AreaSelection(Rect { 0, 0, capture_.image.width() / capture_.scale, capture_.image.height() / capture_.scale });
+    state_ = AreaSelection(
+        Rect { 0, 0, capture_.image.width() / capture_.scale, capture_.image.height() / capture_.scale });
     loupe_.setImage(capture_.image);
     copyFrame(capture_.image, frame_, dimmed_);
     frame_.setDevicePixelRatio(capture_.scale);
@@ -129,7 +130,7 @@ std::optional<RGBA> SelectionView::pixelColor(int x, int y) const
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
         return std::nullopt;
     const QRgb rgb = image.pixel(x, y);
-    return RGBA {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0, 1};
+    return RGBA { qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0, 1 };
 }
 
 void SelectionView::cancel()
@@ -184,7 +185,7 @@ void SelectionView::refresh()
     const QFontMetricsF metrics(font());
     const double infoWidth = OverlayLayout::chipPadding + kDotSide + OverlayLayout::chipGap
         + metrics.horizontalAdvance(infoText_) + OverlayLayout::chipPadding;
-    const Rect lens {lens_.x(), lens_.y(), lens_.width(), lens_.height()};
+    const Rect lens { lens_.x(), lens_.y(), lens_.width(), lens_.height() };
     infoChip_ = toQRect(OverlayLayout::infoChipFrame(lens, std::ceil(infoWidth)));
 
     if (state_.selection() && !pickOnly_) {
@@ -240,7 +241,7 @@ const QImage& SelectionView::sprite(Sprite& cache, QSizeF size, double radius, b
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.end();
-    cache = {size, dpr, std::move(image)};
+    cache = { size, dpr, std::move(image) };
     return cache.image;
 }
 
@@ -288,14 +289,16 @@ void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
     // Pieces outside the region are skipped, not just clipped: laying out text costs even so.
     const auto touches = [&region](const QRectF& r) { return region.intersects(r.toAlignedRect()); };
     if (!sizeChip_.isEmpty() && touches(sizeChip_)) {
-        OverlayPainting::drawImage(painter, sizeChip_.topLeft(), sprite(sizeSprite_, sizeChip_.size(), kChipRadius, true, dpr));
+        OverlayPainting::drawImage(
+            painter, sizeChip_.topLeft(), sprite(sizeSprite_, sizeChip_.size(), kChipRadius, true, dpr));
         painter.setPen(textColour);
         painter.drawText(sizeChip_, Qt::AlignCenter, sizeText_);
     }
 
     // Lens: a glass square holding the loupe.
     if (touches(lens_)) {
-        OverlayPainting::drawImage(painter, lens_.topLeft(), sprite(lensSprite_, lens_.size(), kLensRadius, false, dpr));
+        OverlayPainting::drawImage(
+            painter, lens_.topLeft(), sprite(lensSprite_, lens_.size(), kLensRadius, false, dpr));
         loupe_.paint(painter, lens_.topLeft() + QPointF(OverlayLayout::loupeInset, OverlayLayout::loupeInset));
     }
     if (!touches(infoChip_)) {
@@ -303,7 +306,8 @@ void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
         return;
     }
 
-    OverlayPainting::drawImage(painter, infoChip_.topLeft(), sprite(infoSprite_, infoChip_.size(), kChipRadius, true, dpr));
+    OverlayPainting::drawImage(
+        painter, infoChip_.topLeft(), sprite(infoSprite_, infoChip_.size(), kChipRadius, true, dpr));
     const double contentLeft = infoChip_.left() + OverlayLayout::chipPadding;
     const QRectF dot(contentLeft, infoChip_.center().y() - kDotSide / 2, kDotSide, kDotSide);
     if (color_) {
@@ -314,8 +318,7 @@ void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
     }
     painter.setPen(textColour);
     const QRectF text(dot.right() + OverlayLayout::chipGap, infoChip_.top(),
-                      infoChip_.right() - OverlayLayout::chipPadding - dot.right() - OverlayLayout::chipGap,
-                      infoChip_.height());
+        infoChip_.right() - OverlayLayout::chipPadding - dot.right() - OverlayLayout::chipGap, infoChip_.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, infoText_);
     painter.restore();
 }
@@ -373,7 +376,7 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
         finish(std::nullopt, std::nullopt);
         return;
     }
-    finish(Capture {std::move(image), capture_.scale, std::nullopt}, rect);
+    finish(Capture { std::move(image), capture_.scale, std::nullopt }, rect);
 }
 
 void SelectionView::keyPressEvent(QKeyEvent* event)

@@ -209,7 +209,9 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
         if (tool_ == Tool::crop)
             updateCropCursor(event->position());
         else
-            setCursor(tool_ == Tool::text ? Qt::IBeamCursor : tool_ == Tool::select ? Qt::ArrowCursor : Qt::CrossCursor);
+            setCursor(tool_ == Tool::text   ? Qt::IBeamCursor
+                    : tool_ == Tool::select ? Qt::ArrowCursor
+                                            : Qt::CrossCursor);
         return;
     }
     if (tool_ == Tool::crop) {
@@ -583,7 +585,8 @@ bool CanvasView::textFieldKey(QKeyEvent* event)
     // Steps go by whole user-perceived characters: an emoji sequence or a letter with its
     // accents is deleted and crossed as one.
     const QString text = field->text();
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    const std::u16string_view units(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
     const auto cursor = static_cast<std::size_t>(field->cursorPosition());
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (field->hasSelectedText()) {
@@ -604,8 +607,8 @@ bool CanvasView::textFieldKey(QKeyEvent* event)
         field->setCursorPosition(key == Qt::Key_Left ? start : end);
         return true;
     }
-    const std::size_t target
-        = key == Qt::Key_Left ? text::previousGraphemeBoundary(units, cursor) : text::nextGraphemeBoundary(units, cursor);
+    const std::size_t target = key == Qt::Key_Left ? text::previousGraphemeBoundary(units, cursor)
+                                                   : text::nextGraphemeBoundary(units, cursor);
     if (shift) {
         int anchor = static_cast<int>(cursor);
         if (field->hasSelectedText())

@@ -51,9 +51,10 @@ void EditorSettings::setStylePresets(const std::vector<StylePreset>& presets)
         const std::optional<json::Json> parsed = json::parse(*stored);
         const bool emptyList = parsed && parsed->is_array() && parsed->empty();
         if (!emptyList && StylePreset::decode(*stored).empty()) {
-            const QString aside = QStringLiteral("%1.unreadable-%2")
-                                      .arg(QLatin1String(SettingsKey::stylePresets))
-                                      .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+            const QString aside
+                = QStringLiteral("%1.unreadable-%2")
+                      .arg(QLatin1String(SettingsKey::stylePresets))
+                      .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
             Settings::setString(aside, QString::fromStdString(*stored));
             logLine(QStringLiteral("couldn't read the saved styles; kept them as \"%1\"").arg(aside));
         }

@@ -74,12 +74,10 @@ void ZoomView::setMode(const Mode& mode)
 {
     const QSize visible = viewport()->size();
     const QSize before = document_->size();
-    const double cx = before.width() > 0
-        ? (horizontalScrollBar()->value() + visible.width() / 2.0) / before.width()
-        : 0.5;
-    const double cy = before.height() > 0
-        ? (verticalScrollBar()->value() + visible.height() / 2.0) / before.height()
-        : 0.5;
+    const double cx
+        = before.width() > 0 ? (horizontalScrollBar()->value() + visible.width() / 2.0) / before.width() : 0.5;
+    const double cy
+        = before.height() > 0 ? (verticalScrollBar()->value() + visible.height() / 2.0) / before.height() : 0.5;
     mode_ = mode;
     relayout();
     const QSize after = document_->size();

@@ -35,7 +35,8 @@ constexpr char kRowMime[] = "application/x-zorv-background-row";
 // The dashed outline shown while files hover over the pane; it takes no input.
 class DropOutline : public QWidget {
 public:
-    explicit DropOutline(QWidget* parent) : QWidget(parent)
+    explicit DropOutline(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -46,7 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(palette().color(QPalette::Highlight), 2);
-        pen.setDashPattern({3, 2}); // 6 on, 4 off at this width
+        pen.setDashPattern({ 3, 2 }); // 6 on, 4 off at this width
         painter.setPen(pen);
         painter.drawRoundedRect(QRectF(rect()).adjusted(9, 9, -9, -9), 10, 10);
     }
@@ -76,7 +77,9 @@ QImage roundedThumbnail(const QImage& image)
 } // namespace
 
 BackgroundRow::BackgroundRow(BackgroundStore& store, CustomBackground background, QWidget* parent)
-    : QWidget(parent), store_(store), background_(std::move(background))
+    : QWidget(parent)
+    , store_(store)
+    , background_(std::move(background))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
@@ -188,8 +191,8 @@ QImage BackgroundRow::thumbnail(BackgroundStore& store, const CustomBackground& 
         BackgroundDrawing::drawGradient(*fill, rect, painter, true);
     else
         // Resolved the way Present mode resolves it; a missing file draws the first built-in gradient.
-        BackgroundDrawing::draw(store.fill(Presentation::Backdrop::custom(background.id)), BackgroundImageOptions {},
-                                rect, painter);
+        BackgroundDrawing::draw(
+            store.fill(Presentation::Backdrop::custom(background.id)), BackgroundImageOptions {}, rect, painter);
     return image;
 }
 
@@ -248,7 +251,9 @@ void BackgroundRow::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::MoveAction);
 }
 
-BackgroundsPane::BackgroundsPane(BackgroundStore& store, QWidget* parent) : QWidget(parent), store_(store)
+BackgroundsPane::BackgroundsPane(BackgroundStore& store, QWidget* parent)
+    : QWidget(parent)
+    , store_(store)
 {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
@@ -261,9 +266,10 @@ BackgroundsPane::BackgroundsPane(BackgroundStore& store, QWidget* parent) : QWid
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(4);
-    empty_ = SettingsForm::secondaryLabel(QStringLiteral("Add an image or make a gradient. They show under Yours in the "
-                                                         "Background section of Present mode and the recording editor."),
-                                          0);
+    empty_
+        = SettingsForm::secondaryLabel(QStringLiteral("Add an image or make a gradient. They show under Yours in the "
+                                                      "Background section of Present mode and the recording editor."),
+            0);
     listLayout_->addWidget(empty_);
     form->addWide(list_);
     form->addFooter(QStringLiteral(
@@ -300,8 +306,8 @@ void BackgroundsPane::reload()
     std::vector<BackgroundRow*> old = rows_;
     for (const CustomBackground& background : backgrounds) {
         // Rows keep their identity by id, so a field being typed in survives a reload.
-        auto found = std::find_if(old.begin(), old.end(),
-                                  [&](BackgroundRow* row) { return row && row->background().id == background.id; });
+        auto found = std::find_if(
+            old.begin(), old.end(), [&](BackgroundRow* row) { return row && row->background().id == background.id; });
         BackgroundRow* row = nullptr;
         if (found != old.end()) {
             row = *found;
@@ -332,20 +338,19 @@ void BackgroundsPane::reload()
 
 void BackgroundsPane::newGradient()
 {
-    GradientBuilder::presentNew(QApplication::activeWindow(), BuiltInGradients::at(0).fill,
-                                QStringLiteral("Gradient"), [store = &store_](const CustomBackground& made) {
-                                    store->edit([&](BackgroundLibrary& library) { library.add(made); });
-                                });
+    GradientBuilder::presentNew(QApplication::activeWindow(), BuiltInGradients::at(0).fill, QStringLiteral("Gradient"),
+        [store = &store_](
+            const CustomBackground& made) { store->edit([&](BackgroundLibrary& library) { library.add(made); }); });
 }
 
 void BackgroundsPane::edit(const CustomBackground& background)
 {
     if (!background.content.gradientFill())
         return;
-    GradientBuilder::presentEdit(QApplication::activeWindow(), background,
-                                 [store = &store_](const CustomBackground& edited) {
-                                     store->edit([&](BackgroundLibrary& library) { library.update(edited); });
-                                 });
+    GradientBuilder::presentEdit(
+        QApplication::activeWindow(), background, [store = &store_](const CustomBackground& edited) {
+            store->edit([&](BackgroundLibrary& library) { library.update(edited); });
+        });
 }
 
 void BackgroundsPane::moveBackground(const CustomBackground& background, int offset)
@@ -371,8 +376,8 @@ void BackgroundsPane::reorder(int source, int destination)
 
 void BackgroundsPane::requestDelete(const CustomBackground& background)
 {
-    const QString title = QStringLiteral("Delete \u201C") + QString::fromStdString(background.name)
-                          + QStringLiteral("\u201D?");
+    const QString title
+        = QStringLiteral("Delete \u201C") + QString::fromStdString(background.name) + QStringLiteral("\u201D?");
     const QString text = QStringLiteral("Captures and recordings that use it switch to the default gradient.");
     bool confirmed = false;
     if (confirmDelete) {
@@ -394,8 +399,8 @@ void BackgroundsPane::addImage()
     if (chooseImages) {
         files = chooseImages(this);
     } else {
-        QFileDialog dialog(this, QStringLiteral(
-                                     "Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
+        QFileDialog dialog(this,
+            QStringLiteral("Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.svg *.gif *.bmp "
                                             "*.webp)"));
@@ -415,7 +420,10 @@ bool BackgroundsPane::isImageFile(const QString& path)
         return false;
     if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif"))
         return true;
-    return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/"));
+    return QMimeDatabase()
+        .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+        .name()
+        .startsWith(QLatin1String("image/"));
 }
 
 bool BackgroundsPane::dropFiles(const QStringList& paths)

@@ -17,7 +17,10 @@ namespace {
 // The editor's window. Closing it by the title bar is a Cancel, so the editor can open again.
 class GradientBuilderWindow : public QDialog {
 public:
-    explicit GradientBuilderWindow(QWidget* parent) : QDialog(parent) {}
+    explicit GradientBuilderWindow(QWidget* parent)
+        : QDialog(parent)
+    {
+    }
     GradientBuilderView* form = nullptr;
 
 protected:
@@ -48,7 +51,7 @@ QPointer<GradientBuilderWindow>& open()
 namespace GradientBuilder {
 
 void present(QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
-             const QString& name, std::function<void(const CustomBackground&)> onSave)
+    const QString& name, std::function<void(const CustomBackground&)> onSave)
 {
     if (open()) {
         open()->raise();
@@ -62,17 +65,17 @@ void present(QWidget* parent, const std::optional<CustomBackground>& editing, co
     window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     QPointer<GradientBuilderWindow> guard(window);
-    auto* form = new GradientBuilderView(id, !editing, name, start,
-                                         [guard, onSave = std::move(onSave)](std::optional<CustomBackground> result) {
-                                             if (guard) {
-                                                 guard->form = nullptr;
-                                                 guard->hide();
-                                                 guard->deleteLater();
-                                             }
-                                             open() = nullptr;
-                                             if (result && onSave)
-                                                 onSave(*result);
-                                         });
+    auto* form = new GradientBuilderView(
+        id, !editing, name, start, [guard, onSave = std::move(onSave)](std::optional<CustomBackground> result) {
+            if (guard) {
+                guard->form = nullptr;
+                guard->hide();
+                guard->deleteLater();
+            }
+            open() = nullptr;
+            if (result && onSave)
+                onSave(*result);
+        });
     window->form = form;
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,13 +103,13 @@ GradientBuilderView* openForm()
 }
 
 void presentNew(QWidget* parent, const GradientFill& start, const QString& name,
-                std::function<void(const CustomBackground&)> onSave)
+    std::function<void(const CustomBackground&)> onSave)
 {
     present(parent, std::nullopt, start, name, std::move(onSave));
 }
 
-void presentEdit(QWidget* parent, const CustomBackground& background,
-                 std::function<void(const CustomBackground&)> onSave)
+void presentEdit(
+    QWidget* parent, const CustomBackground& background, std::function<void(const CustomBackground&)> onSave)
 {
     const GradientFill* fill = background.content.gradientFill();
     if (!fill)

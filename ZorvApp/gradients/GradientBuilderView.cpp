@@ -73,8 +73,8 @@ bool validIndex(int index, std::size_t size)
 const std::vector<RGBA>& GradientBuilderView::defaultSwatches()
 {
     static const std::vector<RGBA> swatches = [] {
-        const std::uint32_t hex[] = {0xFF6B6B, 0xFF9F1C, 0xFFD93D, 0x6BCB77, 0x2EC4B6, 0x4D96FF, 0x7F7FD5, 0xC77DFF,
-                                     0xFF8FAB, 0xFFC8A2, 0xF5F5F7, 0xD1D1D6, 0x8E8E93, 0x3A3A3C, 0x1C1C1E, 0x0B1026};
+        const std::uint32_t hex[] = { 0xFF6B6B, 0xFF9F1C, 0xFFD93D, 0x6BCB77, 0x2EC4B6, 0x4D96FF, 0x7F7FD5, 0xC77DFF,
+            0xFF8FAB, 0xFFC8A2, 0xF5F5F7, 0xD1D1D6, 0x8E8E93, 0x3A3A3C, 0x1C1C1E, 0x0B1026 };
         std::vector<RGBA> colors;
         for (std::uint32_t value : hex)
             colors.push_back(RGBA::fromHex(value));
@@ -91,8 +91,8 @@ QString GradientBuilderView::angleText(double angle)
     return QStringLiteral("%1\u00B0").arg(static_cast<long long>(rounded));
 }
 
-GradientBuilderView::GradientBuilderView(std::string id, bool isNew, const QString& name, GradientFill fill,
-                                         Done onDone, QWidget* parent)
+GradientBuilderView::GradientBuilderView(
+    std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone, QWidget* parent)
     : QWidget(parent)
     , id_(std::move(id))
     , isNew_(isNew)
@@ -124,17 +124,17 @@ GradientBuilderView::GradientBuilderView(std::string id, bool isNew, const QStri
     auto* kindRow = new QHBoxLayout;
     kindRow->setSpacing(0);
     kinds_ = new QButtonGroup(this);
-    const std::pair<GradientFill::Kind, QString> kindTitles[] = {{GradientFill::Kind::linear, QStringLiteral("Linear")},
-                                                                 {GradientFill::Kind::radial, QStringLiteral("Radial")},
-                                                                 {GradientFill::Kind::mesh, QStringLiteral("Mesh")}};
+    const std::pair<GradientFill::Kind, QString> kindTitles[]
+        = { { GradientFill::Kind::linear, QStringLiteral("Linear") },
+              { GradientFill::Kind::radial, QStringLiteral("Radial") },
+              { GradientFill::Kind::mesh, QStringLiteral("Mesh") } };
     for (const auto& [kind, title] : kindTitles) {
         QPushButton* button = segment(title);
         kinds_->addButton(button, static_cast<int>(kind));
         kindRow->addWidget(button);
     }
     kindRow->addStretch(1);
-    connect(kinds_, &QButtonGroup::idClicked, this,
-            [this](int id) { setKind(static_cast<GradientFill::Kind>(id)); });
+    connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) { setKind(static_cast<GradientFill::Kind>(id)); });
     kindRow->setContentsMargins(GradientPreview::kMargin, 0, 0, 0);
     leftColumn->addLayout(kindRow);
 
@@ -145,7 +145,8 @@ GradientBuilderView::GradientBuilderView(std::string id, bool isNew, const QStri
     stopsBar_->onChange = [this] { refresh(); };
     auto* barRow = new QHBoxLayout;
     // Lined up with the picture: the bar's own inset plus this margin make the preview's.
-    barRow->setContentsMargins(GradientPreview::kMargin - StopsBar::kInset, 0, GradientPreview::kMargin - StopsBar::kInset, 0);
+    barRow->setContentsMargins(
+        GradientPreview::kMargin - StopsBar::kInset, 0, GradientPreview::kMargin - StopsBar::kInset, 0);
     barRow->addWidget(stopsBar_);
     leftColumn->addLayout(barRow);
     hint_ = secondary({});
@@ -215,7 +216,7 @@ GradientBuilderView::GradientBuilderView(std::string id, bool isNew, const QStri
     grids_->setExclusive(false);
     auto* gridSegments = new QHBoxLayout;
     gridSegments->setSpacing(0);
-    for (int cells : {2, 3}) {
+    for (int cells : { 2, 3 }) {
         QPushButton* button = segment(QStringLiteral("%1\u00D7%1").arg(cells));
         grids_->addButton(button, cells);
         gridSegments->addWidget(button);
@@ -269,7 +270,7 @@ void GradientBuilderView::setKind(GradientFill::Kind kind)
     }
     // A mesh without colours (written elsewhere) has nothing to make stops from; its stops stay.
     if (kind != GradientFill::Kind::mesh && fill_.stops.size() < 2 && fill_.mesh && !fill_.mesh->colors.empty())
-        fill_.stops = {{fill_.mesh->colors.front(), 0}, {fill_.mesh->colors.back(), 1}};
+        fill_.stops = { { fill_.mesh->colors.front(), 0 }, { fill_.mesh->colors.back(), 1 } };
     fill_.kind = kind;
     selectedStop_ = fill_.stops.empty() ? 0 : std::min(selectedStop_, static_cast<int>(fill_.stops.size()) - 1);
     refresh();
@@ -277,7 +278,7 @@ void GradientBuilderView::setKind(GradientFill::Kind kind)
 
 RGBA GradientBuilderView::stopColor() const
 {
-    return validIndex(selectedStop_, fill_.stops.size()) ? fill_.stops[selectedStop_].color : RGBA {1, 1, 1, 1};
+    return validIndex(selectedStop_, fill_.stops.size()) ? fill_.stops[selectedStop_].color : RGBA { 1, 1, 1, 1 };
 }
 
 void GradientBuilderView::setStopColor(const RGBA& color)
@@ -291,7 +292,7 @@ void GradientBuilderView::setStopColor(const RGBA& color)
 RGBA GradientBuilderView::pointColor() const
 {
     if (!fill_.mesh || !validIndex(selectedPoint_, fill_.mesh->colors.size()))
-        return RGBA {1, 1, 1, 1};
+        return RGBA { 1, 1, 1, 1 };
     return fill_.mesh->colors[selectedPoint_];
 }
 
@@ -355,7 +356,7 @@ void GradientBuilderView::refresh()
     }
     angleLabel_->setText(angleText(fill_.angle));
     removeStop_->setEnabled(fill_.stops.size() >= 3);
-    for (int cells : {2, 3})
+    for (int cells : { 2, 3 })
         gridButton(cells)->setChecked(fill_.mesh && fill_.mesh->columns == cells + 1);
 }
 
@@ -369,12 +370,11 @@ void GradientBuilderView::save()
         for (const auto& stop : fill_.stops)
             colors.push_back(stop.color);
     }
-    PresentSettings::setRecentBackgroundColors(
-        RGBA::recentList(colors, PresentSettings::recentBackgroundColors(), 8));
+    PresentSettings::setRecentBackgroundColors(RGBA::recentList(colors, PresentSettings::recentBackgroundColors(), 8));
     QString name = name_->text().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Gradient");
-    finish(CustomBackground {id_, name.toStdString(), CustomBackground::Content::gradient(fill_)});
+    finish(CustomBackground { id_, name.toStdString(), CustomBackground::Content::gradient(fill_) });
 }
 
 void GradientBuilderView::cancel()

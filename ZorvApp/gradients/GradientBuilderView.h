@@ -30,8 +30,8 @@ class GradientBuilderView : public QWidget {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<CustomBackground>)>;
-    GradientBuilderView(std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone,
-                        QWidget* parent = nullptr);
+    GradientBuilderView(
+        std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone, QWidget* parent = nullptr);
 
     const GradientFill& fill() const { return fill_; }
     int selectedStop() const { return selectedStop_; }

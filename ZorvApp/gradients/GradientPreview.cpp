@@ -39,7 +39,10 @@ void drawKnob(QPainter& painter, QPointF center, std::optional<RGBA> color, bool
 } // namespace
 
 GradientPreview::GradientPreview(GradientFill* fill, int* selectedPoint, QSize size, QWidget* parent)
-    : QWidget(parent), fill_(fill), selectedPoint_(selectedPoint), pictureSize_(size)
+    : QWidget(parent)
+    , fill_(fill)
+    , selectedPoint_(selectedPoint)
+    , pictureSize_(size)
 {
     setFixedSize(size.grownBy(QMargins(kMargin, kMargin, kMargin, kMargin)));
     setAccessibleName(QStringLiteral("Gradient preview"));
@@ -109,10 +112,10 @@ void GradientPreview::paintEvent(QPaintEvent*)
             const GradientMesh& mesh = *fill_->mesh;
             for (std::size_t i = 0; i < mesh.points.size(); ++i) {
                 // A mesh short of colours (written elsewhere) shows hollow knobs for the rest.
-                const std::optional<RGBA> color =
-                    i < mesh.colors.size() ? std::optional<RGBA>(mesh.colors[i]) : std::nullopt;
+                const std::optional<RGBA> color
+                    = i < mesh.colors.size() ? std::optional<RGBA>(mesh.colors[i]) : std::nullopt;
                 drawKnob(painter, QPointF(mesh.points[i].x * w, mesh.points[i].y * h), color,
-                         static_cast<int>(i) == *selectedPoint_, accent);
+                    static_cast<int>(i) == *selectedPoint_, accent);
             }
         }
         break;
@@ -168,7 +171,7 @@ void GradientPreview::dragged(QPointF location, Qt::KeyboardModifiers modifiers)
         break;
     }
     case GradientFill::Kind::radial:
-        fill_->center = Point {std::clamp(location.x() / w, 0.0, 1.0), std::clamp(location.y() / h, 0.0, 1.0)};
+        fill_->center = Point { std::clamp(location.x() / w, 0.0, 1.0), std::clamp(location.y() / h, 0.0, 1.0) };
         break;
     case GradientFill::Kind::mesh:
         // Only a caught knob moves; the picture itself ignores drags.
@@ -176,7 +179,7 @@ void GradientPreview::dragged(QPointF location, Qt::KeyboardModifiers modifiers)
             return;
         *selectedPoint_ = draggedKnob_;
         if (fill_->mesh)
-            fill_->mesh->move(draggedKnob_, Point {location.x() / w, location.y() / h});
+            fill_->mesh->move(draggedKnob_, Point { location.x() / w, location.y() / h });
         break;
     }
     update();

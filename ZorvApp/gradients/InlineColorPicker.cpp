@@ -46,7 +46,9 @@ QColor primary(double opacity)
 
 class SaturationSquare : public QWidget {
 public:
-    explicit SaturationSquare(InlineColorPicker* picker) : QWidget(picker), picker_(picker)
+    explicit SaturationSquare(InlineColorPicker* picker)
+        : QWidget(picker)
+        , picker_(picker)
     {
         // Room for the marker, which may stand half outside the square.
         setFixedSize(kSquareWidth + 14, kSquareHeight + 14);
@@ -113,7 +115,9 @@ private:
 
 class HueSlider : public QWidget {
 public:
-    explicit HueSlider(InlineColorPicker* picker) : QWidget(picker), picker_(picker)
+    explicit HueSlider(InlineColorPicker* picker)
+        : QWidget(picker)
+        , picker_(picker)
     {
         setFixedHeight(kThumb);
         setMinimumWidth(kThumb * 4);
@@ -123,8 +127,7 @@ public:
 
     void refresh()
     {
-        setAccessibleDescription(
-            QStringLiteral("%1 degrees").arg(static_cast<long long>(std::round(picker_->hue()))));
+        setAccessibleDescription(QStringLiteral("%1 degrees").arg(static_cast<long long>(std::round(picker_->hue()))));
         update();
     }
 
@@ -168,9 +171,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        const int step = event->key() == Qt::Key_Right || event->key() == Qt::Key_Up     ? 5
-                         : event->key() == Qt::Key_Left || event->key() == Qt::Key_Down ? -5
-                                                                                         : 0;
+        const int step = event->key() == Qt::Key_Right || event->key() == Qt::Key_Up ? 5
+            : event->key() == Qt::Key_Left || event->key() == Qt::Key_Down           ? -5
+                                                                                     : 0;
         if (step == 0)
             return QWidget::keyPressEvent(event);
         picker_->setHueFromUser(std::clamp(picker_->hue() + step, 0.0, 360.0));
@@ -182,7 +185,10 @@ private:
 
 class SwatchCell : public QAbstractButton {
 public:
-    SwatchCell(const RGBA& color, InlineColorPicker* picker) : QAbstractButton(picker), color_(color), picker_(picker)
+    SwatchCell(const RGBA& color, InlineColorPicker* picker)
+        : QAbstractButton(picker)
+        , color_(color)
+        , picker_(picker)
     {
         setFixedSize(22, 22);
         const QString hex = QString::fromStdString(color.hexString());
@@ -217,7 +223,8 @@ std::function<void(InlineColorPicker::PickCompletion)>& InlineColorPicker::pickS
 }
 
 InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent)
-    : QWidget(parent), swatches_(std::move(swatches))
+    : QWidget(parent)
+    , swatches_(std::move(swatches))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +271,7 @@ InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent
         pickScreenColor()([self](std::optional<RGBA> picked) {
             if (!self || !picked)
                 return;
-            self->userSet(RGBA {picked->r, picked->g, picked->b, 1});
+            self->userSet(RGBA { picked->r, picked->g, picked->b, 1 });
         });
     });
     hexRow->addWidget(eyedropper_);
@@ -291,7 +298,7 @@ InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent
         if (!chosen.isValid())
             return;
         const RGBA read = toRgba(chosen.toRgb());
-        userSet(RGBA {read.r, read.g, read.b, 1});
+        userSet(RGBA { read.r, read.g, read.b, 1 });
     });
     column->addWidget(more_, 0, Qt::AlignLeft);
     column->addStretch(1);

@@ -55,7 +55,7 @@ private:
     void userSet(const RGBA& color);
     void sync();
 
-    RGBA color_ {1, 1, 1, 1};
+    RGBA color_ { 1, 1, 1, 1 };
     double hue_ = 0;
     std::vector<RGBA> swatches_;
     QWidget* square_;

@@ -12,7 +12,9 @@
 namespace zorv {
 
 StopsBar::StopsBar(GradientFill* fill, int* selected, QWidget* parent)
-    : QWidget(parent), fill_(fill), selected_(selected)
+    : QWidget(parent)
+    , fill_(fill)
+    , selected_(selected)
 {
     setFixedHeight(kHeight);
     setMinimumWidth(120);
@@ -94,7 +96,7 @@ void StopsBar::mousePressEvent(QMouseEvent* event)
         return;
     const double t = locationAt(at.x());
     const RGBA color = fill_->color(t);
-    fill_->stops.push_back({color, t});
+    fill_->stops.push_back({ color, t });
     *selected_ = static_cast<int>(fill_->stops.size()) - 1;
     changed();
 }

@@ -4,7 +4,10 @@
 
 namespace zorv {
 
-int HistorySettings::historyLimit() { return static_cast<int>(Settings::clampedInt(SettingsKey::historyLimit, 1, 1000)); }
+int HistorySettings::historyLimit()
+{
+    return static_cast<int>(Settings::clampedInt(SettingsKey::historyLimit, 1, 1000));
+}
 
 int HistorySettings::recordingHistoryLimit()
 {

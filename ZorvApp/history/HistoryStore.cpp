@@ -4,8 +4,8 @@
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
-#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "core/image/ImageScaling.h"
 #include "core/util/Uuid.h"
 #include "platform/image/PngEncoder.h"
@@ -106,8 +106,7 @@ AtomicFile::Result writeMeta(const QString& folder, const HistoryMeta& meta)
     const auto encoded = meta.encoded();
     if (!encoded)
         return { AtomicFile::Status::failed, QString::fromStdString(encoded.error()) };
-    return AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kMeta),
-                               QByteArray::fromStdString(*encoded));
+    return AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kMeta), QByteArray::fromStdString(*encoded));
 }
 
 void waitForWrites(const std::string& id)
@@ -142,13 +141,15 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
     } else if (gone()) {
         return errors;
     } else {
-        const AtomicFile::Result original = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kOriginal), *png);
+        const AtomicFile::Result original
+            = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kOriginal), *png);
         if (!original.ok())
             errors << QStringLiteral("failed to save history image: ") + original.error;
     }
     if (errors.isEmpty() && !gone()) {
         if (const std::optional<QByteArray> thumbnail = HistoryStore::thumbnailPNG(image)) {
-            const AtomicFile::Result thumb = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kThumbnail), *thumbnail);
+            const AtomicFile::Result thumb
+                = AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kThumbnail), *thumbnail);
             if (!thumb.ok())
                 errors << QStringLiteral("failed to save history image: ") + thumb.error;
         }
@@ -258,7 +259,8 @@ std::vector<HistoryEntry> HistoryStore::entries()
             continue;
         // An entry whose image never arrived (the process was killed mid-capture) is no entry,
         // unless its image is still being written.
-        if (!pendingWrites().count(name) && !QFileInfo(item.filePath() + QLatin1Char('/') + QLatin1String(kOriginal)).isFile())
+        if (!pendingWrites().count(name)
+            && !QFileInfo(item.filePath() + QLatin1Char('/') + QLatin1String(kOriginal)).isFile())
             continue;
         std::optional<HistoryMeta> meta = readMeta(item.filePath());
         if (!meta || meta->id != name)
@@ -266,7 +268,8 @@ std::vector<HistoryEntry> HistoryStore::entries()
         const QFileInfo metaFile(item.filePath() + QLatin1Char('/') + QLatin1String(kMeta));
         const QDateTime born = metaFile.birthTime();
         const QDateTime written = born.isValid() ? born : metaFile.lastModified();
-        HistoryEntry entry { name, meta->createdAt, std::move(*meta), item.filePath() + QLatin1Char('/') + QLatin1String(kThumbnail) };
+        HistoryEntry entry { name, meta->createdAt, std::move(*meta),
+            item.filePath() + QLatin1Char('/') + QLatin1String(kThumbnail) };
         found.push_back({ std::move(entry), written, addedOrderOf(name) });
     }
     // Dates keep whole seconds only: within one second, the entry whose metadata was created
@@ -371,8 +374,8 @@ std::optional<ZorvProject> HistoryStore::project(const std::string& id)
     if (!meta)
         return std::nullopt;
     // A regular file of sane size only: a FIFO put in its place must not hang the export.
-    const OwnFiles::Document original = OwnFiles::readDocument(*path + QLatin1Char('/') + QLatin1String(kOriginal),
-                                                               kMaxOriginalBytes);
+    const OwnFiles::Document original
+        = OwnFiles::readDocument(*path + QLatin1Char('/') + QLatin1String(kOriginal), kMaxOriginalBytes);
     const QByteArray& png = original.bytes;
     if (!original.ok() || png.isEmpty())
         return std::nullopt;
@@ -407,7 +410,8 @@ std::optional<QByteArray> HistoryStore::thumbnailPNG(const QImage& image)
         return std::nullopt;
     PngOptions options;
     options.threads = 1;
-    const std::vector<std::uint8_t> png = encodePng(small.pixels.data(), small.rowBytes(), small.width, small.height, options);
+    const std::vector<std::uint8_t> png
+        = encodePng(small.pixels.data(), small.rowBytes(), small.width, small.height, options);
     if (png.empty())
         return std::nullopt;
     return QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));

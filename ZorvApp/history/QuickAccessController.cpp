@@ -1,15 +1,15 @@
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/capture/CaptureSettings.h"
 
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
 #include "ZorvApp/kit/Glass.h"
-#include "ZorvApp/base/Log.h"
-#include "ZorvApp/base/AtomicFile.h"
-#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/kit/PillButton.h"
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 
 #include <QCoreApplication>
@@ -38,8 +38,7 @@ constexpr int kScreenMargin = 16;
 QString abbreviatedHome(const QString& path)
 {
     const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/")
-        && (path == home || path.startsWith(home + QLatin1Char('/'))))
+    if (!home.isEmpty() && home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
         return QLatin1Char('~') + path.mid(home.size());
     return path;
 }
@@ -79,7 +78,7 @@ QuickAccessController::~QuickAccessController()
     // While the application object goes, the windows go with it.
     if (QCoreApplication::closingDown())
         return;
-    for (QWidget* panel : {panel_.data(), dragPanel_.data()})
+    for (QWidget* panel : { panel_.data(), dragPanel_.data() })
         if (panel)
             delete panel;
 }
@@ -92,9 +91,9 @@ QSize QuickAccessController::thumbnailSize(QSize pixels, double scale)
     const double h = pixels.height() / scale;
     double factor = 1;
     if (w > 0 && h > 0)
-        factor = std::min({kMaxWidth / w, kMaxHeight / h, 1.0});
-    return {std::max(static_cast<int>(std::lround(w * factor)), kMinWidth),
-            std::max(static_cast<int>(std::lround(h * factor)), kMinHeight)};
+        factor = std::min({ kMaxWidth / w, kMaxHeight / h, 1.0 });
+    return { std::max(static_cast<int>(std::lround(w * factor)), kMinWidth),
+        std::max(static_cast<int>(std::lround(h * factor)), kMinHeight) };
 }
 
 void QuickAccessController::showPanel(const Capture& capture)
@@ -165,8 +164,9 @@ void QuickAccessController::showPanel(const Capture& capture)
 
 void QuickAccessController::present(QWidget* content)
 {
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    auto* panel = new QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+            | Qt::WindowDoesNotAcceptFocus);
     panel->setWindowTitle(QStringLiteral("Zorvik quick access"));
     markTransient(panel);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -192,7 +192,7 @@ void QuickAccessController::present(QWidget* content)
     if (QScreen* screen = screenUnderMouse())
         area = screen->availableGeometry();
     panel->move(area.x() + area.width() - size.width() - kScreenMargin,
-                area.y() + area.height() - size.height() - kScreenMargin);
+        area.y() + area.height() - size.height() - kScreenMargin);
     panel->show();
     panel_ = panel;
 

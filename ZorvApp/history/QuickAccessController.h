@@ -18,7 +18,6 @@ class QWidget;
 
 namespace zorv {
 
-
 // The corner thumbnail after a capture: copy, save, annotate, beautify and close, a click on
 // the picture to annotate, and a drag of the picture as a PNG file. It closes itself after
 // 8 seconds, on any of its actions, and when the next capture replaces it; a panel being

@@ -19,7 +19,9 @@ constexpr int kKeepDragMs = 60000;
 
 } // namespace
 
-QuickAccessThumbnail::QuickAccessThumbnail(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+QuickAccessThumbnail::QuickAccessThumbnail(QImage image, QWidget* parent)
+    : QWidget(parent)
+    , image_(std::move(image))
 {
     setCursor(Qt::OpenHandCursor);
     runDrag = [](QDrag* drag) { return drag->exec(Qt::CopyAction, Qt::CopyAction); };
@@ -85,7 +87,7 @@ bool QuickAccessThumbnail::beginDrag()
 
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(fileURL)});
+    data->setUrls({ QUrl::fromLocalFile(fileURL) });
     drag->setMimeData(data);
     if (!image_.isNull()) {
         const QImage preview = image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

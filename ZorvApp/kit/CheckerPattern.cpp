@@ -33,8 +33,8 @@ const QWidget* gridSpace(const QWidget* view)
 CheckerPattern::Greys CheckerPattern::greys(bool dark)
 {
     if (dark)
-        return {QColor::fromRgbF(0.16F, 0.16F, 0.16F), QColor::fromRgbF(0.2F, 0.2F, 0.2F)};
-    return {QColor::fromRgbF(0.93F, 0.93F, 0.93F), QColor::fromRgbF(0.88F, 0.88F, 0.88F)};
+        return { QColor::fromRgbF(0.16F, 0.16F, 0.16F), QColor::fromRgbF(0.2F, 0.2F, 0.2F) };
+    return { QColor::fromRgbF(0.93F, 0.93F, 0.93F), QColor::fromRgbF(0.88F, 0.88F, 0.88F) };
 }
 
 void CheckerPattern::fill(QPainter& painter, const QRectF& rect, const QWidget* view)

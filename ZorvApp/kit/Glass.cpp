@@ -10,7 +10,9 @@
 namespace zorv {
 
 GlassSurface::GlassSurface(double cornerRadius, bool clear, QWidget* parent)
-    : QWidget(parent), cornerRadius_(cornerRadius), clear_(clear)
+    : QWidget(parent)
+    , cornerRadius_(cornerRadius)
+    , clear_(clear)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -38,8 +38,8 @@ struct Glass {
     // Wraps `content` (not yet in any hierarchy) in a glass surface. When the content lays its
     // children out in a box layout, that layout's margins move to the surface so the glass reaches
     // the edges; no radius means a capsule (half the surface's height).
-    static GlassSurface* surface(QWidget* content, std::optional<double> cornerRadius = std::nullopt,
-                                 bool clear = false);
+    static GlassSurface* surface(
+        QWidget* content, std::optional<double> cornerRadius = std::nullopt, bool clear = false);
 };
 
 } // namespace zorv

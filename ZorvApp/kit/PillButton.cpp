@@ -6,7 +6,8 @@
 
 namespace zorv {
 
-PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
+PillButton::PillButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     QFont medium = font();
     medium.setWeight(QFont::Medium);
@@ -28,11 +29,11 @@ PillButton* PillButton::make(const QString& title, std::function<void()> onClick
 QSize PillButton::sizeHint() const
 {
     if (text().isEmpty())
-        return {kHeight, kHeight};
+        return { kHeight, kHeight };
     double width = QFontMetricsF(font()).horizontalAdvance(text());
     if (!icon().isNull())
         width += kSymbolSide + kSymbolGap;
-    return {static_cast<int>(std::ceil(width)) + kPadding, kHeight};
+    return { static_cast<int>(std::ceil(width)) + kPadding, kHeight };
 }
 
 QPixmap PillButton::tintedSymbol() const
@@ -64,9 +65,9 @@ void PillButton::paintEvent(QPaintEvent*)
     const QSizeF symbolSize = symbol.isNull() ? QSizeF() : QSizeF(symbol.size()) / symbol.devicePixelRatio();
     if (text().isEmpty()) {
         if (!symbol.isNull())
-            painter.drawPixmap(QPointF(bounds.center().x() - symbolSize.width() / 2,
-                                       bounds.center().y() - symbolSize.height() / 2),
-                               symbol);
+            painter.drawPixmap(
+                QPointF(bounds.center().x() - symbolSize.width() / 2, bounds.center().y() - symbolSize.height() / 2),
+                symbol);
         return;
     }
     const QFontMetricsF metrics(font());

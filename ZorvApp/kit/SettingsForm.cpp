@@ -23,7 +23,8 @@ void makeSecondary(QLabel* label, int pointSizeDelta)
 } // namespace
 
 RowLabel::RowLabel(const QString& title, const QString& detail, QWidget* parent)
-    : QWidget(parent), title_(new QLabel(title))
+    : QWidget(parent)
+    , title_(new QLabel(title))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +38,8 @@ RowLabel::RowLabel(const QString& title, const QString& detail, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
+SettingsForm::SettingsForm(QWidget* parent)
+    : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -41,14 +41,22 @@ std::uint32_t keysymOf(const QKeyEvent& event)
         if (key >= Qt::Key_0 && key <= Qt::Key_9)
             return 0xFFB0 + (key - Qt::Key_0);
         switch (key) {
-        case Qt::Key_Asterisk: return 0xFFAA;
-        case Qt::Key_Plus: return 0xFFAB;
-        case Qt::Key_Minus: return 0xFFAD;
-        case Qt::Key_Period: return 0xFFAE;
-        case Qt::Key_Slash: return 0xFFAF;
-        case Qt::Key_Equal: return 0xFFBD;
-        case Qt::Key_Enter: return 0xFF8D;
-        default: break;
+        case Qt::Key_Asterisk:
+            return 0xFFAA;
+        case Qt::Key_Plus:
+            return 0xFFAB;
+        case Qt::Key_Minus:
+            return 0xFFAD;
+        case Qt::Key_Period:
+            return 0xFFAE;
+        case Qt::Key_Slash:
+            return 0xFFAF;
+        case Qt::Key_Equal:
+            return 0xFFBD;
+        case Qt::Key_Enter:
+            return 0xFF8D;
+        default:
+            break;
         }
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
@@ -58,23 +66,40 @@ std::uint32_t keysymOf(const QKeyEvent& event)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F20)
         return 0xFFBE + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Escape: return 0xFF1B;
-    case Qt::Key_Tab: return 0xFF09;
-    case Qt::Key_Backtab: return 0xFE20;
-    case Qt::Key_Backspace: return 0xFF08;
-    case Qt::Key_Return: return 0xFF0D;
-    case Qt::Key_Enter: return 0xFF8D;
-    case Qt::Key_Delete: return 0xFFFF;
-    case Qt::Key_Home: return 0xFF50;
-    case Qt::Key_End: return 0xFF57;
-    case Qt::Key_Left: return 0xFF51;
-    case Qt::Key_Up: return 0xFF52;
-    case Qt::Key_Right: return 0xFF53;
-    case Qt::Key_Down: return 0xFF54;
-    case Qt::Key_PageUp: return 0xFF55;
-    case Qt::Key_PageDown: return 0xFF56;
-    case Qt::Key_Help: return 0xFF6A;
-    default: return 0;
+    case Qt::Key_Escape:
+        return 0xFF1B;
+    case Qt::Key_Tab:
+        return 0xFF09;
+    case Qt::Key_Backtab:
+        return 0xFE20;
+    case Qt::Key_Backspace:
+        return 0xFF08;
+    case Qt::Key_Return:
+        return 0xFF0D;
+    case Qt::Key_Enter:
+        return 0xFF8D;
+    case Qt::Key_Delete:
+        return 0xFFFF;
+    case Qt::Key_Home:
+        return 0xFF50;
+    case Qt::Key_End:
+        return 0xFF57;
+    case Qt::Key_Left:
+        return 0xFF51;
+    case Qt::Key_Up:
+        return 0xFF52;
+    case Qt::Key_Right:
+        return 0xFF53;
+    case Qt::Key_Down:
+        return 0xFF54;
+    case Qt::Key_PageUp:
+        return 0xFF55;
+    case Qt::Key_PageDown:
+        return 0xFF56;
+    case Qt::Key_Help:
+        return 0xFF6A;
+    default:
+        return 0;
     }
 }
 
@@ -95,7 +120,9 @@ std::int64_t modifierMask(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QPushButton(parent), beep([] { QApplication::beep(); })
+ShortcutRecorder::ShortcutRecorder(QWidget* parent)
+    : QPushButton(parent)
+    , beep([] { QApplication::beep(); })
 {
     setFixedWidth(160);
     setFocusPolicy(Qt::StrongFocus);
@@ -182,7 +209,7 @@ void ShortcutRecorder::record(const QKeyEvent& event)
             beep();
         return;
     }
-    shortcut_ = Shortcut{key->keyCode, mask, std::string(key->label)};
+    shortcut_ = Shortcut { key->keyCode, mask, std::string(key->label) };
     setRecording(false);
     if (onChange)
         onChange(shortcut_);

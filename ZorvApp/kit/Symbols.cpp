@@ -25,7 +25,7 @@ void checkmarkCircleFill(QPainter& p, const QColor& c)
     circleFill(p, c);
     p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(9.5, 16.5), QPointF(14, 21), QPointF(22.5, 11.5)}));
+    p.drawPolyline(QPolygonF({ QPointF(9.5, 16.5), QPointF(14, 21), QPointF(22.5, 11.5) }));
 }
 
 void exclamationCircleFill(QPainter& p, const QColor& c)
@@ -56,10 +56,10 @@ void cameraViewfinder(QPainter& p, const QColor& c)
     p.setPen(QPen(c, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     const qreal a = 4, b = 28, l = 7;
-    p.drawPolyline(QPolygonF({QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a)}));
-    p.drawPolyline(QPolygonF({QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l)}));
-    p.drawPolyline(QPolygonF({QPointF(b, b - l), QPointF(b, b), QPointF(b - l, b)}));
-    p.drawPolyline(QPolygonF({QPointF(a + l, b), QPointF(a, b), QPointF(a, b - l)}));
+    p.drawPolyline(QPolygonF({ QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a) }));
+    p.drawPolyline(QPolygonF({ QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l) }));
+    p.drawPolyline(QPolygonF({ QPointF(b, b - l), QPointF(b, b), QPointF(b - l, b) }));
+    p.drawPolyline(QPolygonF({ QPointF(a + l, b), QPointF(a, b), QPointF(a, b - l) }));
     p.drawRoundedRect(QRectF(9, 12, 14, 10), 2, 2);
     p.drawEllipse(QPointF(16, 17), 2.6, 2.6);
 }
@@ -101,7 +101,7 @@ void playFill(QPainter& p, const QColor& c)
 {
     p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(c);
-    p.drawPolygon(QPolygonF({QPointF(9, 5), QPointF(26, 16), QPointF(9, 27)}));
+    p.drawPolygon(QPolygonF({ QPointF(9, 5), QPointF(26, 16), QPointF(9, 27) }));
 }
 
 void stopFill(QPainter& p, const QColor& c)
@@ -118,7 +118,7 @@ void playCircle(QPainter& p, const QColor& c)
     p.drawEllipse(QRectF(3, 3, 26, 26));
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    p.drawPolygon(QPolygonF({QPointF(13, 10), QPointF(22, 16), QPointF(13, 22)}));
+    p.drawPolygon(QPolygonF({ QPointF(13, 10), QPointF(22, 16), QPointF(13, 22) }));
 }
 
 struct Drawn {
@@ -128,18 +128,18 @@ struct Drawn {
 
 const std::map<QString, Drawn>& drawnSymbols()
 {
-    static const std::map<QString, Drawn> table{
-        {"checkmark.circle.fill", {checkmarkCircleFill, systemGreen}},
-        {"exclamationmark.circle.fill", {exclamationCircleFill, systemOrange}},
-        {"exclamationmark.triangle.fill", {exclamationTriangleFill, systemOrange}},
-        {"camera.viewfinder", {cameraViewfinder, {}}},
-        {"stop.circle.fill", {stopCircleFill, systemRed}},
-        {"pause.circle", {pauseCircle, {}}},
-        {"play.circle", {playCircle, {}}},
-        {"record.circle.fill", {recordCircleFill, systemRed}},
-        {"pause.fill", {pauseFill, {}}},
-        {"play.fill", {playFill, {}}},
-        {"stop.fill", {stopFill, {}}},
+    static const std::map<QString, Drawn> table {
+        { "checkmark.circle.fill", { checkmarkCircleFill, systemGreen } },
+        { "exclamationmark.circle.fill", { exclamationCircleFill, systemOrange } },
+        { "exclamationmark.triangle.fill", { exclamationTriangleFill, systemOrange } },
+        { "camera.viewfinder", { cameraViewfinder, {} } },
+        { "stop.circle.fill", { stopCircleFill, systemRed } },
+        { "pause.circle", { pauseCircle, {} } },
+        { "play.circle", { playCircle, {} } },
+        { "record.circle.fill", { recordCircleFill, systemRed } },
+        { "pause.fill", { pauseFill, {} } },
+        { "play.fill", { playFill, {} } },
+        { "stop.fill", { stopFill, {} } },
     };
     return table;
 }
@@ -153,27 +153,27 @@ bool isDrawn(const QString& name)
 
 QString themeName(const QString& name)
 {
-    static const std::map<QString, QString> table{
-        {"pencil.and.outline", "document-edit"},
-        {"viewfinder", "zoom-select"},
-        {"display", "video-display"},
-        {"macwindow", "window-new"},
-        {"chevron.down.2", "go-bottom"},
-        {"record.circle", "media-record"},
-        {"rectangle.dashed", "select-rectangular"},
-        {"person.crop.circle", "camera-web"},
-        {"ellipsis.circle", "view-more"},
-        {"text.viewfinder", "insert-text"},
-        {"eyedropper", "color-picker"},
-        {"arrow.counterclockwise", "view-refresh"},
-        {"timer", "chronometer"},
-        {"pin", "window-pin"},
-        {"folder", "document-open"},
-        {"doc.on.clipboard", "edit-paste"},
-        {"folder.badge.gearshape", "folder-pictures"},
-        {"lock.shield", "security-high"},
-        {"questionmark.circle", "help-contents"},
-        {"square.grid.2x2", "view-grid"},
+    static const std::map<QString, QString> table {
+        { "pencil.and.outline", "document-edit" },
+        { "viewfinder", "zoom-select" },
+        { "display", "video-display" },
+        { "macwindow", "window-new" },
+        { "chevron.down.2", "go-bottom" },
+        { "record.circle", "media-record" },
+        { "rectangle.dashed", "select-rectangular" },
+        { "person.crop.circle", "camera-web" },
+        { "ellipsis.circle", "view-more" },
+        { "text.viewfinder", "insert-text" },
+        { "eyedropper", "color-picker" },
+        { "arrow.counterclockwise", "view-refresh" },
+        { "timer", "chronometer" },
+        { "pin", "window-pin" },
+        { "folder", "document-open" },
+        { "doc.on.clipboard", "edit-paste" },
+        { "folder.badge.gearshape", "folder-pictures" },
+        { "lock.shield", "security-high" },
+        { "questionmark.circle", "help-contents" },
+        { "square.grid.2x2", "view-grid" },
     };
     const auto found = table.find(name);
     return found == table.end() ? QString() : found->second;
@@ -190,7 +190,7 @@ QIcon icon(const QString& name, const QColor& tint)
     if (!colour.isValid())
         colour = QGuiApplication::palette().color(QPalette::WindowText);
     QIcon result;
-    for (const int side : {16, 22, 32, 64}) {
+    for (const int side : { 16, 22, 32, 64 }) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);

@@ -11,9 +11,9 @@ namespace zorv {
 // may be empty where no theme is installed.
 namespace Symbols {
 
-inline const QColor systemGreen{52, 199, 89};
-inline const QColor systemOrange{255, 149, 0};
-inline const QColor systemRed{255, 59, 48};
+inline const QColor systemGreen { 52, 199, 89 };
+inline const QColor systemOrange { 255, 149, 0 };
+inline const QColor systemRed { 255, 59, 48 };
 
 // `name` is the kit's symbol name ("checkmark.circle.fill", "camera.viewfinder" …). A valid
 // `tint` colours drawn symbols; otherwise they take `fallbackTint`.

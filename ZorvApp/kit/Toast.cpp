@@ -17,7 +17,8 @@ namespace zorv {
 
 class ElidedLabel : public QWidget {
 public:
-    explicit ElidedLabel(const QString& text) : text_(text)
+    explicit ElidedLabel(const QString& text)
+        : text_(text)
     {
         QFont medium = font();
         medium.setPixelSize(14);
@@ -28,9 +29,9 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
+        return { metrics.horizontalAdvance(text_) + 1, metrics.height() };
     }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
+    QSize minimumSizeHint() const override { return { 0, QFontMetrics(font()).height() }; }
     QString shownText() const { return QFontMetrics(font()).elidedText(text_, Qt::ElideMiddle, width()); }
 
 protected:
@@ -63,9 +64,11 @@ void removeNow(ToastPanel* panel)
 } // namespace
 
 ToastPanel::ToastPanel(const QString& message, bool isError)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
-      message_(message), isError_(isError)
+    : QWidget(nullptr,
+        Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput)
+    , message_(message)
+    , isError_(isError)
 {
     markTransient(this);
     // Never shown as a title; it names the message for assistive tools and window lists.
@@ -81,7 +84,7 @@ ToastPanel::ToastPanel(const QString& message, bool isError)
     row->setContentsMargins(16, 12, 18, 12);
     auto* mark = new QLabel;
     const QIcon icon = Symbols::icon(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-                                     isError ? Symbols::systemOrange : Symbols::systemGreen);
+        isError ? Symbols::systemOrange : Symbols::systemGreen);
     mark->setPixmap(icon.pixmap(QSize(18, 18), devicePixelRatioF()));
     mark->setFixedSize(18, 18);
     label_ = new ElidedLabel(message);
@@ -149,7 +152,7 @@ QRect Toast::frameFor(const QSize& fitting, const QRect& visibleFrame)
     const int height = fitting.height();
     const int x = visibleFrame.x() + (visibleFrame.width() - width) / 2;
     const int y = visibleFrame.y() + visibleFrame.height() - kBottomOffset - height;
-    return {x, y, width, height};
+    return { x, y, width, height };
 }
 
 } // namespace zorv

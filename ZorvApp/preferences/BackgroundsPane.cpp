@@ -6,7 +6,8 @@
 
 namespace zorv {
 
-BackgroundsPlaceholder::BackgroundsPlaceholder(QWidget* parent) : QWidget(parent)
+BackgroundsPlaceholder::BackgroundsPlaceholder(QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,12 +15,14 @@
 namespace zorv {
 namespace {
 
-constexpr std::string_view kBackgrounds[] = {"transparent", "solid", "trimShadow"};
+constexpr std::string_view kBackgrounds[] = { "transparent", "solid", "trimShadow" };
 
 int backgroundIndex()
 {
-    const std::string_view raw = Settings::oneOf(SettingsKey::windowBackground, {"transparent", "solid", "trimShadow"});
-    return static_cast<int>(std::find(std::begin(kBackgrounds), std::end(kBackgrounds), raw) - std::begin(kBackgrounds));
+    const std::string_view raw
+        = Settings::oneOf(SettingsKey::windowBackground, { "transparent", "solid", "trimShadow" });
+    return static_cast<int>(
+        std::find(std::begin(kBackgrounds), std::end(kBackgrounds), raw) - std::begin(kBackgrounds));
 }
 
 QColor solidColor()
@@ -42,7 +44,8 @@ std::uint32_t CapturePane::hex(const QColor& colour)
     return byte(srgb.redF()) << 16 | byte(srgb.greenF()) << 8 | byte(srgb.blueF());
 }
 
-CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
+CapturePane::CapturePane(QWidget* parent)
+    : PrefsPane(parent)
 {
     SettingsForm& f = form();
     f.addSection(QStringLiteral("Window captures"));
@@ -51,15 +54,17 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     background_ = new QButtonGroup(this);
-    const QString titles[] = {QStringLiteral("Transparent, with shadow"), QStringLiteral("Solid color, with shadow"),
-                              QStringLiteral("No shadow, trimmed tight")};
+    const QString titles[] = { QStringLiteral("Transparent, with shadow"), QStringLiteral("Solid color, with shadow"),
+        QStringLiteral("No shadow, trimmed tight") };
     for (int i = 0; i < 3; ++i) {
         auto* radio = new QRadioButton(titles[i]);
         background_->addButton(radio, i);
         column->addWidget(radio);
     }
-    f.addRow(new RowLabel(QStringLiteral("Background"), QStringLiteral("What fills the space around a window you capture.")),
-             choices)->setObjectName(QStringLiteral("windowBackgroundRow"));
+    f.addRow(new RowLabel(
+                 QStringLiteral("Background"), QStringLiteral("What fills the space around a window you capture.")),
+         choices)
+        ->setObjectName(QStringLiteral("windowBackgroundRow"));
     model().bindButtons(background_, backgroundIndex, [](int index) {
         const std::string_view raw = kBackgrounds[std::clamp(index, 0, 2)];
         Settings::setString(SettingsKey::windowBackground, toQString(raw));
@@ -82,9 +87,9 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
 
     f.addSection(QStringLiteral("Clean screen"));
     addToggle(QStringLiteral("Hide desktop icons"),
-              QStringLiteral("Screen and area captures show your wallpaper without the files on your desktop. The "
-                             "pointer is never captured."),
-              SettingsKey::hideDesktopIcons);
+        QStringLiteral("Screen and area captures show your wallpaper without the files on your desktop. The "
+                       "pointer is never captured."),
+        SettingsKey::hideDesktopIcons);
 
     f.addSection(QStringLiteral("Scrolling capture"));
     maxHeight_ = new QSpinBox;
@@ -96,8 +101,9 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
     maxHeight_->setAlignment(Qt::AlignRight);
     maxHeight_->setFixedWidth(90);
     f.addRow(new RowLabel(QStringLiteral("Maximum height"), QStringLiteral("Very long pages stop here.")),
-             SettingsForm::line({maxHeight_, SettingsForm::secondaryLabel(QStringLiteral("px"), 0)}, 6));
-    const auto atLeast1000 = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 1000, INT_MAX)); };
+        SettingsForm::line({ maxHeight_, SettingsForm::secondaryLabel(QStringLiteral("px"), 0) }, 6));
+    const auto atLeast1000
+        = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 1000, INT_MAX)); };
     model().bindNumber(
         maxHeight_, [atLeast1000] { return atLeast1000(Settings::intValue(SettingsKey::scrollMaxHeight)); },
         [atLeast1000](int value) { Settings::setInt(SettingsKey::scrollMaxHeight, atLeast1000(value)); });
@@ -111,10 +117,10 @@ CapturePane::CapturePane(QWidget* parent) : PrefsPane(parent)
     speed_->setTickInterval(1);
     speed_->setFixedWidth(150);
     f.addRow(new RowLabel(QStringLiteral("Scroll speed"),
-                          QStringLiteral("Slower is more reliable on pages with animations or lazy loading.")),
-             SettingsForm::line({SettingsForm::secondaryLabel(QStringLiteral("Slow")), speed_,
-                                 SettingsForm::secondaryLabel(QStringLiteral("Fast"))},
-                                6));
+                 QStringLiteral("Slower is more reliable on pages with animations or lazy loading.")),
+        SettingsForm::line({ SettingsForm::secondaryLabel(QStringLiteral("Slow")), speed_,
+                               SettingsForm::secondaryLabel(QStringLiteral("Fast")) },
+            6));
     model().bindSlider(
         speed_, [] { return static_cast<int>(Settings::clampedInt(SettingsKey::scrollSpeed, 1, 5)); },
         [](int value) { Settings::setInt(SettingsKey::scrollSpeed, std::clamp(value, 1, 5)); });

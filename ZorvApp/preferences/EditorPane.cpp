@@ -5,14 +5,15 @@
 
 namespace zorv {
 
-EditorPane::EditorPane(QWidget* parent) : PrefsPane(parent)
+EditorPane::EditorPane(QWidget* parent)
+    : PrefsPane(parent)
 {
     SettingsForm& f = form();
     f.addSection(QStringLiteral("Window"));
     addToggle(QStringLiteral("Keep above other windows"), {}, SettingsKey::editorAlwaysOnTop);
     addToggle(QStringLiteral("Open larger"),
-              QStringLiteral("Uses most of the screen instead of leaving room around the editor."),
-              SettingsKey::largerWindow);
+        QStringLiteral("Uses most of the screen instead of leaving room around the editor."),
+        SettingsKey::largerWindow);
 
     f.addSection(QStringLiteral("When you close it with Esc"));
     addToggle(QStringLiteral("Copy the image"), {}, SettingsKey::escCopies);
@@ -24,10 +25,10 @@ EditorPane::EditorPane(QWidget* parent) : PrefsPane(parent)
     for (const ColorFormat format : kAllColorFormats) {
         const std::string_view text = label(format);
         const std::string_view raw = rawValue(format);
-        colorFormat_->addItem(toQString(text),
-                              toQString(raw));
+        colorFormat_->addItem(toQString(text), toQString(raw));
     }
-    f.addRow(QStringLiteral("Copy colors as"), QStringLiteral("Used by Tab in the editor and by Pick Color."), colorFormat_);
+    f.addRow(
+        QStringLiteral("Copy colors as"), QStringLiteral("Used by Tab in the editor and by Pick Color."), colorFormat_);
     model().bindCombo(
         colorFormat_,
         [] {

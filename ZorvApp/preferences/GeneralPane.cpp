@@ -34,8 +34,8 @@ bool askToDelete(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-int GeneralPane::shownLimit(std::int64_t stored, std::int64_t low, std::int64_t high,
-                            std::initializer_list<int> choices, int fallback)
+int GeneralPane::shownLimit(
+    std::int64_t stored, std::int64_t low, std::int64_t high, std::initializer_list<int> choices, int fallback)
 {
     const std::int64_t clamped = std::clamp(stored, low, high);
     for (const int choice : choices)
@@ -44,45 +44,50 @@ int GeneralPane::shownLimit(std::int64_t stored, std::int64_t low, std::int64_t 
     return fallback;
 }
 
-GeneralPane::GeneralPane(QWidget* parent) : PrefsPane(parent)
+GeneralPane::GeneralPane(QWidget* parent)
+    : PrefsPane(parent)
 {
     SettingsForm& f = form();
     f.addSection();
     launch_ = toggle("launchAtStartup");
     f.addRow(QStringLiteral("Launch at startup"), {}, launch_);
-    model().bindToggle(launch_, [] { return LaunchAtStartup::isEnabled(); },
-                       [](bool on) {
-                           if (const std::optional<QString> error = LaunchAtStartup::set(on))
-                               Toast::show(QStringLiteral("Couldn't change launch at startup: ") + *error, true);
-                       });
+    model().bindToggle(
+        launch_, [] { return LaunchAtStartup::isEnabled(); },
+        [](bool on) {
+            if (const std::optional<QString> error = LaunchAtStartup::set(on))
+                Toast::show(QStringLiteral("Couldn't change launch at startup: ") + *error, true);
+        });
 
     f.addSection(QStringLiteral("After every capture"));
     addToggle(QStringLiteral("Copy to clipboard"), {}, SettingsKey::copyToClipboard);
     addToggle(QStringLiteral("Show thumbnail in the corner"), {}, SettingsKey::showQuickAccess);
     addToggle(QStringLiteral("Play a sound"), {}, SettingsKey::playSound);
     addToggle(QStringLiteral("Save to the screenshots folder"),
-              QStringLiteral("Off keeps captures on the clipboard and in History only. Set the folder in Saving."),
-              SettingsKey::autoSave);
+        QStringLiteral("Off keeps captures on the clipboard and in History only. Set the folder in Saving."),
+        SettingsKey::autoSave);
 
     f.addSection(QStringLiteral("History"));
-    history_ = limitPicker(SettingsKey::historyLimit, {5, 25, 100, 500});
+    history_ = limitPicker(SettingsKey::historyLimit, { 5, 25, 100, 500 });
     f.addRow(QStringLiteral("Keep recent screenshots"),
-             QStringLiteral("Older ones are deleted. Annotations stay editable until then."), history_);
+        QStringLiteral("Older ones are deleted. Annotations stay editable until then."), history_);
     model().bindCombo(
         history_,
-        [] { return shownLimit(Settings::intValue(SettingsKey::historyLimit), 1, 1000, {5, 25, 100, 500}, 500); },
+        [] {
+            return shownLimit(Settings::intValue(SettingsKey::historyLimit), 1, 1000, { 5, 25, 100, 500 }, 500);
+        },
         [this](const QVariant& choice) { changeLimit(SettingsKey::historyLimit, choice.toInt(), 1, 1000, false); });
 
-    recordings_ = limitPicker(SettingsKey::recordingHistoryLimit, {5, 10, 25, 50});
+    recordings_ = limitPicker(SettingsKey::recordingHistoryLimit, { 5, 10, 25, 50 });
     f.addRow(QStringLiteral("Keep recent recordings"),
-             QStringLiteral("Kept so you can edit them again. Each one stores its full video, so more take more space."),
-             recordings_);
+        QStringLiteral("Kept so you can edit them again. Each one stores its full video, so more take more space."),
+        recordings_);
     model().bindCombo(
         recordings_,
-        [] { return shownLimit(Settings::intValue(SettingsKey::recordingHistoryLimit), 1, 100, {5, 10, 25, 50}, 10); },
-        [this](const QVariant& choice) {
-            changeLimit(SettingsKey::recordingHistoryLimit, choice.toInt(), 1, 100, true);
-        });
+        [] {
+            return shownLimit(Settings::intValue(SettingsKey::recordingHistoryLimit), 1, 100, { 5, 10, 25, 50 }, 10);
+        },
+        [this](
+            const QVariant& choice) { changeLimit(SettingsKey::recordingHistoryLimit, choice.toInt(), 1, 100, true); });
 }
 
 bool GeneralPane::changeLimit(const char* key, int limit, int low, int high, bool recordings)
@@ -93,13 +98,14 @@ bool GeneralPane::changeLimit(const char* key, int limit, int low, int high, boo
     const int doomed = count ? count() - value : 0;
     // Pruning can't be undone: a smaller limit that deletes entries asks first.
     if (doomed > 0) {
-        const QString title = recordings ? QStringLiteral("Delete older recordings?")
-                                         : QStringLiteral("Delete older screenshots?");
-        const QString what = recordings ? (doomed == 1 ? QStringLiteral("1 older recording and its video")
-                                                       : QStringLiteral("%1 older recordings and their videos").arg(doomed))
-                                        : (doomed == 1 ? QStringLiteral("1 older screenshot")
-                                                       : QStringLiteral("%1 older screenshots").arg(doomed));
-        const QString text = QStringLiteral("Keeping the last %1 deletes %2. This can't be undone.").arg(value).arg(what);
+        const QString title
+            = recordings ? QStringLiteral("Delete older recordings?") : QStringLiteral("Delete older screenshots?");
+        const QString what = recordings
+            ? (doomed == 1 ? QStringLiteral("1 older recording and its video")
+                           : QStringLiteral("%1 older recordings and their videos").arg(doomed))
+            : (doomed == 1 ? QStringLiteral("1 older screenshot") : QStringLiteral("%1 older screenshots").arg(doomed));
+        const QString text
+            = QStringLiteral("Keeping the last %1 deletes %2. This can't be undone.").arg(value).arg(what);
         const bool go = hooks.confirmDelete ? hooks.confirmDelete(this, title, text) : askToDelete(this, title, text);
         if (!go)
             return false;

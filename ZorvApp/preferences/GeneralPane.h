@@ -21,8 +21,8 @@ public:
 
     // The limit a picker shows for a stored value: the value clamped to low … high when it is
     // one of the choices, else the fallback choice.
-    static int shownLimit(std::int64_t stored, std::int64_t low, std::int64_t high, std::initializer_list<int> choices,
-                          int fallback);
+    static int shownLimit(
+        std::int64_t stored, std::int64_t low, std::int64_t high, std::initializer_list<int> choices, int fallback);
 
 private:
     // Stores the limit and prunes, after asking when that deletes entries. False when the user

@@ -19,7 +19,10 @@
 namespace zorv {
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QColor secondaryColour()
 {
@@ -85,8 +88,9 @@ QLabel* keyCap(const QString& key)
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(24);
     cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    cap->setStyleSheet(QStringLiteral("QLabel#keyCap { padding: 3px 8px; border-radius: 5px; "
-                                      "background: rgba(127, 127, 127, 0.12); border: 1px solid rgba(127, 127, 127, 0.35); }"));
+    cap->setStyleSheet(
+        QStringLiteral("QLabel#keyCap { padding: 3px 8px; border-radius: 5px; "
+                       "background: rgba(127, 127, 127, 0.12); border: 1px solid rgba(127, 127, 127, 0.35); }"));
     cap->setAccessibleName(key);
     return cap;
 }
@@ -158,7 +162,8 @@ std::vector<HelpTopic> HelpWindowController::currentTopics()
     return HelpContent::topics([](HotkeyAction action) { return Settings::shortcut(action); });
 }
 
-HelpWindowController::HelpWindowController() : QWidget(nullptr, Qt::Window)
+HelpWindowController::HelpWindowController()
+    : QWidget(nullptr, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Zorvik Help"));
     setObjectName(QStringLiteral("helpWindow"));
@@ -189,7 +194,8 @@ HelpWindowController::HelpWindowController() : QWidget(nullptr, Qt::Window)
     sidebar_->setAccessibleName(QStringLiteral("Topics"));
     const QColor symbolColour = QColor(0, 122, 255);
     for (const HelpTopic& topic : currentTopics()) {
-        auto* item = new QListWidgetItem(PrefsSymbols::glyph(q(topic.symbol), symbolColour, Qt::white), q(topic.title), sidebar_);
+        auto* item = new QListWidgetItem(
+            PrefsSymbols::glyph(q(topic.symbol), symbolColour, Qt::white), q(topic.title), sidebar_);
         item->setData(Qt::UserRole, q(topic.id));
         item->setSizeHint(QSize(0, 28));
     }
@@ -197,7 +203,8 @@ HelpWindowController::HelpWindowController() : QWidget(nullptr, Qt::Window)
     gap->setFlags(Qt::NoItemFlags);
     gap->setSizeHint(QSize(0, 14));
     const HelpTopic& all = HelpContent::shortcutsTopic();
-    auto* shortcuts = new QListWidgetItem(PrefsSymbols::glyph(q(all.symbol), symbolColour, Qt::white), q(all.title), sidebar_);
+    auto* shortcuts
+        = new QListWidgetItem(PrefsSymbols::glyph(q(all.symbol), symbolColour, Qt::white), q(all.title), sidebar_);
     shortcuts->setData(Qt::UserRole, q(all.id));
     shortcuts->setSizeHint(QSize(0, 28));
     sideColumn->addWidget(sidebar_, 1);
@@ -265,7 +272,10 @@ void HelpWindowController::openTopic(const QString& id)
     rebuild();
 }
 
-QWidget* HelpWindowController::page() const { return scroll_->widget(); }
+QWidget* HelpWindowController::page() const
+{
+    return scroll_->widget();
+}
 
 void HelpWindowController::rebuild()
 {
@@ -325,8 +335,8 @@ void HelpWindowController::rebuild()
         for (const HelpTopic& topic : HelpContent::keyedItems(topics))
             column->addWidget(group(sectionLabel(q(topic.title)), itemList(topic.items, true)));
     } else {
-        const std::optional<std::string> id =
-            selection_ ? std::optional<std::string>(selection_->toStdString()) : std::nullopt;
+        const std::optional<std::string> id
+            = selection_ ? std::optional<std::string>(selection_->toStdString()) : std::nullopt;
         const HelpTopic& topic = HelpContent::topicOrFirst(id, topics);
         column->addWidget(pageHeader(q(topic.title), q(topic.intro)));
         column->addWidget(itemList(topic.items, false));

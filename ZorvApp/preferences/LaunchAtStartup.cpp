@@ -33,11 +33,15 @@ std::optional<QByteArray> entryText(const QString& executable)
                        "Type=Application\n"
                        "Name=Zorvik\n"
                        "Comment=Take screenshots and screen recordings from the menu bar\n"
-                       "Exec=" + *exec + "\n"
-                       "TryExec=" + *tryExec + "\n"
-                       "Icon=zorvik\n"
-                       "Terminal=false\n"
-                       "X-GNOME-Autostart-enabled=true\n";
+                       "Exec="
+        + *exec
+        + "\n"
+          "TryExec="
+        + *tryExec
+        + "\n"
+          "Icon=zorvik\n"
+          "Terminal=false\n"
+          "X-GNOME-Autostart-enabled=true\n";
     return QByteArray::fromStdString(text);
 }
 

@@ -58,7 +58,8 @@ QString PreferencesWindowController::versionText(const QString& version)
     return QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("\u2013") : version);
 }
 
-PreferencesWindowController::PreferencesWindowController() : QWidget(nullptr, Qt::Window)
+PreferencesWindowController::PreferencesWindowController()
+    : QWidget(nullptr, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     setObjectName(QStringLiteral("preferencesWindow"));
@@ -149,16 +150,30 @@ QWidget* PreferencesWindowController::makePane(PrefsSection section)
     const PreferencesHooks& hooks = PreferencesHooks::shared();
     QWidget* pane = nullptr;
     switch (section) {
-    case PrefsSection::general: pane = new GeneralPane; break;
-    case PrefsSection::capture: pane = new CapturePane; break;
-    case PrefsSection::saving: pane = new SavingPane; break;
-    case PrefsSection::editor: pane = new EditorPane; break;
-    case PrefsSection::recording: pane = new RecordingPane; break;
+    case PrefsSection::general:
+        pane = new GeneralPane;
+        break;
+    case PrefsSection::capture:
+        pane = new CapturePane;
+        break;
+    case PrefsSection::saving:
+        pane = new SavingPane;
+        break;
+    case PrefsSection::editor:
+        pane = new EditorPane;
+        break;
+    case PrefsSection::recording:
+        pane = new RecordingPane;
+        break;
     case PrefsSection::backgrounds:
         pane = hooks.makeBackgroundsPane ? hooks.makeBackgroundsPane() : new BackgroundsPlaceholder;
         break;
-    case PrefsSection::agents: pane = hooks.makeAgentsPane ? hooks.makeAgentsPane() : new QWidget; break;
-    case PrefsSection::shortcuts: pane = new ShortcutsPane; break;
+    case PrefsSection::agents:
+        pane = hooks.makeAgentsPane ? hooks.makeAgentsPane() : new QWidget;
+        break;
+    case PrefsSection::shortcuts:
+        pane = new ShortcutsPane;
+        break;
     }
     const std::string_view raw = rawValue(section);
     pane->setObjectName(toQString(raw) + QStringLiteral("Pane"));

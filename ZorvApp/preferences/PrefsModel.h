@@ -16,7 +16,10 @@ class QSpinBox;
 namespace zorv {
 
 // The raw texts and titles the panes show or store (UTF-8).
-inline QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // Binds a pane's controls to the settings store without keeping a copy of any setting: each
 // control shows what its getter reads, and each change runs its setter and then re-reads every
@@ -27,7 +30,10 @@ class PrefsModel : public QObject {
 public:
     using Refresh = std::function<void()>;
 
-    explicit PrefsModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PrefsModel(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // Re-reads every bound control (without reporting those reads as changes), then runs the
     // refreshers.

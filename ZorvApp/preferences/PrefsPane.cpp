@@ -4,7 +4,9 @@
 
 namespace zorv {
 
-PrefsPane::PrefsPane(QWidget* parent) : QWidget(parent), form_(new SettingsForm)
+PrefsPane::PrefsPane(QWidget* parent)
+    : QWidget(parent)
+    , form_(new SettingsForm)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

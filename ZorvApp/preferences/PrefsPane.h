@@ -18,7 +18,7 @@ public:
     PrefsModel& model() { return model_; }
     SettingsForm& form() { return *form_; }
     // Runs when the pane leaves the screen (another section chosen, the window closed).
-    virtual void leaving() {}
+    virtual void leaving() { }
 
 protected:
     // A switch-like check box for a toggle row, named after `key` when given.

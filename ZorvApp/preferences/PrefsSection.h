@@ -13,8 +13,14 @@ namespace zorv {
 enum class PrefsSection { general, capture, saving, editor, recording, backgrounds, agents, shortcuts };
 
 inline constexpr std::array<PrefsSection, 8> kAllPrefsSections = {
-    PrefsSection::general,   PrefsSection::capture,     PrefsSection::saving, PrefsSection::editor,
-    PrefsSection::recording, PrefsSection::backgrounds, PrefsSection::agents, PrefsSection::shortcuts,
+    PrefsSection::general,
+    PrefsSection::capture,
+    PrefsSection::saving,
+    PrefsSection::editor,
+    PrefsSection::recording,
+    PrefsSection::backgrounds,
+    PrefsSection::agents,
+    PrefsSection::shortcuts,
 };
 
 std::string_view rawValue(PrefsSection section);

@@ -14,7 +14,10 @@ namespace {
 using Draw = void (*)(QPainter&, const QColor&);
 
 // Every drawing works on a 32 × 32 canvas.
-QPen line(const QColor& c, qreal width = 2.6) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen line(const QColor& c, qreal width = 2.6)
+{
+    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void gear(QPainter& p, const QColor& c)
 {
@@ -39,10 +42,10 @@ void viewfinder(QPainter& p, const QColor& c)
     p.setPen(line(c));
     p.setBrush(Qt::NoBrush);
     const qreal a = 5, b = 27, l = 7;
-    p.drawPolyline(QPolygonF({QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a)}));
-    p.drawPolyline(QPolygonF({QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l)}));
-    p.drawPolyline(QPolygonF({QPointF(b, b - l), QPointF(b, b), QPointF(b - l, b)}));
-    p.drawPolyline(QPolygonF({QPointF(a + l, b), QPointF(a, b), QPointF(a, b - l)}));
+    p.drawPolyline(QPolygonF({ QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a) }));
+    p.drawPolyline(QPolygonF({ QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l) }));
+    p.drawPolyline(QPolygonF({ QPointF(b, b - l), QPointF(b, b), QPointF(b - l, b) }));
+    p.drawPolyline(QPolygonF({ QPointF(a + l, b), QPointF(a, b), QPointF(a, b - l) }));
 }
 
 void cameraViewfinder(QPainter& p, const QColor& c)
@@ -56,22 +59,29 @@ void trayArrow(QPainter& p, const QColor& c, bool up)
 {
     p.setPen(line(c));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(6, 14), QPointF(6, 28), QPointF(26, 28), QPointF(26, 14), QPointF(23, 14)}));
+    p.drawPolyline(QPolygonF(
+        { QPointF(9, 14), QPointF(6, 14), QPointF(6, 28), QPointF(26, 28), QPointF(26, 14), QPointF(23, 14) }));
     p.drawLine(QPointF(16, 4), QPointF(16, 20));
     if (up)
-        p.drawPolyline(QPolygonF({QPointF(11, 9), QPointF(16, 4), QPointF(21, 9)}));
+        p.drawPolyline(QPolygonF({ QPointF(11, 9), QPointF(16, 4), QPointF(21, 9) }));
     else
-        p.drawPolyline(QPolygonF({QPointF(11, 15), QPointF(16, 20), QPointF(21, 15)}));
+        p.drawPolyline(QPolygonF({ QPointF(11, 15), QPointF(16, 20), QPointF(21, 15) }));
 }
 
-void squareArrowDown(QPainter& p, const QColor& c) { trayArrow(p, c, false); }
-void squareArrowUp(QPainter& p, const QColor& c) { trayArrow(p, c, true); }
+void squareArrowDown(QPainter& p, const QColor& c)
+{
+    trayArrow(p, c, false);
+}
+void squareArrowUp(QPainter& p, const QColor& c)
+{
+    trayArrow(p, c, true);
+}
 
 void pencil(QPainter& p, const QColor& c)
 {
     p.setPen(line(c));
     p.setBrush(Qt::NoBrush);
-    p.drawPolygon(QPolygonF({QPointF(22, 5), QPointF(27, 10), QPointF(11, 26), QPointF(5, 27), QPointF(6, 21)}));
+    p.drawPolygon(QPolygonF({ QPointF(22, 5), QPointF(27, 10), QPointF(11, 26), QPointF(5, 27), QPointF(6, 21) }));
     p.drawLine(QPointF(19, 8), QPointF(24, 13));
 }
 
@@ -90,8 +100,8 @@ void photo(QPainter& p, const QColor& c)
     p.setPen(line(c, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(8, 5, 20, 15), 2, 2);
-    p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(4, 26), QPointF(23, 26)}));
-    p.drawPolyline(QPolygonF({QPointF(10, 18), QPointF(15, 12), QPointF(19, 16), QPointF(22, 13), QPointF(27, 18)}));
+    p.drawPolyline(QPolygonF({ QPointF(4, 10), QPointF(4, 26), QPointF(23, 26) }));
+    p.drawPolyline(QPolygonF({ QPointF(10, 18), QPointF(15, 12), QPointF(19, 16), QPointF(22, 13), QPointF(27, 18) }));
 }
 
 void star(QPainter& p, const QColor& c, QPointF centre, qreal r)
@@ -147,7 +157,7 @@ void textBubble(QPainter& p, const QColor& c)
     QPainterPath path;
     path.addRoundedRect(QRectF(4, 5, 24, 17), 5, 5);
     p.drawPath(path);
-    p.drawPolyline(QPolygonF({QPointF(10, 22), QPointF(8, 28), QPointF(15, 22)}));
+    p.drawPolyline(QPolygonF({ QPointF(10, 22), QPointF(8, 28), QPointF(15, 22) }));
     p.drawLine(QPointF(9, 11), QPointF(23, 11));
     p.drawLine(QPointF(9, 16), QPointF(19, 16));
 }
@@ -169,7 +179,7 @@ void cursorRays(QPainter& p, const QColor& c)
 {
     p.setPen(line(c, 2));
     p.setBrush(c);
-    p.drawPolygon(QPolygonF({QPointF(13, 12), QPointF(27, 19), QPointF(20.5, 21), QPointF(17.5, 28)}));
+    p.drawPolygon(QPolygonF({ QPointF(13, 12), QPointF(27, 19), QPointF(20.5, 21), QPointF(17.5, 28) }));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(9, 9), QPointF(5, 5));
     p.drawLine(QPointF(13, 7), QPointF(13, 3));
@@ -180,8 +190,8 @@ void crop(QPainter& p, const QColor& c)
 {
     p.setPen(line(c));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(9, 3), QPointF(9, 23), QPointF(29, 23)}));
-    p.drawPolyline(QPolygonF({QPointF(3, 9), QPointF(23, 9), QPointF(23, 29)}));
+    p.drawPolyline(QPolygonF({ QPointF(9, 3), QPointF(9, 23), QPointF(29, 23) }));
+    p.drawPolyline(QPolygonF({ QPointF(3, 9), QPointF(23, 9), QPointF(23, 29) }));
 }
 
 void ruler(QPainter& p, const QColor& c)
@@ -211,30 +221,30 @@ void xmarkCircleFill(QPainter& p, const QColor& c)
 
 const std::map<QString, Draw>& drawings()
 {
-    static const std::map<QString, Draw> table{
-        {"gearshape.fill", gear},
-        {"viewfinder", viewfinder},
-        {"camera.viewfinder", cameraViewfinder},
-        {"square.and.arrow.down", squareArrowDown},
-        {"square.and.arrow.up", squareArrowUp},
-        {"pencil", pencil},
-        {"record.circle", recordCircle},
-        {"photo.on.rectangle", photo},
-        {"sparkles", sparkles},
-        {"keyboard", keyboard},
-        {"scribble.variable", scribble},
-        {"text.bubble", textBubble},
-        {"eye.slash", eyeSlash},
-        {"cursorarrow.rays", cursorRays},
-        {"crop", crop},
-        {"ruler", ruler},
-        {"xmark.circle.fill", xmarkCircleFill},
+    static const std::map<QString, Draw> table {
+        { "gearshape.fill", gear },
+        { "viewfinder", viewfinder },
+        { "camera.viewfinder", cameraViewfinder },
+        { "square.and.arrow.down", squareArrowDown },
+        { "square.and.arrow.up", squareArrowUp },
+        { "pencil", pencil },
+        { "record.circle", recordCircle },
+        { "photo.on.rectangle", photo },
+        { "sparkles", sparkles },
+        { "keyboard", keyboard },
+        { "scribble.variable", scribble },
+        { "text.bubble", textBubble },
+        { "eye.slash", eyeSlash },
+        { "cursorarrow.rays", cursorRays },
+        { "crop", crop },
+        { "ruler", ruler },
+        { "xmark.circle.fill", xmarkCircleFill },
     };
     return table;
 }
 
 QPixmap paint(Draw draw, const std::function<void(QPainter&, qreal side)>& background, const QColor& colour,
-              qreal inset, int side)
+    qreal inset, int side)
 {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
@@ -249,13 +259,13 @@ QPixmap paint(Draw draw, const std::function<void(QPainter&, qreal side)>& backg
 }
 
 QIcon render(const QString& name, const std::function<void(QPainter&, qreal side)>& background, const QColor& colour,
-             qreal inset, const QColor& selected = {})
+    qreal inset, const QColor& selected = {})
 {
     const auto found = drawings().find(name);
     if (found == drawings().end())
         return {};
     QIcon icon;
-    for (const int side : {16, 20, 24, 32, 40, 64}) {
+    for (const int side : { 16, 20, 24, 32, 40, 64 }) {
         icon.addPixmap(paint(found->second, background, colour, inset, side), QIcon::Normal);
         if (selected.isValid())
             icon.addPixmap(paint(found->second, background, selected, inset, side), QIcon::Selected);
@@ -265,7 +275,10 @@ QIcon render(const QString& name, const std::function<void(QPainter&, qreal side
 
 } // namespace
 
-bool isDrawn(const QString& name) { return drawings().count(name) != 0; }
+bool isDrawn(const QString& name)
+{
+    return drawings().count(name) != 0;
+}
 
 QIcon glyph(const QString& name, const QColor& colour, const QColor& selected)
 {

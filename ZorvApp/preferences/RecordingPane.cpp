@@ -10,7 +10,10 @@
 namespace zorv {
 namespace {
 
-bool isMP4() { return Settings::stringValue(SettingsKey::recordingFormat).value_or(QString()) != QLatin1String("gif"); }
+bool isMP4()
+{
+    return Settings::stringValue(SettingsKey::recordingFormat).value_or(QString()) != QLatin1String("gif");
+}
 
 int countdownSeconds()
 {
@@ -20,8 +23,8 @@ int countdownSeconds()
 
 } // namespace
 
-QWidget* RecordingPane::segmented(QButtonGroup** group, const char* name,
-                                  std::initializer_list<std::pair<QString, int>> choices)
+QWidget* RecordingPane::segmented(
+    QButtonGroup** group, const char* name, std::initializer_list<std::pair<QString, int>> choices)
 {
     auto* row = new QWidget;
     row->setObjectName(QString::fromLatin1(name));
@@ -29,11 +32,11 @@ QWidget* RecordingPane::segmented(QButtonGroup** group, const char* name,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The chosen segment stands out in the selection colour, as a segmented control does.
-    row->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid palette(mid); background: palette(button); padding: 3px 10px; }"
-        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
-        "QPushButton:disabled { color: palette(mid); }"
-        "QPushButton:checked:disabled { background: palette(midlight); color: palette(dark); }"));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid palette(mid); background: palette(button); padding: 3px 10px; }"
+                       "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
+                       "QPushButton:disabled { color: palette(mid); }"
+                       "QPushButton:checked:disabled { background: palette(midlight); color: palette(dark); }"));
     *group = new QButtonGroup(this);
     for (const auto& [title, id] : choices) {
         auto* button = new QPushButton(title);
@@ -46,32 +49,38 @@ QWidget* RecordingPane::segmented(QButtonGroup** group, const char* name,
     return row;
 }
 
-RecordingPane::RecordingPane(QWidget* parent) : PrefsPane(parent)
+RecordingPane::RecordingPane(QWidget* parent)
+    : PrefsPane(parent)
 {
     SettingsForm& f = form();
     f.addSection(QStringLiteral("Video"));
-    f.addRow(new RowLabel(QStringLiteral("Format"), QStringLiteral("GIFs are about 15 fps, up to 1000 px wide, with no sound.")),
-             segmented(&format_, SettingsKey::recordingFormat, {{QStringLiteral("MP4"), 0}, {QStringLiteral("GIF"), 1}}));
-    model().bindButtons(format_, [] { return isMP4() ? 0 : 1; }, [](int id) {
-        Settings::setString(SettingsKey::recordingFormat, id == 1 ? QStringLiteral("gif") : QStringLiteral("mp4"));
-    });
+    f.addRow(new RowLabel(
+                 QStringLiteral("Format"), QStringLiteral("GIFs are about 15 fps, up to 1000 px wide, with no sound.")),
+        segmented(
+            &format_, SettingsKey::recordingFormat, { { QStringLiteral("MP4"), 0 }, { QStringLiteral("GIF"), 1 } }));
+    model().bindButtons(
+        format_, [] { return isMP4() ? 0 : 1; },
+        [](int id) {
+            Settings::setString(SettingsKey::recordingFormat, id == 1 ? QStringLiteral("gif") : QStringLiteral("mp4"));
+        });
 
     f.addRow(QStringLiteral("Frame rate"), {},
-             segmented(&fps_, SettingsKey::recordingFPS, {{QStringLiteral("30 fps"), 30}, {QStringLiteral("60 fps"), 60}}));
+        segmented(
+            &fps_, SettingsKey::recordingFPS, { { QStringLiteral("30 fps"), 30 }, { QStringLiteral("60 fps"), 60 } }));
     model().bindButtons(
         fps_, [] { return Settings::intValue(SettingsKey::recordingFPS) == 60 ? 60 : 30; },
         [](int id) { Settings::setInt(SettingsKey::recordingFPS, id == 60 ? 60 : 30); });
 
     f.addRow(QStringLiteral("Countdown"), {},
-             segmented(&countdown_, SettingsKey::recordingCountdown,
-                       {{QStringLiteral("Off"), 0}, {QStringLiteral("3 sec"), 3}, {QStringLiteral("5 sec"), 5}}));
+        segmented(&countdown_, SettingsKey::recordingCountdown,
+            { { QStringLiteral("Off"), 0 }, { QStringLiteral("3 sec"), 3 }, { QStringLiteral("5 sec"), 5 } }));
     model().bindButtons(countdown_, countdownSeconds, [](int seconds) {
         Settings::setInt(SettingsKey::recordingCountdown, seconds == 0 || seconds == 5 ? seconds : 3);
     });
 
     addToggle(QStringLiteral("Record at 1×"),
-              QStringLiteral("Smaller files. High-density screens otherwise record at full resolution."),
-              SettingsKey::recordingAt1x);
+        QStringLiteral("Smaller files. High-density screens otherwise record at full resolution."),
+        SettingsKey::recordingAt1x);
 
     f.addSection(QStringLiteral("Pointer"));
     addToggle(QStringLiteral("Show the pointer"), {}, SettingsKey::recordingShowsCursor);
@@ -84,10 +93,11 @@ RecordingPane::RecordingPane(QWidget* parent) : PrefsPane(parent)
 
     f.addSection(QStringLiteral("Webcam"));
     addToggle(QStringLiteral("Show webcam"),
-              QStringLiteral("A round bubble you can drag anywhere. Not in window recordings."), SettingsKey::recordingWebcam);
+        QStringLiteral("A round bubble you can drag anywhere. Not in window recordings."),
+        SettingsKey::recordingWebcam);
     QWidget* bubbleRow = f.addRow(QStringLiteral("Bubble size"), {},
-                                  segmented(&bubble_, SettingsKey::recordingWebcamSize,
-                                            {{QStringLiteral("Small"), 0}, {QStringLiteral("Medium"), 1}, {QStringLiteral("Large"), 2}}));
+        segmented(&bubble_, SettingsKey::recordingWebcamSize,
+            { { QStringLiteral("Small"), 0 }, { QStringLiteral("Medium"), 1 }, { QStringLiteral("Large"), 2 } }));
     model().bindButtons(
         bubble_, [] { return static_cast<int>(Settings::clampedInt(SettingsKey::recordingWebcamSize, 0, 2)); },
         [](int size) { Settings::setInt(SettingsKey::recordingWebcamSize, std::clamp(size, 0, 2)); });
@@ -95,8 +105,8 @@ RecordingPane::RecordingPane(QWidget* parent) : PrefsPane(parent)
     f.addSection(QStringLiteral("While recording"));
     addToggle(QStringLiteral("Hide notification banners"), {}, SettingsKey::recordingHidesNotifications);
     addToggle(QStringLiteral("Show keystrokes"),
-              QStringLiteral("Shortcuts like ⌘C and keys like ⏎, never what you type. Needs Accessibility."),
-              SettingsKey::recordingShowsKeystrokes);
+        QStringLiteral("Shortcuts like ⌘C and keys like ⏎, never what you type. Needs Accessibility."),
+        SettingsKey::recordingShowsKeystrokes);
     f.addFooter(QStringLiteral("Stop with ⌃Esc, the floating control, or the same shortcut. Recordings are saved to "
                                "the screenshots folder and copied to the clipboard."));
 

@@ -20,8 +20,8 @@ namespace {
 
 QString defaultTemplate()
 {
-    return QString::fromUtf8(FilenameTemplate::defaultTemplate.data(),
-                             static_cast<qsizetype>(FilenameTemplate::defaultTemplate.size()));
+    return QString::fromUtf8(
+        FilenameTemplate::defaultTemplate.data(), static_cast<qsizetype>(FilenameTemplate::defaultTemplate.size()));
 }
 
 QString storedTemplate()
@@ -43,7 +43,7 @@ QString trimmedSpacesAndTabs(const QString& text)
 
 std::string_view formatRaw()
 {
-    return Settings::oneOf(SettingsKey::exportFormat, {"png", "jpeg", "heic"});
+    return Settings::oneOf(SettingsKey::exportFormat, { "png", "jpeg", "heic" });
 }
 
 QString extension()
@@ -60,7 +60,8 @@ QString SavingPane::percentText(double stored)
     return QString::number(n) + QLatin1Char('%');
 }
 
-SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
+SavingPane::SavingPane(QWidget* parent)
+    : PrefsPane(parent)
 {
     folderDialog = [this](const QString& start) -> std::optional<QString> {
         const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Screenshots folder"), start);
@@ -107,14 +108,14 @@ SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
     nameColumn->addWidget(template_, 0, Qt::AlignRight);
     nameColumn->addWidget(preview_, 0, Qt::AlignRight);
     f.addRow(new RowLabel(QStringLiteral("File name"),
-                          QStringLiteral("Braces hold date patterns, like {yyyy-MM-dd} or {HH.mm.ss}.")),
-             nameBox);
+                 QStringLiteral("Braces hold date patterns, like {yyyy-MM-dd} or {HH.mm.ss}.")),
+        nameBox);
     connect(template_, &QLineEdit::textEdited, this, &SavingPane::templateEdited);
     connect(template_, &QLineEdit::returnPressed, this, &SavingPane::commitTemplate);
     model().onReload([this] {
         const QString typed = template_->text();
-        const std::string name = FilenameTemplate::render(
-            (typed.isEmpty() ? defaultTemplate() : typed).toStdString(), std::chrono::system_clock::now(), std::nullopt);
+        const std::string name = FilenameTemplate::render((typed.isEmpty() ? defaultTemplate() : typed).toStdString(),
+            std::chrono::system_clock::now(), std::nullopt);
         const QString shown = QString::fromStdString(name) + QLatin1Char('.') + extension();
         preview_->setText(preview_->fontMetrics().elidedText(shown, Qt::ElideMiddle, 280));
         preview_->setToolTip(shown);
@@ -147,25 +148,30 @@ SavingPane::SavingPane(QWidget* parent) : PrefsPane(parent)
     digits.setStyleHint(QFont::Monospace);
     percent_->setFont(digits);
     qualityRow_ = f.addRow(new RowLabel(QStringLiteral("Quality"), QStringLiteral("For JPEG and HEIC.")),
-                           SettingsForm::line({quality_, percent_}, 8));
+        SettingsForm::line({ quality_, percent_ }, 8));
     model().bindSlider(
         quality_,
-        [] { return static_cast<int>(std::lround(std::clamp(Settings::doubleValue(SettingsKey::exportQuality), 0.1, 1.0) * 1000)); },
-        [](int thousandths) { Settings::setDouble(SettingsKey::exportQuality, std::clamp(thousandths / 1000.0, 0.1, 1.0)); });
+        [] {
+            return static_cast<int>(
+                std::lround(std::clamp(Settings::doubleValue(SettingsKey::exportQuality), 0.1, 1.0) * 1000));
+        },
+        [](int thousandths) {
+            Settings::setDouble(SettingsKey::exportQuality, std::clamp(thousandths / 1000.0, 0.1, 1.0));
+        });
     model().onReload([this] {
         percent_->setText(percentText(Settings::doubleValue(SettingsKey::exportQuality)));
         qualityRow_->setEnabled(formatRaw() != "png");
     });
 
     addToggle(QStringLiteral("Convert to sRGB"),
-              QStringLiteral("Safest for the web. Off keeps your display's color profile, often Display P3."),
-              SettingsKey::convertToSRGB);
+        QStringLiteral("Safest for the web. Off keeps your display's color profile, often Display P3."),
+        SettingsKey::convertToSRGB);
 
     f.addSection(QStringLiteral("High-density"));
-    addToggle(QStringLiteral("Downscale to 1×"), QStringLiteral("Copies and saves captures at the size you see on screen."),
-              SettingsKey::downscaleTo1x);
+    addToggle(QStringLiteral("Downscale to 1×"),
+        QStringLiteral("Copies and saves captures at the size you see on screen."), SettingsKey::downscaleTo1x);
     addToggle(QStringLiteral("Also save a 1× copy"), QStringLiteral("Saved next to the full-size image as name@1x."),
-              SettingsKey::alsoSave1x);
+        SettingsKey::alsoSave1x);
     f.addFooter(QStringLiteral("The clipboard always gets a full-quality PNG."));
 }
 

@@ -22,7 +22,9 @@ QString titleOf(HotkeyAction action)
 } // namespace
 
 ShortcutField::ShortcutField(HotkeyAction action, QWidget* parent)
-    : QWidget(parent), recorder_(new ShortcutRecorder), clear_(new QToolButton)
+    : QWidget(parent)
+    , recorder_(new ShortcutRecorder)
+    , clear_(new QToolButton)
 {
     const std::string_view raw = rawValue(action);
     setObjectName(toQString(raw));
@@ -31,7 +33,8 @@ ShortcutField::ShortcutField(HotkeyAction action, QWidget* parent)
     layout->setSpacing(6);
     recorder_->setAccessibleName(titleOf(action));
     recorder_->setShortcut(Settings::shortcut(action));
-    clear_->setIcon(PrefsSymbols::glyph(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
+    clear_->setIcon(
+        PrefsSymbols::glyph(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
     clear_->setAutoRaise(true);
     clear_->setToolTip(QStringLiteral("Clear shortcut"));
     clear_->setAccessibleName(QStringLiteral("Clear shortcut"));
@@ -55,26 +58,26 @@ ShortcutField::ShortcutField(HotkeyAction action, QWidget* parent)
 const std::vector<ShortcutsPane::Group>& ShortcutsPane::groups()
 {
     using A = HotkeyAction;
-    static const std::vector<Group> list{
-        {QStringLiteral("Capture"),
-         {A::area, A::fullscreen, A::anyWindow, A::activeWindow, A::scrollingCapture, A::repeatArea},
-         {}},
-        {QStringLiteral("Record"),
-         {A::recordScreen, A::recordArea, A::recordWindow, A::pauseRecording},
-         QStringLiteral("Press a record shortcut again to stop.")},
-        {QStringLiteral("Tools"), {A::reopenLast, A::history, A::recognizeText, A::pickColor}, {}},
+    static const std::vector<Group> list {
+        { QStringLiteral("Capture"),
+            { A::area, A::fullscreen, A::anyWindow, A::activeWindow, A::scrollingCapture, A::repeatArea }, {} },
+        { QStringLiteral("Record"), { A::recordScreen, A::recordArea, A::recordWindow, A::pauseRecording },
+            QStringLiteral("Press a record shortcut again to stop.") },
+        { QStringLiteral("Tools"), { A::reopenLast, A::history, A::recognizeText, A::pickColor }, {} },
     };
     return list;
 }
 
-ShortcutsPane::ShortcutsPane(QWidget* parent) : PrefsPane(parent)
+ShortcutsPane::ShortcutsPane(QWidget* parent)
+    : PrefsPane(parent)
 {
     SettingsForm& f = form();
     auto* intro = new QWidget;
     auto* introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(4, 0, 4, 0);
     introColumn->setSpacing(6);
-    introColumn->addWidget(SettingsForm::secondaryLabel(QStringLiteral("Click a shortcut, then press the keys. Include ⌘, ⌥ or ⌃.")));
+    introColumn->addWidget(
+        SettingsForm::secondaryLabel(QStringLiteral("Click a shortcut, then press the keys. Include ⌘, ⌥ or ⌃.")));
     introColumn->addWidget(SettingsForm::secondaryLabel(
         QStringLiteral("To use ⇧⌘3, ⇧⌘4 or ⇧⌘5, first turn them off in Settings ▸ Keyboard ▸ Keyboard Shortcuts ▸ "
                        "Screenshots.")));
@@ -94,10 +97,11 @@ ShortcutsPane::ShortcutsPane(QWidget* parent) : PrefsPane(parent)
         for (const HotkeyAction action : group.actions) {
             auto* shortcut = new ShortcutField(action);
             fields_.emplace_back(action, shortcut);
-            f.addRow(new RowLabel(titleOf(action), action == HotkeyAction::activeWindow
-                                                       ? QStringLiteral("Grabs the frontmost window without clicking.")
-                                                       : QString()),
-                     shortcut);
+            f.addRow(new RowLabel(titleOf(action),
+                         action == HotkeyAction::activeWindow
+                             ? QStringLiteral("Grabs the frontmost window without clicking.")
+                             : QString()),
+                shortcut);
         }
         if (!group.footer.isEmpty())
             f.addFooter(group.footer);
@@ -112,17 +116,17 @@ ShortcutField* ShortcutsPane::field(HotkeyAction action) const
     return nullptr;
 }
 
-QStringList ShortcutsPane::keyboardSettingsCommand(const std::function<bool(const QString& program)>& installed,
-                                                   const QString& desktop)
+QStringList ShortcutsPane::keyboardSettingsCommand(
+    const std::function<bool(const QString& program)>& installed, const QString& desktop)
 {
     // The running desktop's own settings first, then any other that is installed.
     const std::pair<const char*, QStringList> known[] = {
-        {"GNOME", {QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")}},
-        {"KDE", {QStringLiteral("systemsettings"), QStringLiteral("kcm_keys")}},
-        {"XFCE", {QStringLiteral("xfce4-keyboard-settings")}},
-        {"MATE", {QStringLiteral("mate-keyboard-properties")}},
-        {"X-Cinnamon", {QStringLiteral("cinnamon-settings"), QStringLiteral("keyboard")}},
-        {"LXQt", {QStringLiteral("lxqt-config-input")}},
+        { "GNOME", { QStringLiteral("gnome-control-center"), QStringLiteral("keyboard") } },
+        { "KDE", { QStringLiteral("systemsettings"), QStringLiteral("kcm_keys") } },
+        { "XFCE", { QStringLiteral("xfce4-keyboard-settings") } },
+        { "MATE", { QStringLiteral("mate-keyboard-properties") } },
+        { "X-Cinnamon", { QStringLiteral("cinnamon-settings"), QStringLiteral("keyboard") } },
+        { "LXQt", { QStringLiteral("lxqt-config-input") } },
     };
     const QStringList running = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const auto& [name, command] : known)
@@ -142,10 +146,10 @@ void ShortcutsPane::openKeyboardSettings()
     if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1)))
         return;
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Keyboard Settings"),
-                                QStringLiteral("Zorvik can't open this desktop's keyboard settings. Look for Keyboard "
-                                               "Shortcuts in your desktop's settings, and turn off any shortcut you "
-                                               "want Zorvik to use."),
-                                QMessageBox::Ok, this);
+        QStringLiteral("Zorvik can't open this desktop's keyboard settings. Look for Keyboard "
+                       "Shortcuts in your desktop's settings, and turn off any shortcut you "
+                       "want Zorvik to use."),
+        QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -44,8 +44,8 @@ public:
     void openKeyboardSettings();
     // The command that opens the keyboard settings here, given how to find a program; empty
     // when this desktop has none that can be opened.
-    static QStringList keyboardSettingsCommand(const std::function<bool(const QString& program)>& installed,
-                                               const QString& desktop);
+    static QStringList keyboardSettingsCommand(
+        const std::function<bool(const QString& program)>& installed, const QString& desktop);
 
 private:
     std::vector<std::pair<HotkeyAction, ShortcutField*>> fields_;

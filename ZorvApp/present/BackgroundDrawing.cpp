@@ -1,8 +1,8 @@
 #include "ZorvApp/present/BackgroundDrawing.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/ShaderImages.h"
-#include "ZorvApp/base/QtBridge.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/MeshGradientRenderer.h"
 
@@ -20,7 +20,6 @@ namespace zorv {
 
 namespace {
 
-
 // Qt keeps only one stop per position; nudge ties apart so a hard edge stays a hard edge.
 QGradientStops toStops(const std::vector<GradientFill::Stop>& sorted)
 {
@@ -31,7 +30,7 @@ QGradientStops toStops(const std::vector<GradientFill::Stop>& sorted)
         if (position <= previous)
             position = std::min(previous + 1e-6, 1.0);
         previous = position;
-        stops.append({position, toQColor(stop.color)});
+        stops.append({ position, toQColor(stop.color) });
     }
     return stops;
 }
@@ -51,8 +50,8 @@ void drawMesh(const GradientMesh& mesh, const QRectF& rect, QPainter& painter, b
     const std::vector<std::uint8_t> bytes = MeshGradientRenderer(mesh).render(raster.width(), raster.height());
     if (bytes.empty())
         return;
-    const QImage image(bytes.data(), raster.width(), raster.height(), raster.width() * 4,
-                       QImage::Format_RGBA8888_Premultiplied);
+    const QImage image(
+        bytes.data(), raster.width(), raster.height(), raster.width() * 4, QImage::Format_RGBA8888_Premultiplied);
     painter.save();
     if (!topDown)
         flip(painter, rect);
@@ -74,8 +73,8 @@ void drawImageUpright(const QImage& image, const QRectF& rect, QPainter& painter
 QSize BackgroundDrawing::meshRasterSize(double width, double height)
 {
     const double factor = std::min(kMeshRasterSide / std::max(width, height), 1.0);
-    return {std::max(static_cast<int>(std::lround(width * factor)), 2),
-            std::max(static_cast<int>(std::lround(height * factor)), 2)};
+    return { std::max(static_cast<int>(std::lround(width * factor)), 2),
+        std::max(static_cast<int>(std::lround(height * factor)), 2) };
 }
 
 void BackgroundDrawing::drawGradient(const GradientFill& fill, const QRectF& rect, QPainter& painter, bool topDown)
@@ -92,7 +91,7 @@ void BackgroundDrawing::drawGradient(const GradientFill& fill, const QRectF& rec
     painter.setClipRect(rect, Qt::IntersectClip);
     if (!topDown)
         flip(painter, rect);
-    const Rect area{rect.x(), rect.y(), rect.width(), rect.height()};
+    const Rect area { rect.x(), rect.y(), rect.width(), rect.height() };
     if (fill.kind == GradientFill::Kind::linear) {
         const auto [start, end] = fill.linearEndpoints(area);
         QLinearGradient gradient(start.x, start.y, end.x, end.y);
@@ -109,8 +108,8 @@ void BackgroundDrawing::drawGradient(const GradientFill& fill, const QRectF& rec
     painter.restore();
 }
 
-void BackgroundDrawing::draw(const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect,
-                             QPainter& painter)
+void BackgroundDrawing::draw(
+    const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter)
 {
     const int width = static_cast<int>(std::lround(rect.width() * 2));
     const int height = static_cast<int>(std::lround(rect.height() * 2));
@@ -165,10 +164,17 @@ void BackgroundDrawing::drawPattern(BackgroundTexture::Kind kind, const QRectF& 
 {
     double points = 0;
     switch (kind) {
-    case BackgroundTexture::Kind::dots: points = 16; break;
-    case BackgroundTexture::Kind::grid: points = 24; break;
-    case BackgroundTexture::Kind::lines: points = 10; break;
-    default: return;
+    case BackgroundTexture::Kind::dots:
+        points = 16;
+        break;
+    case BackgroundTexture::Kind::grid:
+        points = 24;
+        break;
+    case BackgroundTexture::Kind::lines:
+        points = 10;
+        break;
+    default:
+        return;
     }
     const double step = points * scale;
     if (step < 2)
@@ -200,7 +206,8 @@ void BackgroundDrawing::drawPattern(BackgroundTexture::Kind kind, const QRectF& 
                 path.lineTo(rect.left() + t + h, rect.bottom());
             }
         }
-        const double lineWidth = kind == BackgroundTexture::Kind::grid ? std::max(scale * 0.75, 1.0) : std::max(scale, 1.0);
+        const double lineWidth
+            = kind == BackgroundTexture::Kind::grid ? std::max(scale * 0.75, 1.0) : std::max(scale, 1.0);
         painter.strokePath(path, QPen(Qt::white, lineWidth));
     }
     painter.restore();

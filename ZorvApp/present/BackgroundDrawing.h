@@ -23,8 +23,8 @@ struct BackgroundDrawing {
     // Images and shader stills are drawn from sources rendered at twice the rectangle's size; a
     // missing image draws the first built-in gradient, a shader the renderer can't draw (switched
     // off) its fallback gradient, and a clear fill nothing.
-    static void draw(const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect,
-                     QPainter& painter);
+    static void draw(
+        const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter);
 
     // The opacity of a texture overlay.
     static double textureAlpha(const BackgroundTexture& texture);

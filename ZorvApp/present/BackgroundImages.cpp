@@ -3,8 +3,8 @@
 #include "ZorvApp/base/OwnFiles.h"
 #include "platform/image/SvgDocument.h"
 
-#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "core/image/Redaction.h"
 #include "core/json/JsonWriter.h"
 #include "platform/image/HeifDecoder.h"
@@ -30,8 +30,8 @@ namespace {
 
 struct Caches {
     std::mutex mutex;
-    QCache<QString, QImage> sources{12};
-    QCache<QString, QImage> rendered{256 * 1024 * 1024};
+    QCache<QString, QImage> sources { 12 };
+    QCache<QString, QImage> rendered { 256 * 1024 * 1024 };
 };
 
 Caches& caches()
@@ -57,7 +57,7 @@ void store(QCache<QString, QImage>& cache, const QString& key, const QImage& ima
 // Reading a pipe or a device could wait forever; only regular files are opened.
 bool isRegularFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -128,7 +128,7 @@ std::optional<QImage> heifImage(const QString& path, QSize scaledSize)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     auto image = HeifDecoder::decode(
-        file, {BackgroundImages::kMaxSourceSide, BackgroundImages::kMaxSourcePixels}, scaledSize);
+        file, { BackgroundImages::kMaxSourceSide, BackgroundImages::kMaxSourcePixels }, scaledSize);
     if (!image)
         return std::nullopt;
     return std::move(image).value();
@@ -163,7 +163,7 @@ std::optional<QImage> decode(const QString& path, int longestSide)
     if (limit < longSide) {
         const double factor = static_cast<double>(limit) / longSide;
         scaled = QSize(std::max(1, static_cast<int>(std::lround(stored.width() * factor))),
-                       std::max(1, static_cast<int>(std::lround(stored.height() * factor))));
+            std::max(1, static_cast<int>(std::lround(stored.height() * factor))));
         reader.setScaledSize(scaled);
     }
     QImage image = heif ? heifImage(path, scaled).value_or(QImage()) : reader.read();
@@ -176,14 +176,14 @@ std::optional<QImage> decode(const QString& path, int longestSide)
 
 // One box pass along rows (or columns) of premultiplied 32-bit pixels, edges extended.
 void boxPass(const std::uint32_t* source, std::uint32_t* target, int length, int lines, std::ptrdiff_t step,
-             std::ptrdiff_t lineStep, int radius)
+    std::ptrdiff_t lineStep, int radius)
 {
     const int window = 2 * radius + 1;
     for (int line = 0; line < lines; ++line) {
         const std::uint32_t* in = source + line * lineStep;
         std::uint32_t* out = target + line * lineStep;
         const auto at = [&](int i) { return in[std::clamp(i, 0, length - 1) * step]; };
-        std::uint32_t sum[4] = {0, 0, 0, 0};
+        std::uint32_t sum[4] = { 0, 0, 0, 0 };
         for (int i = -radius; i <= radius; ++i) {
             const std::uint32_t p = at(i);
             for (int c = 0; c < 4; ++c)
@@ -208,8 +208,8 @@ int BackgroundImages::decodeLimit(int longestSide, int sourceLong, int sourceSho
 {
     if (sourceLong <= 0 || sourceShort <= 0)
         return std::max(sourceLong, 1);
-    const double needed = std::min(std::ceil(static_cast<double>(longestSide) * sourceLong / sourceShort),
-                                   static_cast<double>(sourceLong));
+    const double needed = std::min(
+        std::ceil(static_cast<double>(longestSide) * sourceLong / sourceShort), static_cast<double>(sourceLong));
     const double power = std::exp2(std::ceil(std::log2(std::max(needed, 1.0))));
     return static_cast<int>(std::min(power, static_cast<double>(sourceLong)));
 }
@@ -260,8 +260,8 @@ void BackgroundImages::blur(QImage& image, double radius)
     }
 }
 
-std::optional<QImage> BackgroundImages::render(const BackgroundImage& image, int width, int height,
-                                               const BackgroundImageOptions& options)
+std::optional<QImage> BackgroundImages::render(
+    const BackgroundImage& image, int width, int height, const BackgroundImageOptions& options)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return std::nullopt;
@@ -283,7 +283,7 @@ std::optional<QImage> BackgroundImages::render(const BackgroundImage& image, int
     if (canvas.isNull())
         return std::nullopt;
     canvas.fill(Qt::transparent);
-    const Rect target{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    const Rect target { 0, 0, static_cast<double>(width), static_cast<double>(height) };
     const int longest = std::max(width, height);
     {
         QPainter painter(&canvas);

@@ -20,8 +20,8 @@ namespace zorv {
 struct BackgroundImages {
     // Exactly width × height pixels (premultiplied ARGB32), or nothing for a size that isn't
     // positive, a source that can't be found or read, or a failed drawing.
-    static std::optional<QImage> render(const BackgroundImage& image, int width, int height,
-                                        const BackgroundImageOptions& options);
+    static std::optional<QImage> render(
+        const BackgroundImage& image, int width, int height, const BackgroundImageOptions& options);
     // The source's size in pixels as displayed (quarter-turn orientations swapped); nothing for
     // abstract backgrounds and unreadable sources; an SVG's own size.
     static std::optional<QSize> pixelSize(const BackgroundImage& image);

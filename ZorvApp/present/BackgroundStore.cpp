@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSvgRenderer>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QThread>
 #include <QTimer>
 
@@ -54,7 +54,7 @@ std::optional<QDBusConnection> noticeBus()
     QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (address.isEmpty()) {
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        struct stat info {};
+        struct stat info { };
         const QString socket = runtime + QStringLiteral("/bus");
         if (runtime.isEmpty() || ::stat(QFile::encodeName(socket).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
             return std::nullopt;
@@ -76,9 +76,8 @@ void postNotice()
     bus->send(notice);
     // Messages leave in order: once the bus has answered this, the notice is out, even if the
     // process ends right after (the agent server ends when its input does).
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     bus->call(ping, QDBus::Block, 2000);
 }
 
@@ -106,7 +105,8 @@ thread_local std::map<std::string, int> heldLocks;
 
 class FileLock : public BackgroundStore::EditLock {
 public:
-    FileLock(std::string path, std::chrono::milliseconds wait) : path_(std::move(path))
+    FileLock(std::string path, std::chrono::milliseconds wait)
+        : path_(std::move(path))
     {
         int& depth = heldLocks[path_];
         if (depth++ > 0) {
@@ -180,7 +180,7 @@ BackgroundStore& BackgroundStore::shared()
 {
     static BackgroundStore* store = [] {
         auto* made = new BackgroundStore(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                         + QStringLiteral("/Zorv/Backgrounds"));
+            + QStringLiteral("/Zorv/Backgrounds"));
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
         return made;
@@ -225,7 +225,8 @@ BackgroundLibrary BackgroundStore::loadFromDisk()
         if (decoded)
             library = std::move(decoded.value());
         else
-            logLine(QStringLiteral("couldn't read the backgrounds library: %1").arg(QString::fromStdString(decoded.error())));
+            logLine(QStringLiteral("couldn't read the backgrounds library: %1")
+                        .arg(QString::fromStdString(decoded.error())));
     }
     std::lock_guard guard(mutex_);
     cached_ = library;
@@ -240,8 +241,8 @@ void BackgroundStore::setAsideUnreadableFile()
     if (!exists)
         return;
     if (!bytes)
-        throw BackgroundStoreError("Couldn't read " + libraryPath().toStdString() + " to replace it: "
-                                   + problem.toStdString() + ".");
+        throw BackgroundStoreError(
+            "Couldn't read " + libraryPath().toStdString() + " to replace it: " + problem.toStdString() + ".");
     const auto decoded = BackgroundLibrary::decode(*bytes);
     if (decoded)
         return;
@@ -252,7 +253,7 @@ void BackgroundStore::setAsideUnreadableFile()
     if (!QFile::rename(libraryPath(), aside))
         throw BackgroundStoreError("Couldn't set aside the unreadable " + libraryPath().toStdString() + ".");
     logLine(QStringLiteral("set aside the unreadable backgrounds library as %1 (%2)")
-            .arg(QFileInfo(aside).fileName(), QString::fromStdString(decoded.error())));
+                .arg(QFileInfo(aside).fileName(), QString::fromStdString(decoded.error())));
 }
 
 void BackgroundStore::save(const BackgroundLibrary& library)
@@ -265,10 +266,11 @@ void BackgroundStore::save(const BackgroundLibrary& library)
         throw BackgroundStoreError("Couldn't encode the backgrounds library.");
     setAsideUnreadableFile();
 
-    const AtomicFile::Result written =
-        AtomicFile::replace(libraryPath(), QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    const AtomicFile::Result written
+        = AtomicFile::replace(libraryPath(), QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (!written.ok())
-        throw BackgroundStoreError("Couldn't write " + libraryPath().toStdString() + ": " + written.error.toStdString());
+        throw BackgroundStoreError(
+            "Couldn't write " + libraryPath().toStdString() + ": " + written.error.toStdString());
     {
         std::lock_guard guard(mutex_);
         cached_ = library;
@@ -280,7 +282,8 @@ void BackgroundStore::announce()
 {
     postNotice();
     // Queued, so observers see the change after save() has returned, on the main thread.
-    QMetaObject::invokeMethod(this, [this] { emit backgroundsChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit backgroundsChanged(); }, Qt::QueuedConnection);
 }
 
 void BackgroundStore::watchOtherProcesses()
@@ -290,8 +293,8 @@ void BackgroundStore::watchOtherProcesses()
     auto bus = noticeBus();
     if (!bus)
         return;
-    watching_ = bus->connect(QString(), kNoticePath, kNoticeInterface, kNoticeMember, this,
-                             SLOT(otherProcessChanged(QDBusMessage)));
+    watching_ = bus->connect(
+        QString(), kNoticePath, kNoticeInterface, kNoticeMember, this, SLOT(otherProcessChanged(QDBusMessage)));
 }
 
 void BackgroundStore::otherProcessChanged(const QDBusMessage& message)
@@ -391,7 +394,7 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
     QByteArray bytes = document.bytes;
     const auto tooLarge = [&](QSize size) {
         return ImportError(fileName + " is too large to use as a background (" + std::to_string(size.width())
-                           + " \u00D7 " + std::to_string(size.height()) + " pixels).");
+            + " \u00D7 " + std::to_string(size.height()) + " pixels).");
     };
 
     QString extension = source.suffix().toLower();
@@ -436,7 +439,7 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
             full.setAllocationLimit(static_cast<int>(kMaxImportPixels * 8 / (1024 * 1024)) + 1);
             decodes = !full.read().isNull();
         } else {
-            decodes = static_cast<bool>(HeifDecoder::decode(input, {kMaxImportSide, kMaxImportPixels}));
+            decodes = static_cast<bool>(HeifDecoder::decode(input, { kMaxImportSide, kMaxImportPixels }));
         }
         if (!decodes)
             throw ImportError(notAnImage);
@@ -454,12 +457,12 @@ CustomBackground BackgroundStore::copyImage(const QString& path, const std::opti
     const AtomicFile::Result written = AtomicFile::create(*target, bytes);
     if (!written.ok())
         throw BackgroundStoreError("Couldn't copy " + fileName + ": "
-                                   + (written.error.isEmpty() ? std::string("the name is taken") : written.error.toStdString()));
+            + (written.error.isEmpty() ? std::string("the name is taken") : written.error.toStdString()));
 
     QString shown = name ? name->trimmed() : QString();
     if (shown.isEmpty())
         shown = source.completeBaseName();
-    return {id, shown.toStdString(), CustomBackground::Content::image(stored)};
+    return { id, shown.toStdString(), CustomBackground::Content::image(stored) };
 }
 
 void BackgroundStore::removeFiles(const CustomBackground& background)

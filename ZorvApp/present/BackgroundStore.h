@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/background/BackgroundLibrary.h"
 #include "core/background/BackgroundFill.h"
+#include "core/background/BackgroundLibrary.h"
 #include "core/background/CustomBackground.h"
 #include "core/presentation/Presentation.h"
 

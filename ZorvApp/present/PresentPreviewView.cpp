@@ -1,7 +1,7 @@
 #include "ZorvApp/present/PresentPreviewView.h"
 
-#include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/kit/CheckerPattern.h"
+#include "ZorvApp/present/PresentationRenderer.h"
 
 #include <QColorSpace>
 #include <QPaintEvent>
@@ -22,7 +22,9 @@ struct PresentPreviewView::Link {
 };
 
 PresentPreviewView::PresentPreviewView(QThreadPool& pool, QWidget* parent)
-    : QWidget(parent), pool_(pool), link_(std::make_shared<Link>())
+    : QWidget(parent)
+    , pool_(pool)
+    , link_(std::make_shared<Link>())
 {
     link_->view = this;
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -44,7 +46,7 @@ void PresentPreviewView::setImage(const QImage& image)
 
 void PresentPreviewView::present(Capture capture, Presentation presentation)
 {
-    Request request{std::move(capture), std::move(presentation)};
+    Request request { std::move(capture), std::move(presentation) };
     if (running_) {
         waiting_ = std::move(request);
         return;
@@ -93,7 +95,7 @@ double PresentPreviewView::fitScale(const QSizeF& size) const
     const double height = this->height() - 2 * margin;
     if (width <= 0 || height <= 0)
         return 1;
-    return std::min({width / size.width(), height / size.height(), 1.0});
+    return std::min({ width / size.width(), height / size.height(), 1.0 });
 }
 
 QRect PresentPreviewView::pictureRect() const
@@ -106,7 +108,7 @@ QRect PresentPreviewView::pictureRect() const
     const double h = std::round(s * size.height());
     const QPointF centre = QRectF(rect()).center();
     return QRect(static_cast<int>(std::round(centre.x() - w / 2)), static_cast<int>(std::round(centre.y() - h / 2)),
-                 static_cast<int>(w), static_cast<int>(h));
+        static_cast<int>(w), static_cast<int>(h));
 }
 
 void PresentPreviewView::paintEvent(QPaintEvent* event)
@@ -130,7 +132,7 @@ void PresentPreviewView::resizeEvent(QResizeEvent* event)
 Capture PresentPreviewView::downscaled(const Capture& capture, int maxPixels)
 {
     const QImage& source = capture.image;
-    const double longer = std::max({source.width(), source.height(), 1});
+    const double longer = std::max({ source.width(), source.height(), 1 });
     const double factor = maxPixels / longer;
     if (factor >= 1 || source.isNull() || !(factor > 0))
         return capture;
@@ -144,7 +146,7 @@ Capture PresentPreviewView::downscaled(const Capture& capture, int maxPixels)
     smaller.setDevicePixelRatio(1);
     if (!smaller.colorSpace().isValid())
         smaller.setColorSpace(QColorSpace::SRgb);
-    return Capture{std::move(smaller), capture.scale * factor, std::nullopt};
+    return Capture { std::move(smaller), capture.scale * factor, std::nullopt };
 }
 
 } // namespace zorv

@@ -54,7 +54,7 @@ PresentationPresetLibrary PresentSettings::presentationPresets()
 void PresentSettings::setPresentationPresets(const PresentationPresetLibrary& library)
 {
     Settings::replaceJsonDocument(SettingsKey::presentationPresets, library.encoded(),
-                                  [](std::string_view bytes) { return bool(PresentationPresetLibrary::decode(bytes)); });
+        [](std::string_view bytes) { return bool(PresentationPresetLibrary::decode(bytes)); });
 }
 
 std::vector<RGBA> PresentSettings::recentBackgroundColors()

@@ -1,10 +1,10 @@
 #include "ZorvApp/present/PresentationRenderer.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/ShaderImages.h"
-#include "ZorvApp/base/QtBridge.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/image/AlphaBlur.h"
 #include "core/util/ThreadPool.h"
@@ -42,7 +42,7 @@ bool finite(const Rect& rect)
 
 QRectF toQRect(const Rect& rect)
 {
-    return {rect.x, rect.y, rect.width, rect.height};
+    return { rect.x, rect.y, rect.width, rect.height };
 }
 
 // A blank canvas for the layout, or nothing when its size is unusable or beyond the bounds.
@@ -212,7 +212,7 @@ void drawBar(Presentation::Frame frame, const QRectF& bar, const std::string& ur
             painter.setFont(font);
             painter.setPen(colours.text);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             metrics.elidedText(text, Qt::ElideRight, width));
+                metrics.elidedText(text, Qt::ElideRight, width));
         }
     }
     painter.restore();
@@ -220,8 +220,8 @@ void drawBar(Presentation::Frame frame, const QRectF& bar, const std::string& ur
 
 // Fills the part of the card inside `part` with `image` laid over `target`: the card's rounded
 // edge stays smooth, which a clip path would not keep.
-void fillCardPart(const QPainterPath& card, const QRectF& part, const QImage& image, const QRectF& target,
-                  QPainter& painter)
+void fillCardPart(
+    const QPainterPath& card, const QRectF& part, const QImage& image, const QRectF& target, QPainter& painter)
 {
     if (image.isNull() || target.isEmpty())
         return;
@@ -235,7 +235,7 @@ void fillCardPart(const QPainterPath& card, const QRectF& part, const QImage& im
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                          std::abs(target.width() - image.width()) > 1e-6 || std::abs(target.height() - image.height()) > 1e-6);
+        std::abs(target.width() - image.width()) > 1e-6 || std::abs(target.height() - image.height()) > 1e-6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
     painter.drawPath(card.intersected(region));
@@ -250,13 +250,13 @@ std::optional<PresentationRenderer::Shadow> PresentationRenderer::shadow(double 
         return std::nullopt;
     const double s = std::min(amount, 1.0);
     const double k = usableScale(scale);
-    return Shadow{14 * k * s, 48 * k * s, 0.2 + 0.35 * s};
+    return Shadow { 14 * k * s, 48 * k * s, 0.2 + 0.35 * s };
 }
 
 double PresentationRenderer::cornerRadius(const PresentationLayout& layout, const Presentation& presentation)
 {
     const double wanted = usableScale(layout.scale) * presentation.cornerRadius;
-    const double radius = std::min({wanted, layout.window.width / 2, layout.window.height / 2});
+    const double radius = std::min({ wanted, layout.window.width / 2, layout.window.height / 2 });
     return radius > 0 ? radius : 0;
 }
 
@@ -272,35 +272,35 @@ std::optional<QRectF> PresentationRenderer::addressPill(const QRectF& bar, doubl
 std::array<QPointF, 3> PresentationRenderer::buttonCentres(const QRectF& bar, double scale)
 {
     const double y = bar.center().y();
-    return {QPointF(bar.left() + 20 * scale, y), QPointF(bar.left() + 40 * scale, y),
-            QPointF(bar.left() + 60 * scale, y)};
+    return { QPointF(bar.left() + 20 * scale, y), QPointF(bar.left() + 40 * scale, y),
+        QPointF(bar.left() + 60 * scale, y) };
 }
 
 PresentationRenderer::BarColours PresentationRenderer::barColours(Presentation::Frame frame)
 {
     switch (frame) {
     case Presentation::Frame::browserDark:
-        return {QColor(0x2C, 0x2C, 0x2E), QColor(0x1C, 0x1C, 0x1E), QColor(0x3A, 0x3A, 0x3C),
-                QColor::fromRgbF(0.85f, 0.85f, 0.85f)};
+        return { QColor(0x2C, 0x2C, 0x2E), QColor(0x1C, 0x1C, 0x1E), QColor(0x3A, 0x3A, 0x3C),
+            QColor::fromRgbF(0.85f, 0.85f, 0.85f) };
     case Presentation::Frame::window:
-        return {QColor(0xE8, 0xE8, 0xE8), QColor(0xD1, 0xD1, 0xD6), QColor(), QColor()};
+        return { QColor(0xE8, 0xE8, 0xE8), QColor(0xD1, 0xD1, 0xD6), QColor(), QColor() };
     case Presentation::Frame::browserLight:
     case Presentation::Frame::none:
         break;
     }
-    return {QColor(0xF2, 0xF2, 0xF7), QColor(0xD1, 0xD1, 0xD6), QColor(0xFF, 0xFF, 0xFF),
-            QColor::fromRgbF(0.35f, 0.35f, 0.35f)};
+    return { QColor(0xF2, 0xF2, 0xF7), QColor(0xD1, 0xD1, 0xD6), QColor(0xFF, 0xFF, 0xFF),
+        QColor::fromRgbF(0.35f, 0.35f, 0.35f) };
 }
 
 const std::array<QColor, 3>& PresentationRenderer::buttonColours()
 {
-    static const std::array<QColor, 3> colours = {QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E),
-                                                  QColor(0x28, 0xC8, 0x40)};
+    static const std::array<QColor, 3> colours
+        = { QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E), QColor(0x28, 0xC8, 0x40) };
     return colours;
 }
 
-void PresentationRenderer::drawBackground(const BackgroundFill& fill, const BackgroundImageOptions& options,
-                                          const QRectF& rect, QPainter& painter)
+void PresentationRenderer::drawBackground(
+    const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter)
 {
     if (rect.isEmpty() || !finite(rect.width()) || !finite(rect.height()))
         return;
@@ -323,8 +323,8 @@ void PresentationRenderer::drawBackground(const BackgroundFill& fill, const Back
     }
 }
 
-void PresentationRenderer::draw(const QImage* image, const PresentationLayout& layout,
-                                const Presentation& presentation, QPainter& painter)
+void PresentationRenderer::draw(
+    const QImage* image, const PresentationLayout& layout, const Presentation& presentation, QPainter& painter)
 {
     if (!finite(layout.canvasWidth) || !finite(layout.canvasHeight) || layout.canvasWidth <= 0
         || layout.canvasHeight <= 0)
@@ -337,7 +337,8 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
     drawBackground(fill, presentation.imageOptions, canvas, painter);
 
     const BackgroundTexture& texture = presentation.texture;
-    if (!std::holds_alternative<BackgroundFill::Clear>(fill.value) && texture.kind != BackgroundTexture::Kind::none && texture.amount > 0)
+    if (!std::holds_alternative<BackgroundFill::Clear>(fill.value) && texture.kind != BackgroundTexture::Kind::none
+        && texture.amount > 0)
         drawTexture(texture, canvas, scale, painter);
 
     if (!finite(layout.window) || !finite(layout.image) || layout.window.width <= 0 || layout.window.height <= 0) {
@@ -385,8 +386,7 @@ void PresentationRenderer::draw(const QImage* image, const PresentationLayout& l
     painter.restore();
 }
 
-std::optional<QImage> PresentationRenderer::backdrop(const PresentationLayout& layout,
-                                                     const Presentation& presentation)
+std::optional<QImage> PresentationRenderer::backdrop(const PresentationLayout& layout, const Presentation& presentation)
 {
     auto canvas = makeCanvas(layout);
     if (!canvas)
@@ -421,7 +421,7 @@ std::optional<Capture> PresentationRenderer::render(const Capture& capture, cons
     QPainter painter(&*canvas);
     draw(&screenshot, layout, presentation, painter);
     painter.end();
-    return Capture{std::move(*canvas), layout.scale, capture.historyID};
+    return Capture { std::move(*canvas), layout.scale, capture.historyID };
 }
 
 } // namespace zorv

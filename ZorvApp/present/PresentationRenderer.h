@@ -32,14 +32,14 @@ struct PresentationRenderer {
     // image rectangle over it.
     static std::optional<QImage> backdrop(const PresentationLayout& layout, const Presentation& presentation);
     // The composition into a painter whose origin is the canvas's top-left corner.
-    static void draw(const QImage* image, const PresentationLayout& layout, const Presentation& presentation,
-                     QPainter& painter);
+    static void draw(
+        const QImage* image, const PresentationLayout& layout, const Presentation& presentation, QPainter& painter);
 
     // A resolved background drawn over `rect` at the rectangle's own pixel size: images and
     // shader stills rendered at that size, a missing image as the first built-in gradient, a
     // shader that can't be drawn as its fallback gradient, a clear fill as nothing.
-    static void drawBackground(const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect,
-                               QPainter& painter);
+    static void drawBackground(
+        const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter);
 
     // Canvases beyond these are refused rather than allocated.
     static constexpr int kMaxCanvasSide = 32768;
@@ -47,8 +47,8 @@ struct PresentationRenderer {
 
     struct Shadow {
         double offset = 0; // pixels downward
-        double blur = 0;   // pixels
-        double alpha = 0;  // of black
+        double blur = 0; // pixels
+        double alpha = 0; // of black
         bool operator==(const Shadow&) const = default;
     };
     // The card's shadow for the look's shadow amount; nothing at 0 (no shadow, no white card).

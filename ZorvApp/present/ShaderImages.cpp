@@ -16,8 +16,7 @@ QImage wrap(std::shared_ptr<const RgbaImage> pixels)
     const RgbaImage& image = **keep;
     return QImage(
         image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.width) * 4,
-        QImage::Format_RGBX8888, [](void* info) { delete static_cast<std::shared_ptr<const RgbaImage>*>(info); },
-        keep);
+        QImage::Format_RGBX8888, [](void* info) { delete static_cast<std::shared_ptr<const RgbaImage>*>(info); }, keep);
 }
 
 } // namespace

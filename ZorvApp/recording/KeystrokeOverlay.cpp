@@ -19,14 +19,18 @@
 
 namespace zorv {
 
-KeystrokeOverlay::KeystrokeOverlay(std::shared_ptr<GlobalInput> input) : input_(std::move(input))
+KeystrokeOverlay::KeystrokeOverlay(std::shared_ptr<GlobalInput> input)
+    : input_(std::move(input))
 {
     hideTimer_.setSingleShot(true);
     hideTimer_.setInterval(kHoldMs);
     connect(&hideTimer_, &QTimer::timeout, this, &KeystrokeOverlay::fadeOut);
 }
 
-KeystrokeOverlay::~KeystrokeOverlay() { hide(); }
+KeystrokeOverlay::~KeystrokeOverlay()
+{
+    hide();
+}
 
 QRect KeystrokeOverlay::panelFrame(const QRect& area)
 {
@@ -40,9 +44,9 @@ QRect KeystrokeOverlay::panelFrame(const QRect& area)
 std::optional<QString> KeystrokeOverlay::show(const QRect& area)
 {
     hide();
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus
-                                           | Qt::WindowTransparentForInput);
+    auto* panel = new QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+            | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
@@ -84,7 +88,8 @@ std::optional<QString> KeystrokeOverlay::show(const QRect& area)
     QPointer<KeystrokeOverlay> self(this);
     events.keyPressed = [self](const RawKeyPress& key) {
         QMetaObject::invokeMethod(
-            self.data(), [self, key] {
+            self.data(),
+            [self, key] {
                 if (self)
                     self->keyPressed(key);
             },
@@ -173,8 +178,14 @@ void KeystrokeOverlay::fadeOut()
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QString KeystrokeOverlay::shownText() const { return label_ ? label_->text() : QString(); }
+QString KeystrokeOverlay::shownText() const
+{
+    return label_ ? label_->text() : QString();
+}
 
-double KeystrokeOverlay::pillOpacity() const { return opacity_ ? opacity_->opacity() : 0.0; }
+double KeystrokeOverlay::pillOpacity() const
+{
+    return opacity_ ? opacity_->opacity() : 0.0;
+}
 
 } // namespace zorv

@@ -55,7 +55,8 @@ RecordingController& RecordingController::shared()
 }
 
 RecordingController::RecordingController(Backend backend)
-    : backend_(std::move(backend)), context_(std::make_unique<QObject>())
+    : backend_(std::move(backend))
+    , context_(std::make_unique<QObject>())
 {
     saving_.setMaxThreadCount(2);
 }
@@ -335,7 +336,10 @@ void RecordingController::unexpectedStop(std::uint64_t serial, const RecordingEr
     stop();
 }
 
-void RecordingController::waitForSaves() { saving_.waitForDone(); }
+void RecordingController::waitForSaves()
+{
+    saving_.waitForDone();
+}
 
 void RecordingController::hideOverlays()
 {

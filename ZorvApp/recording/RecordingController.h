@@ -42,8 +42,8 @@ public:
         std::function<Expected<std::unique_ptr<ScreenRecorder>, RecordingError>(const ScreenRecorderRequest&)>
             makeRecorder;
         // The new hot-key id, or nothing when the key can't be had.
-        std::function<std::optional<std::uint32_t>(std::int64_t keyCode, std::int64_t modifiers,
-                                                    std::function<void()> handler)>
+        std::function<std::optional<std::uint32_t>(
+            std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler)>
             registerHotKey;
         std::function<void(std::uint32_t)> unregisterHotKey;
         // Monotonic seconds: the elapsed-time display.

@@ -19,9 +19,15 @@ namespace zorv::RecordingFiles {
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 } // namespace
 
@@ -39,7 +45,7 @@ Expected<QString, QString> ensurePrivateFolder(const QString& folder)
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return Unexpected(folder + QStringLiteral(" is not a folder of ours: ") + systemError(errno));
-    struct stat info {};
+    struct stat info { };
     const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
     const bool private_ = ours && ((info.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
@@ -52,7 +58,7 @@ Expected<QString, QString> ensurePrivateFolder(const QString& folder)
 
 void removeFolder(const QString& folder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native(folder).constData(), &info) != 0)
         return;
     if (S_ISLNK(info.st_mode)) {
@@ -88,7 +94,8 @@ Expected<QString, QString> moveInto(const QString& file, const QString& folder, 
                 return Unexpected(QStringLiteral("couldn't read ") + file);
             bytes = source.readAll();
             if (source.error() != QFileDevice::NoError)
-                return Unexpected(QStringLiteral("couldn't read ") + file + QStringLiteral(": ") + source.errorString());
+                return Unexpected(
+                    QStringLiteral("couldn't read ") + file + QStringLiteral(": ") + source.errorString());
         }
         const AtomicFile::Result written = AtomicFile::create(target, *bytes);
         if (written.status == AtomicFile::Status::exists)

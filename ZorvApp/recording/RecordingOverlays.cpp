@@ -36,7 +36,11 @@ QWidget* makePanel(const QString& title)
 // The window manager doesn't manage these panels, so dragging by the background is ours.
 class DragByBackground : public QObject {
 public:
-    explicit DragByBackground(QWidget* panel) : QObject(panel), panel_(panel) {}
+    explicit DragByBackground(QWidget* panel)
+        : QObject(panel)
+        , panel_(panel)
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -83,7 +87,7 @@ protected:
     {
         QPainter p(this);
         QPen pen(QColor(255, 59, 48, 230), 2);
-        pen.setDashPattern({3, 2}); // 6 on, 4 off at a width of 2
+        pen.setDashPattern({ 3, 2 }); // 6 on, 4 off at a width of 2
         p.setPen(pen);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
@@ -101,7 +105,10 @@ QAbstractButton* makeIconButton(const QString& symbol, const QString& label, std
 
 } // namespace
 
-CountdownOverlay::CountdownOverlay() : alive_(std::make_shared<bool>(true)) {}
+CountdownOverlay::CountdownOverlay()
+    : alive_(std::make_shared<bool>(true))
+{
+}
 
 CountdownOverlay::~CountdownOverlay()
 {
@@ -110,7 +117,10 @@ CountdownOverlay::~CountdownOverlay()
         panel_->close();
 }
 
-QString CountdownOverlay::shownText() const { return label_ && panel_ ? label_->text() : QString(); }
+QString CountdownOverlay::shownText() const
+{
+    return label_ && panel_ ? label_->text() : QString();
+}
 
 void CountdownOverlay::run(int seconds, const QRect& area, std::function<void(bool)> done, int stepMs)
 {
@@ -189,18 +199,21 @@ void CountdownOverlay::finish()
 
 RecordingControls::RecordingControls() = default;
 
-RecordingControls::~RecordingControls() { hide(); }
+RecordingControls::~RecordingControls()
+{
+    hide();
+}
 
 QString RecordingControls::stopLabel()
 {
-    const Shortcut controlEsc{53, Shortcut::control, "esc"};
+    const Shortcut controlEsc { 53, Shortcut::control, "esc" };
     return QStringLiteral("Stop recording (") + QString::fromStdString(controlEsc.displayString()) + QLatin1Char(')');
 }
 
 QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid)
 {
     const QRect top(visibleFrame.x() + (visibleFrame.width() - fitting.width()) / 2, visibleFrame.y() + 10,
-                    fitting.width(), fitting.height());
+        fitting.width(), fitting.height());
     // The controls would show in the video otherwise.
     if (avoid.isEmpty() || !top.intersects(avoid.adjusted(-4, -4, 4, 4)))
         return top;
@@ -210,7 +223,10 @@ QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFram
     return top;
 }
 
-QString RecordingControls::timeText() const { return time_ ? time_->text() : QString(); }
+QString RecordingControls::timeText() const
+{
+    return time_ ? time_->text() : QString();
+}
 
 void RecordingControls::show(QScreen* screen, const QRect& avoid)
 {

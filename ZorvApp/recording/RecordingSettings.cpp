@@ -6,7 +6,10 @@ namespace zorv {
 
 namespace {
 
-bool isCountdown(std::int64_t seconds) { return seconds == 0 || seconds == 3 || seconds == 5; }
+bool isCountdown(std::int64_t seconds)
+{
+    return seconds == 0 || seconds == 3 || seconds == 5;
+}
 
 std::optional<std::string_view> view(const std::optional<std::string>& text)
 {
@@ -20,7 +23,10 @@ std::string_view RecordingSettings::recordingFormatRaw()
     return Settings::oneOf(SettingsKey::recordingFormat, { "mp4", "gif" });
 }
 
-int RecordingSettings::recordingFPS() { return Settings::intValue(SettingsKey::recordingFPS) == 60 ? 60 : 30; }
+int RecordingSettings::recordingFPS()
+{
+    return Settings::intValue(SettingsKey::recordingFPS) == 60 ? 60 : 30;
+}
 
 int RecordingSettings::recordingCountdown()
 {
@@ -50,7 +56,7 @@ RecordingPresetLibrary RecordingSettings::recordingPresets()
 void RecordingSettings::setRecordingPresets(const RecordingPresetLibrary& library)
 {
     Settings::replaceJsonDocument(SettingsKey::recordingPresets, library.encoded(),
-                                  [](std::string_view bytes) { return bool(RecordingPresetLibrary::decode(bytes)); });
+        [](std::string_view bytes) { return bool(RecordingPresetLibrary::decode(bytes)); });
 }
 
 } // namespace zorv

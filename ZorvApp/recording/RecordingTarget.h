@@ -19,11 +19,11 @@ struct RecordingTarget {
     std::uint32_t window = 0;
     QRect windowFrame;
 
-    static RecordingTarget display(QScreen* screen) { return {Kind::display, screen, {}, 0, {}}; }
-    static RecordingTarget areaOf(QScreen* screen, const Rect& points) { return {Kind::area, screen, points, 0, {}}; }
+    static RecordingTarget display(QScreen* screen) { return { Kind::display, screen, {}, 0, {} }; }
+    static RecordingTarget areaOf(QScreen* screen, const Rect& points) { return { Kind::area, screen, points, 0, {} }; }
     static RecordingTarget windowOf(std::uint32_t window, const QRect& frame, QScreen* screen = nullptr)
     {
-        return {Kind::window, screen, {}, window, frame};
+        return { Kind::window, screen, {}, window, frame };
     }
 };
 

@@ -5,8 +5,8 @@
 #include "ZorvApp/recording/RecordingSettings.h"
 
 #include <QCamera>
-#include <QMediaCaptureSession>
 #include <QCameraDevice>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,7 +27,8 @@ namespace {
 // window.
 class BubbleView : public QWidget {
 public:
-    explicit BubbleView(QWidget* parent = nullptr) : QWidget(parent)
+    explicit BubbleView(QWidget* parent = nullptr)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
@@ -96,9 +97,15 @@ private:
 
 WebcamBubble::WebcamBubble() = default;
 
-WebcamBubble::~WebcamBubble() { hide(); }
+WebcamBubble::~WebcamBubble()
+{
+    hide();
+}
 
-bool WebcamBubble::ensureAccess() { return true; }
+bool WebcamBubble::ensureAccess()
+{
+    return true;
+}
 
 double WebcamBubble::diameterFor(int sizeChoice)
 {
@@ -138,8 +145,9 @@ bool WebcamBubble::show(const QRect& area, double diameter)
     camera_ = std::move(camera);
 
     const QRect frame = bubbleFrame(area, diameter);
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    auto* panel = new QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+            | Qt::WindowDoesNotAcceptFocus);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
@@ -196,6 +204,9 @@ void WebcamBubble::hide()
     camera_.reset();
 }
 
-bool WebcamBubble::isRunning() const { return camera_ && camera_->isActive(); }
+bool WebcamBubble::isRunning() const
+{
+    return camera_ && camera_->isActive();
+}
 
 } // namespace zorv

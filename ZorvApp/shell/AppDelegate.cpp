@@ -1,6 +1,8 @@
 #include "ZorvApp/shell/AppDelegate.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -15,8 +17,6 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
 #include "ZorvApp/shell/Services.h"
-#include "ZorvApp/base/Settings.h"
-#include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
@@ -28,7 +28,8 @@
 
 namespace zorv {
 
-AppDelegate::AppDelegate() : services_(std::make_unique<Services>())
+AppDelegate::AppDelegate()
+    : services_(std::make_unique<Services>())
 {
     services_->wire(coordinator_);
     schedule = [this](int milliseconds, std::function<void()> work) {
@@ -78,7 +79,7 @@ void AppDelegate::applicationDidFinishLaunching()
     applyHotKeys();
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.
     connect(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, this, &AppDelegate::applyHotKeys,
-            Qt::QueuedConnection);
+        Qt::QueuedConnection);
     // Shortcuts edited in the settings file by hand (or by another program) apply as well.
     settingsWatch_ = std::make_unique<SettingsFileWatch>();
     connect(settingsWatch_.get(), &SettingsFileWatch::changed, this, [this] {
@@ -133,10 +134,10 @@ void AppDelegate::reopenLast()
 {
     const std::vector<HistoryEntry> captures = HistoryStore::entries();
     const std::vector<RecordingProject> recordings = RecordingProject::all();
-    const std::optional<Date> captureDate =
-        captures.empty() ? std::nullopt : std::optional<Date>(captures.front().createdAt);
-    const std::optional<Date> recordingDate =
-        recordings.empty() ? std::nullopt : ReopenRule::recordingCreated(recordings.front().infoFile());
+    const std::optional<Date> captureDate
+        = captures.empty() ? std::nullopt : std::optional<Date>(captures.front().createdAt);
+    const std::optional<Date> recordingDate
+        = recordings.empty() ? std::nullopt : ReopenRule::recordingCreated(recordings.front().infoFile());
 
     switch (ReopenRule::choose(captureDate, !recordings.empty(), recordingDate)) {
     case ReopenRule::Choice::recording:

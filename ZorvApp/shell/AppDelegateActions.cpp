@@ -3,18 +3,18 @@
 #include "ZorvApp/shell/AppDelegate.h"
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
-#include "ZorvApp/base/Settings.h"
-#include "ZorvApp/kit/Toast.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,23 +27,74 @@
 
 namespace zorv {
 
-void AppDelegate::captureArea() { coordinator_.captureArea(); }
-void AppDelegate::captureFullscreen() { coordinator_.captureFullscreen(); }
-void AppDelegate::captureAnyWindow() { coordinator_.captureAnyWindow(); }
-void AppDelegate::scrollingCapture() { coordinator_.scrollingCapture(); }
-void AppDelegate::recordArea() { coordinator_.recordArea(); }
-void AppDelegate::recordWindow() { coordinator_.recordWindow(); }
-void AppDelegate::recognizeText() { coordinator_.recognizeText(); }
-void AppDelegate::pickColor() { coordinator_.pickColor(); }
-void AppDelegate::repeatArea() { coordinator_.repeatArea(); }
-void AppDelegate::closePins() { PinWindowController::closeAll(); }
-void AppDelegate::openFile() { ImageImport::openFile(); }
-void AppDelegate::showPermissions() { PermissionsWindowController::shared().show(); }
-void AppDelegate::showHelp() { HelpWindowController::shared().show(); }
-void AppDelegate::showHistory() { HistoryWindowController::shared().show(); }
-void AppDelegate::showPreferences() { PreferencesWindowController::shared().showCentred(); }
-void AppDelegate::stopRecording() { RecordingController::shared().stop(); }
-void AppDelegate::togglePause() { RecordingController::shared().togglePause(); }
+void AppDelegate::captureArea()
+{
+    coordinator_.captureArea();
+}
+void AppDelegate::captureFullscreen()
+{
+    coordinator_.captureFullscreen();
+}
+void AppDelegate::captureAnyWindow()
+{
+    coordinator_.captureAnyWindow();
+}
+void AppDelegate::scrollingCapture()
+{
+    coordinator_.scrollingCapture();
+}
+void AppDelegate::recordArea()
+{
+    coordinator_.recordArea();
+}
+void AppDelegate::recordWindow()
+{
+    coordinator_.recordWindow();
+}
+void AppDelegate::recognizeText()
+{
+    coordinator_.recognizeText();
+}
+void AppDelegate::pickColor()
+{
+    coordinator_.pickColor();
+}
+void AppDelegate::repeatArea()
+{
+    coordinator_.repeatArea();
+}
+void AppDelegate::closePins()
+{
+    PinWindowController::closeAll();
+}
+void AppDelegate::openFile()
+{
+    ImageImport::openFile();
+}
+void AppDelegate::showPermissions()
+{
+    PermissionsWindowController::shared().show();
+}
+void AppDelegate::showHelp()
+{
+    HelpWindowController::shared().show();
+}
+void AppDelegate::showHistory()
+{
+    HistoryWindowController::shared().show();
+}
+void AppDelegate::showPreferences()
+{
+    PreferencesWindowController::shared().showCentred();
+}
+void AppDelegate::stopRecording()
+{
+    RecordingController::shared().stop();
+}
+void AppDelegate::togglePause()
+{
+    RecordingController::shared().togglePause();
+}
 
 void AppDelegate::recordScreen()
 {

@@ -3,8 +3,8 @@
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
-#include "ZorvApp/shell/StatusItem.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -58,13 +58,16 @@ void AppDelegate::setUpStatusMenu()
     QMenu* menu = statusMenu_.get();
     connect(menu, &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
 
-    shortcutItems_[HotkeyAction::reopenLast] = addItem(menu, "Open Editor", &AppDelegate::reopenLast, "pencil.and.outline");
+    shortcutItems_[HotkeyAction::reopenLast]
+        = addItem(menu, "Open Editor", &AppDelegate::reopenLast, "pencil.and.outline");
     menu->addSeparator();
     shortcutItems_[HotkeyAction::area] = addItem(menu, "Capture Area", &AppDelegate::captureArea, "viewfinder");
-    shortcutItems_[HotkeyAction::fullscreen] = addItem(menu, "Capture Screen", &AppDelegate::captureFullscreen, "display");
-    shortcutItems_[HotkeyAction::anyWindow] = addItem(menu, "Capture Window", &AppDelegate::captureAnyWindow, "macwindow");
-    shortcutItems_[HotkeyAction::scrollingCapture] =
-        addItem(menu, "Scrolling Capture", &AppDelegate::scrollingCapture, "chevron.down.2");
+    shortcutItems_[HotkeyAction::fullscreen]
+        = addItem(menu, "Capture Screen", &AppDelegate::captureFullscreen, "display");
+    shortcutItems_[HotkeyAction::anyWindow]
+        = addItem(menu, "Capture Window", &AppDelegate::captureAnyWindow, "macwindow");
+    shortcutItems_[HotkeyAction::scrollingCapture]
+        = addItem(menu, "Scrolling Capture", &AppDelegate::scrollingCapture, "chevron.down.2");
 
     QMenu* record = submenu("Record", "record.circle", menu);
     shortcutItems_[HotkeyAction::recordScreen] = addItem(record, "Screen", &AppDelegate::recordScreen, "display");
@@ -75,13 +78,13 @@ void AppDelegate::setUpStatusMenu()
     webcamItem_->setCheckable(true);
 
     QMenu* more = submenu("More", "ellipsis.circle", menu);
-    shortcutItems_[HotkeyAction::recognizeText] =
-        addItem(more, "Recognize Text", &AppDelegate::recognizeText, "text.viewfinder");
+    shortcutItems_[HotkeyAction::recognizeText]
+        = addItem(more, "Recognize Text", &AppDelegate::recognizeText, "text.viewfinder");
     shortcutItems_[HotkeyAction::pickColor] = addItem(more, "Pick Color", &AppDelegate::pickColor, "eyedropper");
-    shortcutItems_[HotkeyAction::repeatArea] =
-        addItem(more, "Repeat Area Capture", &AppDelegate::repeatArea, "arrow.counterclockwise");
+    shortcutItems_[HotkeyAction::repeatArea]
+        = addItem(more, "Repeat Area Capture", &AppDelegate::repeatArea, "arrow.counterclockwise");
     QMenu* delayed = submenu("Delayed Screenshot", "timer", more);
-    for (const int seconds : {3, 5, 10}) {
+    for (const int seconds : { 3, 5, 10 }) {
         QAction* item = addItem(delayed, QStringLiteral("In %1 Seconds").arg(seconds), nullptr, QString());
         item->setData(seconds); // the item's tag
         connect(item, &QAction::triggered, this, [this, item] { delayedScreenshot(item->data().toInt()); });
@@ -99,7 +102,8 @@ void AppDelegate::setUpStatusMenu()
     addItem(more, "Help", &AppDelegate::showHelp, "questionmark.circle");
 
     menu->addSeparator();
-    shortcutItems_[HotkeyAction::history] = addItem(menu, QStringLiteral("History…"), &AppDelegate::showHistory, "square.grid.2x2");
+    shortcutItems_[HotkeyAction::history]
+        = addItem(menu, QStringLiteral("History…"), &AppDelegate::showHistory, "square.grid.2x2");
     menu->addSeparator();
     QAction* preferences = addItem(menu, QStringLiteral("Preferences…"), &AppDelegate::showPreferences, QString());
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));

@@ -12,10 +12,23 @@ namespace {
 
 // Options QGuiApplication, QApplication and the X11 platform take out of the arguments.
 constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
-    "display", "geometry", "style", "stylesheet", "session", "title", "name", "qmljsdebugger",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "display",
+    "geometry",
+    "style",
+    "stylesheet",
+    "session",
+    "title",
+    "name",
+    "qmljsdebugger",
 };
-constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+constexpr std::string_view kQtFlags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
 
 bool listed(std::string_view name, const auto& list)
 {
@@ -38,9 +51,9 @@ Inspection inspect(int argc, const char* const* argv)
         if (argument.size() < 2 || argument.front() != '-')
             continue;
         if (argument == "-h" || argument == "--help")
-            return {Request::help, {}};
+            return { Request::help, {} };
         if (argument == "--version")
-            return {Request::version, {}};
+            return { Request::version, {} };
         if (argument == "--mcp")
             continue;
         std::string_view name = argument.substr(argument[1] == '-' ? 2 : 1);
@@ -54,25 +67,24 @@ Inspection inspect(int argc, const char* const* argv)
         }
         if (!valueAttached && listed(name, kQtFlags))
             continue;
-        return {Request::unknownOption, QString::fromLocal8Bit(argv[i])};
+        return { Request::unknownOption, QString::fromLocal8Bit(argv[i]) };
     }
     return {};
 }
 
 QString usage()
 {
-    return QStringLiteral(
-        "Usage: zorvik [FILE...]\n"
-        "       zorvik --mcp\n"
-        "\n"
-        "Zorvik takes screenshots from the system tray. Only one copy runs: files given to a later\n"
-        "start open in the running copy; a start without files opens the newest capture there.\n"
-        "\n"
-        "  --mcp        serve the Model Context Protocol on standard input and output\n"
-        "  -h, --help   show this text and exit\n"
-        "  --version    show the version and exit\n"
-        "\n"
-        "Qt's own options, such as -platform and -display, work as well.\n");
+    return QStringLiteral("Usage: zorvik [FILE...]\n"
+                          "       zorvik --mcp\n"
+                          "\n"
+                          "Zorvik takes screenshots from the system tray. Only one copy runs: files given to a later\n"
+                          "start open in the running copy; a start without files opens the newest capture there.\n"
+                          "\n"
+                          "  --mcp        serve the Model Context Protocol on standard input and output\n"
+                          "  -h, --help   show this text and exit\n"
+                          "  --version    show the version and exit\n"
+                          "\n"
+                          "Qt's own options, such as -platform and -display, work as well.\n");
 }
 
 QString versionText()

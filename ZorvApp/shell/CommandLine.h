@@ -30,7 +30,7 @@ bool choosesPlatform(int argc, const char* const* argv);
 // The files to open among the arguments left after Qt took its own: every argument that is not
 // an option (and everything after "--"), as an absolute local path. File URLs are accepted;
 // `rejected` collects the arguments that name no local file.
-QStringList fileArguments(const QStringList& arguments, const QString& workingDirectory,
-                          QStringList* rejected = nullptr);
+QStringList fileArguments(
+    const QStringList& arguments, const QString& workingDirectory, QStringList* rejected = nullptr);
 
 } // namespace zorv::CommandLine

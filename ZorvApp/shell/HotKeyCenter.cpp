@@ -16,7 +16,8 @@ HotKeyCenter& HotKeyCenter::shared()
 }
 
 HotKeyCenter::HotKeyCenter(std::unique_ptr<GlobalHotKeys> keys)
-    : keys_(std::move(keys)), context_(std::make_unique<QObject>())
+    : keys_(std::move(keys))
+    , context_(std::make_unique<QObject>())
 {
     keys_->onPressed = [this](std::uint32_t id) { pressed(id); };
 }
@@ -28,8 +29,7 @@ HotKeyCenter::~HotKeyCenter()
     keys_->onPressed = nullptr;
 }
 
-std::optional<std::uint32_t> HotKeyCenter::registerHotKey(std::int64_t keyCode, std::int64_t modifiers,
-                                                          Handler handler)
+std::optional<std::uint32_t> HotKeyCenter::registerHotKey(std::int64_t keyCode, std::int64_t modifiers, Handler handler)
 {
     // The id is used up even when the grab fails.
     const std::uint32_t id = nextID_++;
@@ -48,8 +48,8 @@ void HotKeyCenter::unregisterHotKey(std::uint32_t id)
         keys_->ungrab(id);
 }
 
-void HotKeyCenter::applyShortcuts(std::vector<std::uint32_t>& ids,
-                                  const std::function<Handler(HotkeyAction)>& handlerFor)
+void HotKeyCenter::applyShortcuts(
+    std::vector<std::uint32_t>& ids, const std::function<Handler(HotkeyAction)>& handlerFor)
 {
     for (std::uint32_t id : ids)
         unregisterHotKey(id);
@@ -61,8 +61,8 @@ void HotKeyCenter::applyShortcuts(std::vector<std::uint32_t>& ids,
         Handler handler = handlerFor ? handlerFor(action) : Handler();
         if (!handler)
             continue;
-        if (const std::optional<std::uint32_t> id =
-                registerHotKey(shortcut->keyCode, shortcut->modifiers, std::move(handler)))
+        if (const std::optional<std::uint32_t> id
+            = registerHotKey(shortcut->keyCode, shortcut->modifiers, std::move(handler)))
             ids.push_back(*id);
     }
 }

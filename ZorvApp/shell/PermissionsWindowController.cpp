@@ -1,7 +1,7 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
 
-#include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "ZorvApp/shell/Relaunch.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -60,20 +60,20 @@ PermissionsWindowController::PermissionsWindowController(std::unique_ptr<Permiss
     stack->addWidget(label(QStringLiteral("Everything stays on this computer. There is nothing to allow: what works "
                                           "depends on the session Zorvik runs in, and the marks below show what "
                                           "this one offers."),
-                           0, QFont::Normal, true, 470));
+        0, QFont::Normal, true, 470));
     stack->addWidget(makeRow(QStringLiteral("Screen Capture (required)"),
-                             QStringLiteral("To take screenshots at all. Needs an X11 (Xorg) session."),
-                             &screenStatus_, &PermissionsWindowController::openScreenRecording));
+        QStringLiteral("To take screenshots at all. Needs an X11 (Xorg) session."), &screenStatus_,
+        &PermissionsWindowController::openScreenRecording));
     sessionNote_ = label(QStringLiteral("Screen capture needs an X11 session. Log out, choose an X11 (Xorg) session "
                                         "when you log in, and start Zorvik again."),
-                         0, QFont::Normal, false, 470);
+        0, QFont::Normal, false, 470);
     sessionNote_->setObjectName(QStringLiteral("sessionNote"));
     sessionNote_->hide();
     stack->addWidget(sessionNote_);
     stack->addWidget(makeRow(QStringLiteral("Automatic Scrolling (optional)"),
-                             QStringLiteral("Lets scrolling capture scroll the page for you. Needs the XTest and "
-                                            "XInput2 extensions of the X server; without them you scroll by hand."),
-                             &accessibilityStatus_, &PermissionsWindowController::openAccessibility));
+        QStringLiteral("Lets scrolling capture scroll the page for you. Needs the XTest and "
+                       "XInput2 extensions of the X server; without them you scroll by hand."),
+        &accessibilityStatus_, &PermissionsWindowController::openAccessibility));
     stack->addSpacing(6);
 
     auto* buttons = new QHBoxLayout;
@@ -107,8 +107,8 @@ bool PermissionsWindowController::sharedExists()
     return sharedInstance() != nullptr;
 }
 
-QWidget* PermissionsWindowController::makeRow(const QString& title, const QString& explanation, QLabel** status,
-                                              void (PermissionsWindowController::*action)())
+QWidget* PermissionsWindowController::makeRow(
+    const QString& title, const QString& explanation, QLabel** status, void (PermissionsWindowController::*action)())
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -162,17 +162,16 @@ void PermissionsWindowController::show()
 void PermissionsWindowController::openScreenRecording()
 {
     // X11 has no permission to grant: capture works whenever the session is X11.
-    explain(probe_->screenCaptureGranted()
-                ? QStringLiteral("Screen capture works: this is an X11 session.")
-                : sessionNote_->text());
+    explain(probe_->screenCaptureGranted() ? QStringLiteral("Screen capture works: this is an X11 session.")
+                                           : sessionNote_->text());
 }
 
 void PermissionsWindowController::openAccessibility()
 {
     explain(probe_->accessibilityGranted()
-                ? QStringLiteral("Automatic scrolling works: the X server offers the XTest and XInput2 extensions.")
-                : QStringLiteral("Automatic scrolling needs the XTest and XInput2 extensions of the X server, which "
-                                 "this session doesn't offer. You can still scroll by hand."));
+            ? QStringLiteral("Automatic scrolling works: the X server offers the XTest and XInput2 extensions.")
+            : QStringLiteral("Automatic scrolling needs the XTest and XInput2 extensions of the X server, which "
+                             "this session doesn't offer. You can still scroll by hand."));
 }
 
 void PermissionsWindowController::explain(const QString& text)

@@ -46,7 +46,8 @@ protected:
 private:
     void refresh();
     static void setGranted(QLabel* status, bool granted);
-    QWidget* makeRow(const QString& title, const QString& explanation, QLabel** status, void (PermissionsWindowController::*action)());
+    QWidget* makeRow(const QString& title, const QString& explanation, QLabel** status,
+        void (PermissionsWindowController::*action)());
     void explain(const QString& text);
 
     std::unique_ptr<PermissionProbe> probe_;

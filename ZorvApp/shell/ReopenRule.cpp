@@ -5,8 +5,8 @@
 
 namespace zorv {
 
-ReopenRule::Choice ReopenRule::choose(std::optional<Date> newestCapture, bool hasRecording,
-                                      std::optional<Date> recordingCreated)
+ReopenRule::Choice ReopenRule::choose(
+    std::optional<Date> newestCapture, bool hasRecording, std::optional<Date> recordingCreated)
 {
     const Date distantPast = Date::min();
     if (hasRecording && recordingCreated.value_or(distantPast) > newestCapture.value_or(distantPast))

@@ -6,26 +6,26 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/OutputService.h"
+#include "ZorvApp/capture/SaveNaming.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
-#include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/gradients/BackgroundsPane.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
+#include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
-#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
-#include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
 #include "ZorvApp/shell/HotKeyCenter.h"
+#include "ZorvApp/shell/PermissionsWindowController.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
-#include "ZorvApp/shell/PermissionsWindowController.h"
 #include "platform/capture/WindowList.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/text/TextRecognizer.h"
@@ -33,12 +33,12 @@
 namespace zorv {
 
 Services::Services()
-    : afterCapture_(std::make_unique<AfterCapture>(makeSoundPlayer(),
-                                                   [](const Capture& capture) { QuickAccessController::show(capture); }))
+    : afterCapture_(std::make_unique<AfterCapture>(
+        makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
     , windowList_(makeWindowList())
-    , recognition_(std::make_unique<TextRecognitionService>(
-          [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
-          [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
+    , recognition_(
+          std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
+              [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
 {
     KeyNames::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
@@ -73,9 +73,8 @@ HistoryServices Services::historyServices()
     history.flatten = [](const Capture& capture, const EditorState& state) { return flatten(capture, state); };
     history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
     history.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
-    history.openRecording = [](const RecordingProject& project) {
-        RecordingEditorWindowController::show(project, std::nullopt);
-    };
+    history.openRecording
+        = [](const RecordingProject& project) { RecordingEditorWindowController::show(project, std::nullopt); };
     return history;
 }
 
@@ -86,8 +85,8 @@ QuickAccessController::Services Services::quickAccessServices()
     quickAccess.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
     quickAccess.pngData = [](const Capture& capture) {
         // The same bytes copying puts on the clipboard.
-        const Capture shown = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture)
-                                                                              : capture;
+        const Capture shown
+            = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
         return OutputService::pngData(shown.image, shown.scale).value_or(QByteArray());
     };
     quickAccess.openEditor = [](const Capture& capture, bool presenting) {
@@ -117,9 +116,8 @@ void Services::wire(CaptureCoordinator& coordinator)
         CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
     };
     // The gradient editor's eyedropper samples through the same frozen-screen overlay.
-    InlineColorPicker::pickScreenColor() = [&coordinator](InlineColorPicker::PickCompletion done) {
-        coordinator.pickScreenColor(std::move(done));
-    };
+    InlineColorPicker::pickScreenColor()
+        = [&coordinator](InlineColorPicker::PickCompletion done) { coordinator.pickScreenColor(std::move(done)); };
     coordinator.startAreaRecording = [](QScreen* screen, Rect points) {
         RecordingController::shared().start(RecordingTarget::areaOf(screen, points));
     };

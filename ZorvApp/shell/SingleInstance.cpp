@@ -11,7 +11,10 @@
 
 namespace zorv {
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -28,9 +31,9 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QStringList& files
     // Two tries: the owner may be quitting right between our claim and our call.
     for (int attempt = 0; attempt < 2; ++attempt) {
         bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = bus.interface()->registerService(
-            QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim
+            = bus.interface()->registerService(QString::fromLatin1(kServiceName),
+                QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered) {
             registered_ = true;
             return Outcome::primary;
@@ -38,14 +41,14 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QStringList& files
         bus.unregisterObject(QString::fromLatin1(kObjectPath));
         if (!claim.isValid()) {
             logLine(QStringLiteral("couldn't use the session bus (") + claim.error().message()
-                    + QStringLiteral("); running without the one-copy check"));
+                + QStringLiteral("); running without the one-copy check"));
             return Outcome::primary;
         }
 
-        QDBusInterface running(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                               QString::fromLatin1(kInterface), bus);
-        const QDBusMessage reply = files.isEmpty() ? running.call(QStringLiteral("Reopen"))
-                                                   : running.call(QStringLiteral("Open"), files);
+        QDBusInterface running(
+            QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface), bus);
+        const QDBusMessage reply
+            = files.isEmpty() ? running.call(QStringLiteral("Reopen")) : running.call(QStringLiteral("Open"), files);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return Outcome::handedOver;
         if (attempt == 1)

@@ -18,9 +18,9 @@ public:
     static constexpr const char* kInterface = "zod.uruva.zorv.Application";
 
     enum class Outcome {
-        primary,    // this copy owns the name (or there is no bus): run
+        primary, // this copy owns the name (or there is no bus): run
         handedOver, // the running copy took the request: end with status 0
-        failed,     // the name is taken but its owner did not answer: end with an error
+        failed, // the name is taken but its owner did not answer: end with an error
     };
 
     explicit SingleInstance(QObject* parent = nullptr);

@@ -8,7 +8,8 @@
 
 namespace zorv {
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent)
+StatusItem::StatusItem(QObject* parent)
+    : QObject(parent)
 {
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // With a menu attached the tray itself opens it on a right click.

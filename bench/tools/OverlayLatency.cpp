@@ -29,10 +29,9 @@ double msSince(Clock::time_point start)
 std::vector<std::uint8_t> pixels(xcb_connection_t* c, xcb_window_t root, int x, int y, int side)
 {
     auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
-                                static_cast<std::int16_t>(y), static_cast<std::uint16_t>(side),
-                                static_cast<std::uint16_t>(side), ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(c, cookie, nullptr),
-                                                                        &std::free);
+        static_cast<std::int16_t>(y), static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side), ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(c, cookie, nullptr), &std::free);
     if (!reply)
         return {};
     const std::uint8_t* data = xcb_get_image_data(reply.get());
@@ -85,8 +84,8 @@ int main(int argc, char** argv)
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-    const xcb_keycode_t super = code(symbols, XK_Super_L), shift = code(symbols, XK_Shift_L),
-                        two = code(symbols, XK_2), escape = code(symbols, XK_Escape);
+    const xcb_keycode_t super = code(symbols, XK_Super_L), shift = code(symbols, XK_Shift_L), two = code(symbols, XK_2),
+                        escape = code(symbols, XK_Escape);
     const int side = 32;
     const int x = screen->width_in_pixels / 2 - side / 2, y = screen->height_in_pixels / 2 - side / 2;
 

@@ -30,9 +30,12 @@ bool isUnit(const std::optional<double>& value)
 const char* kindText(GradientFill::Kind kind)
 {
     switch (kind) {
-    case GradientFill::Kind::linear: return "linear";
-    case GradientFill::Kind::radial: return "radial";
-    case GradientFill::Kind::mesh: return "mesh";
+    case GradientFill::Kind::linear:
+        return "linear";
+    case GradientFill::Kind::radial:
+        return "radial";
+    case GradientFill::Kind::mesh:
+        return "mesh";
     }
     return "linear";
 }
@@ -45,7 +48,7 @@ std::vector<Point> evenPoints(int size)
     points.reserve(static_cast<std::size_t>(n * n));
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
-            points.push_back({static_cast<double>(c) / size, static_cast<double>(r) / size});
+            points.push_back({ static_cast<double>(c) / size, static_cast<double>(r) / size });
     return points;
 }
 
@@ -82,7 +85,7 @@ Point GradientSpec::point(const Json& value, const std::string& field)
         const auto x = number(member(value, "x"));
         const auto y = number(member(value, "y"));
         if (isUnit(x) && isUnit(y))
-            return {*x, *y};
+            return { *x, *y };
     }
     throw Invalid(field + " must be { \"x\": 0\u20131, \"y\": 0\u20131 }, measured from the top left");
 }
@@ -112,7 +115,7 @@ GradientMesh GradientSpec::mesh(const Json& value, const std::optional<GradientM
         grid.columns = n;
         grid.rows = n;
         grid.points = evenPoints(size);
-        grid.colors.assign(static_cast<std::size_t>(count), RGBA{0, 0, 0, 1});
+        grid.colors.assign(static_cast<std::size_t>(count), RGBA { 0, 0, 0, 1 });
     }
 
     const std::string countText = std::to_string(count);
@@ -120,7 +123,7 @@ GradientMesh GradientSpec::mesh(const Json& value, const std::optional<GradientM
         std::vector<RGBA> colors = hexColors(*colorsValue, "mesh.colors");
         if (static_cast<int>(colors.size()) != count)
             throw Invalid("mesh.colors needs " + countText + " colors for size " + std::to_string(size)
-                          + ", row by row from the top left");
+                + ", row by row from the top left");
         grid.colors = std::move(colors);
     } else if (!fromBase) {
         throw Invalid("mesh.colors is needed (" + countText + " colors, row by row from the top left)");
@@ -128,12 +131,13 @@ GradientMesh GradientSpec::mesh(const Json& value, const std::optional<GradientM
 
     if (const Json* pointsValue = member(value, "points")) {
         if (!pointsValue->is_array() || static_cast<int>(pointsValue->size()) != count)
-            throw Invalid("mesh.points needs " + countText
-                          + " { x, y } points, row by row, or leave it out for an even grid");
+            throw Invalid(
+                "mesh.points needs " + countText + " { x, y } points, row by row, or leave it out for an even grid");
         std::vector<Point> asked;
         asked.reserve(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k)
-            asked.push_back(point((*pointsValue)[static_cast<std::size_t>(k)], "mesh.points[" + std::to_string(k) + "]"));
+            asked.push_back(
+                point((*pointsValue)[static_cast<std::size_t>(k)], "mesh.points[" + std::to_string(k) + "]"));
         grid.points = evenPoints(size);
         for (int k = 0; k < count; ++k)
             grid.move(k, asked[static_cast<std::size_t>(k)]);
@@ -150,7 +154,7 @@ GradientFill GradientSpec::fill(const Json& arguments, const std::optional<Gradi
         fill.kind = GradientFill::Kind::linear;
         fill.stops.clear();
         fill.angle = 45;
-        fill.center = {0.5, 0.5};
+        fill.center = { 0.5, 0.5 };
         fill.mesh.reset();
     }
     if (!arguments.is_object())
@@ -192,7 +196,7 @@ GradientFill GradientSpec::fill(const Json& arguments, const std::optional<Gradi
             const auto position = number(member(element, "position"));
             if (!isUnit(position))
                 throw Invalid("stops[" + index + "].position must be a number from 0 to 1");
-            stops.push_back({*color, *position});
+            stops.push_back({ *color, *position });
         }
         fill.stops = std::move(stops);
     }
@@ -215,7 +219,7 @@ GradientFill GradientSpec::fill(const Json& arguments, const std::optional<Gradi
 
     const auto edgeStops = [&fill] {
         const auto& colors = fill.mesh->colors;
-        fill.stops = {{colors.front(), 0}, {colors.back(), 1}};
+        fill.stops = { { colors.front(), 0 }, { colors.back(), 1 } };
     };
     switch (fill.kind) {
     case GradientFill::Kind::linear:

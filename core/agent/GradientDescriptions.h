@@ -20,7 +20,10 @@ struct GradientSpec {
     // A description that can't be read; `description` is the whole message for the agent.
     class Invalid : public std::exception {
     public:
-        explicit Invalid(std::string description) : description(std::move(description)) {}
+        explicit Invalid(std::string description)
+            : description(std::move(description))
+        {
+        }
         const char* what() const noexcept override { return description.c_str(); }
         bool operator==(const Invalid& other) const { return description == other.description; }
 

@@ -13,12 +13,12 @@ void LineReader::complete(std::string_view line)
 {
     if (discarding_) {
         discarding_ = false;
-        ready_.push_back({{}, true});
+        ready_.push_back({ {}, true });
         return;
     }
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    ready_.push_back({repairUTF8(line), false});
+    ready_.push_back({ repairUTF8(line), false });
 }
 
 void LineReader::append(std::string_view bytes)
@@ -62,9 +62,9 @@ std::optional<LineReader::Line> LineReader::finish()
     // A carriage return at the very end belongs to the line, as it would without a line feed.
     std::optional<Line> last;
     if (discarding_)
-        last = Line{{}, true};
+        last = Line { {}, true };
     else
-        last = Line{repairUTF8(partial_), false};
+        last = Line { repairUTF8(partial_), false };
     discarding_ = false;
     std::string().swap(partial_);
     return last;

@@ -15,7 +15,7 @@ namespace zorv {
 class LineReader {
 public:
     struct Line {
-        std::string text;     // empty for an overlong line
+        std::string text; // empty for an overlong line
         bool overlong = false;
     };
 
@@ -35,7 +35,7 @@ private:
     void complete(std::string_view line);
 
     std::deque<Line> ready_;
-    std::string partial_;     // the line being received, when not overlong
+    std::string partial_; // the line being received, when not overlong
     bool discarding_ = false; // the line being received is overlong
 };
 

@@ -10,25 +10,25 @@
 
 namespace zorv {
 
-const char* const MCPServer::kInstructions =
-    "Zorvik is a Linux screenshot and recording app. These tools manage its custom backgrounds: the gradients and "
-    "images people put behind screenshots (Present mode) and recordings. Colors are hex strings like \"#FF6B6B\". "
-    "Positions and points are fractions from 0 to 1, measured from the top left. Angles are degrees, 0 = left to "
-    "right, 90 = top to bottom. create_gradient and update_gradient return a preview image: look at it and refine. "
-    "Use render_preview to try ideas without saving. list_builtin_gradients shows Zorvik's own gradients as starting "
-    "points. For soft, organic looks use a mesh gradient (size 2 = 3\u00D73 points, size 3 = 4\u00D74 points) with "
-    "nearby colors.";
+const char* const MCPServer::kInstructions
+    = "Zorvik is a Linux screenshot and recording app. These tools manage its custom backgrounds: the gradients and "
+      "images people put behind screenshots (Present mode) and recordings. Colors are hex strings like \"#FF6B6B\". "
+      "Positions and points are fractions from 0 to 1, measured from the top left. Angles are degrees, 0 = left to "
+      "right, 90 = top to bottom. create_gradient and update_gradient return a preview image: look at it and refine. "
+      "Use render_preview to try ideas without saving. list_builtin_gradients shows Zorvik's own gradients as starting "
+      "points. For soft, organic looks use a mesh gradient (size 2 = 3\u00D73 points, size 3 = 4\u00D74 points) with "
+      "nearby colors.";
 
-const char* const MCPServer::kNotAllowedText =
-    "Zorvik isn't letting agents change backgrounds. Turn on Preferences \u25B8 Agents \u25B8 Allow agents to manage "
-    "backgrounds, then try again.";
+const char* const MCPServer::kNotAllowedText
+    = "Zorvik isn't letting agents change backgrounds. Turn on Preferences \u25B8 Agents \u25B8 Allow agents to manage "
+      "backgrounds, then try again.";
 
 namespace {
 
 using json::Json;
 using json::OrderedJson;
 
-constexpr std::array<std::string_view, 3> kSupportedVersions = {"2025-06-18", "2025-03-26", "2024-11-05"};
+constexpr std::array<std::string_view, 3> kSupportedVersions = { "2025-06-18", "2025-03-26", "2024-11-05" };
 
 bool isBlank(std::string_view line)
 {
@@ -53,7 +53,9 @@ int nestingDepth(std::string_view text, int limit)
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
+        case '"':
+            inString = true;
+            break;
         case '[':
         case '{':
             if (++depth > deepest) {
@@ -63,8 +65,11 @@ int nestingDepth(std::string_view text, int limit)
             }
             break;
         case ']':
-        case '}': --depth; break;
-        default: break;
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
         }
     }
     return deepest;
@@ -103,7 +108,9 @@ std::optional<std::string> serialised(const OrderedJson& reply)
 
 } // namespace
 
-MCPServer::MCPServer(BackgroundService& service, std::string version) : service_(service), version_(std::move(version))
+MCPServer::MCPServer(BackgroundService& service, std::string version)
+    : service_(service)
+    , version_(std::move(version))
 {
 }
 
@@ -161,8 +168,8 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
 
 std::string MCPServer::overlongReply(std::size_t limit)
 {
-    return json::write(errorReply(nullptr, -32600,
-                                  "Request too large: a request line may hold at most " + std::to_string(limit) + " bytes"));
+    return json::write(errorReply(
+        nullptr, -32600, "Request too large: a request line may hold at most " + std::to_string(limit) + " bytes"));
 }
 
 std::string MCPServer::outOfMemoryReply()
@@ -197,16 +204,16 @@ OrderedJson MCPServer::callTool(const std::string& name, const Json& arguments)
 {
     ToolResult outcome;
     if (!service_.agentsAllowed()) {
-        outcome = {kNotAllowedText, std::nullopt, true};
+        outcome = { kNotAllowedText, std::nullopt, true };
     } else {
         try {
             outcome = run(name, arguments);
         } catch (const GradientSpec::Invalid& invalid) {
-            outcome = {invalid.description, std::nullopt, true};
+            outcome = { invalid.description, std::nullopt, true };
         } catch (const ToolError& error) {
-            outcome = {error.message, std::nullopt, true};
+            outcome = { error.message, std::nullopt, true };
         } catch (const std::exception& error) {
-            outcome = {error.what(), std::nullopt, true};
+            outcome = { error.what(), std::nullopt, true };
         }
     }
 

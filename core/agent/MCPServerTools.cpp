@@ -35,70 +35,72 @@ OrderedJson strings(std::initializer_list<const char*> items)
 
 OrderedJson idSchema()
 {
-    return object({{"type", "string"}, {"description", "The background's id from list_backgrounds."}});
+    return object({ { "type", "string" }, { "description", "The background's id from list_backgrounds." } });
 }
 
 OrderedJson pointSchema()
 {
-    return object({{"type", "object"},
-                   {"properties", object({{"x", object({{"type", "number"}})}, {"y", object({{"type", "number"}})}})},
-                   {"required", strings({"x", "y"})}});
+    return object({ { "type", "object" },
+        { "properties",
+            object({ { "x", object({ { "type", "number" } }) }, { "y", object({ { "type", "number" } }) } }) },
+        { "required", strings({ "x", "y" }) } });
 }
 
 OrderedJson gradientProperties()
 {
     OrderedJson center = pointSchema();
     center["description"] = "Radial: the center, 0\u20131 from the top left.";
-    OrderedJson meshPoints = object({{"type", "array"},
-                                     {"items", pointSchema()},
-                                     {"description", "Optional point positions, same order. Corners stay fixed, edge "
-                                                     "points stay on their edge."}});
-    OrderedJson meshSize = object({{"type", "integer"},
-                                   {"enum", OrderedJson::array({2, 3})},
-                                   {"description", "Cells across: 2 \u2192 3\u00D73 points, 3 \u2192 4\u00D74 points."}});
-    OrderedJson meshColors
-        = object({{"type", "array"},
-                  {"items", object({{"type", "string"}})},
-                  {"description", "One hex color per point, row by row from the top left (9 for size 2, 16 for size 3)."}});
+    OrderedJson meshPoints = object({ { "type", "array" }, { "items", pointSchema() },
+        { "description",
+            "Optional point positions, same order. Corners stay fixed, edge "
+            "points stay on their edge." } });
+    OrderedJson meshSize = object({ { "type", "integer" }, { "enum", OrderedJson::array({ 2, 3 }) },
+        { "description", "Cells across: 2 \u2192 3\u00D73 points, 3 \u2192 4\u00D74 points." } });
+    OrderedJson meshColors = object({ { "type", "array" }, { "items", object({ { "type", "string" } }) },
+        { "description", "One hex color per point, row by row from the top left (9 for size 2, 16 for size 3)." } });
     return object({
-        {"type", object({{"type", "string"}, {"enum", strings({"linear", "radial", "mesh"})}})},
-        {"colors",
-         object({{"type", "array"},
-                 {"items", object({{"type", "string"}, {"description", "Hex color, like \"#FF6B6B\""}})},
-                 {"description", "Linear and radial: colors spread evenly from start to end (2 or more)."}})},
-        {"stops",
-         object({{"type", "array"},
-                  {"items",
-                   object({{"type", "object"},
-                           {"properties",
-                            object({{"color", object({{"type", "string"}})},
-                                    {"position", object({{"type", "number"}, {"minimum", 0}, {"maximum", 1}})}})},
-                           {"required", strings({"color", "position"})}})},
-                  {"description", "Linear and radial: colors at positions from 0 (start) to 1 (end). Use instead of "
-                                  "colors for uneven spacing."}})},
-        {"angle",
-         object({{"type", "number"},
-                 {"description", "Linear: direction in degrees, 0 = left to right, 90 = top to bottom."}})},
-        {"center", center},
-        {"mesh",
-         object({{"type", "object"},
-                 {"description", "Mesh: a grid of colored points that blend smoothly."},
-                 {"properties", object({{"size", meshSize}, {"colors", meshColors}, {"points", meshPoints}})}})},
-        {"width", object({{"type", "integer"}, {"description", "Preview width in pixels (default 960)."}})},
-        {"height", object({{"type", "integer"}, {"description", "Preview height in pixels (default 600)."}})},
+        { "type", object({ { "type", "string" }, { "enum", strings({ "linear", "radial", "mesh" }) } }) },
+        { "colors",
+            object({ { "type", "array" },
+                { "items", object({ { "type", "string" }, { "description", "Hex color, like \"#FF6B6B\"" } }) },
+                { "description", "Linear and radial: colors spread evenly from start to end (2 or more)." } }) },
+        { "stops",
+            object({ { "type", "array" },
+                { "items",
+                    object({ { "type", "object" },
+                        { "properties",
+                            object({ { "color", object({ { "type", "string" } }) },
+                                { "position",
+                                    object({ { "type", "number" }, { "minimum", 0 }, { "maximum", 1 } }) } }) },
+                        { "required", strings({ "color", "position" }) } }) },
+                { "description",
+                    "Linear and radial: colors at positions from 0 (start) to 1 (end). Use instead of "
+                    "colors for uneven spacing." } }) },
+        { "angle",
+            object({ { "type", "number" },
+                { "description", "Linear: direction in degrees, 0 = left to right, 90 = top to bottom." } }) },
+        { "center", center },
+        { "mesh",
+            object({ { "type", "object" }, { "description", "Mesh: a grid of colored points that blend smoothly." },
+                { "properties",
+                    object({ { "size", meshSize }, { "colors", meshColors }, { "points", meshPoints } }) } }) },
+        { "width", object({ { "type", "integer" }, { "description", "Preview width in pixels (default 960)." } }) },
+        { "height", object({ { "type", "integer" }, { "description", "Preview height in pixels (default 600)." } }) },
     });
 }
 
 OrderedJson descriptor(const char* name, const char* title, const char* description, OrderedJson properties,
-                       std::initializer_list<const char*> required, bool readOnly, bool destructive)
+    std::initializer_list<const char*> required, bool readOnly, bool destructive)
 {
     return object({
-        {"name", name},
-        {"title", title},
-        {"description", description},
-        {"inputSchema", object({{"type", "object"}, {"properties", std::move(properties)}, {"required", strings(required)}})},
-        {"annotations",
-         object({{"readOnlyHint", readOnly}, {"destructiveHint", destructive}, {"openWorldHint", false}})},
+        { "name", name },
+        { "title", title },
+        { "description", description },
+        { "inputSchema",
+            object(
+                { { "type", "object" }, { "properties", std::move(properties) }, { "required", strings(required) } }) },
+        { "annotations",
+            object({ { "readOnlyHint", readOnly }, { "destructiveHint", destructive }, { "openWorldHint", false } }) },
     });
 }
 
@@ -115,49 +117,50 @@ OrderedJson MCPServer::tools()
 {
     OrderedJson list = OrderedJson::array();
     list.push_back(descriptor("list_backgrounds", "List custom backgrounds",
-                              "Lists the custom backgrounds in the order they appear, with ids. Gradients include "
-                              "their full definition, in the same shape create_gradient takes.",
-                              OrderedJson::object(), {}, true, false));
+        "Lists the custom backgrounds in the order they appear, with ids. Gradients include "
+        "their full definition, in the same shape create_gradient takes.",
+        OrderedJson::object(), {}, true, false));
     list.push_back(descriptor("list_builtin_gradients", "List built-in gradients",
-                              "Zorvik's 23 built-in gradients (linear, radial and mesh) with their definitions, as "
-                              "starting points.",
-                              OrderedJson::object(), {}, true, false));
-    list.push_back(descriptor(
-        "create_gradient", "Create a gradient",
+        "Zorvik's 23 built-in gradients (linear, radial and mesh) with their definitions, as "
+        "starting points.",
+        OrderedJson::object(), {}, true, false));
+    list.push_back(descriptor("create_gradient", "Create a gradient",
         "Adds a gradient to the custom backgrounds and returns a preview. Linear and radial take colors or stops; mesh "
         "takes mesh.size and mesh.colors.",
         with(gradientProperties(),
-             {{"name", object({{"type", "string"}, {"description", "Shown in Zorvik, e.g. \"Brand sunset\"."}})}}),
-        {"name", "type"}, false, false));
-    list.push_back(descriptor(
-        "update_gradient", "Update a gradient",
+            { { "name",
+                object({ { "type", "string" }, { "description", "Shown in Zorvik, e.g. \"Brand sunset\"." } }) } }),
+        { "name", "type" }, false, false));
+    list.push_back(descriptor("update_gradient", "Update a gradient",
         "Changes a custom gradient. Only the fields given change; the rest stay. Returns a preview.",
         with(gradientProperties(),
-             {{"id", idSchema()}, {"name", object({{"type", "string"}, {"description", "A new name (optional)."}})}}),
-        {"id"}, false, false));
+            { { "id", idSchema() },
+                { "name", object({ { "type", "string" }, { "description", "A new name (optional)." } }) } }),
+        { "id" }, false, false));
     list.push_back(descriptor("render_preview", "Preview a background",
-                              "Draws a PNG of a custom background (pass id) or of a gradient that isn't saved (pass "
-                              "type and colors, stops or mesh). Nothing is saved.",
-                              with(gradientProperties(), {{"id", idSchema()}}), {}, true, false));
-    list.push_back(descriptor(
-        "import_image", "Import an image",
+        "Draws a PNG of a custom background (pass id) or of a gradient that isn't saved (pass "
+        "type and colors, stops or mesh). Nothing is saved.",
+        with(gradientProperties(), { { "id", idSchema() } }), {}, true, false));
+    list.push_back(descriptor("import_image", "Import an image",
         "Copies an image file (PNG, JPEG, HEIC, TIFF or SVG) on this computer into the custom backgrounds.",
-        object({{"path", object({{"type", "string"},
-                                 {"description", "Path to the image file, e.g. ~/Downloads/frame.png"}})},
-                {"name",
-                 object({{"type", "string"}, {"description", "Optional name; defaults to the file name."}})}}),
-        {"path"}, false, false));
+        object({ { "path",
+                     object({ { "type", "string" },
+                         { "description", "Path to the image file, e.g. ~/Downloads/frame.png" } }) },
+            { "name",
+                object({ { "type", "string" }, { "description", "Optional name; defaults to the file name." } }) } }),
+        { "path" }, false, false));
     list.push_back(descriptor("rename_background", "Rename a background", "Renames a custom background.",
-                              object({{"id", idSchema()}, {"name", object({{"type", "string"}})}}), {"id", "name"},
-                              false, false));
-    list.push_back(descriptor(
-        "move_background", "Move a background", "Moves a custom background to a new position among your backgrounds.",
-        object({{"id", idSchema()}, {"position", object({{"type", "integer"}, {"description", "0 is first."}})}}),
-        {"id", "position"}, false, false));
+        object({ { "id", idSchema() }, { "name", object({ { "type", "string" } }) } }), { "id", "name" }, false,
+        false));
+    list.push_back(descriptor("move_background", "Move a background",
+        "Moves a custom background to a new position among your backgrounds.",
+        object({ { "id", idSchema() },
+            { "position", object({ { "type", "integer" }, { "description", "0 is first." } }) } }),
+        { "id", "position" }, false, false));
     list.push_back(descriptor("delete_background", "Delete a background",
-                              "Deletes a custom background. Captures and recordings that use it switch to the default "
-                              "gradient.",
-                              object({{"id", idSchema()}}), {"id"}, false, true));
+        "Deletes a custom background. Captures and recordings that use it switch to the default "
+        "gradient.",
+        object({ { "id", idSchema() } }), { "id" }, false, true));
     return list;
 }
 
@@ -174,7 +177,7 @@ const Json* member(const Json& arguments, const char* key)
 // Tool texts embed JSON pretty-printed with sorted keys; a value that can't be written gives "".
 std::string jsonText(const OrderedJson& value)
 {
-    return json::tryWrite(value, {.pretty = true, .sortedKeys = true}).value_or("");
+    return json::tryWrite(value, { .pretty = true, .sortedKeys = true }).value_or("");
 }
 
 std::string curlyQuoted(const std::string& name)
@@ -197,8 +200,8 @@ std::string checkedName(std::string name, const char* key)
 {
     constexpr std::size_t kMaxBytes = CustomBackground::kMaxNameLength * 64;
     if (name.size() > kMaxBytes || text::graphemeCount(name) > CustomBackground::kMaxNameLength)
-        throw ToolError(std::string(key) + " is too long: use at most " + std::to_string(CustomBackground::kMaxNameLength)
-                        + " characters");
+        throw ToolError(std::string(key) + " is too long: use at most "
+            + std::to_string(CustomBackground::kMaxNameLength) + " characters");
     return name;
 }
 
@@ -272,7 +275,7 @@ int clampedSide(const Json& arguments, const char* key, int fallback)
 
 std::pair<int, int> size(const Json& arguments)
 {
-    return {clampedSide(arguments, "width", 960), clampedSide(arguments, "height", 600)};
+    return { clampedSide(arguments, "width", 960), clampedSide(arguments, "height", 600) };
 }
 
 BackgroundFill fillOf(const CustomBackground& background)
@@ -303,11 +306,11 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
     if (name == "list_backgrounds") {
         const BackgroundLibrary library = service_.loadLibrary();
         if (library.backgrounds.empty())
-            return {"There are no custom backgrounds yet. Make one with create_gradient or import_image.", {}, false};
+            return { "There are no custom backgrounds yet. Make one with create_gradient or import_image.", {}, false };
         OrderedJson list = OrderedJson::array();
         for (std::size_t i = 0; i < library.backgrounds.size(); ++i)
             list.push_back(describe(library.backgrounds[i], i));
-        return {jsonText(list), {}, false};
+        return { jsonText(list), {}, false };
     }
 
     if (name == "list_builtin_gradients") {
@@ -318,13 +321,14 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             entry["gradient"] = GradientSpec::dictionary(builtIn.fill);
             list.push_back(std::move(entry));
         }
-        return {jsonText(list), {}, false};
+        return { jsonText(list), {}, false };
     }
 
     if (name == "create_gradient") {
         const std::string backgroundName = checkedName(requiredString(arguments, "name"), "name");
         const GradientFill fill = GradientSpec::fill(arguments, std::nullopt);
-        const CustomBackground background{Uuid::generate().text(), backgroundName, CustomBackground::Content::gradient(fill)};
+        const CustomBackground background { Uuid::generate().text(), backgroundName,
+            CustomBackground::Content::gradient(fill) };
         std::size_t position = 0;
         {
             const auto lock = service_.lockLibrary();
@@ -333,10 +337,10 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             service_.saveLibrary(library);
             position = library.backgrounds.size() - 1;
         }
-        return {"Added " + curlyQuoted(backgroundName) + " (id " + background.id
-                    + "). It's under Yours in the Background section of Present mode and the recording editor.\n"
-                    + jsonText(describe(background, position)),
-                preview(BackgroundFill::gradient(fill), size(arguments)), false};
+        return { "Added " + curlyQuoted(backgroundName) + " (id " + background.id
+                + "). It's under Yours in the Background section of Present mode and the recording editor.\n"
+                + jsonText(describe(background, position)),
+            preview(BackgroundFill::gradient(fill), size(arguments)), false };
     }
 
     if (name == "update_gradient") {
@@ -348,7 +352,8 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             updated = find(arguments, library);
             const GradientFill* base = updated.content.gradientFill();
             if (!base)
-                throw ToolError(curlyQuoted(updated.name) + " is an image, not a gradient. Only gradients can be edited.");
+                throw ToolError(
+                    curlyQuoted(updated.name) + " is an image, not a gradient. Only gradients can be edited.");
             updated.content = CustomBackground::Content::gradient(GradientSpec::fill(arguments, *base));
             if (const Json* newName = member(arguments, "name"); newName && newName->is_string()) {
                 const std::string& text = newName->get_ref<const std::string&>();
@@ -359,9 +364,9 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             service_.saveLibrary(library);
             position = indexOf(library, updated.id);
         }
-        return {"Updated " + curlyQuoted(updated.name) + ". Anything using it redraws.\n"
-                    + jsonText(describe(updated, position)),
-                preview(fillOf(updated), size(arguments)), false};
+        return { "Updated " + curlyQuoted(updated.name) + ". Anything using it redraws.\n"
+                + jsonText(describe(updated, position)),
+            preview(fillOf(updated), size(arguments)), false };
     }
 
     if (name == "render_preview") {
@@ -377,8 +382,8 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         auto png = preview(*fill, side);
         if (!png)
             throw ToolError("Couldn't draw the preview.");
-        return {"Preview, " + std::to_string(side.first) + "\u00D7" + std::to_string(side.second) + " px.",
-                std::move(png), false};
+        return { "Preview, " + std::to_string(side.first) + "\u00D7" + std::to_string(side.second) + " px.",
+            std::move(png), false };
     }
 
     if (name == "import_image") {
@@ -399,8 +404,8 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
             service_.removeFiles(background);
             throw;
         }
-        return {"Imported " + curlyQuoted(background.name) + " (id " + background.id + ").",
-                preview(fillOf(background), size(arguments)), false};
+        return { "Imported " + curlyQuoted(background.name) + " (id " + background.id + ").",
+            preview(fillOf(background), size(arguments)), false };
     }
 
     if (name == "rename_background") {
@@ -410,7 +415,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         const std::string newName = checkedName(requiredString(arguments, "name"), "name");
         library.rename(background.id, newName);
         service_.saveLibrary(library);
-        return {"Renamed " + curlyQuoted(background.name) + " to " + curlyQuoted(newName) + ".", {}, false};
+        return { "Renamed " + curlyQuoted(background.name) + " to " + curlyQuoted(newName) + ".", {}, false };
     }
 
     if (name == "move_background") {
@@ -428,7 +433,7 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         std::string order;
         for (std::size_t i = 0; i < library.backgrounds.size(); ++i)
             order += (i == 0 ? "" : ", ") + library.backgrounds[i].name;
-        return {"Moved " + curlyQuoted(background.name) + ". Order now: " + order, {}, false};
+        return { "Moved " + curlyQuoted(background.name) + ". Order now: " + order, {}, false };
     }
 
     if (name == "delete_background") {
@@ -441,9 +446,9 @@ ToolResult MCPServer::run(const std::string& name, const Json& arguments)
         // whose image is gone; a file another entry still shows stays.
         if (const std::string* file = background.content.imageFile(); !file || !library.usesImageFile(*file))
             service_.removeFiles(background);
-        return {"Deleted " + curlyQuoted(background.name)
-                    + ". Captures and recordings that used it switch to the default gradient.",
-                {}, false};
+        return { "Deleted " + curlyQuoted(background.name)
+                + ". Captures and recordings that used it switch to the default gradient.",
+            {}, false };
     }
 
     throw ToolError("Unknown tool: " + name);

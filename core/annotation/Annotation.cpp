@@ -16,8 +16,10 @@ bool isBox(AnnotationKind kind)
     case AnnotationKind::ellipse:
     case AnnotationKind::pixelate:
     case AnnotationKind::blur:
-    case AnnotationKind::spotlight: return true;
-    default: return false;
+    case AnnotationKind::spotlight:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -26,21 +28,24 @@ bool isSegment(AnnotationKind kind)
     return kind == AnnotationKind::arrow || kind == AnnotationKind::line || kind == AnnotationKind::measure;
 }
 
-double characters(const std::string& text) { return static_cast<double>(text::graphemeCount(text)); }
+double characters(const std::string& text)
+{
+    return static_cast<double>(text::graphemeCount(text));
+}
 
 Rect spanningCorners(double minX, double minY, double maxX, double maxY)
 {
-    return {minX, minY, maxX - minX, maxY - minY};
+    return { minX, minY, maxX - minX, maxY - minY };
 }
 
 } // namespace
 
 Annotation Annotation::make(Uuid id, AnnotationKind kind, Point start, std::optional<Point> end, RGBA color,
-                            double lineWidth, double fontSize, std::string text, std::int64_t number,
-                            std::optional<MarkerType> marker, std::optional<bool> ignoresCanvasGrowth)
+    double lineWidth, double fontSize, std::string text, std::int64_t number, std::optional<MarkerType> marker,
+    std::optional<bool> ignoresCanvasGrowth)
 {
-    return {id,       kind,          start, end.value_or(start), color, lineWidth, fontSize, std::move(text),
-            number,   marker,        ignoresCanvasGrowth};
+    return { id, kind, start, end.value_or(start), color, lineWidth, fontSize, std::move(text), number, marker,
+        ignoresCanvasGrowth };
 }
 
 bool Annotation::hasPointer() const
@@ -48,7 +53,10 @@ bool Annotation::hasPointer() const
     return kind == AnnotationKind::marker && std::hypot(end.x - start.x, end.y - start.y) > 0.5;
 }
 
-bool Annotation::markerNoteOnLeft() const { return hasPointer() && end.x > start.x + 0.75 * fontSize; }
+bool Annotation::markerNoteOnLeft() const
+{
+    return hasPointer() && end.x > start.x + 0.75 * fontSize;
+}
 
 Rect Annotation::markerBody() const
 {
@@ -58,7 +66,7 @@ Rect Annotation::markerBody() const
     const double width = 2 * r + note;
     const double y = start.y - 0.5 * height;
     const double x = markerNoteOnLeft() ? start.x - r - note : start.x - r;
-    return {x, y, width, height};
+    return { x, y, width, height };
 }
 
 Rect Annotation::calloutBubble() const
@@ -66,7 +74,7 @@ Rect Annotation::calloutBubble() const
     const double m = std::max(characters(text), 4.0);
     const double width = (m * fontSize) * 0.58 + 2 * calloutPadH * fontSize;
     const double height = 1.25 * fontSize + 2 * calloutPadV * fontSize;
-    return {end.x, end.y, width, height};
+    return { end.x, end.y, width, height };
 }
 
 Rect Annotation::bounds() const
@@ -74,38 +82,39 @@ Rect Annotation::bounds() const
     switch (kind) {
     case AnnotationKind::text: {
         const double n = std::max(characters(text), 1.0);
-        return {start.x, start.y, (fontSize * n) * 0.6, fontSize * 1.3};
+        return { start.x, start.y, (fontSize * n) * 0.6, fontSize * 1.3 };
     }
     case AnnotationKind::counter: {
         const double r = counterRadius();
-        return {start.x - r, start.y - r, 2 * r, 2 * r};
+        return { start.x - r, start.y - r, 2 * r, 2 * r };
     }
     case AnnotationKind::marker: {
         const Rect body = markerBody();
         if (!hasPointer())
             return body;
         return spanningCorners(std::min(body.x, end.x), std::min(body.y, end.y), std::max(body.maxX(), end.x),
-                               std::max(body.maxY(), end.y));
+            std::max(body.maxY(), end.y));
     }
     case AnnotationKind::measure:
-        return {std::min(start.x, end.x) - fontSize, std::min(start.y, end.y) - 1.2 * fontSize,
-                std::abs(end.x - start.x) + 2 * fontSize, std::abs(end.y - start.y) + 2.4 * fontSize};
+        return { std::min(start.x, end.x) - fontSize, std::min(start.y, end.y) - 1.2 * fontSize,
+            std::abs(end.x - start.x) + 2 * fontSize, std::abs(end.y - start.y) + 2.4 * fontSize };
     case AnnotationKind::callout: {
         const Rect bubble = calloutBubble();
         return spanningCorners(std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, bubble.maxX()),
-                               std::max(start.y, bubble.maxY()));
+            std::max(start.y, bubble.maxY()));
     }
-    default: return Rect::spanning(start, end);
+    default:
+        return Rect::spanning(start, end);
     }
 }
 
 std::vector<Point> Annotation::handles() const
 {
     if (isSegment(kind) || kind == AnnotationKind::callout || hasPointer())
-        return {start, end};
+        return { start, end };
     if (isBox(kind)) {
         const Rect b = Rect::spanning(start, end);
-        return {{b.x, b.y}, {b.maxX(), b.y}, {b.maxX(), b.maxY()}, {b.x, b.maxY()}};
+        return { { b.x, b.y }, { b.maxX(), b.y }, { b.maxX(), b.maxY() }, { b.x, b.maxY() } };
     }
     return {};
 }
@@ -153,7 +162,7 @@ bool Annotation::hit(Point p, double tolerance) const
         return markerBody().contains(p, t) || distance(p, start, end) <= t + (0.75 * fontSize) * 0.3;
     if (kind == AnnotationKind::callout) {
         const Rect bubble = calloutBubble();
-        const Point centre{bubble.x + bubble.width / 2, bubble.y + bubble.height / 2};
+        const Point centre { bubble.x + bubble.width / 2, bubble.y + bubble.height / 2 };
         return bubble.contains(p, t) || distance(p, start, centre) <= t + 0.2 * fontSize;
     }
     if (kind == AnnotationKind::spotlight) {

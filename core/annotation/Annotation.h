@@ -37,9 +37,8 @@ struct Annotation {
 
     // Every field given; an absent end is the start.
     static Annotation make(Uuid id, AnnotationKind kind, Point start, std::optional<Point> end, RGBA color,
-                           double lineWidth, double fontSize, std::string text, std::int64_t number,
-                           std::optional<MarkerType> marker = std::nullopt,
-                           std::optional<bool> ignoresCanvasGrowth = std::nullopt);
+        double lineWidth, double fontSize, std::string text, std::int64_t number,
+        std::optional<MarkerType> marker = std::nullopt, std::optional<bool> ignoresCanvasGrowth = std::nullopt);
 
     double counterRadius() const { return 0.75 * fontSize; }
     // The box for selection, marquees, most hit tests and canvas growth.

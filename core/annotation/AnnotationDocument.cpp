@@ -25,16 +25,23 @@ std::int64_t nextNumber(const std::vector<Annotation>& items, AnnotationKind kin
 } // namespace
 
 AnnotationDocument::AnnotationDocument(std::vector<Annotation> items, std::optional<Rect> canvasRect)
-    : items_(std::move(items)), canvasRect_(canvasRect)
+    : items_(std::move(items))
+    , canvasRect_(canvasRect)
 {
 }
 
-std::int64_t AnnotationDocument::nextMarkerNumber() const { return nextNumber(items_, AnnotationKind::marker); }
-std::int64_t AnnotationDocument::nextCounterNumber() const { return nextNumber(items_, AnnotationKind::counter); }
+std::int64_t AnnotationDocument::nextMarkerNumber() const
+{
+    return nextNumber(items_, AnnotationKind::marker);
+}
+std::int64_t AnnotationDocument::nextCounterNumber() const
+{
+    return nextNumber(items_, AnnotationKind::counter);
+}
 
 Rect AnnotationDocument::effectiveCanvas(double imageWidth, double imageHeight, double margin) const
 {
-    const Rect base = canvasRect_.value_or(Rect{0, 0, imageWidth, imageHeight});
+    const Rect base = canvasRect_.value_or(Rect { 0, 0, imageWidth, imageHeight });
     double left = base.x;
     double top = base.y;
     double right = base.maxX();
@@ -58,8 +65,8 @@ Rect AnnotationDocument::effectiveCanvas(double imageWidth, double imageHeight, 
         if (b.maxY() > base.maxY())
             bottom = std::max(bottom, b.maxY() + margin);
     }
-    const Rect grown = Rect{left, top, right - left, bottom - top}.integral();
-    const Rect image = CanvasLimits::limited(Rect{0, 0, imageWidth, imageHeight}.integral(), Rect{});
+    const Rect grown = Rect { left, top, right - left, bottom - top }.integral();
+    const Rect image = CanvasLimits::limited(Rect { 0, 0, imageWidth, imageHeight }.integral(), Rect {});
     return CanvasLimits::limited(grown, image);
 }
 
@@ -67,13 +74,13 @@ AnnotationDocument AnnotationDocument::presentationDocument() const
 {
     std::vector<Annotation> kept;
     std::copy_if(items_.begin(), items_.end(), std::back_inserter(kept),
-                 [](const Annotation& item) { return isRedaction(item.kind); });
+        [](const Annotation& item) { return isRedaction(item.kind); });
     return AnnotationDocument(std::move(kept), canvasRect_);
 }
 
 void AnnotationDocument::record()
 {
-    undoStack_.push_back({items_, canvasRect_});
+    undoStack_.push_back({ items_, canvasRect_ });
     redoStack_.clear();
 }
 
@@ -141,7 +148,10 @@ void AnnotationDocument::remove(const std::unordered_set<Uuid>& ids)
     std::erase_if(items_, listed);
 }
 
-void AnnotationDocument::remove(const Uuid& id) { remove(std::unordered_set<Uuid>{id}); }
+void AnnotationDocument::remove(const Uuid& id)
+{
+    remove(std::unordered_set<Uuid> { id });
+}
 
 void AnnotationDocument::setCanvas(const std::optional<Rect>& canvas)
 {
@@ -174,7 +184,7 @@ void AnnotationDocument::undo()
         return;
     Snapshot snapshot = std::move(undoStack_.back());
     undoStack_.pop_back();
-    redoStack_.push_back({std::move(items_), canvasRect_});
+    redoStack_.push_back({ std::move(items_), canvasRect_ });
     items_ = std::move(snapshot.items);
     canvasRect_ = snapshot.canvas;
 }
@@ -185,7 +195,7 @@ void AnnotationDocument::redo()
         return;
     Snapshot snapshot = std::move(redoStack_.back());
     redoStack_.pop_back();
-    undoStack_.push_back({std::move(items_), canvasRect_});
+    undoStack_.push_back({ std::move(items_), canvasRect_ });
     items_ = std::move(snapshot.items);
     canvasRect_ = snapshot.canvas;
 }

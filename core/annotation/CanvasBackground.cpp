@@ -5,16 +5,19 @@ namespace zorv {
 std::string_view rawValue(CanvasBackground background)
 {
     switch (background) {
-    case CanvasBackground::autoEdge: return "auto";
-    case CanvasBackground::white: return "white";
-    case CanvasBackground::black: return "black";
-    case CanvasBackground::transparent: return "transparent";
+    case CanvasBackground::autoEdge:
+        return "auto";
+    case CanvasBackground::white:
+        return "white";
+    case CanvasBackground::black:
+        return "black";
+    case CanvasBackground::transparent:
+        return "transparent";
     }
     return "auto";
 }
 
-template <>
-std::optional<CanvasBackground> fromRaw<CanvasBackground>(std::string_view raw)
+template <> std::optional<CanvasBackground> fromRaw<CanvasBackground>(std::string_view raw)
 {
     for (CanvasBackground background : kAllCanvasBackgrounds)
         if (rawValue(background) == raw)
@@ -25,10 +28,14 @@ std::optional<CanvasBackground> fromRaw<CanvasBackground>(std::string_view raw)
 std::string_view label(CanvasBackground background)
 {
     switch (background) {
-    case CanvasBackground::autoEdge: return "Auto (match image edge)";
-    case CanvasBackground::white: return "White";
-    case CanvasBackground::black: return "Black";
-    case CanvasBackground::transparent: return "Transparent";
+    case CanvasBackground::autoEdge:
+        return "Auto (match image edge)";
+    case CanvasBackground::white:
+        return "White";
+    case CanvasBackground::black:
+        return "Black";
+    case CanvasBackground::transparent:
+        return "Transparent";
     }
     return "Auto (match image edge)";
 }

@@ -26,7 +26,7 @@ Rect CanvasLimits::limited(const Rect& canvas, const Rect& fallback)
 
 std::optional<Annotation> CanvasLimits::drawable(const Annotation& mark)
 {
-    for (double v : {mark.start.x, mark.start.y, mark.end.x, mark.end.y})
+    for (double v : { mark.start.x, mark.start.y, mark.end.x, mark.end.y })
         if (!std::isfinite(v) || std::abs(v) > maxCoordinate)
             return std::nullopt;
     if (!std::isfinite(mark.lineWidth) || !std::isfinite(mark.fontSize))

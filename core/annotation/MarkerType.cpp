@@ -5,16 +5,19 @@ namespace zorv {
 std::string_view rawValue(MarkerType type)
 {
     switch (type) {
-    case MarkerType::issue: return "issue";
-    case MarkerType::question: return "question";
-    case MarkerType::like: return "like";
-    case MarkerType::idea: return "idea";
+    case MarkerType::issue:
+        return "issue";
+    case MarkerType::question:
+        return "question";
+    case MarkerType::like:
+        return "like";
+    case MarkerType::idea:
+        return "idea";
     }
     return "issue";
 }
 
-template <>
-std::optional<MarkerType> fromRaw<MarkerType>(std::string_view raw)
+template <> std::optional<MarkerType> fromRaw<MarkerType>(std::string_view raw)
 {
     for (MarkerType type : kAllMarkerTypes)
         if (rawValue(type) == raw)
@@ -25,10 +28,14 @@ std::optional<MarkerType> fromRaw<MarkerType>(std::string_view raw)
 std::string_view label(MarkerType type)
 {
     switch (type) {
-    case MarkerType::issue: return "Issue";
-    case MarkerType::question: return "Question";
-    case MarkerType::like: return "Like";
-    case MarkerType::idea: return "Idea";
+    case MarkerType::issue:
+        return "Issue";
+    case MarkerType::question:
+        return "Question";
+    case MarkerType::like:
+        return "Like";
+    case MarkerType::idea:
+        return "Idea";
     }
     return "Issue";
 }
@@ -36,10 +43,14 @@ std::string_view label(MarkerType type)
 std::string_view emoji(MarkerType type)
 {
     switch (type) {
-    case MarkerType::issue: return "\u274C";
-    case MarkerType::question: return "\u26A0\uFE0F";
-    case MarkerType::like: return "\u2705";
-    case MarkerType::idea: return "\U0001F4A1";
+    case MarkerType::issue:
+        return "\u274C";
+    case MarkerType::question:
+        return "\u26A0\uFE0F";
+    case MarkerType::like:
+        return "\u2705";
+    case MarkerType::idea:
+        return "\U0001F4A1";
     }
     return "\u274C";
 }
@@ -47,10 +58,14 @@ std::string_view emoji(MarkerType type)
 RGBA color(MarkerType type)
 {
     switch (type) {
-    case MarkerType::issue: return RGBA::fromHex(0xFF3B30);
-    case MarkerType::question: return RGBA::fromHex(0xFF9500);
-    case MarkerType::like: return RGBA::fromHex(0x34C759);
-    case MarkerType::idea: return RGBA::fromHex(0x007AFF);
+    case MarkerType::issue:
+        return RGBA::fromHex(0xFF3B30);
+    case MarkerType::question:
+        return RGBA::fromHex(0xFF9500);
+    case MarkerType::like:
+        return RGBA::fromHex(0x34C759);
+    case MarkerType::idea:
+        return RGBA::fromHex(0x007AFF);
     }
     return RGBA::fromHex(0xFF3B30);
 }

@@ -11,12 +11,11 @@ namespace zorv {
 // The four critique markers.
 enum class MarkerType { issue, question, like, idea };
 
-inline constexpr MarkerType kAllMarkerTypes[] = {MarkerType::issue, MarkerType::question, MarkerType::like,
-                                                 MarkerType::idea};
+inline constexpr MarkerType kAllMarkerTypes[]
+    = { MarkerType::issue, MarkerType::question, MarkerType::like, MarkerType::idea };
 
 std::string_view rawValue(MarkerType type);
-template <>
-std::optional<MarkerType> fromRaw<MarkerType>(std::string_view raw);
+template <> std::optional<MarkerType> fromRaw<MarkerType>(std::string_view raw);
 std::string_view label(MarkerType type);
 std::string_view emoji(MarkerType type);
 // The badge colour, always opaque.

@@ -21,11 +21,11 @@ struct BackgroundFill {
 
     bool operator==(const BackgroundFill&) const = default;
 
-    static BackgroundFill gradient(GradientFill fill) { return {std::move(fill)}; }
-    static BackgroundFill solid(RGBA color) { return {color}; }
-    static BackgroundFill image(BackgroundImage image) { return {std::move(image)}; }
-    static BackgroundFill shader(ShaderBackground shader) { return {std::move(shader)}; }
-    static BackgroundFill clear() { return {Clear{}}; }
+    static BackgroundFill gradient(GradientFill fill) { return { std::move(fill) }; }
+    static BackgroundFill solid(RGBA color) { return { color }; }
+    static BackgroundFill image(BackgroundImage image) { return { std::move(image) }; }
+    static BackgroundFill shader(ShaderBackground shader) { return { std::move(shader) }; }
+    static BackgroundFill clear() { return { Clear {} }; }
 
     bool isImage() const { return std::holds_alternative<BackgroundImage>(value); }
 };

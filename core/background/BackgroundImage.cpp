@@ -21,9 +21,8 @@ bool BackgroundImage::isImportedFileName(std::string_view name)
     if (name.size() < kUuidLength + 2 || name.size() > kUuidLength + 1 + 10 || name[kUuidLength] != '.')
         return false;
     const std::string_view extension = name.substr(kUuidLength + 1);
-    const bool plain = std::all_of(extension.begin(), extension.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+    const bool plain = std::all_of(extension.begin(), extension.end(),
+        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
     return plain && Uuid::parse(name.substr(0, kUuidLength)).has_value();
 }
 
@@ -52,8 +51,8 @@ std::size_t std::hash<zorv::BackgroundImage>::operator()(const zorv::BackgroundI
     const std::size_t tag = image.value.index();
     std::size_t payload = 0;
     if (const auto* file = std::get_if<zorv::BackgroundImage::File>(&image.value))
-        payload = std::hash<std::string>{}(file->name);
+        payload = std::hash<std::string> {}(file->name);
     else if (const auto* abstract = std::get_if<zorv::BackgroundImage::Abstract>(&image.value))
-        payload = std::hash<int>{}(abstract->index);
+        payload = std::hash<int> {}(abstract->index);
     return payload ^ (tag + 0x9e3779b97f4a7c15ull + (payload << 6) + (payload >> 2));
 }

@@ -31,9 +31,9 @@ struct BackgroundImage {
 
     bool operator==(const BackgroundImage&) const = default;
 
-    static BackgroundImage file(std::string name) { return {File{std::move(name)}}; }
-    static BackgroundImage abstract(int index) { return {Abstract{index}}; }
-    static BackgroundImage wallpaper() { return {Wallpaper{}}; }
+    static BackgroundImage file(std::string name) { return { File { std::move(name) } }; }
+    static BackgroundImage abstract(int index) { return { Abstract { index } }; }
+    static BackgroundImage wallpaper() { return { Wallpaper {} }; }
 
     // True for a plain file name that names an entry of a folder and nothing else: not
     // empty, no path separator, no "..", not ".". Library entries come from a shared file
@@ -53,7 +53,6 @@ struct BackgroundImage {
 
 } // namespace zorv
 
-template <>
-struct std::hash<zorv::BackgroundImage> {
+template <> struct std::hash<zorv::BackgroundImage> {
     std::size_t operator()(const zorv::BackgroundImage& image) const noexcept;
 };

@@ -23,8 +23,8 @@ Rect BackgroundImageOptions::coverRect(double imageWidth, double imageHeight, co
     const double s = std::max(target.width / imageWidth, target.height / imageHeight);
     const double drawnWidth = imageWidth * s;
     const double drawnHeight = imageHeight * s;
-    return {target.x - (drawnWidth - target.width) * unit(focus.x),
-            target.y - (drawnHeight - target.height) * unit(focus.y), drawnWidth, drawnHeight};
+    return { target.x - (drawnWidth - target.width) * unit(focus.x),
+        target.y - (drawnHeight - target.height) * unit(focus.y), drawnWidth, drawnHeight };
 }
 
 double BackgroundImageOptions::blurRadius(double width, double height) const
@@ -43,7 +43,7 @@ json::OrderedJson BackgroundImageOptions::toJson() const
 BackgroundImageOptions BackgroundImageOptions::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "BackgroundImageOptions");
-    return {Point::fromJson(reader.require("focus")), reader.required<double>("blur")};
+    return { Point::fromJson(reader.require("focus")), reader.required<double>("blur") };
 }
 
 } // namespace zorv

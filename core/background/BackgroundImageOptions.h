@@ -8,7 +8,7 @@ namespace zorv {
 // How an image backdrop is placed (which part stays in view) and blurred. Values outside
 // 0…1 are kept as stored and limited only where they are used.
 struct BackgroundImageOptions {
-    Point focus{0.5, 0.5};
+    Point focus { 0.5, 0.5 };
     double blur = 0;
 
     bool operator==(const BackgroundImageOptions&) const = default;

@@ -20,7 +20,7 @@ BackgroundLibrary BackgroundLibrary::load(const std::optional<std::string>& byte
 
 std::optional<std::string> BackgroundLibrary::encoded() const
 {
-    return json::tryWrite(toJson(), {.pretty = true, .sortedKeys = true});
+    return json::tryWrite(toJson(), { .pretty = true, .sortedKeys = true });
 }
 
 std::optional<CustomBackground> BackgroundLibrary::background(std::string_view id) const
@@ -38,8 +38,8 @@ void BackgroundLibrary::add(CustomBackground background)
 
 void BackgroundLibrary::update(const CustomBackground& background)
 {
-    const auto it = std::find_if(backgrounds.begin(), backgrounds.end(),
-                                 [&](const auto& b) { return b.id == background.id; });
+    const auto it
+        = std::find_if(backgrounds.begin(), backgrounds.end(), [&](const auto& b) { return b.id == background.id; });
     if (it != backgrounds.end())
         *it = background;
 }

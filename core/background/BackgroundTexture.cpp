@@ -8,17 +8,21 @@ namespace zorv {
 std::string_view rawValue(BackgroundTexture::Kind kind)
 {
     switch (kind) {
-    case BackgroundTexture::Kind::none: return "none";
-    case BackgroundTexture::Kind::grain: return "grain";
-    case BackgroundTexture::Kind::dots: return "dots";
-    case BackgroundTexture::Kind::grid: return "grid";
-    case BackgroundTexture::Kind::lines: return "lines";
+    case BackgroundTexture::Kind::none:
+        return "none";
+    case BackgroundTexture::Kind::grain:
+        return "grain";
+    case BackgroundTexture::Kind::dots:
+        return "dots";
+    case BackgroundTexture::Kind::grid:
+        return "grid";
+    case BackgroundTexture::Kind::lines:
+        return "lines";
     }
     return "none";
 }
 
-template <>
-std::optional<BackgroundTexture::Kind> fromRaw<BackgroundTexture::Kind>(std::string_view raw)
+template <> std::optional<BackgroundTexture::Kind> fromRaw<BackgroundTexture::Kind>(std::string_view raw)
 {
     for (BackgroundTexture::Kind kind : BackgroundTexture::allKinds)
         if (rawValue(kind) == raw)
@@ -29,11 +33,16 @@ std::optional<BackgroundTexture::Kind> fromRaw<BackgroundTexture::Kind>(std::str
 std::string_view label(BackgroundTexture::Kind kind)
 {
     switch (kind) {
-    case BackgroundTexture::Kind::none: return "None";
-    case BackgroundTexture::Kind::grain: return "Grain";
-    case BackgroundTexture::Kind::dots: return "Dots";
-    case BackgroundTexture::Kind::grid: return "Grid";
-    case BackgroundTexture::Kind::lines: return "Lines";
+    case BackgroundTexture::Kind::none:
+        return "None";
+    case BackgroundTexture::Kind::grain:
+        return "Grain";
+    case BackgroundTexture::Kind::dots:
+        return "Dots";
+    case BackgroundTexture::Kind::grid:
+        return "Grid";
+    case BackgroundTexture::Kind::lines:
+        return "Lines";
     }
     return "";
 }
@@ -41,16 +50,23 @@ std::string_view label(BackgroundTexture::Kind kind)
 double spacing(BackgroundTexture::Kind kind)
 {
     switch (kind) {
-    case BackgroundTexture::Kind::dots: return 16;
-    case BackgroundTexture::Kind::grid: return 24;
-    case BackgroundTexture::Kind::lines: return 10;
+    case BackgroundTexture::Kind::dots:
+        return 16;
+    case BackgroundTexture::Kind::grid:
+        return 24;
+    case BackgroundTexture::Kind::lines:
+        return 10;
     case BackgroundTexture::Kind::none:
-    case BackgroundTexture::Kind::grain: return 0;
+    case BackgroundTexture::Kind::grain:
+        return 0;
     }
     return 0;
 }
 
-double BackgroundTexture::spacing() const { return zorv::spacing(kind); }
+double BackgroundTexture::spacing() const
+{
+    return zorv::spacing(kind);
+}
 
 double BackgroundTexture::opacity() const
 {
@@ -74,7 +90,7 @@ BackgroundTexture BackgroundTexture::fromJson(const json::Json& value)
     const std::optional<Kind> kind = fromRaw<Kind>(kindText);
     if (!kind)
         throw json::DecodeError("Cannot initialize Kind from invalid String value " + kindText);
-    return {*kind, reader.required<double>("amount")};
+    return { *kind, reader.required<double>("amount") };
 }
 
 } // namespace zorv

@@ -13,7 +13,7 @@ namespace zorv {
 // unclamped). A texture of kind none still carries its amount.
 struct BackgroundTexture {
     enum class Kind { none, grain, dots, grid, lines };
-    static constexpr std::array<Kind, 5> allKinds{Kind::none, Kind::grain, Kind::dots, Kind::grid, Kind::lines};
+    static constexpr std::array<Kind, 5> allKinds { Kind::none, Kind::grain, Kind::dots, Kind::grid, Kind::lines };
 
     Kind kind = Kind::none;
     double amount = 0.4;
@@ -33,11 +33,10 @@ struct BackgroundTexture {
     static BackgroundTexture fromJson(const json::Json& value);
 };
 
-inline constexpr BackgroundTexture BackgroundTexture::none{BackgroundTexture::Kind::none, 0.4};
+inline constexpr BackgroundTexture BackgroundTexture::none { BackgroundTexture::Kind::none, 0.4 };
 
 std::string_view rawValue(BackgroundTexture::Kind kind);
-template <>
-std::optional<BackgroundTexture::Kind> fromRaw<BackgroundTexture::Kind>(std::string_view raw);
+template <> std::optional<BackgroundTexture::Kind> fromRaw<BackgroundTexture::Kind>(std::string_view raw);
 // "None", "Grain", "Dots", "Grid", "Lines".
 std::string_view label(BackgroundTexture::Kind kind);
 double spacing(BackgroundTexture::Kind kind);

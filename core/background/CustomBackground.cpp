@@ -16,7 +16,7 @@ json::OrderedJson CustomBackground::Content::toJson() const
 
 CustomBackground::Content CustomBackground::Content::fromJson(const json::Json& value)
 {
-    const json::TaggedCase tagged = json::readTaggedCase(value, {"gradient", "image"}, "content");
+    const json::TaggedCase tagged = json::readTaggedCase(value, { "gradient", "image" }, "content");
     if (tagged.name == "gradient")
         return gradient(GradientFill::fromJson(tagged.unnamed()));
     return image(json::ObjectReader(*tagged.payload, "image").required<std::string>("file"));
@@ -42,8 +42,8 @@ json::OrderedJson CustomBackground::toJson() const
 CustomBackground CustomBackground::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "background");
-    return {reader.required<std::string>("id"), reader.required<std::string>("name"),
-            Content::fromJson(reader.require("content"))};
+    return { reader.required<std::string>("id"), reader.required<std::string>("name"),
+        Content::fromJson(reader.require("content")) };
 }
 
 } // namespace zorv

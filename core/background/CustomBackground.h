@@ -23,8 +23,8 @@ struct CustomBackground {
 
         bool operator==(const Content&) const = default;
 
-        static Content gradient(GradientFill fill) { return {std::move(fill)}; }
-        static Content image(std::string file) { return {Image{std::move(file)}}; }
+        static Content gradient(GradientFill fill) { return { std::move(fill) }; }
+        static Content image(std::string file) { return { Image { std::move(file) } }; }
 
         // The payload of the matching case, or null.
         const GradientFill* gradientFill() const { return std::get_if<GradientFill>(&value); }

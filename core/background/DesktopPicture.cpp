@@ -21,7 +21,8 @@ namespace {
 std::string lower(std::string_view text)
 {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -89,10 +90,18 @@ std::string kconfigValue(std::string_view raw)
         }
         const char next = raw[++i];
         switch (next) {
-        case 's': out += ' '; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
+        case 's':
+            out += ' ';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
         case 'x':
             if (i + 2 < raw.size() && text::hexDigitValue(raw[i + 1]) >= 0 && text::hexDigitValue(raw[i + 2]) >= 0) {
                 out += static_cast<char>(text::hexDigitValue(raw[i + 1]) * 16 + text::hexDigitValue(raw[i + 2]));
@@ -101,7 +110,9 @@ std::string kconfigValue(std::string_view raw)
                 out += next;
             }
             break;
-        default: out += next; break;
+        default:
+            out += next;
+            break;
         }
     }
     return out;
@@ -218,8 +229,7 @@ std::vector<std::pair<std::string, std::string>> xfceStrings(std::string_view xm
                 stack.pop_back();
             continue;
         }
-        if (!tag.starts_with("property") || tag.size() == 8
-            || !std::isspace(static_cast<unsigned char>(tag[8])))
+        if (!tag.starts_with("property") || tag.size() == 8 || !std::isspace(static_cast<unsigned char>(tag[8])))
             continue;
         const bool selfClosing = tag.ends_with('/');
         if (selfClosing)
@@ -288,8 +298,8 @@ std::vector<std::string> shellWords(std::string_view line)
 
 bool isImageName(const fs::path& path)
 {
-    static const std::vector<std::string> extensions = {".png", ".jpg", ".jpeg", ".webp", ".svg", ".heic",
-                                                       ".heif", ".tif", ".tiff", ".bmp", ".avif", ".jxl"};
+    static const std::vector<std::string> extensions
+        = { ".png", ".jpg", ".jpeg", ".webp", ".svg", ".heic", ".heif", ".tif", ".tiff", ".bmp", ".avif", ".jxl" };
     const std::string ext = lower(path.extension().string());
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
@@ -304,7 +314,8 @@ std::optional<std::string> packageImage(const fs::path& folder)
     std::optional<fs::path> best;
     long long bestArea = -1;
     int seen = 0;
-    for (fs::directory_iterator it(images, error), end; !error && it != end && seen < 512; it.increment(error), ++seen) {
+    for (fs::directory_iterator it(images, error), end; !error && it != end && seen < 512;
+         it.increment(error), ++seen) {
         const fs::path& path = it->path();
         if (!isImageName(path))
             continue;
@@ -330,7 +341,7 @@ std::optional<std::string> packageImage(const fs::path& folder)
 
 std::optional<std::string> gsettings(CommandRunner& runner, const std::string& schema, const std::string& key)
 {
-    const auto output = runner.run("gsettings", {"get", schema, key});
+    const auto output = runner.run("gsettings", { "get", schema, key });
     if (!output)
         return std::nullopt;
     return DesktopPicture::gvariantString(*output);
@@ -349,18 +360,17 @@ std::vector<DesktopPicture::Source> DesktopPicture::sourcesFor(std::string_view 
     while (!rest.empty()) {
         const auto colon = rest.find(':');
         const std::string name = lower(trim(rest.substr(0, colon)));
-        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        rest = colon == std::string_view::npos ? std::string_view {} : rest.substr(colon + 1);
         if (name == "kde")
             add(Source::kde);
         else if (name == "xfce")
             add(Source::xfce);
         else if (name == "gnome" || name == "gnome-classic" || name == "gnome-flashback" || name == "unity"
-                 || name == "ubuntu" || name == "budgie" || name == "budgie-desktop" || name == "pantheon"
-                 || name == "pop")
+            || name == "ubuntu" || name == "budgie" || name == "budgie-desktop" || name == "pantheon" || name == "pop")
             add(Source::gnome);
     }
     if (sources.empty()) {
-        for (const Source source : {Source::feh, Source::kde, Source::xfce, Source::gnome})
+        for (const Source source : { Source::feh, Source::kde, Source::xfce, Source::gnome })
             add(source);
     } else {
         add(Source::feh);
@@ -380,16 +390,17 @@ std::optional<std::string> DesktopPicture::locate(const Environment& environment
 
 std::optional<std::string> DesktopPicture::lookup(Source source, const Environment& environment, CommandRunner& runner)
 {
-    const fs::path config = environment.configHome.empty() ? fs::path(environment.home) / ".config"
-                                                           : fs::path(environment.configHome);
+    const fs::path config
+        = environment.configHome.empty() ? fs::path(environment.home) / ".config" : fs::path(environment.configHome);
     switch (source) {
     case Source::gnome: {
         const auto uri = gsettings(runner, "org.gnome.desktop.background", "picture-uri");
         if (!uri)
             return std::nullopt;
         const auto scheme = gsettings(runner, "org.gnome.desktop.interface", "color-scheme");
-        const auto dark = scheme == "prefer-dark" ? gsettings(runner, "org.gnome.desktop.background", "picture-uri-dark")
-                                                  : std::nullopt;
+        const auto dark = scheme == "prefer-dark"
+            ? gsettings(runner, "org.gnome.desktop.background", "picture-uri-dark")
+            : std::nullopt;
         const auto chosen = gnomeChoice(scheme, uri, dark);
         auto path = chosen ? pathFromUri(*chosen) : std::nullopt;
         if (path && lower(fs::path(*path).extension().string()) == ".xml") {
@@ -405,13 +416,13 @@ std::optional<std::string> DesktopPicture::lookup(Source source, const Environme
         return image ? pathFromUri(*image) : std::nullopt;
     }
     case Source::xfce: {
-        if (const auto listed = runner.run("xfconf-query", {"-c", "xfce4-desktop", "-l"})) {
+        if (const auto listed = runner.run("xfconf-query", { "-c", "xfce4-desktop", "-l" })) {
             std::vector<std::string> properties;
             for (const auto line : lines(*listed))
                 if (!trim(line).empty())
                     properties.emplace_back(trim(line));
             if (const auto property = xfceProperty(properties))
-                if (const auto value = runner.run("xfconf-query", {"-c", "xfce4-desktop", "-p", *property})) {
+                if (const auto value = runner.run("xfconf-query", { "-c", "xfce4-desktop", "-p", *property })) {
                     std::string_view text = *value;
                     if (text.ends_with('\n'))
                         text.remove_suffix(1);
@@ -450,9 +461,15 @@ std::optional<std::string> DesktopPicture::gvariantString(std::string_view text)
         }
         const char next = text[++i];
         switch (next) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
         case 'u':
         case 'U': {
             const std::size_t digits = next == 'u' ? 4 : 8;
@@ -473,15 +490,16 @@ std::optional<std::string> DesktopPicture::gvariantString(std::string_view text)
             i += digits;
             break;
         }
-        default: out += next; break;
+        default:
+            out += next;
+            break;
         }
     }
     return out;
 }
 
 std::optional<std::string> DesktopPicture::gnomeChoice(const std::optional<std::string>& colorScheme,
-                                                       const std::optional<std::string>& pictureUri,
-                                                       const std::optional<std::string>& pictureUriDark)
+    const std::optional<std::string>& pictureUri, const std::optional<std::string>& pictureUriDark)
 {
     if (colorScheme == "prefer-dark" && pictureUriDark && !trim(*pictureUriDark).empty())
         return pictureUriDark;
@@ -577,7 +595,7 @@ std::optional<std::string> DesktopPicture::kdeImage(std::string_view appletsrc)
                 } catch (...) {
                 }
         } else if (group.size() == 5 && group[2] == "Wallpaper" && group[3] == "org.kde.image" && group[4] == "General"
-                   && key == "Image" && !value.empty()) {
+            && key == "Image" && !value.empty()) {
             containment.image = value;
         }
     }
@@ -672,7 +690,8 @@ std::optional<std::string> DesktopPicture::pathFromUri(std::string_view uri)
     rest = rest.substr(slash);
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && text::hexDigitValue(rest[i + 1]) >= 0 && text::hexDigitValue(rest[i + 2]) >= 0) {
+        if (rest[i] == '%' && i + 2 < rest.size() && text::hexDigitValue(rest[i + 1]) >= 0
+            && text::hexDigitValue(rest[i + 2]) >= 0) {
             path += static_cast<char>(text::hexDigitValue(rest[i + 1]) * 16 + text::hexDigitValue(rest[i + 2]));
             i += 2;
         } else if (rest[i] == '?' || rest[i] == '#') {

@@ -19,8 +19,8 @@ struct DesktopPicture {
     enum class Source { gnome, kde, xfce, feh };
 
     struct Environment {
-        std::string home;           // $HOME
-        std::string configHome;     // $XDG_CONFIG_HOME, else home + "/.config"
+        std::string home; // $HOME
+        std::string configHome; // $XDG_CONFIG_HOME, else home + "/.config"
         std::string currentDesktop; // $XDG_CURRENT_DESKTOP, "" when unset
     };
 
@@ -36,8 +36,7 @@ struct DesktopPicture {
     static std::optional<std::string> gvariantString(std::string_view text);
     // picture-uri-dark when color-scheme is 'prefer-dark' and it names something, else picture-uri.
     static std::optional<std::string> gnomeChoice(const std::optional<std::string>& colorScheme,
-                                                  const std::optional<std::string>& pictureUri,
-                                                  const std::optional<std::string>& pictureUriDark);
+        const std::optional<std::string>& pictureUri, const std::optional<std::string>& pictureUriDark);
     // The first picture of a timed slideshow file, which picture-uri may name instead of a picture
     // (the largest where the file comes in several sizes).
     static std::optional<std::string> gnomeSlideshowImage(std::string_view xml);

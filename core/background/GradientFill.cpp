@@ -10,15 +10,17 @@ namespace zorv {
 std::string_view rawValue(GradientFill::Kind kind)
 {
     switch (kind) {
-    case GradientFill::Kind::linear: return "linear";
-    case GradientFill::Kind::radial: return "radial";
-    case GradientFill::Kind::mesh: return "mesh";
+    case GradientFill::Kind::linear:
+        return "linear";
+    case GradientFill::Kind::radial:
+        return "radial";
+    case GradientFill::Kind::mesh:
+        return "mesh";
     }
     return "linear";
 }
 
-template <>
-std::optional<GradientFill::Kind> fromRaw<GradientFill::Kind>(std::string_view raw)
+template <> std::optional<GradientFill::Kind> fromRaw<GradientFill::Kind>(std::string_view raw)
 {
     for (GradientFill::Kind kind : kAllGradientKinds)
         if (rawValue(kind) == raw)
@@ -28,25 +30,25 @@ std::optional<GradientFill::Kind> fromRaw<GradientFill::Kind>(std::string_view r
 
 GradientFill GradientFill::linear(const std::vector<RGBA>& colors, double angle)
 {
-    return {Kind::linear, evenStops(colors), angle, {0.5, 0.5}, std::nullopt};
+    return { Kind::linear, evenStops(colors), angle, { 0.5, 0.5 }, std::nullopt };
 }
 
 GradientFill GradientFill::radial(const std::vector<RGBA>& colors, Point center)
 {
-    return {Kind::radial, evenStops(colors), 45, center, std::nullopt};
+    return { Kind::radial, evenStops(colors), 45, center, std::nullopt };
 }
 
-GradientFill GradientFill::meshFill(int cells, const std::vector<std::uint32_t>& colors,
-                                    const std::vector<MeshMove>& moves)
+GradientFill GradientFill::meshFill(
+    int cells, const std::vector<std::uint32_t>& colors, const std::vector<MeshMove>& moves)
 {
-    GradientMesh grid = GradientMesh::even(cells, [](Point) { return RGBA{0, 0, 0, 1}; });
+    GradientMesh grid = GradientMesh::even(cells, [](Point) { return RGBA { 0, 0, 0, 1 }; });
     const std::size_t count = std::min(colors.size(), grid.colors.size());
     for (std::size_t k = 0; k < count; ++k)
         grid.colors[k] = RGBA::fromHex(colors[k]);
     for (const MeshMove& move : moves)
-        grid.move(move.index, {move.x, move.y});
-    std::vector<Stop> stops = evenStops({grid.colors.front(), grid.colors.back()});
-    return {Kind::mesh, std::move(stops), 45, {0.5, 0.5}, std::move(grid)};
+        grid.move(move.index, { move.x, move.y });
+    std::vector<Stop> stops = evenStops({ grid.colors.front(), grid.colors.back() });
+    return { Kind::mesh, std::move(stops), 45, { 0.5, 0.5 }, std::move(grid) };
 }
 
 std::vector<GradientFill::Stop> GradientFill::evenStops(const std::vector<RGBA>& colors)
@@ -54,12 +56,12 @@ std::vector<GradientFill::Stop> GradientFill::evenStops(const std::vector<RGBA>&
     std::vector<Stop> stops;
     stops.reserve(colors.size());
     if (colors.size() == 1) {
-        stops.push_back({colors.front(), 0});
+        stops.push_back({ colors.front(), 0 });
         return stops;
     }
     const double last = static_cast<double>(colors.size()) - 1;
     for (std::size_t i = 0; i < colors.size(); ++i)
-        stops.push_back({colors[i], static_cast<double>(i) / last});
+        stops.push_back({ colors[i], static_cast<double>(i) / last });
     return stops;
 }
 
@@ -73,8 +75,8 @@ std::vector<GradientFill::Stop> GradientFill::sortedStops() const
         else if (stop.location > 1)
             stop.location = 1;
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Stop& a, const Stop& b) { return a.location < b.location; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const Stop& a, const Stop& b) { return a.location < b.location; });
     return sorted;
 }
 
@@ -82,7 +84,7 @@ RGBA GradientFill::color(double offset) const
 {
     const std::vector<Stop> s = sortedStops();
     if (s.empty())
-        return {0, 0, 0, 1};
+        return { 0, 0, 0, 1 };
     if (offset <= s.front().location)
         return s.front().color;
     if (offset >= s.back().location)
@@ -95,7 +97,7 @@ RGBA GradientFill::color(double offset) const
             const double f = (offset - s[i].location) / span;
             const RGBA& a = s[i].color;
             const RGBA& b = s[i + 1].color;
-            return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+            return { a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f };
         }
     }
     return s.back().color; // only an offset that is not a number gets here
@@ -105,7 +107,7 @@ RGBA GradientFill::color(Point position) const
 {
     switch (kind) {
     case Kind::linear: {
-        const auto [start, end] = linearEndpoints({0, 0, 1, 1});
+        const auto [start, end] = linearEndpoints({ 0, 0, 1, 1 });
         const double ex = end.x - start.x;
         const double ey = end.y - start.y;
         const double length2 = ex * ex + ey * ey;
@@ -113,7 +115,7 @@ RGBA GradientFill::color(Point position) const
         return color(t);
     }
     case Kind::radial: {
-        const auto [centre, radius] = radialGeometry({0, 0, 1, 1});
+        const auto [centre, radius] = radialGeometry({ 0, 0, 1, 1 });
         const double t = radius > 0 ? std::hypot(position.x - centre.x, position.y - centre.y) / radius : 0;
         return color(t);
     }
@@ -122,7 +124,7 @@ RGBA GradientFill::color(Point position) const
             return mesh->color(position.x, position.y);
         return meshSeed(2).color(position.x, position.y);
     }
-    return {0, 0, 0, 1};
+    return { 0, 0, 0, 1 };
 }
 
 std::pair<Point, Point> GradientFill::linearEndpoints(const Rect& rect) const
@@ -131,19 +133,19 @@ std::pair<Point, Point> GradientFill::linearEndpoints(const Rect& rect) const
     const double dx = std::cos(theta);
     const double dy = std::sin(theta);
     const double half = (std::fabs(rect.width * dx) + std::fabs(rect.height * dy)) / 2;
-    const Point c{rect.x + rect.width / 2, rect.y + rect.height / 2};
-    return {{c.x - half * dx, c.y - half * dy}, {c.x + half * dx, c.y + half * dy}};
+    const Point c { rect.x + rect.width / 2, rect.y + rect.height / 2 };
+    return { { c.x - half * dx, c.y - half * dy }, { c.x + half * dx, c.y + half * dy } };
 }
 
 std::pair<Point, double> GradientFill::radialGeometry(const Rect& rect) const
 {
-    const Point c{rect.x + rect.width * center.x, rect.y + rect.height * center.y};
+    const Point c { rect.x + rect.width * center.x, rect.y + rect.height * center.y };
     const Point corners[]
         = { { rect.x, rect.y }, { rect.maxX(), rect.y }, { rect.x, rect.maxY() }, { rect.maxX(), rect.maxY() } };
     double radius = 0;
     for (const Point& corner : corners)
         radius = std::max(radius, std::hypot(corner.x - c.x, corner.y - c.y));
-    return {c, radius};
+    return { c, radius };
 }
 
 GradientMesh GradientFill::meshSeed(int cells) const
@@ -153,7 +155,7 @@ GradientMesh GradientFill::meshSeed(int cells) const
         return GradientMesh::even(cells, [&](Point p) { return old.color(p.x, p.y); });
     }
     if (kind == Kind::mesh) {
-        const GradientFill line{Kind::linear, stops, angle, center, std::nullopt};
+        const GradientFill line { Kind::linear, stops, angle, center, std::nullopt };
         return GradientMesh::even(cells, [&](Point p) { return line.color(p); });
     }
     return GradientMesh::even(cells, [&](Point p) { return color(p); });
@@ -170,7 +172,7 @@ json::OrderedJson GradientFill::Stop::toJson() const
 GradientFill::Stop GradientFill::Stop::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "Stop");
-    return {RGBA::fromJson(reader.require("color")), reader.required<double>("location")};
+    return { RGBA::fromJson(reader.require("color")), reader.required<double>("location") };
 }
 
 json::OrderedJson GradientFill::toJson() const

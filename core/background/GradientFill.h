@@ -20,7 +20,7 @@ struct GradientFill {
     enum class Kind { linear, radial, mesh };
 
     struct Stop {
-        RGBA color;           // straight alpha
+        RGBA color; // straight alpha
         double location = 0; // 0...1 nominally; clamped wherever stops are used, not when stored
 
         bool operator==(const Stop&) const = default;
@@ -39,8 +39,8 @@ struct GradientFill {
 
     Kind kind = Kind::linear;
     std::vector<Stop> stops; // stored order, not necessarily sorted
-    double angle = 0;        // linear only
-    Point center{0.5, 0.5};  // radial only
+    double angle = 0; // linear only
+    Point center { 0.5, 0.5 }; // radial only
     std::optional<GradientMesh> mesh;
 
     bool operator==(const GradientFill&) const = default;
@@ -53,8 +53,8 @@ struct GradientFill {
     // 0xRRGGBB in point order (points without one stay opaque black, extra ones are ignored),
     // then the moves in order. The fill has the even stops of the first and last grid colour,
     // angle 45 and centre (0.5, 0.5).
-    static GradientFill meshFill(int cells, const std::vector<std::uint32_t>& colors,
-                                 const std::vector<MeshMove>& moves);
+    static GradientFill meshFill(
+        int cells, const std::vector<std::uint32_t>& colors, const std::vector<MeshMove>& moves);
 
     // n colours to n stops at i / (n - 1); one colour sits at 0.
     static std::vector<Stop> evenStops(const std::vector<RGBA>& colors);
@@ -86,10 +86,9 @@ struct GradientFill {
     static GradientFill fromJson(const json::Json& value);
 };
 
-inline constexpr GradientFill::Kind kAllGradientKinds[] = {GradientFill::Kind::linear, GradientFill::Kind::radial,
-                                                           GradientFill::Kind::mesh};
+inline constexpr GradientFill::Kind kAllGradientKinds[]
+    = { GradientFill::Kind::linear, GradientFill::Kind::radial, GradientFill::Kind::mesh };
 std::string_view rawValue(GradientFill::Kind kind);
-template <>
-std::optional<GradientFill::Kind> fromRaw<GradientFill::Kind>(std::string_view raw);
+template <> std::optional<GradientFill::Kind> fromRaw<GradientFill::Kind>(std::string_view raw);
 
 } // namespace zorv

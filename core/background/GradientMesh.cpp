@@ -10,7 +10,10 @@ namespace zorv {
 
 namespace {
 
-int cellCount(int cells) { return cells >= 2 ? std::min(cells, GradientMesh::kMaxCells) : 1; }
+int cellCount(int cells)
+{
+    return cells >= 2 ? std::min(cells, GradientMesh::kMaxCells) : 1;
+}
 
 } // namespace
 
@@ -32,7 +35,7 @@ GradientMesh GradientMesh::even(int cells, const std::function<RGBA(Point)>& col
     mesh.colors.reserve(mesh.points.capacity());
     for (int r = 0; r <= n; ++r) {
         for (int c = 0; c <= n; ++c) {
-            const Point p{static_cast<double>(c) / n, static_cast<double>(r) / n};
+            const Point p { static_cast<double>(c) / n, static_cast<double>(r) / n };
             mesh.points.push_back(p);
             mesh.colors.push_back(color(p));
         }
@@ -70,13 +73,13 @@ void GradientMesh::move(std::int64_t index, Point to)
         y = std::max(to.y, points[k - cols].y + 0.02);
         y = std::min(y, points[k + cols].y - 0.02);
     }
-    points[k] = {x, y};
+    points[k] = { x, y };
 }
 
 RGBA GradientMesh::color(double u, double v) const
 {
     if (!isConsistent())
-        return colors.empty() ? RGBA{0, 0, 0, 1} : colors.front();
+        return colors.empty() ? RGBA { 0, 0, 0, 1 } : colors.front();
 
     // Consistent, so both sides fit an int.
     const int columns = static_cast<int>(this->columns);
@@ -111,7 +114,7 @@ RGBA GradientMesh::color(double u, double v) const
 std::pair<double, double> GradientMesh::parameters(Point position) const
 {
     if (!isConsistent())
-        return {position.x, position.y};
+        return { position.x, position.y };
     const int columns = static_cast<int>(this->columns);
     const int rows = static_cast<int>(this->rows);
     for (int t = 0; t < rows - 1; ++t) {
@@ -123,10 +126,10 @@ std::pair<double, double> GradientMesh::parameters(Point position) const
             double s = 0;
             double w = 0;
             if (meshmath::locate(frame, position, s, w))
-                return {(std::clamp(s, 0.0, 1.0) + i) / (columns - 1), (std::clamp(w, 0.0, 1.0) + t) / (rows - 1)};
+                return { (std::clamp(s, 0.0, 1.0) + i) / (columns - 1), (std::clamp(w, 0.0, 1.0) + t) / (rows - 1) };
         }
     }
-    return {std::clamp(position.x, 0.0, 1.0), std::clamp(position.y, 0.0, 1.0)};
+    return { std::clamp(position.x, 0.0, 1.0), std::clamp(position.y, 0.0, 1.0) };
 }
 
 std::vector<std::uint8_t> GradientMesh::render(int width, int height) const

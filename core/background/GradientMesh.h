@@ -17,7 +17,7 @@ namespace zorv {
 struct GradientMesh {
     // Stored as written, however large; isConsistent() gates every use.
     std::int64_t columns = 0; // points along x
-    std::int64_t rows = 0;    // points along y
+    std::int64_t rows = 0; // points along y
     std::vector<Point> points;
     std::vector<RGBA> colors; // one per point, same order
 

@@ -23,7 +23,10 @@ inline double unitClamp(double x)
 
 // A channel clamped into 0...1 after a blend; the overshoot of the spline is cut off here.
 // Written as max then min so that it compiles to two instructions; a NaN passes through.
-inline double channelClamp(double x) { return std::min(std::max(x, 0.0), 1.0); }
+inline double channelClamp(double x)
+{
+    return std::min(std::max(x, 0.0), 1.0);
+}
 
 // Catmull-Rom through p1 (t = 0) and p2 (t = 1), as the polynomial
 // 0.5 * (2 p1 + (p2 - p0) t + (2 p0 - 5 p1 + 4 p2 - p3) t^2 + (-p0 + 3 p1 - 3 p2 + p3) t^3).
@@ -36,7 +39,7 @@ struct Cubic {
 
 inline Cubic catmullRom(double p0, double p1, double p2, double p3)
 {
-    return {2 * p1, p2 - p0, 2 * p0 - 5 * p1 + 4 * p2 - p3, -p0 + 3 * p1 - 3 * p2 + p3};
+    return { 2 * p1, p2 - p0, 2 * p0 - 5 * p1 + 4 * p2 - p3, -p0 + 3 * p1 - 3 * p2 + p3 };
 }
 
 inline double evaluate(const Cubic& c, double t, double t2, double t3)
@@ -55,10 +58,10 @@ struct ColorCubic {
 
 inline ColorCubic catmullRom(const RGBA& p0, const RGBA& p1, const RGBA& p2, const RGBA& p3)
 {
-    const double q0[4] = {p0.r, p0.g, p0.b, p0.a};
-    const double q1[4] = {p1.r, p1.g, p1.b, p1.a};
-    const double q2[4] = {p2.r, p2.g, p2.b, p2.a};
-    const double q3[4] = {p3.r, p3.g, p3.b, p3.a};
+    const double q0[4] = { p0.r, p0.g, p0.b, p0.a };
+    const double q1[4] = { p1.r, p1.g, p1.b, p1.a };
+    const double q2[4] = { p2.r, p2.g, p2.b, p2.a };
+    const double q3[4] = { p3.r, p3.g, p3.b, p3.a };
     ColorCubic c;
     for (int ch = 0; ch < 4; ++ch) {
         const Cubic one = catmullRom(q0[ch], q1[ch], q2[ch], q3[ch]);
@@ -89,7 +92,7 @@ inline RGBA blendRows(const double row[4][4], double t, double t2, double t3)
         out[ch] = channelClamp(
             0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 + (-p0 + 3 * p1 - 3 * p2 + p3) * t3));
     }
-    return {out[0], out[1], out[2], out[3]};
+    return { out[0], out[1], out[2], out[3] };
 }
 
 // One cell of the grid prepared for the inverse bilinear mapping.
@@ -99,7 +102,7 @@ struct CellFrame {
     Point c; // P01 - P00
     Point d; // P00 - P10 - P01 + P11
     double k2 = 0;
-    double bc = 0;  // B.x C.y - C.x B.y: the constant part of k1
+    double bc = 0; // B.x C.y - C.x B.y: the constant part of k1
     double k2x2 = 0; // 2 k2
     double k2x4 = 0; // 4 k2
 };
@@ -108,9 +111,9 @@ inline CellFrame cellFrame(Point p00, Point p10, Point p01, Point p11)
 {
     CellFrame f;
     f.p00 = p00;
-    f.b = {p10.x - p00.x, p10.y - p00.y};
-    f.c = {p01.x - p00.x, p01.y - p00.y};
-    f.d = {p00.x - p10.x - p01.x + p11.x, p00.y - p10.y - p01.y + p11.y};
+    f.b = { p10.x - p00.x, p10.y - p00.y };
+    f.c = { p01.x - p00.x, p01.y - p00.y };
+    f.d = { p00.x - p10.x - p01.x + p11.x, p00.y - p10.y - p01.y + p11.y };
     f.k2 = f.c.y * f.d.x - f.c.x * f.d.y;
     f.bc = f.b.x * f.c.y - f.c.x * f.b.y;
     f.k2x2 = 2 * f.k2;
@@ -134,8 +137,8 @@ inline bool locate(const CellFrame& f, double dx, double dy, double dyDx, double
             return false;
         const double ex = f.b.x + f.d.x * candidate;
         const double ey = f.b.y + f.d.y * candidate;
-        const double local = std::fabs(ex) > std::fabs(ey) ? (dx - f.c.x * candidate) / ex
-                                                           : (dy - f.c.y * candidate) / ey;
+        const double local
+            = std::fabs(ex) > std::fabs(ey) ? (dx - f.c.x * candidate) / ex : (dy - f.c.y * candidate) / ey;
         if (!(local >= -kLocateTolerance && local <= 1 + kLocateTolerance))
             return false;
         s = local;

@@ -24,8 +24,8 @@ bool boxHoldsAcceptedPositions(const meshmath::CellFrame& f, const Point (&corne
 {
     double extent = 0; // the largest coordinate: positions lie in the unit square
     for (const Point& c : corners)
-        extent = std::max({extent, std::fabs(c.x), std::fabs(c.y)});
-    const double values[] = {f.b.x, f.b.y, f.c.x, f.c.y, f.d.x, f.d.y, f.k2, f.bc, margin, extent};
+        extent = std::max({ extent, std::fabs(c.x), std::fabs(c.y) });
+    const double values[] = { f.b.x, f.b.y, f.c.x, f.c.y, f.d.x, f.d.y, f.k2, f.bc, margin, extent };
     for (const double v : values)
         if (!std::isfinite(v))
             return false;
@@ -43,10 +43,10 @@ bool boxHoldsAcceptedPositions(const meshmath::CellFrame& f, const Point (&corne
     const double reach = 1 + extent;
     const double k1 = std::fabs(f.bc) + reach * (std::fabs(f.d.x) + std::fabs(f.d.y));
     const double k0 = reach * (std::fabs(f.b.x) + std::fabs(f.b.y));
-    const double k = std::max({k1, k0, std::fabs(f.k2)});
+    const double k = std::max({ k1, k0, std::fabs(f.k2) });
     constexpr double kRounding = 1e-14; // dozens of unit roundings
-    const double residual = std::fabs(f.k2) < 1e-12 ? 1.1e-12 + kRounding * k
-                                                     : kRounding * k * (1 + k / std::fabs(f.k2));
+    const double residual
+        = std::fabs(f.k2) < 1e-12 ? 1.1e-12 + kRounding * k : kRounding * k * (1 + k / std::fabs(f.k2));
     const double error = residual / smallestE + kRounding * reach;
     return error <= 0.25 * margin;
 }
@@ -75,9 +75,9 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
     bounds_.reserve(cells_.capacity());
     for (int t = 0; t < rows_ - 1; ++t)
         for (int i = 0; i < columns_ - 1; ++i) {
-            const Point corners[] = {point(t, i), point(t, i + 1), point(t + 1, i), point(t + 1, i + 1)};
+            const Point corners[] = { point(t, i), point(t, i + 1), point(t + 1, i), point(t + 1, i + 1) };
             cells_.push_back(meshmath::cellFrame(corners[0], corners[1], corners[2], corners[3]));
-            Bounds box{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+            Bounds box { corners[0].x, corners[0].x, corners[0].y, corners[0].y };
             for (const Point& c : corners) {
                 box.minX = std::min(box.minX, c.x);
                 box.maxX = std::max(box.maxX, c.x);
@@ -87,10 +87,10 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
             // A bilinear cell lies inside the box of its corners; the exact test accepts up to
             // 1e-6 beyond its edges and rounds, so the box is widened far past both.
             const double margin = 1e-3 + 1e-3 * std::max(box.maxX - box.minX, box.maxY - box.minY);
-            box = {box.minX - margin, box.maxX + margin, box.minY - margin, box.maxY + margin};
+            box = { box.minX - margin, box.maxX + margin, box.minY - margin, box.maxY + margin };
             if (!boxHoldsAcceptedPositions(cells_.back(), corners, margin)) {
                 constexpr double inf = std::numeric_limits<double>::infinity();
-                box = {-inf, inf, -inf, inf};
+                box = { -inf, inf, -inf, inf };
             }
             bounds_.push_back(box);
         }
@@ -108,16 +108,19 @@ MeshGradientRenderer::MeshGradientRenderer(const GradientMesh& mesh)
 namespace {
 
 // Four channels r, g, b, a to a vector. Plain vector arithmetic, not intrinsics, so that it
-// becomes AVX inside the one function built for AVX without its own target attributes. Each lane performs the operations of the scalar code in meshmath in the same order, so the
-// results agree to the bit. The loops must never be built for FMA: a fused multiply-add rounds
-// once where the scalar code rounds twice.
+// becomes AVX inside the one function built for AVX without its own target attributes. Each lane performs the
+// operations of the scalar code in meshmath in the same order, so the results agree to the bit. The loops must never be
+// built for FMA: a fused multiply-add rounds once where the scalar code rounds twice.
 using Channels = double __attribute__((vector_size(32)));
 using Pair = double __attribute__((vector_size(16)));
 using Mask = std::int64_t __attribute__((vector_size(32)));
 using Words = std::int32_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(4)));
 
-[[gnu::always_inline]] inline Channels splat(double x) { return Channels{x, x, x, x}; }
+[[gnu::always_inline]] inline Channels splat(double x)
+{
+    return Channels { x, x, x, x };
+}
 
 [[gnu::always_inline]] inline Channels load(const double* p)
 {
@@ -156,8 +159,8 @@ struct WideKernel {
     [[gnu::always_inline]] static Color blend(const Color* p, double t, double t2, double t3)
     {
         return channelClamp(splat(0.5)
-                            * (2 * p[1] + (p[2] - p[0]) * t + (2 * p[0] - 5 * p[1] + 4 * p[2] - p[3]) * t2
-                               + (-p[0] + 3 * p[1] - 3 * p[2] + p[3]) * t3));
+            * (2 * p[1] + (p[2] - p[0]) * t + (2 * p[0] - 5 * p[1] + 4 * p[2] - p[3]) * t2
+                + (-p[0] + 3 * p[1] - 3 * p[2] + p[3]) * t3));
     }
 
     // meshmath::storePremultiplied: r * a * 255, g * a * 255, b * a * 255 and a * 1 * 255, which
@@ -166,7 +169,7 @@ struct WideKernel {
     [[gnu::always_inline]] static void store(Color color, std::uint8_t* out)
     {
         const double alpha = color[3];
-        const Channels scaled = color * Channels{alpha, alpha, alpha, 1} * 255;
+        const Channels scaled = color * Channels { alpha, alpha, alpha, 1 } * 255;
         const Channels zero = splat(0);
         const Channels top = splat(255);
         const Channels low = select(zero < scaled, scaled, zero);
@@ -201,8 +204,8 @@ struct PairKernel {
         return _mm_min_pd(_mm_set1_pd(1), _mm_max_pd(_mm_setzero_pd(), x));
     }
 
-    [[gnu::always_inline]] static __m128d half(const double* a0, const double* a1, const double* a2,
-                                               const double* a3, __m128d t, __m128d t2, __m128d t3)
+    [[gnu::always_inline]] static __m128d half(
+        const double* a0, const double* a1, const double* a2, const double* a3, __m128d t, __m128d t2, __m128d t3)
     {
         const __m128d sum = _mm_add_pd(
             _mm_add_pd(_mm_add_pd(_mm_loadu_pd(a0), _mm_mul_pd(_mm_loadu_pd(a1), t)), _mm_mul_pd(_mm_loadu_pd(a2), t2)),
@@ -215,12 +218,13 @@ struct PairKernel {
         const __m128d vt = _mm_set1_pd(t);
         const __m128d vt2 = _mm_set1_pd(t2);
         const __m128d vt3 = _mm_set1_pd(t3);
-        return {half(c.a0, c.a1, c.a2, c.a3, vt, vt2, vt3), half(c.a0 + 2, c.a1 + 2, c.a2 + 2, c.a3 + 2, vt, vt2, vt3)};
+        return { half(c.a0, c.a1, c.a2, c.a3, vt, vt2, vt3),
+            half(c.a0 + 2, c.a1 + 2, c.a2 + 2, c.a3 + 2, vt, vt2, vt3) };
     }
 
     // 3 p1 - p0 is -p0 + 3 p1 to the last bit.
-    [[gnu::always_inline]] static __m128d blendHalf(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t,
-                                                    __m128d t2, __m128d t3)
+    [[gnu::always_inline]] static __m128d blendHalf(
+        __m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t, __m128d t2, __m128d t3)
     {
         const __m128d two = _mm_set1_pd(2);
         const __m128d three = _mm_set1_pd(3);
@@ -238,8 +242,8 @@ struct PairKernel {
         const __m128d vt = _mm_set1_pd(t);
         const __m128d vt2 = _mm_set1_pd(t2);
         const __m128d vt3 = _mm_set1_pd(t3);
-        return {blendHalf(p[0].rg, p[1].rg, p[2].rg, p[3].rg, vt, vt2, vt3),
-                blendHalf(p[0].ba, p[1].ba, p[2].ba, p[3].ba, vt, vt2, vt3)};
+        return { blendHalf(p[0].rg, p[1].rg, p[2].rg, p[3].rg, vt, vt2, vt3),
+            blendHalf(p[0].ba, p[1].ba, p[2].ba, p[3].ba, vt, vt2, vt3) };
     }
 
     // meshmath::roundedByte as whole numbers in doubles: max(x, 0) with x first turns a NaN into
@@ -281,16 +285,15 @@ struct ScalarKernel {
     }
     static Color blend(const Color* p, double t, double t2, double t3)
     {
-        const double rows[4][4] = {{p[0].c[0], p[0].c[1], p[0].c[2], p[0].c[3]},
-                                   {p[1].c[0], p[1].c[1], p[1].c[2], p[1].c[3]},
-                                   {p[2].c[0], p[2].c[1], p[2].c[2], p[2].c[3]},
-                                   {p[3].c[0], p[3].c[1], p[3].c[2], p[3].c[3]}};
+        const double rows[4][4]
+            = { { p[0].c[0], p[0].c[1], p[0].c[2], p[0].c[3] }, { p[1].c[0], p[1].c[1], p[1].c[2], p[1].c[3] },
+                  { p[2].c[0], p[2].c[1], p[2].c[2], p[2].c[3] }, { p[3].c[0], p[3].c[1], p[3].c[2], p[3].c[3] } };
         const RGBA c = meshmath::blendRows(rows, t, t2, t3);
-        return {{c.r, c.g, c.b, c.a}};
+        return { { c.r, c.g, c.b, c.a } };
     }
     static void store(const Color& color, std::uint8_t* out)
     {
-        meshmath::storePremultiplied({color.c[0], color.c[1], color.c[2], color.c[3]}, out);
+        meshmath::storePremultiplied({ color.c[0], color.c[1], color.c[2], color.c[3] }, out);
     }
 };
 using BaselineKernel = ScalarKernel;
@@ -336,8 +339,8 @@ std::vector<std::uint8_t> MeshGradientRenderer::render(int width, int height, Si
 }
 
 template <class Kernel>
-[[gnu::always_inline]] inline void MeshGradientRenderer::paintRows(int width, int height, int first, int end,
-                                                                   std::uint8_t* out) const
+[[gnu::always_inline]] inline void MeshGradientRenderer::paintRows(
+    int width, int height, int first, int end, std::uint8_t* out) const
 {
     const int cellColumns = columns_ - 1;
     const double columnSpan = columns_ - 1;
@@ -368,8 +371,8 @@ template <class Kernel>
             const meshmath::CellFrame& f = cells_[k];
             const double dy = py - f.p00.y;
             const auto index = static_cast<int>(k);
-            rowCells[cellCount++] = {&f, static_cast<double>(index % cellColumns), static_cast<double>(index / cellColumns),
-                                     dy, dy * f.d.x, dy * f.b.x, box.minX, box.maxX};
+            rowCells[cellCount++] = { &f, static_cast<double>(index % cellColumns),
+                static_cast<double>(index / cellColumns), dy, dy * f.d.x, dy * f.b.x, box.minX, box.maxX };
         }
         const double clampedY = std::clamp(py, 0.0, 1.0);
 
@@ -389,8 +392,9 @@ template <class Kernel>
                     double w = 0;
                     if (meshmath::locate(*cell.frame, px - cell.frame->p00.x, cell.dy, cell.dyDx, cell.dyBx, s, w)) {
                         // Both quotients in one instruction, each lane as exact as a single division.
-                        const Pair uv = Pair{std::clamp(s, 0.0, 1.0) + cell.column, std::clamp(w, 0.0, 1.0) + cell.row}
-                            / Pair{columnSpan, rowSpan};
+                        const Pair uv
+                            = Pair { std::clamp(s, 0.0, 1.0) + cell.column, std::clamp(w, 0.0, 1.0) + cell.row }
+                            / Pair { columnSpan, rowSpan };
                         u = uv[0];
                         v = uv[1];
                         break;
@@ -451,7 +455,7 @@ std::vector<std::uint8_t> MeshGradientRenderer::renderPlain(const GradientMesh& 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Point p{(x + 0.5) / width, (y + 0.5) / height};
+            const Point p { (x + 0.5) / width, (y + 0.5) / height };
             const auto [u, v] = mesh.parameters(p);
             const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * 4;
             meshmath::storePremultiplied(mesh.color(u, v), bytes.data() + offset);
@@ -459,6 +463,5 @@ std::vector<std::uint8_t> MeshGradientRenderer::renderPlain(const GradientMesh& 
     }
     return bytes;
 }
-
 
 } // namespace zorv

@@ -61,17 +61,16 @@ private:
     // Pixel rows first...end - 1 of a width x height image into out, which points at row first.
     // The loop is written once and compiled into each of the two below for its instructions,
     // with the colour steps of a Kernel.
-    template <class Kernel>
-    inline void paintRows(int width, int height, int first, int end, std::uint8_t* out) const;
+    template <class Kernel> inline void paintRows(int width, int height, int first, int end, std::uint8_t* out) const;
     void paintRowsBaseline(int width, int height, int first, int end, std::uint8_t* out) const;
     void paintRowsAvx(int width, int height, int first, int end, std::uint8_t* out) const;
 
     bool consistent_ = false;
-    RGBA flat_{0, 0, 0, 1};
+    RGBA flat_ { 0, 0, 0, 1 };
     int columns_ = 0;
     int rows_ = 0;
     std::vector<meshmath::CellFrame> cells_; // row-major, (rows - 1) x (columns - 1)
-    std::vector<Bounds> bounds_;             // one per cell
+    std::vector<Bounds> bounds_; // one per cell
     // For each grid row and each segment between columns i and i + 1, its four channel cubics.
     std::vector<meshmath::ColorCubic> rowCubics_;
 };

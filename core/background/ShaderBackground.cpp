@@ -19,16 +19,19 @@ double unitClamp(double x)
 std::string_view rawValue(ShaderBackground::Kind kind)
 {
     switch (kind) {
-    case ShaderBackground::Kind::flow: return "flow";
-    case ShaderBackground::Kind::aurora: return "aurora";
-    case ShaderBackground::Kind::chrome: return "chrome";
-    case ShaderBackground::Kind::halftone: return "halftone";
+    case ShaderBackground::Kind::flow:
+        return "flow";
+    case ShaderBackground::Kind::aurora:
+        return "aurora";
+    case ShaderBackground::Kind::chrome:
+        return "chrome";
+    case ShaderBackground::Kind::halftone:
+        return "halftone";
     }
     return "flow";
 }
 
-template <>
-std::optional<ShaderBackground::Kind> fromRaw<ShaderBackground::Kind>(std::string_view raw)
+template <> std::optional<ShaderBackground::Kind> fromRaw<ShaderBackground::Kind>(std::string_view raw)
 {
     for (ShaderBackground::Kind kind : ShaderBackground::allKinds)
         if (rawValue(kind) == raw)
@@ -39,10 +42,14 @@ std::optional<ShaderBackground::Kind> fromRaw<ShaderBackground::Kind>(std::strin
 std::string_view label(ShaderBackground::Kind kind)
 {
     switch (kind) {
-    case ShaderBackground::Kind::flow: return "Flow";
-    case ShaderBackground::Kind::aurora: return "Aurora";
-    case ShaderBackground::Kind::chrome: return "Chrome";
-    case ShaderBackground::Kind::halftone: return "Halftone";
+    case ShaderBackground::Kind::flow:
+        return "Flow";
+    case ShaderBackground::Kind::aurora:
+        return "Aurora";
+    case ShaderBackground::Kind::chrome:
+        return "Chrome";
+    case ShaderBackground::Kind::halftone:
+        return "Halftone";
     }
     return "";
 }
@@ -53,17 +60,17 @@ std::vector<RGBA> defaultColors(ShaderBackground::Kind kind)
     case ShaderBackground::Kind::flow:
         return { RGBA::fromHex(0x1E1B4B), RGBA::fromHex(0x7C3AED), RGBA::fromHex(0x38BDF8) };
     case ShaderBackground::Kind::aurora:
-        return {RGBA::fromHex(0x030712), RGBA::fromHex(0x10B981), RGBA::fromHex(0x8B5CF6)};
+        return { RGBA::fromHex(0x030712), RGBA::fromHex(0x10B981), RGBA::fromHex(0x8B5CF6) };
     case ShaderBackground::Kind::chrome:
-        return {RGBA::fromHex(0x1F2937), RGBA::fromHex(0xF3F4F6), RGBA::fromHex(0x93C5FD)};
+        return { RGBA::fromHex(0x1F2937), RGBA::fromHex(0xF3F4F6), RGBA::fromHex(0x93C5FD) };
     case ShaderBackground::Kind::halftone:
-        return {RGBA::fromHex(0xFFF7ED), RGBA::fromHex(0xF97316), RGBA::fromHex(0xDB2777)};
+        return { RGBA::fromHex(0xFFF7ED), RGBA::fromHex(0xF97316), RGBA::fromHex(0xDB2777) };
     }
     return {};
 }
 
-ShaderBackground::ShaderBackground(Kind kind, std::optional<std::vector<RGBA>> colors, double scale, double detail,
-                                   double variation, double motion)
+ShaderBackground::ShaderBackground(
+    Kind kind, std::optional<std::vector<RGBA>> colors, double scale, double detail, double variation, double motion)
     : kind(kind)
     , colors(colors ? std::move(*colors) : defaultColors(kind))
     , scale(scale)
@@ -83,13 +90,19 @@ std::vector<RGBA> ShaderBackground::resolvedColors() const
 
 ShaderBackground ShaderBackground::clamped() const
 {
-    return ShaderBackground(kind, resolvedColors(), unitClamp(scale), unitClamp(detail), unitClamp(variation),
-                            unitClamp(motion));
+    return ShaderBackground(
+        kind, resolvedColors(), unitClamp(scale), unitClamp(detail), unitClamp(variation), unitClamp(motion));
 }
 
-GradientFill ShaderBackground::fallback() const { return GradientFill::linear(resolvedColors(), 45); }
+GradientFill ShaderBackground::fallback() const
+{
+    return GradientFill::linear(resolvedColors(), 45);
+}
 
-double ShaderBackground::shaderTime(double seconds) const { return seconds * unitClamp(motion) * 4; }
+double ShaderBackground::shaderTime(double seconds) const
+{
+    return seconds * unitClamp(motion) * 4;
+}
 
 json::OrderedJson ShaderBackground::toJson() const
 {

@@ -16,7 +16,7 @@ namespace zorv {
 // meaningful from 0 to 1. Stored values are kept as given; `clamped()` is what gets drawn.
 struct ShaderBackground {
     enum class Kind { flow, aurora, chrome, halftone };
-    static constexpr std::array<Kind, 4> allKinds{Kind::flow, Kind::aurora, Kind::chrome, Kind::halftone};
+    static constexpr std::array<Kind, 4> allKinds { Kind::flow, Kind::aurora, Kind::chrome, Kind::halftone };
 
     static constexpr double kDefaultScale = 0.3;
     static constexpr double kDefaultDetail = 0.35;
@@ -32,8 +32,8 @@ struct ShaderBackground {
 
     // An absent colour list takes the kind's default colours.
     explicit ShaderBackground(Kind kind = Kind::flow, std::optional<std::vector<RGBA>> colors = std::nullopt,
-                              double scale = kDefaultScale, double detail = kDefaultDetail,
-                              double variation = kDefaultVariation, double motion = kDefaultMotion);
+        double scale = kDefaultScale, double detail = kDefaultDetail, double variation = kDefaultVariation,
+        double motion = kDefaultMotion);
 
     bool operator==(const ShaderBackground&) const = default;
 
@@ -54,8 +54,7 @@ struct ShaderBackground {
 };
 
 std::string_view rawValue(ShaderBackground::Kind kind);
-template <>
-std::optional<ShaderBackground::Kind> fromRaw<ShaderBackground::Kind>(std::string_view raw);
+template <> std::optional<ShaderBackground::Kind> fromRaw<ShaderBackground::Kind>(std::string_view raw);
 // "Flow", "Aurora", "Chrome", "Halftone".
 std::string_view label(ShaderBackground::Kind kind);
 // The kind's three opaque default colours.

@@ -10,9 +10,9 @@ namespace zorv {
 // What every pattern kernel is given: the three colours, the pixel size and the controls, as the
 // floats the kernels compute with. Built from a clamped ShaderBackground.
 struct ShaderParams {
-    std::array<float, 3> c0{};
-    std::array<float, 3> c1{};
-    std::array<float, 3> c2{};
+    std::array<float, 3> c0 {};
+    std::array<float, 3> c1 {};
+    std::array<float, 3> c2 {};
     float width = 1;
     float height = 1;
     float scale = 0;

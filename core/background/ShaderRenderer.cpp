@@ -30,71 +30,57 @@ using I4 = std::int32_t __attribute__((vector_size(16)));
 using I8 = std::int32_t __attribute__((vector_size(32)));
 using I16 = std::int32_t __attribute__((vector_size(64)));
 
-template <class F>
-struct IntOf;
-template <>
-struct IntOf<F4> {
+template <class F> struct IntOf;
+template <> struct IntOf<F4> {
     using type = I4;
 };
-template <>
-struct IntOf<F8> {
+template <> struct IntOf<F8> {
     using type = I8;
 };
-template <>
-struct IntOf<F16> {
+template <> struct IntOf<F16> {
     using type = I16;
 };
 
-template <class F>
-using Int = typename IntOf<F>::type;
-template <class F>
-constexpr int kLanes = static_cast<int>(sizeof(F) / sizeof(float));
+template <class F> using Int = typename IntOf<F>::type;
+template <class F> constexpr int kLanes = static_cast<int>(sizeof(F) / sizeof(float));
 
 #define ZORV_INLINE [[gnu::always_inline]] inline
 
-template <class F>
-ZORV_INLINE F splat(float x)
+template <class F> ZORV_INLINE F splat(float x)
 {
-    return F{} + x;
+    return F {} + x;
 }
 
-template <class F>
-ZORV_INLINE F toFloat(Int<F> i)
+template <class F> ZORV_INLINE F toFloat(Int<F> i)
 {
     return __builtin_convertvector(i, F);
 }
 
-template <class F>
-ZORV_INLINE Int<F> truncated(F x)
+template <class F> ZORV_INLINE Int<F> truncated(F x)
 {
     return __builtin_convertvector(x, Int<F>);
 }
 
-template <class F>
-ZORV_INLINE Int<F> bits(F x)
+template <class F> ZORV_INLINE Int<F> bits(F x)
 {
     return reinterpret_cast<Int<F>>(x);
 }
 
-template <class F>
-ZORV_INLINE F fromBits(Int<F> i)
+template <class F> ZORV_INLINE F fromBits(Int<F> i)
 {
     return reinterpret_cast<F>(i);
 }
 
 // std::min(a, b), std::max(a, b) and std::clamp lane by lane, with their comparisons.
-template <class F>
-ZORV_INLINE F vmin(F a, F b)
+template <class F> ZORV_INLINE F vmin(F a, F b)
 {
     return b < a ? b : a;
 }
-template <class F>
-ZORV_INLINE F vmax(F a, F b)
+template <class F> ZORV_INLINE F vmax(F a, F b)
 {
     return a < b ? b : a;
 }
-template <class F>
-ZORV_INLINE F vclamp(F v, float lo, float hi)
+template <class F> ZORV_INLINE F vclamp(F v, float lo, float hi)
 {
     const F low = splat<F>(lo);
     const F high = splat<F>(hi);
@@ -102,8 +88,7 @@ ZORV_INLINE F vclamp(F v, float lo, float hi)
 }
 
 // std::floor: truncate, then step down where that went up. Values of 2^23 and more are whole.
-template <class F>
-ZORV_INLINE F vfloor(F x)
+template <class F> ZORV_INLINE F vfloor(F x)
 {
     const F t = toFloat<F>(truncated(x));
     const F stepped = t > x ? t - 1.0f : t;
@@ -111,14 +96,12 @@ ZORV_INLINE F vfloor(F x)
     return magnitude < 8388608.0f ? stepped : x;
 }
 
-template <class F>
-ZORV_INLINE F vfract(F x)
+template <class F> ZORV_INLINE F vfract(F x)
 {
     return x - vfloor(x);
 }
 
-template <class F>
-ZORV_INLINE F vsqrt(F x)
+template <class F> ZORV_INLINE F vsqrt(F x)
 {
     F out;
     for (int i = 0; i < kLanes<F>; ++i)
@@ -128,8 +111,7 @@ ZORV_INLINE F vsqrt(F x)
 
 // e^x after Cephes' expf: 2^n times a polynomial on the remainder. Below about -87 it gives the
 // smallest normal value, which is 0 to every colour here.
-template <class F>
-ZORV_INLINE F vexp(F x)
+template <class F> ZORV_INLINE F vexp(F x)
 {
     x = vclamp(x, -87.3f, 88.3f);
     const F n = vfloor(x * 1.44269504088896341f + 0.5f);
@@ -148,8 +130,7 @@ ZORV_INLINE F vexp(F x)
 }
 
 // Natural logarithm of positive normal values after Cephes' logf.
-template <class F>
-ZORV_INLINE F vlog(F x)
+template <class F> ZORV_INLINE F vlog(F x)
 {
     const Int<F> i = bits(x);
     F e = toFloat<F>(((i >> 23) & 0xFF) - 126);
@@ -174,8 +155,7 @@ ZORV_INLINE F vlog(F x)
 }
 
 // b^e for b in 0...1 (0 and below give 0).
-template <class F>
-ZORV_INLINE F vpowUnit(F b, float e)
+template <class F> ZORV_INLINE F vpowUnit(F b, float e)
 {
     const F safe = b > 1.17549435e-38f ? b : splat<F>(1.0f);
     const F p = vexp(vlog(safe) * e);
@@ -184,8 +164,7 @@ ZORV_INLINE F vpowUnit(F b, float e)
 
 // sin after Cephes' sinf: octant reduction in three steps, then the sine or cosine polynomial.
 // Good to a few units in the last place while |x| stays within a few tens of thousands.
-template <class F>
-ZORV_INLINE F vsin(F x)
+template <class F> ZORV_INLINE F vsin(F x)
 {
     const Int<F> sign = bits(x) & static_cast<std::int32_t>(0x80000000u);
     x = fromBits<F>(bits(x) & 0x7FFFFFFF);
@@ -208,34 +187,29 @@ ZORV_INLINE F vsin(F x)
     return fromBits<F>(bits(r) ^ sign ^ flip);
 }
 
-template <class F>
-ZORV_INLINE F vsmoothstep(float edge0, float edge1, F x)
+template <class F> ZORV_INLINE F vsmoothstep(float edge0, float edge1, F x)
 {
     const F t = vclamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-template <class F>
-ZORV_INLINE F vsmoothstep(F edge0, F edge1, F x)
+template <class F> ZORV_INLINE F vsmoothstep(F edge0, F edge1, F x)
 {
     const F t = vclamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-template <class F>
-ZORV_INLINE F vmix(float a, float b, F t)
+template <class F> ZORV_INLINE F vmix(float a, float b, F t)
 {
     return a + (b - a) * t;
 }
 
-template <class F>
-ZORV_INLINE F vmix(F a, float b, F t)
+template <class F> ZORV_INLINE F vmix(F a, float b, F t)
 {
     return a + (b - a) * t;
 }
 
-template <class F>
-ZORV_INLINE F vhash(F px, F py)
+template <class F> ZORV_INLINE F vhash(F px, F py)
 {
     const F x = vfract(px * 123.34f);
     const F y = vfract(py * 456.21f);
@@ -243,8 +217,7 @@ ZORV_INLINE F vhash(F px, F py)
     return vfract((x + d) * (y + d));
 }
 
-template <class F>
-ZORV_INLINE F vnoise(F px, F py)
+template <class F> ZORV_INLINE F vnoise(F px, F py)
 {
     const F ix = vfloor(px);
     const F iy = vfloor(py);
@@ -262,8 +235,7 @@ ZORV_INLINE F vnoise(F px, F py)
     return bottom + (top - bottom) * uy;
 }
 
-template <class F>
-ZORV_INLINE F vfbm(F px, F py, int octaves, float divisor)
+template <class F> ZORV_INLINE F vfbm(F px, F py, int octaves, float divisor)
 {
     F v = splat<F>(0);
     float a = 0.5f;
@@ -283,7 +255,7 @@ ZORV_INLINE F vfbm(F px, F py, int octaves, float divisor)
 struct Prepared {
     ShaderParams p;
     int octaves = 2;
-    float divisor = 1;         // 1 - 0.5^octaves
+    float divisor = 1; // 1 - 0.5^octaves
     int chromeOctaves = 2;
     float chromeDivisor = 1;
     float halftoneDivisor = 1; // three octaves
@@ -298,7 +270,10 @@ struct Prepared {
     float sinA = 0;
 };
 
-float fbmDivisor(int octaves) { return 1.0f - std::ldexp(1.0f, -octaves); }
+float fbmDivisor(int octaves)
+{
+    return 1.0f - std::ldexp(1.0f, -octaves);
+}
 
 Prepared prepare(const ShaderParams& p)
 {
@@ -321,29 +296,28 @@ Prepared prepare(const ShaderParams& p)
     return q;
 }
 
-float mixf(float a, float b, float t) { return a + (b - a) * t; }
+float mixf(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 
-template <class F>
-struct Rgb {
+template <class F> struct Rgb {
     F r;
     F g;
     F b;
 };
 
-template <class F>
-ZORV_INLINE Rgb<F> vmix(const std::array<float, 3>& a, const std::array<float, 3>& b, F t)
+template <class F> ZORV_INLINE Rgb<F> vmix(const std::array<float, 3>& a, const std::array<float, 3>& b, F t)
 {
-    return {vmix<F>(a[0], b[0], t), vmix<F>(a[1], b[1], t), vmix<F>(a[2], b[2], t)};
+    return { vmix<F>(a[0], b[0], t), vmix<F>(a[1], b[1], t), vmix<F>(a[2], b[2], t) };
 }
 
-template <class F>
-ZORV_INLINE Rgb<F> vmix(const Rgb<F>& a, const std::array<float, 3>& b, F t)
+template <class F> ZORV_INLINE Rgb<F> vmix(const Rgb<F>& a, const std::array<float, 3>& b, F t)
 {
-    return {vmix<F>(a.r, b[0], t), vmix<F>(a.g, b[1], t), vmix<F>(a.b, b[2], t)};
+    return { vmix<F>(a.r, b[0], t), vmix<F>(a.g, b[1], t), vmix<F>(a.b, b[2], t) };
 }
 
-template <class F>
-ZORV_INLINE Rgb<F> flow(const Prepared& q, F x, F y)
+template <class F> ZORV_INLINE Rgb<F> flow(const Prepared& q, F x, F y)
 {
     const ShaderParams& p = q.p;
     const int o = q.octaves;
@@ -362,8 +336,7 @@ ZORV_INLINE Rgb<F> flow(const Prepared& q, F x, F y)
     return vmix(color, p.c2, vsmoothstep(0.45f, 0.85f, f * len));
 }
 
-template <class F>
-ZORV_INLINE Rgb<F> aurora(const Prepared& q, F x, F y)
+template <class F> ZORV_INLINE Rgb<F> aurora(const Prepared& q, F x, F y)
 {
     const ShaderParams& p = q.p;
     const int o = q.octaves;
@@ -371,7 +344,7 @@ ZORV_INLINE Rgb<F> aurora(const Prepared& q, F x, F y)
     const F uy = (y - q.halfHeight) / q.halfShort;
     const float t = p.time * 0.12f;
     const F lift = 1.0f + 0.6f * vsmoothstep(-1.0f, 1.0f, uy);
-    Rgb<F> color{p.c0[0] * lift, p.c0[1] * lift, p.c0[2] * lift};
+    Rgb<F> color { p.c0[0] * lift, p.c0[1] * lift, p.c0[2] * lift };
     const float freq = mixf(0.5f, 1.8f, p.scale);
     const float streakFreq = mixf(6.0f, 18.0f, p.detail);
     for (int i = 0; i < 3; ++i) {
@@ -390,11 +363,10 @@ ZORV_INLINE Rgb<F> aurora(const Prepared& q, F x, F y)
         color.b = color.b + ribbon.b * glow * streaks * 0.75f;
     }
     const F one = splat<F>(1.0f);
-    return {vmin(color.r, one), vmin(color.g, one), vmin(color.b, one)};
+    return { vmin(color.r, one), vmin(color.g, one), vmin(color.b, one) };
 }
 
-template <class F>
-ZORV_INLINE Rgb<F> chrome(const Prepared& q, F x, F y)
+template <class F> ZORV_INLINE Rgb<F> chrome(const Prepared& q, F x, F y)
 {
     const ShaderParams& p = q.p;
     const int o = q.chromeOctaves;
@@ -411,11 +383,10 @@ ZORV_INLINE Rgb<F> chrome(const Prepared& q, F x, F y)
     color = vmix(color, p.c2, vsmoothstep(0.35f, 0.55f, m) * (1.0f - vsmoothstep(0.55f, 0.8f, m)) * 0.55f);
     const F shine = vpowUnit(m, 14.0f) * 0.4f;
     const F one = splat<F>(1.0f);
-    return {vmin(color.r + shine, one), vmin(color.g + shine, one), vmin(color.b + shine, one)};
+    return { vmin(color.r + shine, one), vmin(color.g + shine, one), vmin(color.b + shine, one) };
 }
 
-template <class F>
-ZORV_INLINE Rgb<F> halftone(const Prepared& q, F x, F y)
+template <class F> ZORV_INLINE Rgb<F> halftone(const Prepared& q, F x, F y)
 {
     const ShaderParams& p = q.p;
     const float cell = q.cell;
@@ -435,29 +406,27 @@ ZORV_INLINE Rgb<F> halftone(const Prepared& q, F x, F y)
     const F uy = (cy - q.halfHeight) / q.halfShort;
     const float detailZoom = mixf(0.5f, 1.6f, p.detail);
     const float drift = 0.15f * p.time;
-    const F noise = vfbm((ux * detailZoom + q.seedX) + drift, (uy * detailZoom + q.seedY) + drift, 3,
-                         q.halftoneDivisor);
+    const F noise
+        = vfbm((ux * detailZoom + q.seedX) + drift, (uy * detailZoom + q.seedY) + drift, 3, q.halftoneDivisor);
     const F field = (0.5f + 0.3f * (ux + uy) * 0.5f) + (noise - 0.5f) * 0.9f;
     const F radius = vclamp(field, 0.0f, 1.0f) * 0.56f * cell;
     const F dist = vsqrt(lx * lx + ly * ly) * cell;
     const F dotMask = 1.0f - vsmoothstep(radius - 0.75f, radius + 0.75f, dist);
     const Rgb<F> ink = vmix(p.c1, p.c2, vclamp(ux * 0.5f + 0.5f, 0.0f, 1.0f));
     // mix(c0, ink, dotMask)
-    return {p.c0[0] + (ink.r - p.c0[0]) * dotMask, p.c0[1] + (ink.g - p.c0[1]) * dotMask,
-            p.c0[2] + (ink.b - p.c0[2]) * dotMask};
+    return { p.c0[0] + (ink.r - p.c0[0]) * dotMask, p.c0[1] + (ink.g - p.c0[1]) * dotMask,
+        p.c0[2] + (ink.b - p.c0[2]) * dotMask };
 }
 
 // shaderkernels::toByte lane by lane.
-template <class F>
-ZORV_INLINE Int<F> toBytes(F c)
+template <class F> ZORV_INLINE Int<F> toBytes(F c)
 {
     Int<F> v = truncated(c * 255.0f + 0.5f);
-    v = c >= 1.0f ? Int<F>{} + 255 : v;
-    return c > 0.0f ? v : Int<F>{};
+    v = c >= 1.0f ? Int<F> {} + 255 : v;
+    return c > 0.0f ? v : Int<F> {};
 }
 
-template <class F, ShaderBackground::Kind K>
-ZORV_INLINE Rgb<F> shadeKind(const Prepared& q, F x, F y)
+template <class F, ShaderBackground::Kind K> ZORV_INLINE Rgb<F> shadeKind(const Prepared& q, F x, F y)
 {
     if constexpr (K == ShaderBackground::Kind::flow)
         return flow(q, x, y);
@@ -499,15 +468,23 @@ ZORV_INLINE void paintRows(const Prepared& q, int width, int first, int end, std
 }
 
 template <class F>
-ZORV_INLINE void paintKind(ShaderBackground::Kind kind, const Prepared& q, int width, int first, int end,
-                           std::uint8_t* out)
+ZORV_INLINE void paintKind(
+    ShaderBackground::Kind kind, const Prepared& q, int width, int first, int end, std::uint8_t* out)
 {
     using enum ShaderBackground::Kind;
     switch (kind) {
-    case flow: paintRows<F, flow>(q, width, first, end, out); break;
-    case aurora: paintRows<F, aurora>(q, width, first, end, out); break;
-    case chrome: paintRows<F, chrome>(q, width, first, end, out); break;
-    case halftone: paintRows<F, halftone>(q, width, first, end, out); break;
+    case flow:
+        paintRows<F, flow>(q, width, first, end, out);
+        break;
+    case aurora:
+        paintRows<F, aurora>(q, width, first, end, out);
+        break;
+    case chrome:
+        paintRows<F, chrome>(q, width, first, end, out);
+        break;
+    case halftone:
+        paintRows<F, halftone>(q, width, first, end, out);
+        break;
     }
 }
 
@@ -519,14 +496,14 @@ void paintBaseline(ShaderBackground::Kind kind, const Prepared& q, int width, in
 #if defined(__x86_64__) || defined(__i386__)
 #define ZORV_WIDE_SIMD 1
 // AVX2 and AVX-512 only, never FMA (see F4).
-[[gnu::target("avx2")]] void paintAvx2(ShaderBackground::Kind kind, const Prepared& q, int width, int first, int end,
-                                       std::uint8_t* out)
+[[gnu::target("avx2")]] void paintAvx2(
+    ShaderBackground::Kind kind, const Prepared& q, int width, int first, int end, std::uint8_t* out)
 {
     paintKind<F8>(kind, q, width, first, end, out);
 }
 
-[[gnu::target("avx512f")]] void paintAvx512(ShaderBackground::Kind kind, const Prepared& q, int width, int first,
-                                            int end, std::uint8_t* out)
+[[gnu::target("avx512f")]] void paintAvx512(
+    ShaderBackground::Kind kind, const Prepared& q, int width, int first, int end, std::uint8_t* out)
 {
     paintKind<F16>(kind, q, width, first, end, out);
 }
@@ -588,7 +565,7 @@ std::optional<std::pair<int, int>> ShaderRenderer::cappedSize(int width, int hei
     const double factor = std::min(static_cast<double>(kMaxSide) / std::max(width, height), 1.0);
     const int w = std::max(1, static_cast<int>(std::lround(width * factor)));
     const int h = std::max(1, static_cast<int>(std::lround(height * factor)));
-    return std::pair{w, h};
+    return std::pair { w, h };
 }
 
 std::string ShaderRenderer::cacheKey(const ShaderBackground& background, int width, int height)
@@ -597,12 +574,12 @@ std::string ShaderRenderer::cacheKey(const ShaderBackground& background, int wid
     std::string key(rawValue(clamped.kind));
     for (const RGBA& c : clamped.colors) {
         key += '|';
-        for (const double channel : {c.r, c.g, c.b, c.a}) {
+        for (const double channel : { c.r, c.g, c.b, c.a }) {
             appendNumber(key, channel);
             key += ',';
         }
     }
-    for (const double control : {clamped.scale, clamped.detail, clamped.variation, clamped.motion}) {
+    for (const double control : { clamped.scale, clamped.detail, clamped.variation, clamped.motion }) {
         key += '|';
         appendNumber(key, control);
     }
@@ -613,12 +590,16 @@ std::string ShaderRenderer::cacheKey(const ShaderBackground& background, int wid
 bool ShaderRenderer::supports(Simd simd)
 {
     switch (simd) {
-    case Simd::Baseline: return true;
+    case Simd::Baseline:
+        return true;
 #if defined(ZORV_WIDE_SIMD)
-    case Simd::Avx2: return __builtin_cpu_supports("avx2");
-    case Simd::Avx512: return __builtin_cpu_supports("avx512f");
+    case Simd::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case Simd::Avx512:
+        return __builtin_cpu_supports("avx512f");
 #else
-    default: return false;
+    default:
+        return false;
 #endif
     }
     return false;
@@ -627,8 +608,8 @@ bool ShaderRenderer::supports(Simd simd)
 ShaderRenderer::Simd ShaderRenderer::best()
 {
     static const Simd chosen = supports(Simd::Avx512) ? Simd::Avx512
-        : supports(Simd::Avx2)                         ? Simd::Avx2
-                                                       : Simd::Baseline;
+        : supports(Simd::Avx2)                        ? Simd::Avx2
+                                                      : Simd::Baseline;
     return chosen;
 }
 
@@ -648,14 +629,13 @@ std::shared_ptr<const RgbaImage> ShaderRenderer::render(const ShaderBackground& 
     return shared;
 }
 
-std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
-                                                 double time)
+std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height, double time)
 {
     return frame(background, width, height, time, best());
 }
 
-std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& background, int width, int height,
-                                                 double time, Simd simd)
+std::optional<RgbaImage> ShaderRenderer::frame(
+    const ShaderBackground& background, int width, int height, double time, Simd simd)
 {
     const auto size = cappedSize(width, height);
     if (!size || !isEnabled())
@@ -663,8 +643,8 @@ std::optional<RgbaImage> ShaderRenderer::frame(const ShaderBackground& backgroun
     return draw(background, size->first, size->second, time, simd);
 }
 
-std::optional<RgbaImage> ShaderRenderer::draw(const ShaderBackground& background, int width, int height,
-                                                double time, Simd simd)
+std::optional<RgbaImage> ShaderRenderer::draw(
+    const ShaderBackground& background, int width, int height, double time, Simd simd)
 {
     RgbaImage image;
     image.width = width;
@@ -692,8 +672,8 @@ std::optional<RgbaImage> ShaderRenderer::draw(const ShaderBackground& background
     return image;
 }
 
-std::optional<RgbaImage> ShaderRenderer::renderPlain(const ShaderBackground& background, int width, int height,
-                                                       double time)
+std::optional<RgbaImage> ShaderRenderer::renderPlain(
+    const ShaderBackground& background, int width, int height, double time)
 {
     const auto size = cappedSize(width, height);
     if (!size)

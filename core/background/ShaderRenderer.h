@@ -36,7 +36,10 @@ public:
         std::size_t cacheBytes = kDefaultCacheBytes;
     };
 
-    ShaderRenderer() : ShaderRenderer(Options{}) {}
+    ShaderRenderer()
+        : ShaderRenderer(Options {})
+    {
+    }
     explicit ShaderRenderer(Options options);
     // Renders on `pool`, which must outlive the renderer.
     ShaderRenderer(ThreadPool& pool, Options options);
@@ -72,19 +75,16 @@ public:
     static Simd best();
     // A frame with the instructions chosen by the caller (tests, benchmarks); uncapped sizes
     // are refused as above.
-    std::optional<RgbaImage> frame(const ShaderBackground& background, int width, int height, double time,
-                                     Simd simd);
+    std::optional<RgbaImage> frame(const ShaderBackground& background, int width, int height, double time, Simd simd);
     // The plain path: shaderkernels one pixel at a time on the calling thread, the reference
     // the vector path is checked against.
-    static std::optional<RgbaImage> renderPlain(const ShaderBackground& background, int width, int height,
-                                                  double time);
+    static std::optional<RgbaImage> renderPlain(const ShaderBackground& background, int width, int height, double time);
 
     int threads() const { return pool_->size(); }
     std::size_t cachedBytes() const;
 
 private:
-    std::optional<RgbaImage> draw(const ShaderBackground& background, int width, int height, double time,
-                                    Simd simd);
+    std::optional<RgbaImage> draw(const ShaderBackground& background, int width, int height, double time, Simd simd);
     std::shared_ptr<const RgbaImage> cached(const std::string& key);
     void store(const std::string& key, std::shared_ptr<const RgbaImage> image);
 

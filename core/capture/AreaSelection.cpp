@@ -7,12 +7,16 @@ namespace {
 
 Point clampInto(Point p, const Rect& r)
 {
-    return {std::clamp(p.x, r.x, std::max(r.x, r.maxX())), std::clamp(p.y, r.y, std::max(r.y, r.maxY()))};
+    return { std::clamp(p.x, r.x, std::max(r.x, r.maxX())), std::clamp(p.y, r.y, std::max(r.y, r.maxY())) };
 }
 
 } // namespace
 
-AreaSelection::AreaSelection(Rect bounds, Point mouse) : bounds_(bounds), mouse_(mouse) {}
+AreaSelection::AreaSelection(Rect bounds, Point mouse)
+    : bounds_(bounds)
+    , mouse_(mouse)
+{
+}
 
 void AreaSelection::hover(Point point)
 {
@@ -31,7 +35,7 @@ void AreaSelection::drag(Point point)
     if (!start_)
         return;
     if (moving_)
-        *start_ = {start_->x + (point.x - mouse_.x), start_->y + (point.y - mouse_.y)};
+        *start_ = { start_->x + (point.x - mouse_.x), start_->y + (point.y - mouse_.y) };
     mouse_ = point;
     selection_ = spanWithin(*start_, point, bounds_);
 }

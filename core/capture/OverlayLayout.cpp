@@ -7,7 +7,7 @@ namespace zorv {
 
 Rect OverlayLayout::lensFrame(Point mouse, const Rect& bounds)
 {
-    Rect lens {mouse.x + pointerGap, mouse.y + pointerGap, lensSide, lensSide};
+    Rect lens { mouse.x + pointerGap, mouse.y + pointerGap, lensSide, lensSide };
     if (lens.maxX() > bounds.maxX() - edgeMargin)
         lens.x = mouse.x - pointerGap - lensSide;
     // The info chip hangs below the lens, so both must fit.
@@ -19,7 +19,7 @@ Rect OverlayLayout::lensFrame(Point mouse, const Rect& bounds)
 Rect OverlayLayout::infoChipFrame(const Rect& lens, double fittingWidth)
 {
     const double width = std::max(lens.width, fittingWidth);
-    return {lens.x + lens.width / 2 - width / 2, lens.maxY() + chipGap, width, chipHeight};
+    return { lens.x + lens.width / 2 - width / 2, lens.maxY() + chipGap, width, chipHeight };
 }
 
 Rect OverlayLayout::sizeChipFrame(const Rect& selection, double labelWidth, const Rect& bounds)
@@ -34,7 +34,7 @@ Rect OverlayLayout::sizeChipFrame(const Rect& selection, double labelWidth, cons
     // Clamped on both axes; a chip wider than the screen keeps its start visible.
     y = std::max(std::min(y, bounds.maxY() - chipHeight), bounds.y);
     const double x = std::max(std::min(selection.x, bounds.maxX() - width), bounds.x);
-    return {x, y, width, chipHeight};
+    return { x, y, width, chipHeight };
 }
 
 std::string OverlayLayout::infoText(const std::optional<RGBA>& color, Point mouse)
@@ -53,17 +53,16 @@ std::string OverlayLayout::sizeText(const Rect& selection, double scale)
         + std::to_string(PixelGeometry::roundHalfAway(selection.height * scale));
 }
 
-std::optional<OverlayLayout::LoupeSource> OverlayLayout::loupeSource(PixelPoint center, int imageWidth,
-                                                                    int imageHeight, int side, double cell)
+std::optional<OverlayLayout::LoupeSource> OverlayLayout::loupeSource(
+    PixelPoint center, int imageWidth, int imageHeight, int side, double cell)
 {
     const int half = side / 2;
-    const PixelRect square {center.x - half, center.y - half, side, side};
-    const PixelRect inside = PixelGeometry::intersect(square, {0, 0, imageWidth, imageHeight});
+    const PixelRect square { center.x - half, center.y - half, side, side };
+    const PixelRect inside = PixelGeometry::intersect(square, { 0, 0, imageWidth, imageHeight });
     if (inside.isEmpty())
         return std::nullopt;
-    return LoupeSource {inside,
-                        {(inside.x - square.x) * cell, (inside.y - square.y) * cell, inside.width * cell,
-                         inside.height * cell}};
+    return LoupeSource { inside,
+        { (inside.x - square.x) * cell, (inside.y - square.y) * cell, inside.width * cell, inside.height * cell } };
 }
 
 } // namespace zorv

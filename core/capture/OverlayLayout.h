@@ -44,8 +44,8 @@ struct OverlayLayout {
         Rect target;
         bool operator==(const LoupeSource&) const = default;
     };
-    static std::optional<LoupeSource> loupeSource(PixelPoint center, int imageWidth, int imageHeight,
-                                                  int side = loupePixels, double cell = loupeCell);
+    static std::optional<LoupeSource> loupeSource(
+        PixelPoint center, int imageWidth, int imageHeight, int side = loupePixels, double cell = loupeCell);
 };
 
 } // namespace zorv

@@ -27,8 +27,8 @@ PixelRect PixelGeometry::intersect(const PixelRect& a, const PixelRect& b)
     const long long bottom = std::min(static_cast<long long>(a.y) + a.height, static_cast<long long>(b.y) + b.height);
     if (right <= left || bottom <= top)
         return {};
-    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-            static_cast<int>(bottom - top)};
+    return { static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+        static_cast<int>(bottom - top) };
 }
 
 int PixelGeometry::roundHalfAway(double value)
@@ -39,13 +39,13 @@ int PixelGeometry::roundHalfAway(double value)
 
 PixelPoint PixelGeometry::pixelAt(Point point, double scale)
 {
-    return {saturate(std::floor(point.x * scale)), saturate(std::floor(point.y * scale))};
+    return { saturate(std::floor(point.x * scale)), saturate(std::floor(point.y * scale)) };
 }
 
 PixelRect PixelGeometry::pixelRect(const Rect& points, double scale)
 {
-    return {roundHalfAway(points.x * scale), roundHalfAway(points.y * scale), roundHalfAway(points.width * scale),
-            roundHalfAway(points.height * scale)};
+    return { roundHalfAway(points.x * scale), roundHalfAway(points.y * scale), roundHalfAway(points.width * scale),
+        roundHalfAway(points.height * scale) };
 }
 
 std::optional<PixelRect> PixelGeometry::cutRect(const Rect& points, double scale, int imageWidth, int imageHeight)
@@ -63,7 +63,8 @@ std::optional<PixelRect> PixelGeometry::cutRect(const Rect& points, double scale
     const double y1 = std::min(top + height, static_cast<double>(imageHeight));
     if (!(x1 > x0 && y1 > y0))
         return std::nullopt;
-    return PixelRect {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return PixelRect { static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+        static_cast<int>(y1 - y0) };
 }
 
 } // namespace zorv

@@ -28,7 +28,10 @@ std::int64_t ScrollCaptureLoop::sizeLimit() const
     return std::min(settings_.sizeLimit.value_or(limit), limit);
 }
 
-std::int64_t ScrollCaptureLoop::heightCap() const { return std::min<std::int64_t>(settings_.maxHeight, sizeLimit()); }
+std::int64_t ScrollCaptureLoop::heightCap() const
+{
+    return std::min<std::int64_t>(settings_.maxHeight, sizeLimit());
+}
 
 ScrollStep ScrollCaptureLoop::start()
 {
@@ -122,9 +125,8 @@ ScrollStep ScrollCaptureLoop::process(RgbaImage grab, GrayFrame print)
     } else {
         if (!staticKnown_)
             staticRows_ = ScrollStitcher::staticRows(lastPrint_, print, kStaticTolerance);
-        const std::optional<std::int64_t> offset = ScrollStitcher::scrollOffset(
-            lastPrint_, print, staticRows_.top, staticRows_.bottom, settings_.autoScroll ? hint_ : std::nullopt,
-            kMaxMeanDifference);
+        const std::optional<std::int64_t> offset = ScrollStitcher::scrollOffset(lastPrint_, print, staticRows_.top,
+            staticRows_.bottom, settings_.autoScroll ? hint_ : std::nullopt, kMaxMeanDifference);
         if (!offset)
             return finish(ScrollEnd::misaligned);
 

@@ -17,8 +17,8 @@ namespace zorv {
 // What a scrolling capture reads from the settings, already clamped by the settings store.
 struct ScrollCaptureSettings {
     bool autoScroll = true; // we scroll with the wheel; otherwise the user scrolls by hand
-    int speed = 3;          // 1 to 5
-    int maxHeight = 20000;  // pixels; at least 1000
+    int speed = 3; // 1 to 5
+    int maxHeight = 20000; // pixels; at least 1000
     // The tallest result that may be held; StitchPlan::heightLimit of the frame width when absent.
     // Only ever lowers that limit.
     std::optional<std::int64_t> sizeLimit;
@@ -41,11 +41,11 @@ struct ScrollStep {
 // Why a scrolling capture ended.
 enum class ScrollEnd {
     running,
-    requested,    // Done or Esc
+    requested, // Done or Esc
     endOfContent, // two scrolls in a row moved nothing
-    maxHeight,    // the result reached the height the user set
-    misaligned,   // a frame could not be lined up with the one before
-    sizeLimit,    // the result reached the largest image that may be held; the last strip was cut
+    maxHeight, // the result reached the height the user set
+    misaligned, // a frame could not be lined up with the one before
+    sizeLimit, // the result reached the largest image that may be held; the last strip was cut
 };
 
 // The logic of one scrolling capture, without grabbing, scrolling or waiting: it is handed each

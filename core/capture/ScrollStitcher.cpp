@@ -39,8 +39,8 @@ struct Search {
     std::int64_t rowsFor(std::int64_t s) const { return (band - s + stride - 1) / stride; }
 };
 
-std::optional<Search> searchFor(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
-                                std::int64_t staticBottom)
+std::optional<Search> searchFor(
+    const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop, std::int64_t staticBottom)
 {
     if (!sameShape(prev, next) || staticTop < 0 || staticBottom < 0 || staticTop > prev.height
         || staticBottom > prev.height)
@@ -63,8 +63,14 @@ struct Cost {
     std::int64_t rows = 1;
 };
 
-bool cheaper(const Cost& a, const Cost& b) { return a.sum * b.rows < b.sum * a.rows; }
-bool sameCost(const Cost& a, const Cost& b) { return a.sum * b.rows == b.sum * a.rows; }
+bool cheaper(const Cost& a, const Cost& b)
+{
+    return a.sum * b.rows < b.sum * a.rows;
+}
+bool sameCost(const Cost& a, const Cost& b)
+{
+    return a.sum * b.rows == b.sum * a.rows;
+}
 
 struct Costed {
     std::int64_t shift = 0;
@@ -73,8 +79,8 @@ struct Costed {
 
 // The choice among the costed shifts. Shifts left out must cost more than anything that could be
 // chosen (the fast search only leaves out such shifts).
-std::optional<std::int64_t> choose(const std::vector<Costed>& costed, std::int64_t width,
-                                   std::optional<std::int64_t> hint, double maxMeanDifference)
+std::optional<std::int64_t> choose(
+    const std::vector<Costed>& costed, std::int64_t width, std::optional<std::int64_t> hint, double maxMeanDifference)
 {
     if (costed.empty())
         return std::nullopt;
@@ -82,7 +88,8 @@ std::optional<std::int64_t> choose(const std::vector<Costed>& costed, std::int64
     for (const Costed& c : costed)
         if (cheaper(c.cost, best))
             best = c.cost;
-    const double bestMean = static_cast<double>(best.sum) / (static_cast<double>(width) * static_cast<double>(best.rows));
+    const double bestMean
+        = static_cast<double>(best.sum) / (static_cast<double>(width) * static_cast<double>(best.rows));
     if (bestMean > maxMeanDifference)
         return std::nullopt;
 
@@ -94,12 +101,12 @@ std::optional<std::int64_t> choose(const std::vector<Costed>& costed, std::int64
             continue;
         }
         // cost <= best + 1, multiplied out: sum_c / (w n_c) <= sum_b / (w n_b) + 1
-        const bool candidate
-            = c.cost.sum * best.rows <= best.sum * c.cost.rows + width * best.rows * c.cost.rows;
+        const bool candidate = c.cost.sum * best.rows <= best.sum * c.cost.rows + width * best.rows * c.cost.rows;
         if (!candidate)
             continue;
         const std::int64_t distance = std::llabs(c.shift - *hint);
-        if (!chosen || distance < std::llabs(*chosen - *hint) || (distance == std::llabs(*chosen - *hint) && c.shift < *chosen))
+        if (!chosen || distance < std::llabs(*chosen - *hint)
+            || (distance == std::llabs(*chosen - *hint) && c.shift < *chosen))
             chosen = c.shift;
     }
     return chosen;
@@ -166,14 +173,15 @@ std::uint64_t absoluteDifferenceSum(const std::uint8_t* a, const std::uint8_t* b
     __m128i acc = _mm_setzero_si128();
     for (; i + 32 <= count; i += 32) {
         const __m128i d0 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
         const __m128i d1 = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 16)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16)));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16)));
         acc = _mm_add_epi64(acc, _mm_add_epi64(d0, d1));
     }
     for (; i + 16 <= count; i += 16)
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+        acc = _mm_add_epi64(acc,
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
     sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc))
         + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
 #endif
@@ -193,7 +201,10 @@ double meanDifference(const GrayFrame& a, const GrayFrame& b)
     return static_cast<double>(total) / (static_cast<double>(a.width) * static_cast<double>(rows));
 }
 
-bool isUnchanged(const GrayFrame& a, const GrayFrame& b) { return meanDifference(a, b) < 0.5; }
+bool isUnchanged(const GrayFrame& a, const GrayFrame& b)
+{
+    return meanDifference(a, b) < 0.5;
+}
 
 StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double tolerance)
 {
@@ -213,8 +224,7 @@ StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double toler
 }
 
 std::optional<std::int64_t> scrollOffsetPlain(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
-                                              std::int64_t staticBottom, std::optional<std::int64_t> hint,
-                                              double maxMeanDifference)
+    std::int64_t staticBottom, std::optional<std::int64_t> hint, double maxMeanDifference)
 {
     const std::optional<Search> search = searchFor(prev, next, staticTop, staticBottom);
     if (!search)
@@ -231,8 +241,7 @@ std::optional<std::int64_t> scrollOffsetPlain(const GrayFrame& prev, const GrayF
 }
 
 std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
-                                         std::int64_t staticBottom, std::optional<std::int64_t> hint,
-                                         double maxMeanDifference)
+    std::int64_t staticBottom, std::optional<std::int64_t> hint, double maxMeanDifference)
 {
     const std::optional<Search> search = searchFor(prev, next, staticTop, staticBottom);
     if (!search)

@@ -35,14 +35,12 @@ StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double toler
 // when no shift lines the frames up within `maxMeanDifference`. Among shifts whose cost lies
 // within 1 of the best, `hint` picks the nearest (the smaller of two equally near).
 std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
-                                         std::int64_t staticBottom, std::optional<std::int64_t> hint,
-                                         double maxMeanDifference);
+    std::int64_t staticBottom, std::optional<std::int64_t> hint, double maxMeanDifference);
 
 // The same answer, found by costing every shift in full with plain loops. Kept as the reference
 // the fast search is tested against.
 std::optional<std::int64_t> scrollOffsetPlain(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
-                                              std::int64_t staticBottom, std::optional<std::int64_t> hint,
-                                              double maxMeanDifference);
+    std::int64_t staticBottom, std::optional<std::int64_t> hint, double maxMeanDifference);
 
 // The sum of |a[i] - b[i]| over `count` bytes, in vector instructions where the processor has them.
 std::uint64_t absoluteDifferenceSum(const std::uint8_t* a, const std::uint8_t* b, std::size_t count);

@@ -13,14 +13,17 @@ bool wellFormed(const RgbaImage& image)
     return !image.isEmpty() && image.pixels.size() == image.rowBytes() * static_cast<std::size_t>(image.height);
 }
 
-StitchFailure failure(std::string reason) { return StitchFailure { std::move(reason) }; }
+StitchFailure failure(std::string reason)
+{
+    return StitchFailure { std::move(reason) };
+}
 
 } // namespace
 
 namespace StitchPlan {
 
-std::vector<StitchSegment> segments(std::int64_t frameHeight, const std::vector<std::int64_t>& offsets,
-                                    std::int64_t staticBottom)
+std::vector<StitchSegment> segments(
+    std::int64_t frameHeight, const std::vector<std::int64_t>& offsets, std::int64_t staticBottom)
 {
     const std::int64_t moving = frameHeight - staticBottom; // rows above the fixed bottom
     std::vector<StitchSegment> plan;
@@ -64,8 +67,7 @@ std::optional<RgbaImage> revealedRows(const RgbaImage& frame, std::int64_t offse
 }
 
 Expected<RgbaImage, StitchFailure> compose(const RgbaImage& first, const std::vector<RgbaImage>& strips,
-                                           const RgbaImage& last, std::int64_t staticBottom,
-                                           std::optional<std::int64_t> maxHeight)
+    const RgbaImage& last, std::int64_t staticBottom, std::optional<std::int64_t> maxHeight)
 {
     if (!wellFormed(first))
         return Unexpected(failure("the first frame is empty"));
@@ -85,7 +87,7 @@ Expected<RgbaImage, StitchFailure> compose(const RgbaImage& first, const std::ve
     const std::int64_t height = totalHeight(first.height, offsets);
     if (height > std::min(maxHeight.value_or(heightLimit(first.width)), heightLimit(first.width)))
         return Unexpected(failure("the stitched image would be " + std::to_string(first.width) + " x "
-                                  + std::to_string(height) + " pixels, more than can be held"));
+            + std::to_string(height) + " pixels, more than can be held"));
 
     const std::vector<StitchSegment> plan = segments(first.height, offsets, staticBottom);
     RgbaImage out;

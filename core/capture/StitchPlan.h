@@ -32,8 +32,8 @@ namespace StitchPlan {
 
 // From the top of the result down: the first frame without its fixed bottom, the newly revealed
 // rows of every later frame, and the fixed bottom once at the very end.
-std::vector<StitchSegment> segments(std::int64_t frameHeight, const std::vector<std::int64_t>& offsets,
-                                    std::int64_t staticBottom);
+std::vector<StitchSegment> segments(
+    std::int64_t frameHeight, const std::vector<std::int64_t>& offsets, std::int64_t staticBottom);
 
 // frameHeight plus the sum of the offsets: the result's height in pixel rows.
 std::int64_t totalHeight(std::int64_t frameHeight, const std::vector<std::int64_t>& offsets);
@@ -51,8 +51,7 @@ std::optional<RgbaImage> revealedRows(const RgbaImage& frame, std::int64_t offse
 // result must be at most `maxHeight` rows tall (heightLimit when absent). Refused otherwise,
 // before anything is allocated for it.
 Expected<RgbaImage, StitchFailure> compose(const RgbaImage& first, const std::vector<RgbaImage>& strips,
-                                           const RgbaImage& last, std::int64_t staticBottom,
-                                           std::optional<std::int64_t> maxHeight = std::nullopt);
+    const RgbaImage& last, std::int64_t staticBottom, std::optional<std::int64_t> maxHeight = std::nullopt);
 
 } // namespace StitchPlan
 } // namespace zorv

@@ -39,8 +39,8 @@ struct ZoomLadder {
 
     // The scroll offset that puts the relative point (cx, cy) of a document of the given size in
     // the middle of a W × H visible area; never negative.
-    static std::array<double, 2> centredScroll(double cx, double cy, double documentWidth, double documentHeight,
-        double W, double H);
+    static std::array<double, 2> centredScroll(
+        double cx, double cy, double documentWidth, double documentHeight, double W, double H);
 };
 
 } // namespace zorv

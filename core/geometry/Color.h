@@ -14,11 +14,10 @@ namespace zorv {
 // The text forms in which a picked or hovered colour is copied.
 enum class ColorFormat { hex, rgb, hsl, swiftUI };
 
-inline constexpr ColorFormat kAllColorFormats[] = {ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl,
-                                                   ColorFormat::swiftUI};
+inline constexpr ColorFormat kAllColorFormats[]
+    = { ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl, ColorFormat::swiftUI };
 std::string_view rawValue(ColorFormat format);
-template <>
-std::optional<ColorFormat> fromRaw<ColorFormat>(std::string_view raw);
+template <> std::optional<ColorFormat> fromRaw<ColorFormat>(std::string_view raw);
 // "HEX  #FF3B30" …: what the preferences show for each choice.
 std::string_view label(ColorFormat format);
 
@@ -65,8 +64,8 @@ struct RGBA {
 
     // The colours just used, then the previous list, without repeats of the same hex text
     // (the newest wins), cut to `limit`.
-    static std::vector<RGBA> recentList(const std::vector<RGBA>& adding, const std::vector<RGBA>& previous,
-                                        std::size_t limit);
+    static std::vector<RGBA> recentList(
+        const std::vector<RGBA>& adding, const std::vector<RGBA>& previous, std::size_t limit);
 
     json::OrderedJson toJson() const;
     // All four keys required; throws json::DecodeError.

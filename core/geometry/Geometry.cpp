@@ -16,31 +16,31 @@ json::OrderedJson Point::toJson() const
 Point Point::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "Point");
-    return {r.required<double>("x"), r.required<double>("y")};
+    return { r.required<double>("x"), r.required<double>("y") };
 }
 
 Rect Rect::spanning(Point a, Point b)
 {
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
+    return { std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y) };
 }
 
 Rect Rect::unioned(const Rect& other) const
 {
     const double ux = std::min(x, other.x);
     const double uy = std::min(y, other.y);
-    return {ux, uy, std::max(maxX(), other.maxX()) - ux, std::max(maxY(), other.maxY()) - uy};
+    return { ux, uy, std::max(maxX(), other.maxX()) - ux, std::max(maxY(), other.maxY()) - uy };
 }
 
 Rect Rect::insetBy(double dx, double dy) const
 {
-    return {x + dx, y + dy, width - 2 * dx, height - 2 * dy};
+    return { x + dx, y + dy, width - 2 * dx, height - 2 * dy };
 }
 
 Rect Rect::integral() const
 {
     const double left = std::floor(x);
     const double top = std::floor(y);
-    return {left, top, std::ceil(x + width) - left, std::ceil(y + height) - top};
+    return { left, top, std::ceil(x + width) - left, std::ceil(y + height) - top };
 }
 
 bool Rect::contains(Point p, double tolerance) const
@@ -66,8 +66,8 @@ json::OrderedJson Rect::toJson() const
 Rect Rect::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "Rect");
-    return {r.required<double>("x"), r.required<double>("y"), r.required<double>("width"),
-            r.required<double>("height")};
+    return { r.required<double>("x"), r.required<double>("y"), r.required<double>("width"),
+        r.required<double>("height") };
 }
 
 } // namespace zorv

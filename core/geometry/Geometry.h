@@ -49,11 +49,10 @@ struct Rect {
 
 } // namespace zorv
 
-template <>
-struct std::hash<zorv::Point> {
+template <> struct std::hash<zorv::Point> {
     std::size_t operator()(const zorv::Point& p) const noexcept
     {
-        const std::size_t hx = std::hash<double>{}(p.x);
-        return hx ^ (std::hash<double>{}(p.y) + 0x9e3779b97f4a7c15ull + (hx << 6) + (hx >> 2));
+        const std::size_t hx = std::hash<double> {}(p.x);
+        return hx ^ (std::hash<double> {}(p.y) + 0x9e3779b97f4a7c15ull + (hx << 6) + (hx >> 2));
     }
 };

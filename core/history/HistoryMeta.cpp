@@ -114,9 +114,9 @@ HistoryMeta HistoryMeta::fromJson(const json::Json& value)
 Expected<std::string, std::string> HistoryMeta::encoded() const
 {
     try {
-        return json::write(toJson(), {.pretty = true, .sortedKeys = true});
+        return json::write(toJson(), { .pretty = true, .sortedKeys = true });
     } catch (const json::EncodeError& error) {
-        return Unexpected{std::string(error.what())};
+        return Unexpected { std::string(error.what()) };
     }
 }
 

@@ -19,16 +19,16 @@ namespace zorv {
 // One capture of the history: its "meta.json", also embedded in project files. The sizes
 // and the canvas come from files: check them with CanvasLimits before allocating for them.
 struct HistoryMeta {
-    std::string id{};
-    Date createdAt{};
+    std::string id {};
+    Date createdAt {};
     double scale = 1;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
-    std::vector<Annotation> annotations{};
-    std::optional<Rect> canvas{};
-    std::optional<CanvasBackground> background{};
-    std::optional<Presentation> presentation{};
-    std::optional<std::string> recognizedText{};
+    std::vector<Annotation> annotations {};
+    std::optional<Rect> canvas {};
+    std::optional<CanvasBackground> background {};
+    std::optional<Presentation> presentation {};
+    std::optional<std::string> recognizedText {};
 
     bool operator==(const HistoryMeta&) const = default;
 

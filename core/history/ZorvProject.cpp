@@ -6,7 +6,9 @@
 namespace zorv {
 
 ZorvProject::ZorvProject(HistoryMeta meta, std::string imagePNG)
-    : version(currentVersion), meta(std::move(meta)), imagePNG(std::move(imagePNG))
+    : version(currentVersion)
+    , meta(std::move(meta))
+    , imagePNG(std::move(imagePNG))
 {
 }
 
@@ -22,9 +24,9 @@ json::OrderedJson ZorvProject::toJson() const
 Expected<std::string, std::string> ZorvProject::encoded() const
 {
     try {
-        return json::write(toJson(), {.pretty = false, .sortedKeys = true});
+        return json::write(toJson(), { .pretty = false, .sortedKeys = true });
     } catch (const json::EncodeError& error) {
-        return Unexpected{std::string(error.what())};
+        return Unexpected { std::string(error.what()) };
     }
 }
 
@@ -32,7 +34,7 @@ Expected<ZorvProject, ZorvProject::Failure> ZorvProject::decode(std::string_view
 {
     const auto parsed = json::parse(bytes);
     if (!parsed)
-        return Unexpected{Failure{std::string(json::kNotJson)}};
+        return Unexpected { Failure { std::string(json::kNotJson) } };
     ZorvProject project;
     try {
         const json::ObjectReader object(*parsed, "project");
@@ -43,12 +45,12 @@ Expected<ZorvProject, ZorvProject::Failure> ZorvProject::decode(std::string_view
             throw json::DecodeError("Encountered Data is not valid Base64.");
         project.imagePNG = std::move(*image);
     } catch (const json::DecodeError& error) {
-        return Unexpected{Failure{std::string(error.what())}};
+        return Unexpected { Failure { std::string(error.what()) } };
     } catch (const json::Json::exception& error) {
-        return Unexpected{Failure{std::string(error.what())}};
+        return Unexpected { Failure { std::string(error.what()) } };
     }
     if (project.version > currentVersion)
-        return Unexpected{Failure{ReadError{project.version}}};
+        return Unexpected { Failure { ReadError { project.version } } };
     return project;
 }
 

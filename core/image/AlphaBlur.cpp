@@ -36,8 +36,9 @@ void forEachRange(int count, int chunk, ThreadPool* pool, const std::function<vo
 // while windows stay below 65536 pixels, which the sigma bound keeps them.
 struct Divider {
     explicit Divider(int window)
-        : half(static_cast<std::uint64_t>(window / 2)),
-          factor(((std::uint64_t{1} << 40) + static_cast<std::uint64_t>(window) - 1) / static_cast<std::uint64_t>(window))
+        : half(static_cast<std::uint64_t>(window / 2))
+        , factor(((std::uint64_t { 1 } << 40) + static_cast<std::uint64_t>(window) - 1)
+              / static_cast<std::uint64_t>(window))
     {
     }
     std::uint8_t operator()(std::uint32_t sum) const
@@ -66,8 +67,8 @@ void boxRow(const std::uint8_t* in, std::uint8_t* out, int length, int radius)
 
 // One box pass down the columns x0 … x1 - 1, zero beyond the top and bottom; the running sums of
 // a band of columns walk down the rows together, so every read is along a row.
-void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrdiff_t stride, int x0, int x1,
-                int radius)
+void boxColumns(
+    const std::uint8_t* in, std::uint8_t* out, int height, std::ptrdiff_t stride, int x0, int x1, int radius)
 {
     const Divider divide(2 * radius + 1);
     const int columns = x1 - x0;
@@ -96,8 +97,8 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int height, std::ptrd
 
 } // namespace
 
-void AlphaBlur::gaussian(std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma,
-                         ThreadPool* pool)
+void AlphaBlur::gaussian(
+    std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma, ThreadPool* pool)
 {
     if (!(sigma >= 0.5) || width < 1 || height < 1 || !plane)
         return;

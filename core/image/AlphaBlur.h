@@ -16,8 +16,8 @@ struct AlphaBlur {
     // Blurs `height` rows of `width` bytes, `stride` bytes apart, in place. A sigma below 0.5 (or
     // not a number) leaves the plane as it is. With a pool, rows and column bands are shared
     // among its threads; the result is the same either way.
-    static void gaussian(std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma,
-                         ThreadPool* pool = nullptr);
+    static void gaussian(
+        std::uint8_t* plane, int width, int height, std::ptrdiff_t stride, double sigma, ThreadPool* pool = nullptr);
 
     // How many plane pixels one pixel of a reduced plane stands for, so that a blur of sigma
     // keeps about `sigmaPixels` reduced pixels per sigma: 1 for small blurs.

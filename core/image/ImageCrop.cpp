@@ -18,7 +18,7 @@ PixelRect intersection(const PixelRect& a, const PixelRect& b)
     if (right <= left || bottom <= top)
         return {};
     return { static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-             static_cast<int>(bottom - top) };
+        static_cast<int>(bottom - top) };
 }
 
 std::optional<RgbaImage> crop(const RgbaImage& image, const PixelRect& rect)

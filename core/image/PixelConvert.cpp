@@ -4,8 +4,8 @@
 
 namespace zorv {
 
-void convertFrameRows(const std::uint8_t* frame, std::size_t stride, int width, int height, FrameByteOrder order,
-                      std::uint8_t* rgba)
+void convertFrameRows(
+    const std::uint8_t* frame, std::size_t stride, int width, int height, FrameByteOrder order, std::uint8_t* rgba)
 {
     const std::size_t count = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
@@ -30,8 +30,8 @@ void convertFrameRows(const std::uint8_t* frame, std::size_t stride, int width, 
     }
 }
 
-RgbaImage rgbaFromFrame(std::span<const std::uint8_t> frame, std::size_t stride, int width, int height,
-                        FrameByteOrder order)
+RgbaImage rgbaFromFrame(
+    std::span<const std::uint8_t> frame, std::size_t stride, int width, int height, FrameByteOrder order)
 {
     if (width < 1 || height < 1)
         return {};

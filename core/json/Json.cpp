@@ -79,7 +79,8 @@ std::string readString(const Json& value, std::string_view context)
     return value.get<std::string>();
 }
 
-ObjectReader::ObjectReader(const Json& value, std::string_view context) : object_(value)
+ObjectReader::ObjectReader(const Json& value, std::string_view context)
+    : object_(value)
 {
     if (!value.is_object())
         typeMismatch(context, "an object");

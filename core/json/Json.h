@@ -37,21 +37,24 @@ int readInt(const Json& value, std::string_view context);
 double readDouble(const Json& value, std::string_view context); // also refuses non-finite
 std::string readString(const Json& value, std::string_view context);
 
-template <class T>
-T read(const Json& value, std::string_view context);
-template <>
-inline bool read<bool>(const Json& value, std::string_view context) { return readBool(value, context); }
-template <>
-inline int read<int>(const Json& value, std::string_view context) { return readInt(value, context); }
-template <>
-inline std::int64_t read<std::int64_t>(const Json& value, std::string_view context)
+template <class T> T read(const Json& value, std::string_view context);
+template <> inline bool read<bool>(const Json& value, std::string_view context)
+{
+    return readBool(value, context);
+}
+template <> inline int read<int>(const Json& value, std::string_view context)
+{
+    return readInt(value, context);
+}
+template <> inline std::int64_t read<std::int64_t>(const Json& value, std::string_view context)
 {
     return readInt64(value, context);
 }
-template <>
-inline double read<double>(const Json& value, std::string_view context) { return readDouble(value, context); }
-template <>
-inline std::string read<std::string>(const Json& value, std::string_view context)
+template <> inline double read<double>(const Json& value, std::string_view context)
+{
+    return readDouble(value, context);
+}
+template <> inline std::string read<std::string>(const Json& value, std::string_view context)
 {
     return readString(value, context);
 }
@@ -69,21 +72,15 @@ public:
     // The member, or DecodeError when missing or null.
     const Json& require(std::string_view key) const;
 
-    template <class T>
-    T required(std::string_view key) const
-    {
-        return read<T>(require(key), key);
-    }
-    template <class T>
-    std::optional<T> optional(std::string_view key) const
+    template <class T> T required(std::string_view key) const { return read<T>(require(key), key); }
+    template <class T> std::optional<T> optional(std::string_view key) const
     {
         const Json* member = find(key);
         if (!member)
             return std::nullopt;
         return read<T>(*member, key);
     }
-    template <class T>
-    T orDefault(std::string_view key, T fallback) const
+    template <class T> T orDefault(std::string_view key, T fallback) const
     {
         const Json* member = find(key);
         return member ? read<T>(*member, key) : std::move(fallback);
@@ -101,24 +98,22 @@ const Json& requireArray(const Json& value, std::string_view context);
 inline constexpr const char* kNotJson = "The given data was not valid JSON.";
 
 // Parses the text and reads it with T::fromJson; the error text says what was wrong.
-template <class T>
-Expected<T, std::string> decodeDocument(std::string_view text)
+template <class T> Expected<T, std::string> decodeDocument(std::string_view text)
 {
     const std::optional<Json> parsed = parse(text);
     if (!parsed)
-        return Unexpected{std::string(kNotJson)};
+        return Unexpected { std::string(kNotJson) };
     try {
         return T::fromJson(*parsed);
     } catch (const DecodeError& error) {
-        return Unexpected{std::string(error.what())};
+        return Unexpected { std::string(error.what()) };
     } catch (const Json::exception& error) {
-        return Unexpected{std::string(error.what())};
+        return Unexpected { std::string(error.what()) };
     }
 }
 
 // [item.toJson(), …]
-template <class T>
-OrderedJson arrayOf(const std::vector<T>& items)
+template <class T> OrderedJson arrayOf(const std::vector<T>& items)
 {
     OrderedJson out = OrderedJson::array();
     for (const T& item : items)
@@ -127,8 +122,7 @@ OrderedJson arrayOf(const std::vector<T>& items)
 }
 
 // Every element read with T::fromJson; DecodeError unless the value is an array.
-template <class T>
-std::vector<T> readArray(const Json& value, std::string_view context)
+template <class T> std::vector<T> readArray(const Json& value, std::string_view context)
 {
     const Json& array = requireArray(value, context);
     std::vector<T> out;

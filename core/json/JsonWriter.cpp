@@ -28,13 +28,27 @@ void writeString(std::string& out, std::string_view s)
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 static const char hex[] = "0123456789abcdef";
@@ -52,21 +66,42 @@ void writeString(std::string& out, std::string_view s)
 
 class Writer {
 public:
-    Writer(std::string& out, WriteOptions options) : out_(out), options_(options) {}
+    Writer(std::string& out, WriteOptions options)
+        : out_(out)
+        , options_(options)
+    {
+    }
 
     void value(const OrderedJson& v, int depth)
     {
         switch (v.type()) {
-        case OrderedJson::value_t::null: out_ += "null"; break;
-        case OrderedJson::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; break;
-        case OrderedJson::value_t::number_integer: out_ += std::to_string(v.get<std::int64_t>()); break;
-        case OrderedJson::value_t::number_unsigned: out_ += std::to_string(v.get<std::uint64_t>()); break;
-        case OrderedJson::value_t::number_float: out_ += formatNumber(v.get<double>()); break;
-        case OrderedJson::value_t::string: writeString(out_, v.get_ref<const std::string&>()); break;
-        case OrderedJson::value_t::array: array(v, depth); break;
-        case OrderedJson::value_t::object: object(v, depth); break;
+        case OrderedJson::value_t::null:
+            out_ += "null";
+            break;
+        case OrderedJson::value_t::boolean:
+            out_ += v.get<bool>() ? "true" : "false";
+            break;
+        case OrderedJson::value_t::number_integer:
+            out_ += std::to_string(v.get<std::int64_t>());
+            break;
+        case OrderedJson::value_t::number_unsigned:
+            out_ += std::to_string(v.get<std::uint64_t>());
+            break;
+        case OrderedJson::value_t::number_float:
+            out_ += formatNumber(v.get<double>());
+            break;
+        case OrderedJson::value_t::string:
+            writeString(out_, v.get_ref<const std::string&>());
+            break;
+        case OrderedJson::value_t::array:
+            array(v, depth);
+            break;
+        case OrderedJson::value_t::object:
+            object(v, depth);
+            break;
         case OrderedJson::value_t::binary:
-        case OrderedJson::value_t::discarded: throw EncodeError("Binary and discarded values cannot be written as JSON.");
+        case OrderedJson::value_t::discarded:
+            throw EncodeError("Binary and discarded values cannot be written as JSON.");
         }
     }
 
@@ -109,8 +144,8 @@ private:
         for (auto it = v.begin(); it != v.end(); ++it)
             members.emplace_back(&it.key(), &it.value());
         if (options_.sortedKeys)
-            std::stable_sort(members.begin(), members.end(),
-                             [](const auto& a, const auto& b) { return *a.first < *b.first; });
+            std::stable_sort(
+                members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
         out_ += '{';
         bool first = true;
         for (const auto& [key, member] : members) {

@@ -28,8 +28,8 @@ const Json& TaggedCase::unnamed() const
     return ObjectReader(*payload, name).require("_0");
 }
 
-TaggedCase readTaggedCase(const Json& value, std::initializer_list<std::string_view> knownCases,
-                          std::string_view context)
+TaggedCase readTaggedCase(
+    const Json& value, std::initializer_list<std::string_view> knownCases, std::string_view context)
 {
     ObjectReader object(value, context);
     const Json* found = nullptr;
@@ -48,7 +48,7 @@ TaggedCase readTaggedCase(const Json& value, std::initializer_list<std::string_v
         throw DecodeError(kInvalidCaseKeyCount);
     if (!found->is_object())
         throw DecodeError("Expected an object for the case \"" + name + "\".");
-    return {name, found};
+    return { name, found };
 }
 
 } // namespace zorv::json

@@ -20,7 +20,7 @@ OrderedJson taggedCase(std::string_view caseName, OrderedJson payload);
 OrderedJson taggedCaseObject(std::string_view caseName, OrderedJson payloadObject);
 
 struct TaggedCase {
-    std::string name;  // one of the known case names
+    std::string name; // one of the known case names
     const Json* payload; // the object under the case key
     // The unnamed payload "_0"; DecodeError when it is missing.
     const Json& unnamed() const;
@@ -29,8 +29,8 @@ struct TaggedCase {
 // Reads a tagged variant: keys that name no known case are ignored, exactly one known case
 // key must be present, else DecodeError "Invalid number of keys found, expected one.".
 // The value under the case key must be an object.
-TaggedCase readTaggedCase(const Json& value, std::initializer_list<std::string_view> knownCases,
-                          std::string_view context = "value");
+TaggedCase readTaggedCase(
+    const Json& value, std::initializer_list<std::string_view> knownCases, std::string_view context = "value");
 
 inline constexpr const char* kInvalidCaseKeyCount = "Invalid number of keys found, expected one.";
 

@@ -6,8 +6,8 @@ namespace zorv {
 
 namespace {
 
-const std::initializer_list<std::string_view> kBackdropCases = {
-    "gradient", "solid", "transparent", "custom", "abstract", "wallpaper", "shader"};
+const std::initializer_list<std::string_view> kBackdropCases
+    = { "gradient", "solid", "transparent", "custom", "abstract", "wallpaper", "shader" };
 
 } // namespace
 
@@ -25,7 +25,7 @@ json::OrderedJson Presentation::Backdrop::toJson() const
             return json::taggedCase("shader", c.background.toJson());
         }
     };
-    return std::visit(Writer{}, value);
+    return std::visit(Writer {}, value);
 }
 
 Presentation::Backdrop Presentation::Backdrop::fromJson(const json::Json& value)
@@ -64,17 +64,17 @@ json::OrderedJson Presentation::Aspect::toJson() const
 Presentation::Aspect Presentation::Aspect::fromJson(const json::Json& value)
 {
     json::ObjectReader reader(value, "aspect");
-    return {reader.required<std::string>("name"), reader.required<double>("width"), reader.required<double>("height"),
-            reader.optional<std::int64_t>("exactWidth"), reader.optional<std::int64_t>("exactHeight")};
+    return { reader.required<std::string>("name"), reader.required<double>("width"), reader.required<double>("height"),
+        reader.optional<std::int64_t>("exactWidth"), reader.optional<std::int64_t>("exactHeight") };
 }
 
 const std::vector<Presentation::Aspect>& Presentation::aspects()
 {
     static const std::vector<Aspect> shapes = {
-        {"16:9", 16, 9, std::nullopt, std::nullopt},
-        {"4:3", 4, 3, std::nullopt, std::nullopt},
-        {"1:1", 1, 1, std::nullopt, std::nullopt},
-        {"Dribbble 1600×1200", 4, 3, 1600, 1200},
+        { "16:9", 16, 9, std::nullopt, std::nullopt },
+        { "4:3", 4, 3, std::nullopt, std::nullopt },
+        { "1:1", 1, 1, std::nullopt, std::nullopt },
+        { "Dribbble 1600×1200", 4, 3, 1600, 1200 },
     };
     return shapes;
 }
@@ -135,8 +135,7 @@ std::string_view rawValue(Presentation::Frame frame)
     return "none";
 }
 
-template <>
-std::optional<Presentation::Frame> fromRaw<Presentation::Frame>(std::string_view raw)
+template <> std::optional<Presentation::Frame> fromRaw<Presentation::Frame>(std::string_view raw)
 {
     for (const auto frame : kAllPresentationFrames) {
         if (rawValue(frame) == raw)

@@ -59,13 +59,13 @@ struct Presentation {
 
         bool operator==(const Backdrop&) const = default;
 
-        static Backdrop gradient(std::int64_t index) { return {Gradient{index}}; }
-        static Backdrop solid(RGBA color) { return {Solid{color}}; }
-        static Backdrop transparent() { return {Transparent{}}; }
-        static Backdrop custom(std::string id) { return {Custom{std::move(id)}}; }
-        static Backdrop abstract(std::int64_t index) { return {Abstract{index}}; }
-        static Backdrop wallpaper() { return {Wallpaper{}}; }
-        static Backdrop shader(ShaderBackground background) { return {Shader{std::move(background)}}; }
+        static Backdrop gradient(std::int64_t index) { return { Gradient { index } }; }
+        static Backdrop solid(RGBA color) { return { Solid { color } }; }
+        static Backdrop transparent() { return { Transparent {} }; }
+        static Backdrop custom(std::string id) { return { Custom { std::move(id) } }; }
+        static Backdrop abstract(std::int64_t index) { return { Abstract { index } }; }
+        static Backdrop wallpaper() { return { Wallpaper {} }; }
+        static Backdrop shader(ShaderBackground background) { return { Shader { std::move(background) } }; }
 
         // Resolution against the user's library; total: every backdrop resolves.
         BackgroundFill fill(const BackgroundLibrary& library) const;
@@ -119,12 +119,10 @@ struct Presentation {
     static Presentation fromJson(const json::Json& value);
 };
 
-inline constexpr Presentation::Frame kAllPresentationFrames[] = {
-    Presentation::Frame::none, Presentation::Frame::browserLight, Presentation::Frame::browserDark,
-    Presentation::Frame::window};
+inline constexpr Presentation::Frame kAllPresentationFrames[] = { Presentation::Frame::none,
+    Presentation::Frame::browserLight, Presentation::Frame::browserDark, Presentation::Frame::window };
 std::string_view rawValue(Presentation::Frame frame);
-template <>
-std::optional<Presentation::Frame> fromRaw<Presentation::Frame>(std::string_view raw);
+template <> std::optional<Presentation::Frame> fromRaw<Presentation::Frame>(std::string_view raw);
 // How the inspectors name a frame.
 std::string_view label(Presentation::Frame frame);
 // Height in points of the bar the frame adds above the image.

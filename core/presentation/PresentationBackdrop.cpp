@@ -49,7 +49,7 @@ BackgroundFill Presentation::Backdrop::fill(const BackgroundLibrary& library) co
         }
         BackgroundFill operator()(const Shader& c) const { return BackgroundFill::shader(c.background.clamped()); }
     };
-    return std::visit(Resolver{library}, value);
+    return std::visit(Resolver { library }, value);
 }
 
 bool Presentation::Backdrop::isImage(const BackgroundLibrary& library) const
@@ -80,7 +80,7 @@ std::string Presentation::Backdrop::name(const BackgroundLibrary& library) const
         std::string operator()(const Wallpaper&) const { return "Desktop wallpaper"; }
         std::string operator()(const Shader& c) const { return std::string(label(c.background.kind)); }
     };
-    return std::visit(Namer{library}, value);
+    return std::visit(Namer { library }, value);
 }
 
 } // namespace zorv

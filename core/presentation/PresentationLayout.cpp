@@ -21,15 +21,15 @@ std::pair<double, double> limitedExactSize(std::int64_t exactWidth, std::int64_t
     const auto height = static_cast<double>(exactHeight);
     const double longer = std::max(width, height);
     if (longer <= PresentationLayout::kMaxExactSide)
-        return {width, height};
+        return { width, height };
     const double factor = PresentationLayout::kMaxExactSide / longer;
-    return {std::max(1.0, std::round(width * factor)), std::max(1.0, std::round(height * factor))};
+    return { std::max(1.0, std::round(width * factor)), std::max(1.0, std::round(height * factor)) };
 }
 
 } // namespace
 
-PresentationLayout PresentationLayout::compute(double pixelWidth, double pixelHeight, double scale,
-                                               const Presentation& presentation)
+PresentationLayout PresentationLayout::compute(
+    double pixelWidth, double pixelHeight, double scale, const Presentation& presentation)
 {
     double w = pixelWidth;
     double h = pixelHeight;
@@ -75,7 +75,7 @@ PresentationLayout PresentationLayout::compute(double pixelWidth, double pixelHe
         canvasHeight = exactHeight;
     }
 
-    return {canvasWidth, canvasHeight, {x, windowY, w, windowHeight}, {x, imageY, w, h}, s};
+    return { canvasWidth, canvasHeight, { x, windowY, w, windowHeight }, { x, imageY, w, h }, s };
 }
 
 } // namespace zorv

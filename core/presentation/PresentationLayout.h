@@ -24,8 +24,8 @@ struct PresentationLayout {
     static constexpr double kMaxAspectRatio = 16;
 
     // Callers pass a positive capture size in pixels and a positive scale (pixels per point).
-    static PresentationLayout compute(double pixelWidth, double pixelHeight, double scale,
-                                      const Presentation& presentation);
+    static PresentationLayout compute(
+        double pixelWidth, double pixelHeight, double scale, const Presentation& presentation);
 };
 
 } // namespace zorv

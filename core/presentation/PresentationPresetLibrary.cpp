@@ -12,15 +12,15 @@ namespace {
 bool isBuiltIn(const PresentationPreset& preset)
 {
     const auto& catalog = PresentationPreset::catalog();
-    return std::any_of(catalog.begin(), catalog.end(),
-                       [&preset](const CatalogPreset& entry) { return entry.preset == preset; });
+    return std::any_of(
+        catalog.begin(), catalog.end(), [&preset](const CatalogPreset& entry) { return entry.preset == preset; });
 }
 
 bool looksBuiltIn(const Presentation& look)
 {
     const auto& catalog = PresentationPreset::catalog();
-    return std::any_of(catalog.begin(), catalog.end(),
-                       [&look](const CatalogPreset& entry) { return entry.preset.matches(look); });
+    return std::any_of(
+        catalog.begin(), catalog.end(), [&look](const CatalogPreset& entry) { return entry.preset.matches(look); });
 }
 
 } // namespace
@@ -32,18 +32,18 @@ PresentationPresetLibrary::Loaded PresentationPresetLibrary::loadReporting(
     out.stored = readStored(data, out.library, isBuiltIn);
     // A stored library, even an empty one, means the migration already happened.
     if (out.stored != Stored::library && legacyDefault && !looksBuiltIn(*legacyDefault))
-        out.library.presets.push_back({"My default", *legacyDefault});
+        out.library.presets.push_back({ "My default", *legacyDefault });
     return out;
 }
 
-PresentationPresetLibrary PresentationPresetLibrary::load(const std::optional<std::string_view>& data,
-                                                          const std::optional<Presentation>& legacyDefault)
+PresentationPresetLibrary PresentationPresetLibrary::load(
+    const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault)
 {
     return loadReporting(data, legacyDefault).library;
 }
 
-std::optional<Presentation> PresentationPresetLibrary::formerDefault(const std::optional<std::string_view>& data,
-                                                                     const std::optional<Presentation>& legacyDefault)
+std::optional<Presentation> PresentationPresetLibrary::formerDefault(
+    const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault)
 {
     if (data) {
         if (const auto decoded = decode(*data)) {
@@ -78,7 +78,10 @@ PresentationPresetLibrary PresentationPresetLibrary::fromJson(const json::Json& 
     return library;
 }
 
-std::optional<std::string> PresentationPresetLibrary::encoded() const { return json::tryWrite(toJson()); }
+std::optional<std::string> PresentationPresetLibrary::encoded() const
+{
+    return json::tryWrite(toJson());
+}
 
 Expected<PresentationPresetLibrary, std::string> PresentationPresetLibrary::decode(std::string_view bytes)
 {

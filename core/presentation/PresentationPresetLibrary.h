@@ -24,14 +24,14 @@ struct PresentationPresetLibrary : PresetList<PresentationPreset, Presentation, 
 
     // Presets that repeat a built-in look are dropped; when no library is stored, a legacy
     // default look that is not built in becomes "My default". Never fails.
-    static Loaded loadReporting(const std::optional<std::string_view>& data,
-                                const std::optional<Presentation>& legacyDefault);
-    static PresentationPresetLibrary load(const std::optional<std::string_view>& data,
-                                          const std::optional<Presentation>& legacyDefault);
+    static Loaded loadReporting(
+        const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault);
+    static PresentationPresetLibrary load(
+        const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault);
     // The old default look: the stored library's defaultIndex (0 when absent), or the legacy
     // look when no library decodes.
-    static std::optional<Presentation> formerDefault(const std::optional<std::string_view>& data,
-                                                     const std::optional<Presentation>& legacyDefault);
+    static std::optional<Presentation> formerDefault(
+        const std::optional<std::string_view>& data, const std::optional<Presentation>& legacyDefault);
 
     // Compact, keys in writing order; nothing when a number is not finite.
     std::optional<std::string> encoded() const;

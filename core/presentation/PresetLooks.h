@@ -14,8 +14,7 @@ std::optional<Presentation::Aspect> aspectNamed(std::string_view name);
 
 // A look with an empty address; `aspect` names a built-in shape ("" for none).
 Presentation look(Presentation::Backdrop backdrop, double padding, double cornerRadius, double shadow,
-                  std::string_view aspect, Presentation::Frame frame,
-                  BackgroundTexture texture = BackgroundTexture::none,
-                  BackgroundImageOptions imageOptions = BackgroundImageOptions::defaultValue());
+    std::string_view aspect, Presentation::Frame frame, BackgroundTexture texture = BackgroundTexture::none,
+    BackgroundImageOptions imageOptions = BackgroundImageOptions::defaultValue());
 
 } // namespace zorv::presets

@@ -5,7 +5,7 @@
 namespace zorv::AutoZoom {
 
 std::vector<ZoomSegment> segments(const std::vector<CursorTrack::Click>& clicks, double duration, double scale,
-                                  double lead, double hold, double mergeGap, double minLength)
+    double lead, double hold, double mergeGap, double minLength)
 {
     std::vector<double> times;
     times.reserve(clicks.size());
@@ -34,7 +34,7 @@ std::vector<ZoomSegment> segments(const std::vector<CursorTrack::Click>& clicks,
             continue;
         }
         if (start < end)
-            result.push_back(ZoomSegment{Uuid::generate(), start, end, scale, std::nullopt, std::nullopt});
+            result.push_back(ZoomSegment { Uuid::generate(), start, end, scale, std::nullopt, std::nullopt });
     }
     return result;
 }

@@ -14,7 +14,7 @@ namespace AutoZoom {
 // Only the click times are used; clicks outside 0…duration are ignored. The result is ordered
 // by start, free of overlaps, each segment with a fresh id, `scale` and no focus.
 std::vector<ZoomSegment> segments(const std::vector<CursorTrack::Click>& clicks, double duration, double scale,
-                                  double lead, double hold, double mergeGap, double minLength);
+    double lead, double hold, double mergeGap, double minLength);
 
 } // namespace AutoZoom
 

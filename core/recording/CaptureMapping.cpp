@@ -2,13 +2,16 @@
 
 namespace zorv {
 
-double CaptureMapping::scale() const { return area.width > 0 ? videoWidth / area.width : 1; }
+double CaptureMapping::scale() const
+{
+    return area.width > 0 ? videoWidth / area.width : 1;
+}
 
 Point CaptureMapping::videoPoint(double x, double y) const
 {
     const double sx = area.width > 0 ? videoWidth / area.width : 1;
     const double sy = area.height > 0 ? videoHeight / area.height : 1;
-    return {(x - area.x) * sx, (y - area.y) * sy};
+    return { (x - area.x) * sx, (y - area.y) * sy };
 }
 
 } // namespace zorv

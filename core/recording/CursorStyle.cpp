@@ -4,7 +4,10 @@
 
 namespace zorv {
 
-double CursorStyle::sigma() const { return smoothing >= 0 ? std::min(smoothing, 1.0) * 0.25 : 0; }
+double CursorStyle::sigma() const
+{
+    return smoothing >= 0 ? std::min(smoothing, 1.0) * 0.25 : 0;
+}
 
 json::OrderedJson CursorStyle::toJson() const
 {

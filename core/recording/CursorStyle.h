@@ -8,8 +8,8 @@ namespace zorv {
 struct CursorStyle {
     bool show = true;
     bool clicks = true;
-    double size = 1.0;      // scale factor of the drawn pointer; the editor offers 1…3
-    double smoothing = 0;   // 0…1 in the editor; never clamped when stored
+    double size = 1.0; // scale factor of the drawn pointer; the editor offers 1…3
+    double smoothing = 0; // 0…1 in the editor; never clamped when stored
     bool hideWhenIdle = false;
 
     bool operator==(const CursorStyle&) const = default;

@@ -10,15 +10,13 @@ namespace {
 
 // The last index i in [0, count - 2] whose time is <= t, for ascending times and at least two
 // items. Out-of-order times (or a NaN t) give an arbitrary index, but always one inside the list.
-template <class T>
-std::size_t lastAtOrBefore(const std::vector<T>& items, double t)
+template <class T> std::size_t lastAtOrBefore(const std::vector<T>& items, double t)
 {
     if (items.size() < 2)
         return 0;
     const auto end = items.end() - 1;
-    const auto it = std::upper_bound(items.begin() + 1, end, t, [](double value, const T& item) {
-        return value < item.t;
-    });
+    const auto it
+        = std::upper_bound(items.begin() + 1, end, t, [](double value, const T& item) { return value < item.t; });
     return static_cast<std::size_t>(it - items.begin()) - 1;
 }
 
@@ -36,7 +34,7 @@ json::OrderedJson CursorTrack::Sample::toJson() const
 CursorTrack::Sample CursorTrack::Sample::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "sample");
-    return {r.required<double>("t"), r.required<double>("x"), r.required<double>("y")};
+    return { r.required<double>("t"), r.required<double>("x"), r.required<double>("y") };
 }
 
 json::OrderedJson CursorTrack::Click::toJson() const
@@ -51,7 +49,7 @@ json::OrderedJson CursorTrack::Click::toJson() const
 CursorTrack::Click CursorTrack::Click::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "click");
-    return {r.required<double>("t"), r.required<double>("x"), r.required<double>("y")};
+    return { r.required<double>("t"), r.required<double>("x"), r.required<double>("y") };
 }
 
 json::OrderedJson CursorTrack::Shape::toJson() const
@@ -67,8 +65,8 @@ json::OrderedJson CursorTrack::Shape::toJson() const
 CursorTrack::Shape CursorTrack::Shape::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "shape");
-    return {r.required<double>("width"), r.required<double>("height"), r.required<double>("hotspotX"),
-            r.required<double>("hotspotY")};
+    return { r.required<double>("width"), r.required<double>("height"), r.required<double>("hotspotX"),
+        r.required<double>("hotspotY") };
 }
 
 json::OrderedJson CursorTrack::ShapeChange::toJson() const
@@ -82,7 +80,7 @@ json::OrderedJson CursorTrack::ShapeChange::toJson() const
 CursorTrack::ShapeChange CursorTrack::ShapeChange::fromJson(const json::Json& value)
 {
     json::ObjectReader r(value, "shapeChange");
-    return {r.required<double>("t"), r.required<std::int64_t>("shape")};
+    return { r.required<double>("t"), r.required<std::int64_t>("shape") };
 }
 
 std::optional<CursorTrack::Position> CursorTrack::position(double t) const
@@ -92,14 +90,14 @@ std::optional<CursorTrack::Position> CursorTrack::position(double t) const
     const Sample& first = samples.front();
     const Sample& last = samples.back();
     if (samples.size() == 1 || t <= first.t)
-        return Position{first.x, first.y};
+        return Position { first.x, first.y };
     if (t >= last.t)
-        return Position{last.x, last.y};
+        return Position { last.x, last.y };
     const std::size_t i = lastAtOrBefore(samples, t);
     const Sample& a = samples[i];
     const Sample& b = samples[i + 1];
     const double fraction = a.t < b.t ? (t - a.t) / (b.t - a.t) : 0;
-    return Position{a.x + (b.x - a.x) * fraction, a.y + (b.y - a.y) * fraction};
+    return Position { a.x + (b.x - a.x) * fraction, a.y + (b.y - a.y) * fraction };
 }
 
 std::optional<std::int64_t> CursorTrack::shape(double t) const
@@ -161,7 +159,10 @@ CursorTrack CursorTrack::fromJson(const json::Json& value)
     return track;
 }
 
-std::optional<std::string> CursorTrack::encoded() const { return recording_json::encode(toJson()); }
+std::optional<std::string> CursorTrack::encoded() const
+{
+    return recording_json::encode(toJson());
+}
 
 Expected<CursorTrack, std::string> CursorTrack::decode(std::string_view text)
 {

@@ -14,7 +14,7 @@ void CursorTrackBuilder::changeShape(double host, int shape)
 {
     if (!shapeChanges.empty() && shapeChanges.back().shape == shape)
         return;
-    shapeChanges.push_back({host, shape});
+    shapeChanges.push_back({ host, shape });
 }
 
 CursorTrack CursorTrackBuilder::build(const RecordingTimeline& timeline, double scale) const
@@ -27,11 +27,10 @@ CursorTrack CursorTrackBuilder::build(const RecordingTimeline& timeline, double 
     live.reserve(samples.size());
     for (const HostPoint& p : samples) {
         if (const auto t = timeline.videoTime(p.host))
-            live.push_back({std::max(*t, 0.0), p.x, p.y});
+            live.push_back({ std::max(*t, 0.0), p.x, p.y });
     }
-    const auto samePlace = [](const CursorTrack::Sample& a, const CursorTrack::Sample& b) {
-        return a.x == b.x && a.y == b.y;
-    };
+    const auto samePlace
+        = [](const CursorTrack::Sample& a, const CursorTrack::Sample& b) { return a.x == b.x && a.y == b.y; };
     for (std::size_t i = 0; i < live.size(); ++i) {
         const CursorTrack::Sample& s = live[i];
         if (i == 0) {
@@ -46,18 +45,18 @@ CursorTrack CursorTrackBuilder::build(const RecordingTimeline& timeline, double 
 
     for (const HostPoint& c : clicks) {
         if (const auto t = timeline.videoTime(c.host))
-            track.clicks.push_back({std::max(*t, 0.0), c.x, c.y});
+            track.clicks.push_back({ std::max(*t, 0.0), c.x, c.y });
     }
 
     track.shapeChanges.reserve(shapeChanges.size());
     for (const HostShapeChange& change : shapeChanges) {
         double host = change.host;
         const auto pause = std::find_if(timeline.pauses.begin(), timeline.pauses.end(),
-                                        [host](const RecordingTimeline::Pause& p) { return p.contains(host); });
+            [host](const RecordingTimeline::Pause& p) { return p.contains(host); });
         // The new image shows from the moment recording resumed.
         if (pause != timeline.pauses.end())
             host = pause->upper + 0.000001;
-        track.shapeChanges.push_back({std::max(timeline.videoTime(host).value_or(0.0), 0.0), change.shape});
+        track.shapeChanges.push_back({ std::max(timeline.videoTime(host).value_or(0.0), 0.0), change.shape });
     }
     return track;
 }

@@ -28,8 +28,8 @@ struct CursorTrackBuilder {
     std::vector<CursorTrack::Shape> shapes;
     std::vector<HostShapeChange> shapeChanges;
 
-    void addPosition(double host, double x, double y) { samples.push_back({host, x, y}); }
-    void addClick(double host, double x, double y) { clicks.push_back({host, x, y}); }
+    void addPosition(double host, double x, double y) { samples.push_back({ host, x, y }); }
+    void addClick(double host, double x, double y) { clicks.push_back({ host, x, y }); }
     // The new shape's index; shapes are not compared, the logger adds each image once.
     int addShape(const CursorTrack::Shape& shape);
     // Recorded unless the last change already names the same index.

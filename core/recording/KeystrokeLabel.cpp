@@ -11,33 +11,33 @@ namespace zorv::KeystrokeLabel {
 namespace {
 
 constexpr std::pair<std::int64_t, std::string_view> kSpecialKeys[] = {
-    {36, "\u23CE"},  // Return
-    {76, "\u23CE"},  // keypad Enter
-    {48, "\u21E5"},  // Tab
-    {49, "\u2423"},  // Space
-    {51, "\u232B"},  // Delete
-    {117, "\u2326"}, // Forward Delete
-    {53, "\u238B"},  // Escape
-    {123, "\u2190"}, // Left Arrow
-    {124, "\u2192"}, // Right Arrow
-    {125, "\u2193"}, // Down Arrow
-    {126, "\u2191"}, // Up Arrow
-    {115, "\u2196"}, // Home
-    {119, "\u2198"}, // End
-    {116, "\u21DE"}, // Page Up
-    {121, "\u21DF"}, // Page Down
-    {122, "F1"},
-    {120, "F2"},
-    {99, "F3"},
-    {118, "F4"},
-    {96, "F5"},
-    {97, "F6"},
-    {98, "F7"},
-    {100, "F8"},
-    {101, "F9"},
-    {109, "F10"},
-    {103, "F11"},
-    {111, "F12"},
+    { 36, "\u23CE" }, // Return
+    { 76, "\u23CE" }, // keypad Enter
+    { 48, "\u21E5" }, // Tab
+    { 49, "\u2423" }, // Space
+    { 51, "\u232B" }, // Delete
+    { 117, "\u2326" }, // Forward Delete
+    { 53, "\u238B" }, // Escape
+    { 123, "\u2190" }, // Left Arrow
+    { 124, "\u2192" }, // Right Arrow
+    { 125, "\u2193" }, // Down Arrow
+    { 126, "\u2191" }, // Up Arrow
+    { 115, "\u2196" }, // Home
+    { 119, "\u2198" }, // End
+    { 116, "\u21DE" }, // Page Up
+    { 121, "\u21DF" }, // Page Down
+    { 122, "F1" },
+    { 120, "F2" },
+    { 99, "F3" },
+    { 118, "F4" },
+    { 96, "F5" },
+    { 97, "F6" },
+    { 98, "F7" },
+    { 100, "F8" },
+    { 101, "F9" },
+    { 109, "F10" },
+    { 103, "F11" },
+    { 111, "F12" },
 };
 
 constexpr std::int64_t kSpace = 49;
@@ -53,19 +53,19 @@ std::optional<std::string_view> specialKey(std::int64_t keyCode)
 
 } // namespace
 
-std::optional<std::string> label(std::int64_t keyCode, const std::optional<std::string>& characters,
-                                 std::int64_t modifiers)
+std::optional<std::string> label(
+    std::int64_t keyCode, const std::optional<std::string>& characters, std::int64_t modifiers)
 {
     const bool chord = (modifiers & (Shortcut::command | Shortcut::option | Shortcut::control)) != 0;
     if (const auto special = specialKey(keyCode)) {
         if (keyCode == kSpace && !chord)
             return std::nullopt;
-        return Shortcut{keyCode, modifiers, std::string(*special)}.displayString();
+        return Shortcut { keyCode, modifiers, std::string(*special) }.displayString();
     }
     if (chord && characters) {
         std::string trimmed = text::trimmedWhitespace(*characters);
         if (!trimmed.empty())
-            return Shortcut{keyCode, modifiers, std::move(trimmed)}.displayString();
+            return Shortcut { keyCode, modifiers, std::move(trimmed) }.displayString();
     }
     return std::nullopt;
 }

@@ -11,8 +11,8 @@ namespace zorv {
 // Key codes and modifier masks are those of `Shortcut`.
 namespace KeystrokeLabel {
 
-std::optional<std::string> label(std::int64_t keyCode, const std::optional<std::string>& characters,
-                                 std::int64_t modifiers);
+std::optional<std::string> label(
+    std::int64_t keyCode, const std::optional<std::string>& characters, std::int64_t modifiers);
 
 // The same for a key press seen on the X server: the key's unshifted keysym and the X modifier
 // bits held with it. Nothing for keys the shortcut table doesn't know.

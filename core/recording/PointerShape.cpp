@@ -48,7 +48,7 @@ std::string fingerprint(const PointerImage& pointer)
 {
     std::string bytes;
     const double header[] = { double(pointer.image.width), double(pointer.image.height), double(pointer.hotspotX),
-                              double(pointer.hotspotY) };
+        double(pointer.hotspotY) };
     bytes.append(reinterpret_cast<const char*>(header), sizeof header);
     bytes.append(reinterpret_cast<const char*>(pointer.image.pixels.data()), pointer.image.pixels.size());
     return bytes;

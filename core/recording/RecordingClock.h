@@ -12,7 +12,10 @@ struct RecordingClock {
     double pausedTotal = 0;
 
     RecordingClock() = default;
-    explicit RecordingClock(double start) : start(start) {}
+    explicit RecordingClock(double start)
+        : start(start)
+    {
+    }
 
     bool isPaused() const { return pausedAt.has_value(); }
     // A second pause keeps the first moment.

@@ -14,14 +14,13 @@ std::pair<double, double> RecordingEdits::trimRange(double duration) const
     double e = trimEnd.value_or(duration);
     e = std::max(start, e);
     const double end = std::min(e, duration);
-    return {start, end};
+    return { start, end };
 }
 
 void RecordingEdits::regenerateZooms(const std::vector<CursorTrack::Click>& clicks, double duration)
 {
     if (style.autoZoom)
-        zooms = AutoZoom::segments(clicks, duration, style.zoomDepth, zoomLead, zoomHold, zoomMergeGap,
-                                   zoomMinLength);
+        zooms = AutoZoom::segments(clicks, duration, style.zoomDepth, zoomLead, zoomHold, zoomMergeGap, zoomMinLength);
     else
         zooms.clear();
     zoomsEdited = false;
@@ -51,7 +50,10 @@ RecordingEdits RecordingEdits::fromJson(const json::Json& value)
     return edits;
 }
 
-std::optional<std::string> RecordingEdits::encoded() const { return recording_json::encode(toJson()); }
+std::optional<std::string> RecordingEdits::encoded() const
+{
+    return recording_json::encode(toJson());
+}
 
 Expected<RecordingEdits, std::string> RecordingEdits::decode(std::string_view text)
 {

@@ -13,8 +13,7 @@ std::string_view rawValue(RecordingFormat format)
     return "mp4";
 }
 
-template <>
-std::optional<RecordingFormat> fromRaw<RecordingFormat>(std::string_view raw)
+template <> std::optional<RecordingFormat> fromRaw<RecordingFormat>(std::string_view raw)
 {
     for (RecordingFormat format : kAllRecordingFormats) {
         if (rawValue(format) == raw)
@@ -23,7 +22,10 @@ std::optional<RecordingFormat> fromRaw<RecordingFormat>(std::string_view raw)
     return std::nullopt;
 }
 
-std::string_view fileExtension(RecordingFormat format) { return rawValue(format); }
+std::string_view fileExtension(RecordingFormat format)
+{
+    return rawValue(format);
+}
 
 std::string_view label(RecordingFormat format)
 {

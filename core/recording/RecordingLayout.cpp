@@ -22,12 +22,15 @@ std::int64_t canvasSide(double value)
     return side;
 }
 
-double positiveOrZero(double value) { return value > 0 ? value : 0; }
+double positiveOrZero(double value)
+{
+    return value > 0 ? value : 0;
+}
 
 } // namespace
 
-RecordingLayout RecordingLayout::compute(double sourceWidth, double sourceHeight, double pointScale,
-                                         const RecordingStyle& style)
+RecordingLayout RecordingLayout::compute(
+    double sourceWidth, double sourceHeight, double pointScale, const RecordingStyle& style)
 {
     // Only the padding and the frame's bar enter the layout; without a background both are 0.
     const double padding = style.backgroundOn ? style.background.padding : 0;
@@ -45,10 +48,10 @@ RecordingLayout RecordingLayout::compute(double sourceWidth, double sourceHeight
         const double ch = hs + b + 2 * p;
         layout.canvasWidth = canvasSide(cw);
         layout.canvasHeight = canvasSide(ch);
-        layout.window = {std::round((cw - ws) / 2), std::round((ch - (hs + b)) / 2), ws, hs + b};
-        layout.image = {layout.window.x, layout.window.y + b, ws, hs};
+        layout.window = { std::round((cw - ws) / 2), std::round((ch - (hs + b)) / 2), ws, hs + b };
+        layout.image = { layout.window.x, layout.window.y + b, ws, hs };
         layout.scale = k;
-        layout.baseCrop = {0, 0, ws, hs};
+        layout.baseCrop = { 0, 0, ws, hs };
         return layout;
     }
 
@@ -63,18 +66,18 @@ RecordingLayout RecordingLayout::compute(double sourceWidth, double sourceHeight
         const double f = m / 1080;
         const double pad = std::min(m / 3, f * padding);
         const double b = f * titleBar;
-        layout.window = {pad, pad, w - 2 * pad, h - 2 * pad};
+        layout.window = { pad, pad, w - 2 * pad, h - 2 * pad };
         const double ih = std::max(h - 2 * pad - b, 1.0);
-        layout.image = {pad, pad + b, w - 2 * pad, ih};
+        layout.image = { pad, pad + b, w - 2 * pad, ih };
         layout.scale = f;
         const double r = (w - 2 * pad) / ih;
         if (r > 0 && ws > 0 && hs > 0) {
             if (hs < ws / r)
-                layout.baseCrop = {(ws - hs * r) / 2, 0, hs * r, hs};
+                layout.baseCrop = { (ws - hs * r) / 2, 0, hs * r, hs };
             else
-                layout.baseCrop = {0, (hs - ws / r) / 2, ws, ws / r};
+                layout.baseCrop = { 0, (hs - ws / r) / 2, ws, ws / r };
         } else {
-            layout.baseCrop = {0, 0, ws, hs};
+            layout.baseCrop = { 0, 0, ws, hs };
         }
         return layout;
     }
@@ -95,10 +98,10 @@ RecordingLayout RecordingLayout::compute(double sourceWidth, double sourceHeight
     const double s = cw > 0 && ch > 0 ? std::min(w / cw, h / ch) : 1;
     const double dx = (w - cw * s) / 2;
     const double dy = (h - ch * s) / 2;
-    layout.window = {ox * s + dx, oy * s + dy, ws * s, (hs + b) * s};
-    layout.image = {ox * s + dx, (oy + b) * s + dy, ws * s, hs * s};
+    layout.window = { ox * s + dx, oy * s + dy, ws * s, (hs + b) * s };
+    layout.image = { ox * s + dx, (oy + b) * s + dy, ws * s, hs * s };
     layout.scale = k * s;
-    layout.baseCrop = {0, 0, ws, hs};
+    layout.baseCrop = { 0, 0, ws, hs };
     return layout;
 }
 
@@ -109,7 +112,7 @@ Rect RecordingLayout::fitted(double aspect, const Rect& rect)
     const double g = rect.width / aspect;
     const double width = rect.height < g ? aspect * rect.height : rect.width;
     const double height = rect.height < g ? rect.height : g;
-    return {rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height};
+    return { rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height };
 }
 
 RecordingLayout RecordingLayout::scaled(double maxWidth, double maxHeight) const
@@ -123,7 +126,7 @@ RecordingLayout RecordingLayout::scaled(double maxWidth, double maxHeight) const
         f = rh;
     else
         return *this;
-    const auto scaleRect = [f](const Rect& r) { return Rect{r.x * f, r.y * f, r.width * f, r.height * f}; };
+    const auto scaleRect = [f](const Rect& r) { return Rect { r.x * f, r.y * f, r.width * f, r.height * f }; };
     RecordingLayout out = *this;
     out.canvasWidth = canvasSide(f * static_cast<double>(canvasWidth));
     out.canvasHeight = canvasSide(f * static_cast<double>(canvasHeight));
@@ -135,7 +138,7 @@ RecordingLayout RecordingLayout::scaled(double maxWidth, double maxHeight) const
 
 PresentationLayout RecordingLayout::presentationLayout() const
 {
-    return {static_cast<double>(canvasWidth), static_cast<double>(canvasHeight), window, image, scale};
+    return { static_cast<double>(canvasWidth), static_cast<double>(canvasHeight), window, image, scale };
 }
 
 } // namespace zorv

@@ -14,7 +14,7 @@ namespace zorv {
 struct RecordingLayout {
     // Largest canvas side: beyond it doubles no longer hold every whole number. Sides are
     // checked against it before they become integers.
-    static constexpr std::int64_t maxCanvasSide = std::int64_t{1} << 53;
+    static constexpr std::int64_t maxCanvasSide = std::int64_t { 1 } << 53;
 
     std::int64_t canvasWidth = 2;
     std::int64_t canvasHeight = 2;
@@ -27,8 +27,8 @@ struct RecordingLayout {
 
     // `sourceWidth` × `sourceHeight` video pixels, `pointScale` source pixels per screen point.
     // A source side that is not positive counts as 0.
-    static RecordingLayout compute(double sourceWidth, double sourceHeight, double pointScale,
-                                   const RecordingStyle& style);
+    static RecordingLayout compute(
+        double sourceWidth, double sourceHeight, double pointScale, const RecordingStyle& style);
 
     // The largest rectangle of width ÷ height = aspect inside `rect`, centred; `rect` itself
     // when the aspect or a side is not positive.

@@ -45,7 +45,7 @@ std::string elapsed(double seconds)
         std::snprintf(buffer, sizeof buffer, "%d:%02d", static_cast<int>(n / 60), static_cast<int>(n % 60));
     else
         std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%02d:%02d", n / 3600, static_cast<int>(n % 3600 / 60),
-                      static_cast<int>(n % 60));
+            static_cast<int>(n % 60));
     return buffer;
 }
 

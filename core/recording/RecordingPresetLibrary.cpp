@@ -13,36 +13,39 @@ bool isBuiltIn(const RecordingPreset& preset)
 {
     const auto& catalog = RecordingPreset::catalog();
     return std::any_of(catalog.begin(), catalog.end(),
-                       [&preset](const RecordingCatalogPreset& entry) { return entry.preset == preset; });
+        [&preset](const RecordingCatalogPreset& entry) { return entry.preset == preset; });
 }
 
 bool isBuiltInStyle(const RecordingStyle& style)
 {
     const auto& catalog = RecordingPreset::catalog();
     return std::any_of(catalog.begin(), catalog.end(),
-                       [&style](const RecordingCatalogPreset& entry) { return entry.preset.style == style; });
+        [&style](const RecordingCatalogPreset& entry) { return entry.preset.style == style; });
 }
 
 } // namespace
 
-RecordingPresetLibrary::Loaded RecordingPresetLibrary::loadReporting(const std::optional<std::string_view>& data,
-                                                                     const std::optional<RecordingStyle>& legacyDefault)
+RecordingPresetLibrary::Loaded RecordingPresetLibrary::loadReporting(
+    const std::optional<std::string_view>& data, const std::optional<RecordingStyle>& legacyDefault)
 {
     Loaded loaded;
     loaded.stored = readStored(data, loaded.library, isBuiltIn);
-    if (loaded.stored != Stored::library && legacyDefault && !(*legacyDefault == RecordingStyle::plain()) &&
-        !isBuiltInStyle(*legacyDefault))
-        loaded.library.presets.insert(loaded.library.presets.begin(), RecordingPreset{"My default", *legacyDefault});
+    if (loaded.stored != Stored::library && legacyDefault && !(*legacyDefault == RecordingStyle::plain())
+        && !isBuiltInStyle(*legacyDefault))
+        loaded.library.presets.insert(loaded.library.presets.begin(), RecordingPreset { "My default", *legacyDefault });
     return loaded;
 }
 
-RecordingPresetLibrary RecordingPresetLibrary::load(const std::optional<std::string_view>& data,
-                                                    const std::optional<RecordingStyle>& legacyDefault)
+RecordingPresetLibrary RecordingPresetLibrary::load(
+    const std::optional<std::string_view>& data, const std::optional<RecordingStyle>& legacyDefault)
 {
     return loadReporting(data, legacyDefault).library;
 }
 
-std::optional<std::string> RecordingPresetLibrary::encoded() const { return recording_json::encode(toJson()); }
+std::optional<std::string> RecordingPresetLibrary::encoded() const
+{
+    return recording_json::encode(toJson());
+}
 
 Expected<RecordingPresetLibrary, std::string> RecordingPresetLibrary::decode(std::string_view bytes)
 {

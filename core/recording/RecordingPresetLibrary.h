@@ -21,10 +21,10 @@ struct RecordingPresetLibrary : PresetList<RecordingPreset, RecordingStyle, &Rec
     // Stored presets equal to a built-in one are dropped; when no library could be read, a
     // legacy default style that is neither plain nor built in becomes "My default" at the
     // front. Never fails and never writes.
-    static Loaded loadReporting(const std::optional<std::string_view>& data,
-                                const std::optional<RecordingStyle>& legacyDefault);
-    static RecordingPresetLibrary load(const std::optional<std::string_view>& data,
-                                       const std::optional<RecordingStyle>& legacyDefault);
+    static Loaded loadReporting(
+        const std::optional<std::string_view>& data, const std::optional<RecordingStyle>& legacyDefault);
+    static RecordingPresetLibrary load(
+        const std::optional<std::string_view>& data, const std::optional<RecordingStyle>& legacyDefault);
 
     // Compact, keys in writing order; nothing when a number is not finite.
     std::optional<std::string> encoded() const;

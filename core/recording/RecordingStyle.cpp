@@ -18,11 +18,11 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo kFormats[] = {
-    {RecordingStyle::Format::original, "original", "Original", "The recording's own size", 0, 0},
-    {RecordingStyle::Format::landscape, "landscape", "16:9", "Landscape, for YouTube and slides", 16, 9},
-    {RecordingStyle::Format::square, "square", "1:1", "Square, for LinkedIn, X and Instagram", 1, 1},
-    {RecordingStyle::Format::vertical, "vertical", "9:16", "Vertical, for TikTok, Reels and Shorts", 9, 16},
-    {RecordingStyle::Format::portrait, "portrait", "4:5", "Portrait, for the Instagram feed", 4, 5},
+    { RecordingStyle::Format::original, "original", "Original", "The recording's own size", 0, 0 },
+    { RecordingStyle::Format::landscape, "landscape", "16:9", "Landscape, for YouTube and slides", 16, 9 },
+    { RecordingStyle::Format::square, "square", "1:1", "Square, for LinkedIn, X and Instagram", 1, 1 },
+    { RecordingStyle::Format::vertical, "vertical", "9:16", "Vertical, for TikTok, Reels and Shorts", 9, 16 },
+    { RecordingStyle::Format::portrait, "portrait", "4:5", "Portrait, for the Instagram feed", 4, 5 },
 };
 
 const FormatInfo& info(RecordingStyle::Format format)
@@ -82,8 +82,8 @@ std::optional<RecordingStyle::PixelSize> RecordingStyle::size(Format format, Res
     const auto [a, b] = *shape;
     const double h = static_cast<double>(resolution);
     if (a >= b)
-        return PixelSize{evenDown(a * h / b), evenDown(h)};
-    return PixelSize{evenDown(h), evenDown(b * h / a)};
+        return PixelSize { evenDown(a * h / b), evenDown(h) };
+    return PixelSize { evenDown(h), evenDown(b * h / a) };
 }
 
 json::OrderedJson RecordingStyle::toJson() const
@@ -129,10 +129,12 @@ Expected<RecordingStyle, std::string> RecordingStyle::decode(std::string_view te
     return recording_json::decode<RecordingStyle>(text);
 }
 
-std::string_view rawValue(RecordingStyle::Format format) { return info(format).raw; }
+std::string_view rawValue(RecordingStyle::Format format)
+{
+    return info(format).raw;
+}
 
-template <>
-std::optional<RecordingStyle::Format> fromRaw<RecordingStyle::Format>(std::string_view raw)
+template <> std::optional<RecordingStyle::Format> fromRaw<RecordingStyle::Format>(std::string_view raw)
 {
     for (const FormatInfo& entry : kFormats) {
         if (entry.raw == raw)
@@ -141,16 +143,22 @@ std::optional<RecordingStyle::Format> fromRaw<RecordingStyle::Format>(std::strin
     return std::nullopt;
 }
 
-std::string_view label(RecordingStyle::Format format) { return info(format).label; }
+std::string_view label(RecordingStyle::Format format)
+{
+    return info(format).label;
+}
 
-std::string_view hint(RecordingStyle::Format format) { return info(format).hint; }
+std::string_view hint(RecordingStyle::Format format)
+{
+    return info(format).hint;
+}
 
 std::optional<std::pair<int, int>> ratio(RecordingStyle::Format format)
 {
     const FormatInfo& entry = info(format);
     if (entry.ratioWidth == 0)
         return std::nullopt;
-    return std::pair{entry.ratioWidth, entry.ratioHeight};
+    return std::pair { entry.ratioWidth, entry.ratioHeight };
 }
 
 std::string_view label(RecordingStyle::Resolution resolution)

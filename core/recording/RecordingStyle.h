@@ -59,15 +59,14 @@ struct RecordingStyle {
     static Expected<RecordingStyle, std::string> decode(std::string_view text);
 };
 
-inline constexpr RecordingStyle::Format kAllRecordingStyleFormats[] = {
-    RecordingStyle::Format::original, RecordingStyle::Format::landscape, RecordingStyle::Format::square,
-    RecordingStyle::Format::vertical, RecordingStyle::Format::portrait};
-inline constexpr RecordingStyle::Resolution kAllRecordingStyleResolutions[] = {
-    RecordingStyle::Resolution::p720, RecordingStyle::Resolution::p1080, RecordingStyle::Resolution::p2160};
+inline constexpr RecordingStyle::Format kAllRecordingStyleFormats[]
+    = { RecordingStyle::Format::original, RecordingStyle::Format::landscape, RecordingStyle::Format::square,
+          RecordingStyle::Format::vertical, RecordingStyle::Format::portrait };
+inline constexpr RecordingStyle::Resolution kAllRecordingStyleResolutions[]
+    = { RecordingStyle::Resolution::p720, RecordingStyle::Resolution::p1080, RecordingStyle::Resolution::p2160 };
 
 std::string_view rawValue(RecordingStyle::Format format);
-template <>
-std::optional<RecordingStyle::Format> fromRaw<RecordingStyle::Format>(std::string_view raw);
+template <> std::optional<RecordingStyle::Format> fromRaw<RecordingStyle::Format>(std::string_view raw);
 // "Original", "16:9", "1:1", "9:16", "4:5".
 std::string_view label(RecordingStyle::Format format);
 // "The recording's own size", "Landscape, for YouTube and slides" …

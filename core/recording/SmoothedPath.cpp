@@ -17,8 +17,8 @@ std::size_t positionCount(double span)
     return static_cast<std::size_t>(std::ceil(capped * SmoothedPath::rate)) + 1;
 }
 
-void blur(const std::vector<double>& raw, std::vector<double>& out, const std::vector<double>& weights,
-          std::size_t radius)
+void blur(
+    const std::vector<double>& raw, std::vector<double>& out, const std::vector<double>& weights, std::size_t radius)
 {
     const std::size_t n = raw.size();
     const auto last = static_cast<std::ptrdiff_t>(n) - 1;
@@ -30,7 +30,7 @@ void blur(const std::vector<double>& raw, std::vector<double>& out, const std::v
         double sum = 0;
         const auto base = static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(radius);
         for (std::size_t j = 0; j < weights.size(); ++j) {
-            const std::ptrdiff_t index = std::clamp(base + static_cast<std::ptrdiff_t>(j), std::ptrdiff_t{0}, last);
+            const std::ptrdiff_t index = std::clamp(base + static_cast<std::ptrdiff_t>(j), std::ptrdiff_t { 0 }, last);
             sum += weights[j] * raw[static_cast<std::size_t>(index)];
         }
         out[k] = sum / total;
@@ -98,13 +98,13 @@ std::optional<CursorTrack::Position> SmoothedPath::position(double t) const
         return std::nullopt;
     const double f = (t - start) * rate;
     if (!(f > 0))
-        return CursorTrack::Position{xs.front(), ys.front()};
+        return CursorTrack::Position { xs.front(), ys.front() };
     const double lastIndex = static_cast<double>(xs.size() - 1);
     if (f >= lastIndex)
-        return CursorTrack::Position{xs.back(), ys.back()};
+        return CursorTrack::Position { xs.back(), ys.back() };
     const auto k = static_cast<std::size_t>(f);
     const double w = f - static_cast<double>(k);
-    return CursorTrack::Position{xs[k] + (xs[k + 1] - xs[k]) * w, ys[k] + (ys[k + 1] - ys[k]) * w};
+    return CursorTrack::Position { xs[k] + (xs[k + 1] - xs[k]) * w, ys[k] + (ys[k + 1] - ys[k]) * w };
 }
 
 } // namespace zorv

@@ -32,7 +32,7 @@ std::optional<StreamGeometry> StreamGeometry::area(const PixelRect& screen, doub
 {
     const double s = usableScale(scale);
     if (!(std::isfinite(points.x) && std::isfinite(points.y) && std::isfinite(points.width)
-          && std::isfinite(points.height)))
+            && std::isfinite(points.height)))
         return std::nullopt;
     const Rect whole = points.integral();
     // The selection can't reach past its screen, but a stale rectangle after a monitor change can.

@@ -10,8 +10,8 @@ namespace zorv {
 // Which desktop pixels a recording reads and how large its video is. The desktop is in device
 // pixels; the application thinks in points, `scale` device pixels each.
 struct StreamGeometry {
-    PixelRect source;   // desktop pixels read for every frame
-    PixelSize video;    // even sides, at least 2; frames are scaled to it when they differ
+    PixelRect source; // desktop pixels read for every frame
+    PixelSize video; // even sides, at least 2; frames are scaled to it when they differ
 
     bool operator==(const StreamGeometry&) const = default;
 

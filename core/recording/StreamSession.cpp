@@ -5,7 +5,10 @@
 
 namespace zorv {
 
-StreamSession::StreamSession(int fps) : frameDuration_(1.0 / (fps > 0 ? fps : 30)) {}
+StreamSession::StreamSession(int fps)
+    : frameDuration_(1.0 / (fps > 0 ? fps : 30))
+{
+}
 
 void StreamSession::pause(double now)
 {
@@ -60,7 +63,10 @@ RecordingTimeline StreamSession::timeline() const
     return { start_.value_or(0), pauses_ };
 }
 
-AudioSampleClock::AudioSampleClock(int sampleRate) : rate_(sampleRate > 0 ? sampleRate : 48'000) {}
+AudioSampleClock::AudioSampleClock(int sampleRate)
+    : rate_(sampleRate > 0 ? sampleRate : 48'000)
+{
+}
 
 AudioSampleClock::Placement AudioSampleClock::place(double fileTime, long long count)
 {
@@ -82,7 +88,10 @@ AudioSampleClock::Placement AudioSampleClock::place(double fileTime, long long c
     return placement;
 }
 
-CaptureSampleClock::CaptureSampleClock(int sampleRate) : rate_(sampleRate > 0 ? sampleRate : 48'000) {}
+CaptureSampleClock::CaptureSampleClock(int sampleRate)
+    : rate_(sampleRate > 0 ? sampleRate : 48'000)
+{
+}
 
 double CaptureSampleClock::stamp(double measured, long long frames)
 {

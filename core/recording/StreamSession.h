@@ -43,9 +43,9 @@ public:
 
 private:
     double frameDuration_;
-    std::optional<double> start_;     // host time of the first frame
+    std::optional<double> start_; // host time of the first frame
     std::optional<double> lastVideo_; // shifted host time of the last frame written
-    RecordingClock pauseClock_;       // the running pause and the paused length so far
+    RecordingClock pauseClock_; // the running pause and the paused length so far
     std::optional<double> resumedAt_;
     std::vector<RecordingTimeline::Pause> pauses_;
 };
@@ -56,7 +56,7 @@ class AudioSampleClock {
 public:
     struct Placement {
         long long silence = 0; // silent samples to write before the block
-        long long skip = 0;    // samples to drop from the block's start
+        long long skip = 0; // samples to drop from the block's start
         bool operator==(const Placement&) const = default;
     };
 

@@ -8,7 +8,7 @@ enum class VideoCodec { h264, hevc };
 // rate from the pixel rate; a key frame at least every two seconds.
 struct VideoEncoding {
     VideoCodec codec = VideoCodec::h264;
-    int bitRate = 0;          // bits per second
+    int bitRate = 0; // bits per second
     int keyFrameInterval = 0; // frames
     int fps = 30;
 

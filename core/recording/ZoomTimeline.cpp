@@ -7,7 +7,10 @@ namespace zorv {
 
 namespace {
 
-bool covers(const ZoomSegment& segment, double t) { return segment.start < t && t < segment.end; }
+bool covers(const ZoomSegment& segment, double t)
+{
+    return segment.start < t && t < segment.end;
+}
 
 } // namespace
 
@@ -18,7 +21,7 @@ double ZoomTimeline::amount(const ZoomSegment& segment, double t) const
     const double ramp = std::max(std::min((segment.end - segment.start) / 2, transition), 0.001);
     const double up = (t - segment.start) / ramp;
     const double down = (segment.end - t) / ramp;
-    const double p = std::min({up, down, 1.0});
+    const double p = std::min({ up, down, 1.0 });
     if (p < 0.5)
         return 4 * p * p * p;
     const double q = 2 - 2 * p;

@@ -11,20 +11,20 @@ struct ActionInfo {
 };
 
 constexpr ActionInfo kActionInfo[] = {
-    {HotkeyAction::fullscreen, "fullscreen", "Capture screen"},
-    {HotkeyAction::area, "area", "Capture area"},
-    {HotkeyAction::repeatArea, "repeatArea", "Repeat last area"},
-    {HotkeyAction::activeWindow, "activeWindow", "Capture active window"},
-    {HotkeyAction::anyWindow, "anyWindow", "Capture window"},
-    {HotkeyAction::scrollingCapture, "scrollingCapture", "Scrolling capture"},
-    {HotkeyAction::recognizeText, "recognizeText", "Recognize text"},
-    {HotkeyAction::reopenLast, "reopenLast", "Open editor"},
-    {HotkeyAction::pickColor, "pickColor", "Pick color"},
-    {HotkeyAction::history, "history", "History"},
-    {HotkeyAction::recordScreen, "recordScreen", "Record screen"},
-    {HotkeyAction::recordArea, "recordArea", "Record area"},
-    {HotkeyAction::recordWindow, "recordWindow", "Record window"},
-    {HotkeyAction::pauseRecording, "pauseRecording", "Pause or resume"},
+    { HotkeyAction::fullscreen, "fullscreen", "Capture screen" },
+    { HotkeyAction::area, "area", "Capture area" },
+    { HotkeyAction::repeatArea, "repeatArea", "Repeat last area" },
+    { HotkeyAction::activeWindow, "activeWindow", "Capture active window" },
+    { HotkeyAction::anyWindow, "anyWindow", "Capture window" },
+    { HotkeyAction::scrollingCapture, "scrollingCapture", "Scrolling capture" },
+    { HotkeyAction::recognizeText, "recognizeText", "Recognize text" },
+    { HotkeyAction::reopenLast, "reopenLast", "Open editor" },
+    { HotkeyAction::pickColor, "pickColor", "Pick color" },
+    { HotkeyAction::history, "history", "History" },
+    { HotkeyAction::recordScreen, "recordScreen", "Record screen" },
+    { HotkeyAction::recordArea, "recordArea", "Record area" },
+    { HotkeyAction::recordWindow, "recordWindow", "Record window" },
+    { HotkeyAction::pauseRecording, "pauseRecording", "Pause or resume" },
 };
 
 const ActionInfo& info(HotkeyAction action)
@@ -37,10 +37,12 @@ const ActionInfo& info(HotkeyAction action)
 
 } // namespace
 
-std::string_view rawValue(HotkeyAction action) { return info(action).raw; }
+std::string_view rawValue(HotkeyAction action)
+{
+    return info(action).raw;
+}
 
-template <>
-std::optional<HotkeyAction> fromRaw<HotkeyAction>(std::string_view raw)
+template <> std::optional<HotkeyAction> fromRaw<HotkeyAction>(std::string_view raw)
 {
     for (const ActionInfo& entry : kActionInfo)
         if (entry.raw == raw)
@@ -48,8 +50,14 @@ std::optional<HotkeyAction> fromRaw<HotkeyAction>(std::string_view raw)
     return std::nullopt;
 }
 
-std::string_view title(HotkeyAction action) { return info(action).title; }
+std::string_view title(HotkeyAction action)
+{
+    return info(action).title;
+}
 
-std::string shortcutSettingsKey(HotkeyAction action) { return "shortcut." + std::string(rawValue(action)); }
+std::string shortcutSettingsKey(HotkeyAction action)
+{
+    return "shortcut." + std::string(rawValue(action));
+}
 
 } // namespace zorv

@@ -27,17 +27,25 @@ enum class HotkeyAction {
 };
 
 inline constexpr std::array<HotkeyAction, 14> kAllHotkeyActions = {
-    HotkeyAction::fullscreen,    HotkeyAction::area,         HotkeyAction::repeatArea,
-    HotkeyAction::activeWindow,  HotkeyAction::anyWindow,    HotkeyAction::scrollingCapture,
-    HotkeyAction::recognizeText, HotkeyAction::reopenLast,   HotkeyAction::pickColor,
-    HotkeyAction::history,       HotkeyAction::recordScreen, HotkeyAction::recordArea,
-    HotkeyAction::recordWindow,  HotkeyAction::pauseRecording,
+    HotkeyAction::fullscreen,
+    HotkeyAction::area,
+    HotkeyAction::repeatArea,
+    HotkeyAction::activeWindow,
+    HotkeyAction::anyWindow,
+    HotkeyAction::scrollingCapture,
+    HotkeyAction::recognizeText,
+    HotkeyAction::reopenLast,
+    HotkeyAction::pickColor,
+    HotkeyAction::history,
+    HotkeyAction::recordScreen,
+    HotkeyAction::recordArea,
+    HotkeyAction::recordWindow,
+    HotkeyAction::pauseRecording,
 };
 
 std::string_view rawValue(HotkeyAction action);
 // Exact, case-sensitive match of a raw value.
-template <>
-std::optional<HotkeyAction> fromRaw<HotkeyAction>(std::string_view raw);
+template <> std::optional<HotkeyAction> fromRaw<HotkeyAction>(std::string_view raw);
 
 // What the preferences and help windows call the action ("Capture area").
 std::string_view title(HotkeyAction action);

@@ -21,9 +21,9 @@ inline constexpr std::uint16_t xShortcutModifiers = xShift | xControl | xMod1 | 
 
 struct Key {
     std::int64_t keyCode;
-    std::uint32_t keysym;        // the unshifted keysym
+    std::uint32_t keysym; // the unshifted keysym
     std::uint32_t shiftedKeysym; // what Shift gives on a US layout; 0 when nothing else
-    std::string_view label;      // the caption a recorder stores
+    std::string_view label; // the caption a recorder stores
 };
 
 // The key with that stored key code; nothing for codes without an X counterpart.

@@ -14,8 +14,8 @@ namespace {
 std::int64_t readWhole(const json::ObjectReader& reader, std::string_view key)
 {
     const json::Json& value = reader.require(key);
-    if (value.is_number_unsigned() &&
-        value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    if (value.is_number_unsigned()
+        && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         throw json::DecodeError(std::string(key) + " is out of range");
     return json::readInt64(value, key);
 }
@@ -55,8 +55,8 @@ std::optional<Shortcut> Shortcut::decode(std::string_view text)
         return std::nullopt;
     try {
         const json::ObjectReader reader(*parsed, "shortcut");
-        return Shortcut{readWhole(reader, "keyCode"), readWhole(reader, "modifiers"),
-                        reader.required<std::string>("label")};
+        return Shortcut { readWhole(reader, "keyCode"), readWhole(reader, "modifiers"),
+            reader.required<std::string>("label") };
     } catch (const json::DecodeError&) {
         return std::nullopt;
     }

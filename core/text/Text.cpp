@@ -36,8 +36,7 @@ std::size_t graphemeCount(std::string_view utf8)
 namespace {
 
 // Runs `step` on a character break iterator over `utf16`; `fallback` when ICU can't make one.
-template <class Step>
-std::size_t withBreaks(std::u16string_view utf16, std::size_t fallback, Step step)
+template <class Step> std::size_t withBreaks(std::u16string_view utf16, std::size_t fallback, Step step)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> breaks(
@@ -57,16 +56,16 @@ std::size_t previousGraphemeBoundary(std::u16string_view utf16, std::size_t offs
     offset = std::min(offset, utf16.size());
     if (offset == 0)
         return 0;
-    return withBreaks(utf16, offset - 1,
-        [&](icu::BreakIterator& breaks) { return breaks.preceding(static_cast<int32_t>(offset)); });
+    return withBreaks(
+        utf16, offset - 1, [&](icu::BreakIterator& breaks) { return breaks.preceding(static_cast<int32_t>(offset)); });
 }
 
 std::size_t nextGraphemeBoundary(std::u16string_view utf16, std::size_t offset)
 {
     if (offset >= utf16.size())
         return utf16.size();
-    return withBreaks(utf16, offset + 1,
-        [&](icu::BreakIterator& breaks) { return breaks.following(static_cast<int32_t>(offset)); });
+    return withBreaks(
+        utf16, offset + 1, [&](icu::BreakIterator& breaks) { return breaks.following(static_cast<int32_t>(offset)); });
 }
 
 std::string uppercased(std::string_view utf8)
@@ -90,8 +89,7 @@ std::string lowercased(std::string_view utf8)
 namespace {
 
 // Walks the code points of `utf8`, calling `visit(start, end, isWhitespace)` for each.
-template <class Visit>
-void forEachCodePoint(std::string_view utf8, Visit visit)
+template <class Visit> void forEachCodePoint(std::string_view utf8, Visit visit)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
@@ -140,8 +138,8 @@ std::string trimmedWhitespace(std::string_view utf8)
 std::string formatDate(std::string_view pattern, Date date, const std::optional<std::string>& timeZone)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString icuPattern =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    const icu::UnicodeString icuPattern
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     icu::SimpleDateFormat formatter(icuPattern, icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status))
         return {};

@@ -8,23 +8,27 @@
 namespace zorv {
 
 // Wraps an error value so that Expected<T, E> can be built from it without ambiguity.
-template <class E>
-struct Unexpected {
+template <class E> struct Unexpected {
     E error;
 };
 
-template <class E>
-Unexpected(E) -> Unexpected<E>;
+template <class E> Unexpected(E) -> Unexpected<E>;
 
 // A value or the reason there is none. The standard one arrives with C++23; this is the
 // small subset the code base uses.
-template <class T, class E>
-class Expected {
+template <class T, class E> class Expected {
 public:
-    Expected(const T& value) : storage_(std::in_place_index<0>, value) {}
-    Expected(T&& value) : storage_(std::in_place_index<0>, std::move(value)) {}
+    Expected(const T& value)
+        : storage_(std::in_place_index<0>, value)
+    {
+    }
+    Expected(T&& value)
+        : storage_(std::in_place_index<0>, std::move(value))
+    {
+    }
     template <class G>
-    Expected(Unexpected<G> error) : storage_(std::in_place_index<1>, std::move(error.error))
+    Expected(Unexpected<G> error)
+        : storage_(std::in_place_index<1>, std::move(error.error))
     {
     }
 
@@ -57,8 +61,7 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    template <class U>
-    T valueOr(U&& fallback) const&
+    template <class U> T valueOr(U&& fallback) const&
     {
         return hasValue() ? value() : static_cast<T>(std::forward<U>(fallback));
     }

@@ -14,7 +14,7 @@ namespace zorv {
 
 // What loading found in a preset library's stored bytes.
 enum class PresetStored {
-    none,    // no bytes
+    none, // no bytes
     library, // bytes that hold a library
     // Bytes that exist but do not decode. Loading then answers as if nothing were stored; set
     // the bytes aside before saving, or the next save replaces them for good.
@@ -23,8 +23,7 @@ enum class PresetStored {
 
 // The user's named presets of one kind of look, in their order: what the look presets and the
 // recording presets share. `look` is the member of a preset that holds its look.
-template <class Preset, class Look, Look Preset::*look>
-struct PresetList {
+template <class Preset, class Look, Look Preset::*look> struct PresetList {
     using Stored = PresetStored;
 
     std::vector<Preset> presets;

@@ -7,7 +7,6 @@ namespace zorv {
 
 // Enumerations stored as text have one pair of functions: `rawValue(e)` (an overload per
 // enumeration, next to it) and `fromRaw<E>(text)`, nothing when the text names no case.
-template <class E>
-std::optional<E> fromRaw(std::string_view raw);
+template <class E> std::optional<E> fromRaw(std::string_view raw);
 
 } // namespace zorv

@@ -8,8 +8,8 @@ namespace zorv {
 struct ThreadPool::Loop {
     const std::function<void(int)>* body = nullptr;
     int count = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> finished{0};
+    std::atomic<int> next { 0 };
+    std::atomic<int> finished { 0 };
     std::mutex mutex;
     std::condition_variable done;
 };

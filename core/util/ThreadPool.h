@@ -39,7 +39,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<std::shared_ptr<Loop>> loops_; // loops with indices still to hand out
-    std::vector<std::jthread> workers_;       // last: they start once the queue exists
+    std::vector<std::jthread> workers_; // last: they start once the queue exists
 };
 
 } // namespace zorv

@@ -14,7 +14,7 @@ namespace zorv {
 // A 128-bit identifier. Its text is the 36-character 8-4-4-4-12 form, written in upper case
 // and read in either case.
 struct Uuid {
-    std::array<std::uint8_t, 16> bytes{};
+    std::array<std::uint8_t, 16> bytes {};
 
     bool operator==(const Uuid&) const = default;
     auto operator<=>(const Uuid&) const = default;
@@ -30,8 +30,7 @@ struct Uuid {
 
 } // namespace zorv
 
-template <>
-struct std::hash<zorv::Uuid> {
+template <> struct std::hash<zorv::Uuid> {
     std::size_t operator()(const zorv::Uuid& id) const noexcept
     {
         std::size_t h = 1469598103934665603ull;

@@ -19,7 +19,8 @@ constexpr int kBlockFrames = kRecordingSampleRate / 100;
 
 class PulseAudioSource::Connection final : public SourceConnection {
 public:
-    Connection(pa_simple* stream, int channels, SourceCallbacks<AudioBlock> callbacks) : stream_(stream)
+    Connection(pa_simple* stream, int channels, SourceCallbacks<AudioBlock> callbacks)
+        : stream_(stream)
     {
         thread_ = std::jthread([this, channels, callbacks = std::move(callbacks)](std::stop_token stop) {
             pthread_setname_np(pthread_self(), "zorv.sound");
@@ -56,9 +57,13 @@ private:
     std::jthread thread_;
 };
 
-PulseAudioSource::PulseAudioSource(Device device) : device_(device) {}
+PulseAudioSource::PulseAudioSource(Device device)
+    : device_(device)
+{
+}
 
-Expected<std::unique_ptr<SourceConnection>, std::string> PulseAudioSource::connect(SourceCallbacks<AudioBlock> callbacks)
+Expected<std::unique_ptr<SourceConnection>, std::string> PulseAudioSource::connect(
+    SourceCallbacks<AudioBlock> callbacks)
 {
     pa_sample_spec spec {};
     spec.format = PA_SAMPLE_FLOAT32NE;
@@ -71,10 +76,10 @@ Expected<std::unique_ptr<SourceConnection>, std::string> PulseAudioSource::conne
     const bool system = device_ == Device::systemAudio;
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "Zorvik", PA_STREAM_RECORD, system ? "@DEFAULT_MONITOR@" : nullptr,
-                                      system ? "System audio" : "Microphone", &spec, nullptr, &buffer, &error);
+        system ? "System audio" : "Microphone", &spec, nullptr, &buffer, &error);
     if (!stream)
         return Unexpected(std::string(system ? "can't record the computer's sound: " : "can't record the microphone: ")
-                          + pa_strerror(error));
+            + pa_strerror(error));
     return std::unique_ptr<SourceConnection>(std::make_unique<Connection>(stream, channels(), std::move(callbacks)));
 }
 

@@ -12,11 +12,20 @@ namespace {
 
 class NullDisplayCapture final : public DisplayCapture {
 public:
-    explicit NullDisplayCapture(std::string reason) : reason_(std::move(reason)) {}
+    explicit NullDisplayCapture(std::string reason)
+        : reason_(std::move(reason))
+    {
+    }
 
     std::string_view backendName() const override { return "null"; }
-    Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override { return Unexpected(CaptureFailure { reason_ }); }
-    Expected<RgbaImage, CaptureFailure> grab(const PixelRect&) override { return Unexpected(CaptureFailure { reason_ }); }
+    Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override
+    {
+        return Unexpected(CaptureFailure { reason_ });
+    }
+    Expected<RgbaImage, CaptureFailure> grab(const PixelRect&) override
+    {
+        return Unexpected(CaptureFailure { reason_ });
+    }
 
 private:
     std::string reason_;
@@ -41,8 +50,8 @@ CaptureBackendChoice chooseCaptureBackendForSession()
 {
     const char* override = std::getenv("ZORV_CAPTURE_BACKEND");
     const char* display = std::getenv("DISPLAY");
-    return chooseCaptureBackend(override && *override ? std::optional<std::string_view>(override) : std::nullopt,
-                                display && *display);
+    return chooseCaptureBackend(
+        override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
 }
 
 std::unique_ptr<DisplayCapture> makeDisplayCapture()

@@ -15,7 +15,7 @@ namespace zorv {
 // One monitor of the session, in the desktop's pixels (the root window's coordinates).
 struct DisplayInfo {
     std::uint32_t id = 0; // stable while the monitor stays connected
-    std::string name;     // the output's name, such as "HDMI-1"
+    std::string name; // the output's name, such as "HDMI-1"
     PixelRect bounds;
     bool primary = false;
 

@@ -14,7 +14,7 @@ namespace {
 class UnavailableHotKeys final : public GlobalHotKeys {
 public:
     int grab(std::uint32_t, std::int64_t, std::int64_t) override { return unavailable; }
-    void ungrab(std::uint32_t) override {}
+    void ungrab(std::uint32_t) override { }
 };
 
 } // namespace

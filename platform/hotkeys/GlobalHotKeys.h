@@ -12,10 +12,10 @@ class GlobalHotKeys {
 public:
     // Outcomes of grab() besides the X error codes (BadAccess, 10: another program holds it).
     static constexpr int grabbed = 0;
-    static constexpr int noSuchKey = -1;     // the key code has no key on this keyboard
-    static constexpr int outOfRange = -2;    // key code or mask beyond 32 bits
-    static constexpr int alreadyTaken = -3;  // this process already holds the combination
-    static constexpr int unavailable = -4;   // no X11 session to grab keys in
+    static constexpr int noSuchKey = -1; // the key code has no key on this keyboard
+    static constexpr int outOfRange = -2; // key code or mask beyond 32 bits
+    static constexpr int alreadyTaken = -3; // this process already holds the combination
+    static constexpr int unavailable = -4; // no X11 session to grab keys in
 
     virtual ~GlobalHotKeys() = default;
 

@@ -27,8 +27,8 @@ bool heicEncodingAvailable()
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                     double quality)
+std::vector<std::uint8_t> encodeHeic(
+    const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality)
 {
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4)
         return {};

@@ -13,7 +13,7 @@ bool heicEncodingAvailable();
 // apart) as HEIC at `quality` from 0 to 1 (clamped). Transparency is kept as the image's alpha
 // plane when any pixel is not opaque. Empty when no encoder is installed or encoding fails.
 // Thread-safe.
-std::vector<std::uint8_t> encodeHeic(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                     double quality);
+std::vector<std::uint8_t> encodeHeic(
+    const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality);
 
 } // namespace zorv

@@ -72,8 +72,7 @@ std::uint64_t magnitude(std::uint8_t filtered)
 // out = row − reference, byte by byte; returns the sum of the results' magnitudes as signed
 // bytes. Sixteen bytes at a time where the processor has SSE2 (every x86-64 has), with the same
 // sum as the plain loop, so the filter chosen never depends on the path.
-std::uint64_t difference(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes,
-                         std::uint8_t* out)
+std::uint64_t difference(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes, std::uint8_t* out)
 {
     std::uint64_t sum = 0;
     std::size_t i = 0;
@@ -82,7 +81,7 @@ std::uint64_t difference(const std::uint8_t* row, const std::uint8_t* reference,
     __m128i total = zero;
     for (; i + 16 <= bytes; i += 16) {
         const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + i)));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d);
         // |d| as a signed byte is the smaller of d and −d read unsigned (128 for −128).
         total = _mm_add_epi64(total, _mm_sad_epu8(_mm_min_epu8(d, _mm_sub_epi8(zero, d)), zero));
@@ -170,8 +169,8 @@ int paethPredictor(int a, int b, int c)
 }
 
 // One packed source row (bpp bytes a pixel, alpha dropped or kept) into `out` with the filter.
-void filterRow(PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int bpp,
-               std::uint8_t* out)
+void filterRow(
+    PngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int bpp, std::uint8_t* out)
 {
     out[0] = filterType(filter);
     std::uint8_t* o = out + 1;
@@ -236,7 +235,7 @@ const std::uint8_t* packedRow(const Source& source, int y, std::vector<std::uint
             std::uint32_t p[4];
             std::memcpy(p, row + x * 4, sizeof p);
             const std::uint32_t packed[3] = { (p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
-                                              (p[2] >> 16 & 0xFFu) | p[3] << 8 };
+                (p[2] >> 16 & 0xFFu) | p[3] << 8 };
             std::memcpy(out + x * 3, packed, sizeof packed);
         }
     }
@@ -351,13 +350,14 @@ void compressStrip(const Source& source, const PngOptions& options, Strip& strip
     const int result = deflate(stream, strip.last ? Z_FINISH : Z_SYNC_FLUSH);
     strip.ok = strip.last ? result == Z_STREAM_END : (result == Z_OK && stream->avail_in == 0);
     // Only the compressed bytes stay with the image; the big buffers stay with the thread.
-    strip.deflated.assign(scratch.deflated.data(), scratch.deflated.data() + (scratch.deflated.size() - stream->avail_out));
+    strip.deflated.assign(
+        scratch.deflated.data(), scratch.deflated.data() + (scratch.deflated.size() - stream->avail_out));
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                    const PngOptions& options, PngWorkers* workers)
+std::vector<std::uint8_t> encodePng(
+    const std::uint8_t* rgba, std::size_t stride, int width, int height, const PngOptions& options, PngWorkers* workers)
 {
     // PNG sides are 31-bit; a filtered strip must fit zlib's 32-bit counters.
     if (!rgba || width < 1 || height < 1 || width > (1 << 24) || height > (1 << 30)
@@ -390,8 +390,8 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
             compressStrip(source, options, strip, scratch);
     } else {
         PngWorkers& pool = workers ? *workers : PngWorkers::shared();
-        const int threads = std::min({ options.threads > 0 ? options.threads : pool.size(), pool.size(),
-                                       static_cast<int>(strips.size()) });
+        const int threads = std::min(
+            { options.threads > 0 ? options.threads : pool.size(), pool.size(), static_cast<int>(strips.size()) });
         std::atomic<std::size_t> next { 0 };
         pool.runOnEach(threads, [&](PngScratch& scratch) {
             for (std::size_t i = next++; i < strips.size(); i = next++)
@@ -415,8 +415,8 @@ std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride
     std::vector<std::uint8_t> header;
     putU32(header, static_cast<std::uint32_t>(width));
     putU32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8);                   // bits a sample
-    header.push_back(opaque ? 2 : 6);      // RGB or RGBA
+    header.push_back(8); // bits a sample
+    header.push_back(opaque ? 2 : 6); // RGB or RGBA
     header.insert(header.end(), { 0, 0, 0 }); // deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", header.data(), header.size());
 
@@ -463,8 +463,8 @@ std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& optio
         : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     if (rgba.isNull())
         return {};
-    return encodePng(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(),
-                     options, workers);
+    return encodePng(
+        rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(), options, workers);
 }
 
 QByteArray encodePngData(const QImage& image, const PngOptions& options, PngWorkers* workers)

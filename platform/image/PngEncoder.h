@@ -58,12 +58,11 @@ struct PngOptions {
 // 1, sizes beyond what PNG holds, or a stride shorter than a row. The strips run on `workers`
 // (PngWorkers::shared() when null). Thread-safe.
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
-                                    const PngOptions& options = {}, PngWorkers* workers = nullptr);
+    const PngOptions& options = {}, PngWorkers* workers = nullptr);
 
 // Any QImage, converted to straight RGBA where its layout isn't that already (premultiplied
 // colours are divided out, indexed and grey images expanded). Empty for a null image.
-std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options = {},
-                                    PngWorkers* workers = nullptr);
+std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options = {}, PngWorkers* workers = nullptr);
 // The same as bytes ready for a file, the clipboard or Base64; empty for a null image.
 QByteArray encodePngData(const QImage& image, const PngOptions& options = {}, PngWorkers* workers = nullptr);
 

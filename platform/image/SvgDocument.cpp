@@ -10,7 +10,8 @@ namespace {
 
 bool isGzip(const QByteArray& bytes)
 {
-    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f
+        && static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
 // Inflates a gzip stream, stopping as soon as the output passes `limit`.
@@ -18,7 +19,7 @@ Expected<QByteArray, SvgDocument::Error> gunzip(const QByteArray& bytes, qsizety
 {
     z_stream stream {};
     if (::inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return Unexpected{SvgDocument::Error::notSvg};
+        return Unexpected { SvgDocument::Error::notSvg };
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     stream.avail_in = static_cast<uInt>(bytes.size());
     QByteArray out;
@@ -33,7 +34,7 @@ Expected<QByteArray, SvgDocument::Error> gunzip(const QByteArray& bytes, qsizety
         const qsizetype produced = static_cast<qsizetype>(sizeof chunk - stream.avail_out);
         if (out.size() + produced > limit) {
             ::inflateEnd(&stream);
-            return Unexpected{SvgDocument::Error::tooLarge};
+            return Unexpected { SvgDocument::Error::tooLarge };
         }
         out.append(chunk, produced);
         if (produced == 0 && stream.avail_in == 0 && status == Z_OK)
@@ -41,7 +42,7 @@ Expected<QByteArray, SvgDocument::Error> gunzip(const QByteArray& bytes, qsizety
     }
     ::inflateEnd(&stream);
     if (status != Z_STREAM_END)
-        return Unexpected{SvgDocument::Error::notSvg};
+        return Unexpected { SvgDocument::Error::notSvg };
     return out;
 }
 
@@ -71,11 +72,11 @@ Expected<QByteArray, SvgDocument::Error> SvgDocument::prepare(const QByteArray& 
     if (isGzip(bytes)) {
         auto inflated = gunzip(bytes, kMaxBytes);
         if (!inflated)
-            return Unexpected{inflated.error()};
+            return Unexpected { inflated.error() };
         text = std::move(inflated).value();
     } else {
         if (bytes.size() > kMaxBytes)
-            return Unexpected{Error::tooLarge};
+            return Unexpected { Error::tooLarge };
         text = bytes;
     }
 
@@ -88,20 +89,20 @@ Expected<QByteArray, SvgDocument::Error> SvgDocument::prepare(const QByteArray& 
             // Entities naming outside resources would be fetched by a resolving reader.
             for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
                 if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
-                    return Unexpected{Error::external};
+                    return Unexpected { Error::external };
             }
             break;
         case QXmlStreamReader::StartElement:
             if (!sawRoot) {
                 if (reader.name() != QLatin1String("svg"))
-                    return Unexpected{Error::notSvg};
+                    return Unexpected { Error::notSvg };
                 sawRoot = true;
             }
             if (++elements > kMaxElements)
-                return Unexpected{Error::tooLarge};
+                return Unexpected { Error::tooLarge };
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {
                 if (attribute.name() == QLatin1String("href") && !isInternal(attribute.value()))
-                    return Unexpected{Error::external};
+                    return Unexpected { Error::external };
             }
             break;
         default:
@@ -109,7 +110,7 @@ Expected<QByteArray, SvgDocument::Error> SvgDocument::prepare(const QByteArray& 
         }
     }
     if (reader.hasError() || !sawRoot)
-        return Unexpected{Error::notSvg};
+        return Unexpected { Error::notSvg };
     return text;
 }
 

@@ -18,9 +18,9 @@ struct SvgDocument {
     static constexpr int kMaxElements = 200'000;
 
     enum class Error {
-        notSvg,     // not SVG, or not well-formed
-        tooLarge,   // beyond kMaxBytes (once inflated) or kMaxElements
-        external,   // refers to another file or address
+        notSvg, // not SVG, or not well-formed
+        tooLarge, // beyond kMaxBytes (once inflated) or kMaxElements
+        external, // refers to another file or address
     };
 
     // Whether the bytes start like SVG text or a gzip stream (which is then taken for SVG);

@@ -11,7 +11,10 @@ namespace {
 
 class NullGlobalInput final : public GlobalInput {
 public:
-    explicit NullGlobalInput(std::string reason) : reason_(std::move(reason)) {}
+    explicit NullGlobalInput(std::string reason)
+        : reason_(std::move(reason))
+    {
+    }
 
     std::string_view backendName() const override { return "null"; }
     std::optional<Point> pointerPosition() override { return std::nullopt; }

@@ -11,7 +11,10 @@ namespace {
 
 class NullScrollInput final : public ScrollInput {
 public:
-    explicit NullScrollInput(std::string reason) : reason_(std::move(reason)) {}
+    explicit NullScrollInput(std::string reason)
+        : reason_(std::move(reason))
+    {
+    }
 
     std::string_view backendName() const override { return "null"; }
     Expected<PixelPoint, InputFailure> movePointer(PixelPoint) override { return Unexpected(InputFailure { reason_ }); }

@@ -10,13 +10,18 @@
 
 namespace zorv {
 
-CursorLogger::CursorLogger(std::shared_ptr<GlobalInput> input, CaptureMapping mapping,
-                           std::optional<std::uint32_t> windowID)
-    : input_(std::move(input)), windowID_(windowID), mapping_(mapping)
+CursorLogger::CursorLogger(
+    std::shared_ptr<GlobalInput> input, CaptureMapping mapping, std::optional<std::uint32_t> windowID)
+    : input_(std::move(input))
+    , windowID_(windowID)
+    , mapping_(mapping)
 {
 }
 
-CursorLogger::~CursorLogger() { stop(); }
+CursorLogger::~CursorLogger()
+{
+    stop();
+}
 
 std::optional<std::string> CursorLogger::start()
 {
@@ -62,7 +67,8 @@ void CursorLogger::run(std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "zorv.cursor");
     using Clock = std::chrono::steady_clock;
-    const auto positionEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPositionInterval));
+    const auto positionEvery
+        = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPositionInterval));
     const auto shapeEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kShapeInterval));
     auto nextPosition = Clock::now();
     auto nextShape = Clock::now();
@@ -130,7 +136,7 @@ void CursorLogger::sampleShape()
     if (image.isEmpty())
         return;
     const CursorTrack::Shape shape { double(pointer->image.width), double(pointer->image.height),
-                                     double(pointer->hotspotX), double(pointer->hotspotY) };
+        double(pointer->hotspotX), double(pointer->hotspotY) };
     const int index = builder_.addShape(shape);
     fingerprints_.push_back(std::move(print));
     images_.push_back(ShapeImage { std::move(image), shape, pointer->name });

@@ -15,7 +15,11 @@ void AVFrameFree::operator()(AVFrame* frame) const
     av_frame_free(&frame);
 }
 
-FrameConverter::FrameConverter(PixelSize output, PictureLayout layout) : output_(output), layout_(layout) {}
+FrameConverter::FrameConverter(PixelSize output, PictureLayout layout)
+    : output_(output)
+    , layout_(layout)
+{
+}
 
 FrameConverter::~FrameConverter()
 {
@@ -31,9 +35,8 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& fram
     // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
     // averaging keeps text readable when shrinking.
     const bool sameSize = frame.width == output_.width && frame.height == output_.height;
-    context_ = sws_getCachedContext(context_, frame.width, frame.height, AV_PIX_FMT_BGR0, output_.width,
-                                    output_.height, format, sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr,
-                                    nullptr);
+    context_ = sws_getCachedContext(context_, frame.width, frame.height, AV_PIX_FMT_BGR0, output_.width, output_.height,
+        format, sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
     // Screen pixels are full-range sRGB; the video is limited-range BT.709.
@@ -67,7 +70,7 @@ std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
         return { luma, chroma[0], chroma[1] };
     }
     return { luma, picture.data[1][(y / 2) * picture.linesize[1] + x / 2],
-             picture.data[2][(y / 2) * picture.linesize[2] + x / 2] };
+        picture.data[2][(y / 2) * picture.linesize[2] + x / 2] };
 }
 
 PixelSize FrameConverter::sizeOf(const AVFrame& picture)

@@ -40,8 +40,7 @@ public:
     virtual ~SourceConnection() = default;
 };
 
-template <class Item>
-struct SourceCallbacks {
+template <class Item> struct SourceCallbacks {
     // Each item, in capture order, on the source's own thread.
     std::function<void(Item&&)> deliver;
     // The source stopped by itself (the window closed, the server went away); at most once, on

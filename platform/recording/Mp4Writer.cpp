@@ -13,8 +13,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 
 namespace zorv {
 
@@ -36,15 +36,15 @@ struct Mp4Writer::AudioTrack {
     int channels = 0;
     AudioSampleClock clock { kRecordingSampleRate };
     std::vector<std::vector<float>> pending; // one list of samples per channel
-    std::size_t consumed = 0;                // samples of `pending` already encoded
+    std::size_t consumed = 0; // samples of `pending` already encoded
     std::int64_t samplesSent = 0;
 
     ~AudioTrack() { avcodec_free_context(&codec); }
     std::size_t available() const { return pending.empty() ? 0 : pending[0].size() - consumed; }
 };
 
-Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(const std::filesystem::path& path,
-                                                                   const Mp4WriterSettings& settings)
+Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
+    const std::filesystem::path& path, const Mp4WriterSettings& settings)
 {
     // Failures reach the user through RecordingError; the encoders' chatter stays out of the log.
     static std::once_flag quiet;
@@ -99,8 +99,8 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
     const bool hevc = settings.encoding.codec == VideoCodec::hevc;
     const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     if (!codec) {
-        failure_ = RecordingError::writeFailed(hevc ? "the HEVC encoder (libx265) isn't installed"
-                                                    : "the H.264 encoder (libx264) isn't installed");
+        failure_ = RecordingError::writeFailed(
+            hevc ? "the HEVC encoder (libx265) isn't installed" : "the H.264 encoder (libx264) isn't installed");
         return false;
     }
     video_ = avcodec_alloc_context3(codec);
@@ -266,7 +266,8 @@ void Mp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fi
 
 void Mp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)
 {
-    const std::size_t frameSize = track.codec->frame_size > 0 ? static_cast<std::size_t>(track.codec->frame_size) : 1024;
+    const std::size_t frameSize
+        = track.codec->frame_size > 0 ? static_cast<std::size_t>(track.codec->frame_size) : 1024;
     while (!failure_ && (track.available() >= frameSize || (flush && track.available() > 0))) {
         const std::size_t count = std::min(frameSize, track.available());
         AVFramePtr frame(av_frame_alloc());
@@ -286,8 +287,9 @@ void Mp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)
             return;
         }
         for (int c = 0; c < track.channels; ++c)
-            std::copy_n(track.pending[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(track.consumed),
-                        count, reinterpret_cast<float*>(frame->data[c]));
+            std::copy_n(
+                track.pending[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(track.consumed), count,
+                reinterpret_cast<float*>(frame->data[c]));
         track.consumed += count;
         frame->pts = track.samplesSent;
         track.samplesSent += static_cast<std::int64_t>(count);

@@ -35,8 +35,8 @@ struct Mp4WriterSettings {
 class Mp4Writer {
 public:
     // Creates the file at `path` (its folder must exist) and writes its header.
-    static Expected<std::unique_ptr<Mp4Writer>, RecordingError> open(const std::filesystem::path& path,
-                                                                   const Mp4WriterSettings& settings);
+    static Expected<std::unique_ptr<Mp4Writer>, RecordingError> open(
+        const std::filesystem::path& path, const Mp4WriterSettings& settings);
     ~Mp4Writer();
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
@@ -77,7 +77,7 @@ private:
     AVPacket* packet_ = nullptr;
     PictureLayout layout_ = PictureLayout::yuv420p;
     std::vector<std::unique_ptr<AudioTrack>> audio_;
-    AVFramePtr held_;           // the newest picture, waiting for the next to know its duration
+    AVFramePtr held_; // the newest picture, waiting for the next to know its duration
     int fps_ = 30;
     std::int64_t lastPts_ = -1; // of the newest picture, in the video time base
     std::map<std::int64_t, std::int64_t> durations_; // pts → duration of pictures in the encoder

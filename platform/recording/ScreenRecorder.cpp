@@ -15,15 +15,19 @@ namespace {
 
 class NullScreenRecorder final : public ScreenRecorder {
 public:
-    NullScreenRecorder(std::string reason, PixelSize size) : reason_(std::move(reason)), size_(size) {}
+    NullScreenRecorder(std::string reason, PixelSize size)
+        : reason_(std::move(reason))
+        , size_(size)
+    {
+    }
 
     std::string_view backendName() const override { return "null"; }
     PixelSize videoSize() const override { return size_; }
     std::optional<RecordingError> start() override { return RecordingError::captureFailed(reason_); }
-    void pause() override {}
-    void resume() override {}
+    void pause() override { }
+    void resume() override { }
     std::optional<RecordingError> stop() override { return RecordingError::noFrames(); }
-    void cancel() override {}
+    void cancel() override { }
     RecordingTimeline timeline() const override { return {}; }
 
 private:
@@ -58,8 +62,8 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
     if (choice.backend == RecorderBackend::null) {
         std::fprintf(stderr, "Zorvik: screen recording unavailable: %s\n", choice.why.c_str());
         return makeNullScreenRecorder(choice.why == "screen recording needs an X11 session"
-                                          ? choice.why
-                                          : "screen recording is turned off (" + choice.why + ")");
+                ? choice.why
+                : "screen recording is turned off (" + choice.why + ")");
     }
     // The recording reads through a connection of its own, on its own thread.
     std::string failure;

@@ -22,14 +22,17 @@ struct StreamTarget {
     enum class Kind { display, area, window };
 
     Kind kind = Kind::display;
-    PixelRect screen;            // display and area: the screen's device pixels
-    double scale = 1;            // device pixels per point of that screen (or of the window's)
-    Rect area;                   // area: points from the screen's top-left corner
-    std::uint32_t window = 0;    // window: the X11 window
+    PixelRect screen; // display and area: the screen's device pixels
+    double scale = 1; // device pixels per point of that screen (or of the window's)
+    Rect area; // area: points from the screen's top-left corner
+    std::uint32_t window = 0; // window: the X11 window
 
     bool operator==(const StreamTarget&) const = default;
 
-    static StreamTarget display(const PixelRect& screen, double scale) { return { Kind::display, screen, scale, {}, 0 }; }
+    static StreamTarget display(const PixelRect& screen, double scale)
+    {
+        return { Kind::display, screen, scale, {}, 0 };
+    }
     static StreamTarget areaOf(const PixelRect& screen, double scale, const Rect& points)
     {
         return { Kind::area, screen, scale, points, 0 };

@@ -6,7 +6,8 @@
 
 namespace zorv {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name))
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name))
 {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }

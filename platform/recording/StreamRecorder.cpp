@@ -72,11 +72,10 @@ std::optional<RecordingError> StreamRecorder::start()
         recorderQueue_->post([this, reason] { reportStop(RecordingError::captureFailed(reason)); });
     };
     auto video = parts_.video->connect({ [this](VideoFrame&& frame) {
-                                            recorderQueue_->post([this, f = std::move(frame)]() mutable {
-                                                receiveFrame(std::move(f));
-                                            });
+                                            recorderQueue_->post(
+                                                [this, f = std::move(frame)]() mutable { receiveFrame(std::move(f)); });
                                         },
-                                         failed });
+        failed });
     if (!video) {
         state_ = State::stopped;
         return RecordingError::captureFailed(video.error());
@@ -91,7 +90,7 @@ std::optional<RecordingError> StreamRecorder::start()
                                               receiveAudio(track, std::move(b));
                                           });
                                       },
-                                       failed });
+            failed });
         if (!audio) {
             state_ = State::stopped;
             disconnect();

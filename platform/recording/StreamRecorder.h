@@ -17,7 +17,7 @@ namespace zorv {
 struct StreamRecorderParts {
     std::unique_ptr<VideoSource> video;
     std::unique_ptr<AudioSource> systemAudio; // optional: the computer's sound, a track of its own
-    std::unique_ptr<AudioSource> microphone;  // optional: a further track
+    std::unique_ptr<AudioSource> microphone; // optional: a further track
     PixelSize videoSize;
     int fps = 30;
     std::filesystem::path file;
@@ -63,9 +63,9 @@ private:
 
     StreamRecorderParts parts_;
     std::unique_ptr<Mp4Writer> writer_; // encoder queue only
-    FrameConverter converter_;          // converter queue only
-    StreamSession session_;             // recorder queue only
-    bool reported_ = false;             // recorder queue only
+    FrameConverter converter_; // converter queue only
+    StreamSession session_; // recorder queue only
+    bool reported_ = false; // recorder queue only
     std::atomic<bool> writeFailureSeen_ { false };
     std::atomic<int> framesInFlight_ { 0 };
     std::atomic<int> framesDropped_ { 0 };

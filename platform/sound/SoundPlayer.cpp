@@ -64,7 +64,7 @@ private:
             if (context) {
                 // Failures (no sound server, no such sound) are what silence means here.
                 ca_context_play(context, 0, CA_PROP_EVENT_ID, request.first.c_str(), CA_PROP_EVENT_DESCRIPTION,
-                                request.second.c_str(), nullptr);
+                    request.second.c_str(), nullptr);
             }
         }
         // The context is left to the end of the process on purpose: destroying it unloads the

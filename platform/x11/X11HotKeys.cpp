@@ -17,7 +17,10 @@ namespace {
 
 constexpr xcb_keysym_t kNumLockKeysym = 0xFF7F;
 
-bool fitsUnsigned32(std::int64_t value) { return value >= 0 && value <= std::numeric_limits<std::uint32_t>::max(); }
+bool fitsUnsigned32(std::int64_t value)
+{
+    return value >= 0 && value <= std::numeric_limits<std::uint32_t>::max();
+}
 
 } // namespace
 
@@ -36,12 +39,14 @@ std::unique_ptr<X11HotKeys> X11HotKeys::forApplication()
 }
 
 X11HotKeys::X11HotKeys(xcb_connection_t* connection, std::uint32_t root)
-    : connection_(connection), root_(root), symbols_(xcb_key_symbols_alloc(connection))
+    : connection_(connection)
+    , root_(root)
+    , symbols_(xcb_key_symbols_alloc(connection))
 {
     // Num Lock sits on whichever modifier the keyboard map puts it; usually Mod2.
     xcb_keycode_t* numLockCodes = xcb_key_symbols_get_keycode(symbols_, kNumLockKeysym);
-    xcb_get_modifier_mapping_reply_t* mapping =
-        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
+    xcb_get_modifier_mapping_reply_t* mapping
+        = xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
     if (numLockCodes && mapping) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
         const int perModifier = mapping->keycodes_per_modifier;
@@ -67,9 +72,9 @@ X11HotKeys::~X11HotKeys()
 
 std::vector<std::uint16_t> X11HotKeys::lockVariants() const
 {
-    std::vector<std::uint16_t> variants = {0, keytable::xLock};
+    std::vector<std::uint16_t> variants = { 0, keytable::xLock };
     if (numLockMask_)
-        variants.insert(variants.end(), {numLockMask_, static_cast<std::uint16_t>(numLockMask_ | keytable::xLock)});
+        variants.insert(variants.end(), { numLockMask_, static_cast<std::uint16_t>(numLockMask_ | keytable::xLock) });
     return variants;
 }
 
@@ -86,7 +91,7 @@ int X11HotKeys::grab(std::uint32_t id, std::int64_t keyCode, std::int64_t modifi
     if (keycode == XCB_NO_SYMBOL)
         return noSuchKey;
 
-    const Grab wanted{keycode, keytable::xModifiers(modifiers)};
+    const Grab wanted { keycode, keytable::xModifiers(modifiers) };
     // X lets one client grab a combination twice without complaint; two ids on one grab
     // would lose both at the first ungrab, so the second registration is refused.
     for (const auto& [otherID, other] : grabs_)
@@ -95,8 +100,8 @@ int X11HotKeys::grab(std::uint32_t id, std::int64_t keyCode, std::int64_t modifi
 
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : lockVariants())
-        cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, wanted.modifiers | lock, wanted.keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(
+            connection_, 0, root_, wanted.modifiers | lock, wanted.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     int status = grabbed;
     for (const xcb_void_cookie_t& cookie : cookies) {
         if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
@@ -157,8 +162,8 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
             continue;
         if (type == XCB_KEY_PRESS) {
             const auto released = lastRelease_.find(key->detail);
-            const bool repeat = held_.contains(key->detail) ||
-                                (released != lastRelease_.end() && released->second == key->time);
+            const bool repeat
+                = held_.contains(key->detail) || (released != lastRelease_.end() && released->second == key->time);
             held_.insert(key->detail);
             if (!repeat && onPressed)
                 onPressed(id);

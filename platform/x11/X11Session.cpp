@@ -1,10 +1,10 @@
 #include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
+#include <X11/Xlib.h>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
-#include <X11/Xlib.h>
 
 #include <string>
 
@@ -71,8 +71,8 @@ bool compositing()
     std::free(atom);
     if (!known)
         return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    xcb_get_selection_owner_reply_t* owner
+        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;

@@ -44,7 +44,10 @@ XTestScrollInput::XTestScrollInput(xcb_connection_t* connection, std::uint32_t r
 {
 }
 
-XTestScrollInput::~XTestScrollInput() { xcb_disconnect(connection_); }
+XTestScrollInput::~XTestScrollInput()
+{
+    xcb_disconnect(connection_);
+}
 
 bool XTestScrollInput::sync()
 {
@@ -56,14 +59,15 @@ bool XTestScrollInput::sync()
 
 std::optional<InputFailure> XTestScrollInput::checkOnScreen(PixelPoint point)
 {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr);
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr);
     if (!geometry)
         return InputFailure { "the X11 connection broke" };
     const bool inside = point.x >= 0 && point.y >= 0 && point.x < geometry->width && point.y < geometry->height;
     std::free(geometry);
     if (!inside)
         return InputFailure { "the point " + std::to_string(point.x) + ", " + std::to_string(point.y)
-                              + " lies outside the screen" };
+            + " lies outside the screen" };
     return std::nullopt;
 }
 
@@ -71,7 +75,7 @@ void XTestScrollInput::fakeMotion(PixelPoint to)
 {
     // detail 0: absolute coordinates on `root`
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(to.x),
-                        static_cast<std::int16_t>(to.y), XCB_NONE);
+        static_cast<std::int16_t>(to.y), XCB_NONE);
 }
 
 Expected<PixelPoint, InputFailure> XTestScrollInput::movePointer(PixelPoint to)
@@ -80,7 +84,8 @@ Expected<PixelPoint, InputFailure> XTestScrollInput::movePointer(PixelPoint to)
     if (auto failure = checkOnScreen(to))
         return Unexpected(std::move(*failure));
     fakeMotion(to);
-    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    xcb_query_pointer_reply_t* pointer
+        = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
     if (!pointer)
         return Unexpected(InputFailure { "the X11 connection broke" });
     const PixelPoint now { pointer->root_x, pointer->root_y };

@@ -26,8 +26,8 @@ std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
         xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
     if (!reply)
         return {};
-    return std::string(xcb_get_atom_name_name(reply.get()),
-                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+    return std::string(
+        xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
 std::string errorText(const char* what, const xcb_generic_error_t* error)
@@ -174,7 +174,7 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
         DisplayInfo info;
         info.id = outputs[i];
         info.name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get())),
-                         static_cast<std::size_t>(xcb_randr_get_output_info_name_length(output.get())));
+            static_cast<std::size_t>(xcb_randr_get_output_info_name_length(output.get())));
         info.bounds = { crtc->x, crtc->y, crtc->width, crtc->height };
         info.primary = primary && primary->output == outputs[i];
         found.push_back(std::move(info));
@@ -216,8 +216,8 @@ bool XcbDisplayCapture::ensureSegment(std::size_t bytes)
     segment->memory = static_cast<std::uint8_t*>(memory);
     segment->size = bytes;
     segment->xid = xcb_generate_id(connection_);
-    xcb_generic_error_t* error =
-        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment->xid, segment->shmid, 0));
+    xcb_generic_error_t* error
+        = xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment->xid, segment->shmid, 0));
     // Once both sides hold it, the segment can be marked for removal: it goes when both let go,
     // also if this process dies.
     shmctl(segment->shmid, IPC_RMID, nullptr);
@@ -240,8 +240,8 @@ void XcbDisplayCapture::dropSegment()
     segment_.reset();
 }
 
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(std::uint32_t drawable,
-                                                                           const PixelRect& area)
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(
+    std::uint32_t drawable, const PixelRect& area)
 {
     const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(area.height);
@@ -250,11 +250,10 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(std
         return Unexpected(CaptureFailure { "the X server can't share memory with Zorvik" });
     }
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        connection_,
+    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection_,
         xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-                          static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
+            static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
         &error));
     if (!reply) {
         const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
@@ -273,12 +272,12 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRec
         return Unexpected(fetched.error());
     RgbaImage image = RgbaImage::blank(area.width, area.height);
     convertFrameRows(*fetched, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
-                     lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
+        lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
 }
 
-Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t drawable, const PixelRect& area,
-                                                                std::vector<std::uint8_t>& bgrx)
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(
+    std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bgrx)
 {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
@@ -292,8 +291,8 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(std::uint32_t dr
     std::uint32_t picture = 0;
     if (drawable != 0 && drawable == keptWindow_) {
         picture = xcb_generate_id(connection_);
-        if (xcb_generic_error_t* error =
-                xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, drawable, picture))) {
+        if (xcb_generic_error_t* error = xcb_request_check(
+                connection_, xcb_composite_name_window_pixmap_checked(connection_, drawable, picture))) {
             std::free(error);
             picture = 0;
         } else {
@@ -332,14 +331,14 @@ bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
     if (!composite || !composite->present)
         return false;
-    XcbReply<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
-        connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+    XcbReply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
     if (!version || (version->major_version == 0 && version->minor_version < 2))
         return false;
     // Automatic: the server still draws the window on screen as before. The redirection ends
     // with this connection.
-    if (xcb_generic_error_t* error = xcb_request_check(
-            connection_, xcb_composite_redirect_window_checked(connection_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+    if (xcb_generic_error_t* error = xcb_request_check(connection_,
+            xcb_composite_redirect_window_checked(connection_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
         std::free(error);
         return false;
     }
@@ -361,15 +360,14 @@ std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
     return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
 }
 
-std::optional<CaptureFailure> XcbDisplayCapture::fetchPlain(std::uint32_t drawable, const PixelRect& area,
-                                                           std::vector<std::uint8_t>& bytes)
+std::optional<CaptureFailure> XcbDisplayCapture::fetchPlain(
+    std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bytes)
 {
     xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        connection_,
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection_,
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
-                      static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                      static_cast<std::uint16_t>(area.height), ~0u),
+            static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+            static_cast<std::uint16_t>(area.height), ~0u),
         &error));
     if (!reply) {
         const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
@@ -389,7 +387,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect
     if (auto failed = fetchPlain(root_, area, bytes))
         return Unexpected(*failed);
     return rgbaFromFrame(bytes, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
-                         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
+        lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
 }
 
 } // namespace zorv

@@ -29,8 +29,8 @@ public:
 
     // The pixels of `area` of `drawable` (0: the whole desktop, where the area is cut to it) as
     // BGRX rows packed into `bgrx`, for recordings; the rectangle actually read.
-    Expected<PixelRect, CaptureFailure> grabBgrx(std::uint32_t drawable, const PixelRect& area,
-                                                 std::vector<std::uint8_t>& bgrx);
+    Expected<PixelRect, CaptureFailure> grabBgrx(
+        std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bgrx);
     // Where a window's contents lie on the desktop; nothing once it is gone.
     std::optional<PixelRect> windowFrame(std::uint32_t window);
     // Asks the server to keep the window's own picture off screen (Composite), so that later
@@ -51,8 +51,8 @@ private:
     Expected<const std::uint8_t*, CaptureFailure> fetchShared(std::uint32_t drawable, const PixelRect& area);
     Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);
     // Reads an area of a drawable through the socket (no shared memory) into `bytes`.
-    std::optional<CaptureFailure> fetchPlain(std::uint32_t drawable, const PixelRect& area,
-                                             std::vector<std::uint8_t>& bytes);
+    std::optional<CaptureFailure> fetchPlain(
+        std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bytes);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 

@@ -13,9 +13,8 @@ class XcbFrameSource::Connection final : public SourceConnection {
 public:
     Connection(XcbFrameSource& source, SourceCallbacks<VideoFrame> callbacks)
     {
-        thread_ = std::jthread([this, &source, callbacks = std::move(callbacks)](std::stop_token stop) {
-            run(source, callbacks, stop);
-        });
+        thread_ = std::jthread(
+            [this, &source, callbacks = std::move(callbacks)](std::stop_token stop) { run(source, callbacks, stop); });
     }
     ~Connection() override
     {
@@ -75,8 +74,12 @@ private:
     std::jthread thread_;
 };
 
-XcbFrameSource::XcbFrameSource(std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps)
-    : capture_(std::move(capture)), window_(window), area_(area), fps_(fps)
+XcbFrameSource::XcbFrameSource(
+    std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps)
+    : capture_(std::move(capture))
+    , window_(window)
+    , area_(area)
+    , fps_(fps)
 {
     // Without Composite a covered part of the window shows what covers it.
     if (window_ != 0)

@@ -19,7 +19,7 @@ constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
 
 void sendKeys(const QStringList& keys)
 {
-    QStringList arguments = {"key"};
+    QStringList arguments = { "key" };
     arguments += keys;
     ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
 }
@@ -27,7 +27,8 @@ void sendKeys(const QStringList& keys)
 // Another X client, as a second program would be.
 class OtherClient {
 public:
-    OtherClient() : connection_(xcb_connect(nullptr, nullptr))
+    OtherClient()
+        : connection_(xcb_connect(nullptr, nullptr))
     {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         symbols_ = xcb_key_symbols_alloc(connection_);
@@ -42,8 +43,7 @@ public:
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
         const xcb_keycode_t code = codes ? codes[0] : 0;
         std::free(codes);
-        xcb_generic_error_t* error = xcb_request_check(
-            connection_,
+        xcb_generic_error_t* error = xcb_request_check(connection_,
             xcb_grab_key_checked(connection_, 0, root_, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
@@ -69,17 +69,17 @@ TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
         QStringList after;
     };
     const Case cases[] = {
-        {"plain", {}, {}},
-        {"caps_lock_on", {"Caps_Lock"}, {"Caps_Lock"}},
-        {"num_lock_on", {"Num_Lock"}, {"Num_Lock"}},
-        {"both_locks_on", {"Caps_Lock", "Num_Lock"}, {"Caps_Lock", "Num_Lock"}},
+        { "plain", {}, {} },
+        { "caps_lock_on", { "Caps_Lock" }, { "Caps_Lock" } },
+        { "num_lock_on", { "Num_Lock" }, { "Num_Lock" } },
+        { "both_locks_on", { "Caps_Lock", "Num_Lock" }, { "Caps_Lock", "Num_Lock" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = screenRuns;
         if (!c.before.isEmpty())
             sendKeys(c.before);
-        sendKeys({"super+shift+1"});
+        sendKeys({ "super+shift+1" });
         EXPECT_TRUE(QTest::qWaitFor([&] { return screenRuns == before + 1; }, 5000));
         if (!c.after.isEmpty())
             sendKeys(c.after);
@@ -88,7 +88,7 @@ TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
 
     // Other modifiers make another combination.
     const int before = screenRuns;
-    sendKeys({"super+1", "super+shift+2"});
+    sendKeys({ "super+1", "super+shift+2" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return areaRuns == 1; }, 5000));
     EXPECT_EQ(screenRuns, before);
 }
@@ -101,14 +101,14 @@ TEST(GlobalHotKeysOnX11, AHeldCombinationRunsOnceNotOncePerAutoRepeat)
     ASSERT_TRUE(center.registerHotKey(18, kCommandShift, [&] { ++runs; }));
     ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++marker; }));
     // Held well past the server's auto-repeat delay, then released; a second press still runs.
-    ASSERT_EQ(QProcess::execute("xset", {"r", "on", "r", "rate", "200", "40"}), 0);
-    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+1"}), 0);
+    ASSERT_EQ(QProcess::execute("xset", { "r", "on", "r", "rate", "200", "40" }), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+1" }), 0);
     QTest::qWait(900);
-    ASSERT_EQ(QProcess::execute("xdotool", {"keyup", "super+shift+1"}), 0);
-    sendKeys({"super+shift+2"});
+    ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+1" }), 0);
+    sendKeys({ "super+shift+2" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
     EXPECT_EQ(runs, 1);
-    sendKeys({"super+shift+1"});
+    sendKeys({ "super+shift+1" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 5000));
 }
 
@@ -125,14 +125,14 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
         grabber.show();
         grabber.grabKeyboard();
     }));
-    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+3"}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+3" }), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
     QTest::qWait(200);
-    ASSERT_EQ(QProcess::execute("xdotool", {"keyup", "super+shift+3"}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+3" }), 0);
     QTest::qWait(200);
     grabber.releaseKeyboard();
     grabber.hide();
-    sendKeys({"super+shift+3"});
+    sendKeys({ "super+shift+3" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 5000));
 }
 
@@ -146,7 +146,7 @@ TEST(GlobalHotKeysOnX11, AnUnregisteredCombinationNoLongerRuns)
     ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++marker; }));
     center.unregisterHotKey(*id);
     // The marker's press comes after; once it has run, the first press has been handled too.
-    sendKeys({"super+shift+e", "super+shift+2"});
+    sendKeys({ "super+shift+e", "super+shift+2" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
     EXPECT_EQ(runs, 0);
 }
@@ -178,7 +178,7 @@ TEST(GlobalHotKeysOnX11, KeysWithoutAnXCounterpartAreRefused)
 {
     HotKeyCenter center(makeGlobalHotKeys());
     EXPECT_EQ(center.registerHotKey(0x34, kCommandShift, [] {}), std::nullopt);
-    EXPECT_EQ(center.registerHotKey(18, std::int64_t{1} << 40, [] {}), std::nullopt);
+    EXPECT_EQ(center.registerHotKey(18, std::int64_t { 1 } << 40, [] {}), std::nullopt);
     EXPECT_EQ(center.registerHotKey(-1, kCommandShift, [] {}), std::nullopt);
 }
 

@@ -13,7 +13,11 @@ namespace zorv::test {
 // injected at connection or after a number of blocks.
 class FakeAudioSource final : public AudioSource {
 public:
-    explicit FakeAudioSource(int channels, double frequency = 440) : channelCount(channels), frequency(frequency) {}
+    explicit FakeAudioSource(int channels, double frequency = 440)
+        : channelCount(channels)
+        , frequency(frequency)
+    {
+    }
 
     int channels() const override { return channelCount; }
 

@@ -16,7 +16,7 @@ public:
     int grab(std::uint32_t id, std::int64_t keyCode, std::int64_t modifiers) override
     {
         ++grabAttempts;
-        const Combination combination{keyCode, modifiers};
+        const Combination combination { keyCode, modifiers };
         if (const auto refusal = refusals.find(combination); refusal != refusals.end())
             return refusal->second;
         for (const auto& [otherID, other] : grabs)
@@ -36,7 +36,7 @@ public:
     bool press(std::int64_t keyCode, std::int64_t modifiers)
     {
         for (const auto& [id, combination] : grabs) {
-            if (combination == Combination{keyCode, modifiers}) {
+            if (combination == Combination { keyCode, modifiers }) {
                 if (onPressed)
                     onPressed(id);
                 return true;

@@ -108,7 +108,10 @@ public:
 
 private:
     struct Watch final : SourceConnection {
-        explicit Watch(FakeGlobalInput& owner) : owner(owner) {}
+        explicit Watch(FakeGlobalInput& owner)
+            : owner(owner)
+        {
+        }
         ~Watch() override
         {
             std::lock_guard guard(owner.mutex_);

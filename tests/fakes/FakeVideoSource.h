@@ -12,7 +12,12 @@ namespace zorv::test {
 // can be injected at connection or after a number of frames; the frame size can change midway.
 class FakeVideoSource final : public VideoSource {
 public:
-    FakeVideoSource(int width, int height, int fps) : width(width), height(height), fps(fps) {}
+    FakeVideoSource(int width, int height, int fps)
+        : width(width)
+        , height(height)
+        , fps(fps)
+    {
+    }
 
     PixelSize frameSize() const override { return { width, height }; }
 
@@ -49,7 +54,8 @@ public:
         const int bar = static_cast<int>(index * 4 % (width > 0 ? width : 1));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                std::uint8_t* p = f.bgrx.data() + static_cast<std::size_t>(y) * f.stride + static_cast<std::size_t>(x) * 4;
+                std::uint8_t* p
+                    = f.bgrx.data() + static_cast<std::size_t>(y) * f.stride + static_cast<std::size_t>(x) * 4;
                 const bool lit = x >= bar && x < bar + 16;
                 p[0] = lit ? 240 : 120;
                 p[1] = lit ? 240 : static_cast<std::uint8_t>(y * 255 / (height > 1 ? height - 1 : 1));

@@ -1,5 +1,5 @@
-#include "fakes/FakeVideoSource.h"
 #include "platform/recording/FrameConverter.h"
+#include "fakes/FakeVideoSource.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ VideoFrame solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uin
     frame.bgrx.assign(frame.stride * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = frame.bgrx.data() + static_cast<std::size_t>(y) * frame.stride + static_cast<std::size_t>(x) * 4;
+            std::uint8_t* p
+                = frame.bgrx.data() + static_cast<std::size_t>(y) * frame.stride + static_cast<std::size_t>(x) * 4;
             p[0] = b;
             p[1] = g;
             p[2] = r;

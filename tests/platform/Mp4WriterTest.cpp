@@ -1,5 +1,5 @@
-#include "fakes/FakeVideoSource.h"
 #include "platform/recording/Mp4Writer.h"
+#include "fakes/FakeVideoSource.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -29,8 +29,8 @@ struct OpenWriter {
     void write(long long index, double time)
     {
         const PixelSize size = converter->outputSize();
-        writer->writeVideo(converter->convert(test::FakeVideoSource::frame(size.width, size.height, index, 0)).value(),
-                           time);
+        writer->writeVideo(
+            converter->convert(test::FakeVideoSource::frame(size.width, size.height, index, 0)).value(), time);
     }
 };
 

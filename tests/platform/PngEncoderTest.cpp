@@ -40,7 +40,7 @@ std::vector<Chunk> chunksOf(const std::vector<std::uint8_t>& png)
         if (at + 12 + length > png.size())
             return {};
         chunks.push_back({ std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
-                           QByteArray(reinterpret_cast<const char*>(&png[at + 8]), static_cast<qsizetype>(length)) });
+            QByteArray(reinterpret_cast<const char*>(&png[at + 8]), static_cast<qsizetype>(length)) });
         at += 12 + length;
     }
     return chunks;
@@ -51,7 +51,7 @@ QByteArray inflatedData(const std::vector<Chunk>& chunks, std::uint32_t expected
 {
     QByteArray stream;
     const char sizePrefix[4] = { static_cast<char>(expectedSize >> 24), static_cast<char>(expectedSize >> 16),
-                                 static_cast<char>(expectedSize >> 8), static_cast<char>(expectedSize) };
+        static_cast<char>(expectedSize >> 8), static_cast<char>(expectedSize) };
     stream.append(sizePrefix, 4);
     for (const Chunk& chunk : chunks)
         if (chunk.type == "IDAT")
@@ -92,17 +92,14 @@ TEST(PngEncoder, EveryFilterRoundTripsThroughAStandardReader)
         { "screen_rows_over_several_strips", 1920, 300, true },
         { "wide_alpha_over_several_strips", 777, 400, false },
     };
-    const PngFilter filters[] = { PngFilter::none, PngFilter::sub,      PngFilter::up,
-                                  PngFilter::paeth, PngFilter::adaptive, PngFilter::subOrUp };
+    const PngFilter filters[]
+        = { PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::paeth, PngFilter::adaptive, PngFilter::subOrUp };
     struct Compression {
         int level;
         PngStrategy strategy;
     };
-    const Compression compressions[] = { { 0, PngStrategy::perStrip },
-                                         { 1, PngStrategy::matches },
-                                         { 6, PngStrategy::matches },
-                                         { 2, PngStrategy::runs },
-                                         { 2, PngStrategy::perStrip } };
+    const Compression compressions[] = { { 0, PngStrategy::perStrip }, { 1, PngStrategy::matches },
+        { 6, PngStrategy::matches }, { 2, PngStrategy::runs }, { 2, PngStrategy::perStrip } };
     for (const Row& row : rows) {
         const std::vector<std::uint8_t> rgba = randomImage(row.width, row.height, row.opaque, 11);
         for (const PngFilter filter : filters) {
@@ -144,9 +141,10 @@ TEST(PngEncoder, EveryFilterRoundTripsThroughAStandardReader)
                 ASSERT_EQ(decoded.width(), row.width);
                 ASSERT_EQ(decoded.height(), row.height);
                 for (int y = 0; y < row.height; ++y)
-                    ASSERT_EQ(std::memcmp(decoded.constScanLine(y), rgba.data() + static_cast<std::size_t>(y) * row.width * 4,
-                                          static_cast<std::size_t>(row.width) * 4),
-                              0)
+                    ASSERT_EQ(
+                        std::memcmp(decoded.constScanLine(y), rgba.data() + static_cast<std::size_t>(y) * row.width * 4,
+                            static_cast<std::size_t>(row.width) * 4),
+                        0)
                         << "row " << y;
             }
         }
@@ -294,10 +292,8 @@ TEST(PngEncoder, EachStripTakesTheStrategyThatSuitsIt)
         // Whether runs must beat matches clearly, the reason for choosing per strip.
         bool runsWin;
     };
-    const Row rows[] = { { ScreenKind::flatDesktop, true },
-                         { ScreenKind::text, false },
-                         { ScreenKind::photo, true },
-                         { ScreenKind::noise, false } };
+    const Row rows[] = { { ScreenKind::flatDesktop, true }, { ScreenKind::text, false }, { ScreenKind::photo, true },
+        { ScreenKind::noise, false } };
     for (const Row& row : rows) {
         SCOPED_TRACE(test::screenKindName(row.kind));
         const QImage screen = test::screenSample(row.kind, 960, 540);
@@ -331,8 +327,8 @@ TEST(PngEncoder, AnIndependentReaderAgrees)
         options.dotsPerInch = 144;
         const QByteArray png = encodePngData(screen, options);
         QProcess process;
-        process.start(convert, { QStringLiteral("png:-"), QStringLiteral("-depth"), QStringLiteral("8"),
-                                 QStringLiteral("rgba:-") });
+        process.start(convert,
+            { QStringLiteral("png:-"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-") });
         ASSERT_TRUE(process.waitForStarted());
         process.write(png);
         process.closeWriteChannel();
@@ -343,8 +339,9 @@ TEST(PngEncoder, AnIndependentReaderAgrees)
         EXPECT_EQ(std::memcmp(pixels.constData(), screen.constBits(), static_cast<std::size_t>(pixels.size())), 0);
 
         QProcess identify;
-        identify.start(convert, { QStringLiteral("png:-"), QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
-                                  QStringLiteral("-format"), QStringLiteral("%x"), QStringLiteral("info:") });
+        identify.start(convert,
+            { QStringLiteral("png:-"), QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                QStringLiteral("-format"), QStringLiteral("%x"), QStringLiteral("info:") });
         ASSERT_TRUE(identify.waitForStarted());
         identify.write(png);
         identify.closeWriteChannel();

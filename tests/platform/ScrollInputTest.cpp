@@ -68,8 +68,8 @@ TEST(ScrollInput, DrivesAScrollingCaptureThroughTheFakes)
 
     test::FakeScrollInput input;
     input.onWheel = [&](PixelPoint at, int notches) {
-        const bool overPage = at.x >= region.x && at.x < region.x + region.width && at.y >= region.y
-            && at.y < region.y + region.height;
+        const bool overPage
+            = at.x >= region.x && at.x < region.x + region.width && at.y >= region.y && at.y < region.y + region.height;
         if (overPage)
             position = std::clamp<std::int64_t>(position + notches * rowsPerNotch, 0, contentRows - region.height);
     };

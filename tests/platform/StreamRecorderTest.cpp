@@ -1,6 +1,6 @@
+#include "platform/recording/StreamRecorder.h"
 #include "fakes/FakeAudioSource.h"
 #include "fakes/FakeVideoSource.h"
-#include "platform/recording/StreamRecorder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -9,9 +9,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -52,8 +52,7 @@ struct StopCatcher {
 class StreamRecorderTest : public ::testing::Test {
 protected:
     std::unique_ptr<StreamRecorder> make(std::unique_ptr<FakeVideoSource> video, int fps,
-                                         std::unique_ptr<FakeAudioSource> system = nullptr,
-                                         std::unique_ptr<FakeAudioSource> mic = nullptr)
+        std::unique_ptr<FakeAudioSource> system = nullptr, std::unique_ptr<FakeAudioSource> mic = nullptr)
     {
         videoSource = video.get();
         StreamRecorderParts parts;
@@ -80,8 +79,8 @@ protected:
 
     // Records `before` seconds, pauses for `paused` and, unless `after` is none, resumes for that
     // long; then stops. Nothing when a step failed.
-    static std::optional<Stretches> recordAroundAPause(ScreenRecorder& recorder, double before, double paused,
-                                                       std::optional<double> after)
+    static std::optional<Stretches> recordAroundAPause(
+        ScreenRecorder& recorder, double before, double paused, std::optional<double> after)
     {
         if (recorder.start())
             return std::nullopt;
@@ -119,7 +118,7 @@ struct Shape {
     int fps;
 };
 
-class StreamRecorderShapes : public StreamRecorderTest, public ::testing::WithParamInterface<Shape> {};
+class StreamRecorderShapes : public StreamRecorderTest, public ::testing::WithParamInterface<Shape> { };
 
 TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
 {
@@ -162,8 +161,8 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StreamRecorderShapes,
-                         ::testing::Values(Shape { "small_30", 320, 240, 30 }, Shape { "wide_60", 640, 360, 60 }),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(Shape { "small_30", 320, 240, 30 }, Shape { "wide_60", 640, 360, 60 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
 {
@@ -200,7 +199,7 @@ TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
 TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
 {
     auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30, std::make_unique<FakeAudioSource>(2),
-                         std::make_unique<FakeAudioSource>(1, 880));
+        std::make_unique<FakeAudioSource>(1, 880));
     ASSERT_TRUE(recorder);
     const auto took = recordAroundAPause(*recorder, 0.5, 0.3, 0.7);
     ASSERT_TRUE(took);

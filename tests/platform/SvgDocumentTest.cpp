@@ -10,7 +10,8 @@
 namespace zorv {
 namespace {
 
-const QByteArray kPlain = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
+const QByteArray kPlain
+    = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
 
 QByteArray svgWith(const QByteArray& inner)
 {
@@ -25,8 +26,8 @@ TEST(SvgDocument, PassesOnlyBoundedSelfContainedSvg)
         manyElements += "<g/>";
     manyElements += "</svg>";
     // Twice the bound once inflated, some kilobytes as sent.
-    const QByteArray bomb = test::gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\"><!--"
-                                          + QByteArray(SvgDocument::kMaxBytes * 2, ' ') + "--></svg>");
+    const QByteArray bomb = test::gzipped(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><!--" + QByteArray(SvgDocument::kMaxBytes * 2, ' ') + "--></svg>");
     ASSERT_LT(bomb.size(), 1024 * 1024);
 
     struct Row {
@@ -37,12 +38,18 @@ TEST(SvgDocument, PassesOnlyBoundedSelfContainedSvg)
     const Row rows[] = {
         { "plain", kPlain, std::nullopt },
         { "gzip", test::gzipped(kPlain), std::nullopt },
-        { "internal_reference", svgWith(R"(<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/>)"), std::nullopt },
-        { "inline_image", svgWith(R"(<image href="data:image/png;base64,iVBORw0KGgo=" width="1" height="1"/>)"), std::nullopt },
-        { "image_of_a_file", svgWith(R"(<image xlink:href="/tmp/fifo" width="1" height="1"/>)"), SvgDocument::Error::external },
-        { "image_of_a_relative_file", svgWith(R"(<image href=" pic.png" width="1" height="1"/>)"), SvgDocument::Error::external },
-        { "image_of_a_url", svgWith(R"(<image href="file:///etc/passwd" width="1" height="1"/>)"), SvgDocument::Error::external },
-        { "external_entity", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"/tmp/fifo\">]>" + kPlain, SvgDocument::Error::external },
+        { "internal_reference", svgWith(R"(<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/>)"),
+            std::nullopt },
+        { "inline_image", svgWith(R"(<image href="data:image/png;base64,iVBORw0KGgo=" width="1" height="1"/>)"),
+            std::nullopt },
+        { "image_of_a_file", svgWith(R"(<image xlink:href="/tmp/fifo" width="1" height="1"/>)"),
+            SvgDocument::Error::external },
+        { "image_of_a_relative_file", svgWith(R"(<image href=" pic.png" width="1" height="1"/>)"),
+            SvgDocument::Error::external },
+        { "image_of_a_url", svgWith(R"(<image href="file:///etc/passwd" width="1" height="1"/>)"),
+            SvgDocument::Error::external },
+        { "external_entity", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"/tmp/fifo\">]>" + kPlain,
+            SvgDocument::Error::external },
         { "bomb", bomb, SvgDocument::Error::tooLarge },
         { "too_long", kPlain + QByteArray(SvgDocument::kMaxBytes, ' '), SvgDocument::Error::tooLarge },
         { "too_many_elements", manyElements, SvgDocument::Error::tooLarge },

@@ -14,7 +14,11 @@ namespace zorv::test {
 
 class JsonFuzz {
 public:
-    JsonFuzz(std::uint64_t seed, std::vector<std::string> keys) : engine_(seed), keys_(std::move(keys)) {}
+    JsonFuzz(std::uint64_t seed, std::vector<std::string> keys)
+        : engine_(seed)
+        , keys_(std::move(keys))
+    {
+    }
 
     // A copy of `text` with a few byte-level edits: flips, deletions, insertions of bytes,
     // punctuation, JSON fragments and random values, values replaced after a colon, repeats.
@@ -49,7 +53,7 @@ public:
                 if (colon != std::string::npos) {
                     const std::size_t stop = out.find_first_of(",}", colon + 1);
                     out.replace(colon + 1, (stop == std::string::npos ? out.size() : stop) - colon - 1,
-                                kFragments[static_cast<std::size_t>(pick(std::size(kFragments)))]);
+                        kFragments[static_cast<std::size_t>(pick(std::size(kFragments)))]);
                 }
                 break;
             }
@@ -108,13 +112,33 @@ public:
 private:
     static constexpr char kPunctuation[] = "{}[]:,\"\\-.eE0123456789 nul";
     static constexpr const char* kFragments[] = {
-        "null", "true", "-1", "0", "1e308", "-1e308", "1.5", "9223372036854775807", "9223372036854775808",
-        "\"\"", "{}", "[]", "[[[[[[[[", "}}}}", "\"\\u0000\"", "\"\\ud800\"", "\"\xff\xfe\"", ",", ":",
-        "\"auto\"", "\"star\"", "{\"gradient\":{\"_0\":1},\"solid\":{}}", "\"2026-02-30T00:00:00Z\"",
+        "null",
+        "true",
+        "-1",
+        "0",
+        "1e308",
+        "-1e308",
+        "1.5",
+        "9223372036854775807",
+        "9223372036854775808",
+        "\"\"",
+        "{}",
+        "[]",
+        "[[[[[[[[",
+        "}}}}",
+        "\"\\u0000\"",
+        "\"\\ud800\"",
+        "\"\xff\xfe\"",
+        ",",
+        ":",
+        "\"auto\"",
+        "\"star\"",
+        "{\"gradient\":{\"_0\":1},\"solid\":{}}",
+        "\"2026-02-30T00:00:00Z\"",
         "\"9999-12-31T23:59:59Z\"",
     };
-    static constexpr double kNumbers[] = {0, -0.0, 1, -1, 0.5, 1e300, -1e300, 1e-300, 2147483648.0, 9.3e18, 3.5,
-                                          1920, 1080, 720, 2160, 1440};
+    static constexpr double kNumbers[]
+        = { 0, -0.0, 1, -1, 0.5, 1e300, -1e300, 1e-300, 2147483648.0, 9.3e18, 3.5, 1920, 1080, 720, 2160, 1440 };
 
     void mutateIn(json::Json& value, int depth)
     {

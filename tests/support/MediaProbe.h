@@ -37,9 +37,9 @@ inline nlohmann::json probeMedia(const std::filesystem::path& file)
 {
     const std::string out = commandOutput("ffprobe -v error -print_format json -show_streams -show_format "
                                           "-count_frames "
-                                          + shellQuoted(file.string()) + " 2>/dev/null");
+        + shellQuoted(file.string()) + " 2>/dev/null");
     return nlohmann::json::parse(out, nullptr, false).is_discarded() ? nlohmann::json::object()
-                                                                    : nlohmann::json::parse(out);
+                                                                     : nlohmann::json::parse(out);
 }
 
 // The first stream of a kind ("video", "audio") in a probe, or null.
@@ -54,9 +54,10 @@ inline nlohmann::json streamOf(const nlohmann::json& probe, const std::string& k
 // The presentation times of the decoded video frames, in seconds, in display order.
 inline std::vector<double> videoFrameTimes(const std::filesystem::path& file)
 {
-    const std::string out = commandOutput("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
-                                          "-of csv=p=0 "
-                                          + shellQuoted(file.string()) + " 2>/dev/null");
+    const std::string out
+        = commandOutput("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
+                        "-of csv=p=0 "
+            + shellQuoted(file.string()) + " 2>/dev/null");
     std::vector<double> times;
     std::size_t at = 0;
     while (at < out.size()) {

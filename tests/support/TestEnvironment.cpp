@@ -31,12 +31,12 @@ IsolatedEnvironment::IsolatedEnvironment()
     root_ = makeTempFolder("zorv-test-");
     owned_ = true;
     const std::pair<const char*, const char*> folders[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"XDG_RUNTIME_DIR", "runtime"},
-        {"TMPDIR", "tmp"},
+        { "HOME", "home" },
+        { "XDG_CONFIG_HOME", "home/.config" },
+        { "XDG_DATA_HOME", "home/.local/share" },
+        { "XDG_CACHE_HOME", "home/.cache" },
+        { "XDG_RUNTIME_DIR", "runtime" },
+        { "TMPDIR", "tmp" },
     };
     for (const auto& [variable, folder] : folders) {
         const fs::path path = root_ / folder;
@@ -55,7 +55,10 @@ IsolatedEnvironment::~IsolatedEnvironment()
     }
 }
 
-TempDir::TempDir() : path_(makeTempFolder("zorv-")) {}
+TempDir::TempDir()
+    : path_(makeTempFolder("zorv-"))
+{
+}
 
 TempDir::~TempDir()
 {

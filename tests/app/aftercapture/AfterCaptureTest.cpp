@@ -1,11 +1,11 @@
 #include "ZorvApp/aftercapture/AfterCapture.h"
 #include "ZorvApp/capture/OutputService.h"
-#include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/Toast.h"
 
-#include "support/app/OutputSettingsFixture.h"
 #include "fakes/FakeSoundPlayer.h"
+#include "support/app/OutputSettingsFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,8 +24,8 @@ protected:
         OutputSettingsFixture::SetUp();
         auto sound = std::make_unique<test::FakeSoundPlayer>();
         sound_ = sound.get();
-        pipeline_ = std::make_unique<AfterCapture>(std::move(sound),
-                                                   [](const Capture& capture) { QuickAccessController::show(capture); });
+        pipeline_ = std::make_unique<AfterCapture>(
+            std::move(sound), [](const Capture& capture) { QuickAccessController::show(capture); });
         QDir(HistoryStore::rootFolder()).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         Settings::setString(SettingsKey::filenameTemplate, "Shot");
@@ -104,7 +104,7 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
             // The panel's capture belongs to the new history entry, so its editor does too.
             ASSERT_TRUE(QuickAccessController::shared().capture());
             EXPECT_EQ(QuickAccessController::shared().capture()->historyID,
-                      std::optional<std::string>(HistoryStore::entries().front().id));
+                std::optional<std::string>(HistoryStore::entries().front().id));
         }
     }
 }

@@ -1,6 +1,6 @@
-#include "support/qt/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "support/TestEnvironment.h"
+#include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
 {
     test::PrivateSessionBus bus;
     ASSERT_TRUE(bus.started());
-    const fs::path config = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+    const fs::path config
+        = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
     test::writeFile(config / "Zorv" / "Zorvik.conf", "[General]\nagentsManageBackgrounds=true\n");
     // Other tests of this process start from no settings and no library.
     struct Cleanup {
@@ -34,7 +35,7 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
             fs::remove(settings, ignored);
             fs::remove_all(library, ignored);
         }
-    } cleanup{config / "Zorv" / "Zorvik.conf", BackgroundStore::shared().folder().toStdString()};
+    } cleanup { config / "Zorv" / "Zorvik.conf", BackgroundStore::shared().folder().toStdString() };
 
     BackgroundStore application(BackgroundStore::shared().folder());
     application.watchOtherProcesses();
@@ -42,19 +43,21 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
 
     constexpr int kEach = 30;
     QProcess agent;
-    agent.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
     ASSERT_TRUE(agent.waitForStarted(10000));
     QByteArray requests;
     for (int i = 0; i < kEach; ++i)
         requests += QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
             + R"(,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent )"
-            + QByteArray::number(i) + R"(","colors":["#000","#fff"],"width":64,"height":64}}})" "\n";
+            + QByteArray::number(i)
+            + R"(","colors":["#000","#fff"],"width":64,"height":64}}})"
+              "\n";
     agent.write(requests);
     for (int i = 0; i < kEach; ++i) {
         application.edit([i](BackgroundLibrary& library) {
             GradientFill fill;
-            fill.stops = {{RGBA{1, 1, 1, 1}, 0}, {RGBA{0, 0, 0, 1}, 1}};
-            library.add({"APP-" + std::to_string(i), "app", CustomBackground::Content::gradient(fill)});
+            fill.stops = { { RGBA { 1, 1, 1, 1 }, 0 }, { RGBA { 0, 0, 0, 1 }, 1 } };
+            library.add({ "APP-" + std::to_string(i), "app", CustomBackground::Content::gradient(fill) });
         });
     }
     agent.closeWriteChannel();
@@ -71,9 +74,11 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     QCoreApplication::processEvents();
     heard.clear();
     QProcess last;
-    last.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    last.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
     ASSERT_TRUE(last.waitForStarted(10000));
-    last.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent last","colors":["#000","#fff"],"width":64,"height":64}}})" "\n");
+    last.write(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent last","colors":["#000","#fff"],"width":64,"height":64}}})"
+        "\n");
     last.closeWriteChannel();
     ASSERT_TRUE(last.waitForFinished(60000));
     ASSERT_TRUE(heard.count() > 0 || heard.wait(10000));

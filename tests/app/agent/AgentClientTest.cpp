@@ -24,7 +24,7 @@ TEST(AgentClient, OfficialClientRunsEveryToolEndToEnd)
         QProcess install;
         install.setWorkingDirectory(folder);
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(npm, {QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund")});
+        install.start(npm, { QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund") });
         ASSERT_TRUE(install.waitForFinished(240000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     }
@@ -34,7 +34,7 @@ TEST(AgentClient, OfficialClientRunsEveryToolEndToEnd)
     QProcess client;
     client.setWorkingDirectory(folder);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(node, {QStringLiteral("e2e.mjs"), QStringLiteral(ZORV_EXECUTABLE)});
+    client.start(node, { QStringLiteral("e2e.mjs"), QStringLiteral(ZORV_EXECUTABLE) });
     ASSERT_TRUE(client.waitForFinished(240000));
     const std::string output = client.readAll().toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);

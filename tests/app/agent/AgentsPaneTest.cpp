@@ -57,25 +57,25 @@ TEST_F(AgentsPaneTest, SnippetsNameThisExecutableQuotedForTheShell)
         QString command;
     };
     const Row rows[] = {
-        {"plain", "/usr/bin/zorvik", "claude mcp add zorvik -- \"/usr/bin/zorvik\" --mcp"},
-        {"spaces", "/opt/My Apps/zorvik", "claude mcp add zorvik -- \"/opt/My Apps/zorvik\" --mcp"},
-        {"shell_characters", "/opt/$x`y`\"z'/zorvik", "claude mcp add zorvik -- '/opt/$x`y`\"z'\\''/zorvik' --mcp"},
+        { "plain", "/usr/bin/zorvik", "claude mcp add zorvik -- \"/usr/bin/zorvik\" --mcp" },
+        { "spaces", "/opt/My Apps/zorvik", "claude mcp add zorvik -- \"/opt/My Apps/zorvik\" --mcp" },
+        { "shell_characters", "/opt/$x`y`\"z'/zorvik", "claude mcp add zorvik -- '/opt/$x`y`\"z'\\''/zorvik' --mcp" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(AgentsPane::claudeCodeCommand(row.path), row.command);
     }
     EXPECT_EQ(AgentsPane::configJSON("/opt/My Apps/zorvik"),
-              "{\n"
-              "  \"mcpServers\" : {\n"
-              "    \"zorvik\" : {\n"
-              "      \"args\" : [\n"
-              "        \"--mcp\"\n"
-              "      ],\n"
-              "      \"command\" : \"/opt/My Apps/zorvik\"\n"
-              "    }\n"
-              "  }\n"
-              "}");
+        "{\n"
+        "  \"mcpServers\" : {\n"
+        "    \"zorvik\" : {\n"
+        "      \"args\" : [\n"
+        "        \"--mcp\"\n"
+        "      ],\n"
+        "      \"command\" : \"/opt/My Apps/zorvik\"\n"
+        "    }\n"
+        "  }\n"
+        "}");
     AgentsPane pane;
     EXPECT_EQ(pane.commandSnippet()->text(), AgentsPane::claudeCodeCommand(QCoreApplication::applicationFilePath()));
     EXPECT_EQ(pane.configSnippet()->text(), AgentsPane::configJSON(QCoreApplication::applicationFilePath()));
@@ -104,15 +104,16 @@ TEST(AgentsPaneGate, TheSwitchOpensTheGateOfARunningAgentServer)
             std::error_code ignored;
             fs::remove(file, ignored);
         }
-    } cleanup{file};
+    } cleanup { file };
     Settings::setBool(SettingsKey::agentsManageBackgrounds, false); // whatever an earlier test left
 
     QProcess agent;
-    agent.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
     ASSERT_TRUE(agent.waitForStarted(10000));
     const auto call = [&agent](int id) {
         agent.write(QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(id)
-                    + R"(,"method":"tools/call","params":{"name":"list_backgrounds","arguments":{}}})" "\n");
+            + R"(,"method":"tools/call","params":{"name":"list_backgrounds","arguments":{}}})"
+              "\n");
         while (!agent.canReadLine())
             if (!agent.waitForReadyRead(20000))
                 return QByteArray();

@@ -39,17 +39,19 @@ struct Reply {
 
 Reply callTool(MCPServer& server, const std::string& tool, const json& arguments)
 {
-    const json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
-                          {"params", {{"name", tool}, {"arguments", arguments}}}};
+    const json request = { { "jsonrpc", "2.0" }, { "id", 1 }, { "method", "tools/call" },
+        { "params", { { "name", tool }, { "arguments", arguments } } } };
     const auto line = server.handle(request.dump());
     EXPECT_TRUE(line);
     const json result = json::parse(line.value_or("{}")).value("result", json::object());
-    return {result.value("content", json::array({json::object()})).at(0).value("text", ""), result.value("isError", false)};
+    return { result.value("content", json::array({ json::object() })).at(0).value("text", ""),
+        result.value("isError", false) };
 }
 
 json gradient(const std::string& name)
 {
-    return {{"name", name}, {"type", "linear"}, {"colors", {"#FF6B6B", "#4ECDC4"}}, {"width", 64}, {"height", 64}};
+    return { { "name", name }, { "type", "linear" }, { "colors", { "#FF6B6B", "#4ECDC4" } }, { "width", 64 },
+        { "height", 64 } };
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)
@@ -75,7 +77,8 @@ protected:
     }
 
     // Each call fails with the system's own words; the library and the folder stay as they were.
-    void expectRefusedKeepingTheLibrary(const std::vector<std::pair<std::string, json>>& calls, const std::string& library)
+    void expectRefusedKeepingTheLibrary(
+        const std::vector<std::pair<std::string, json>>& calls, const std::string& library)
     {
         for (const auto& [tool, arguments] : calls) {
             SCOPED_TRACE(tool);
@@ -84,15 +87,15 @@ protected:
             EXPECT_NE(reply.text.find("No space left on device"), std::string::npos) << reply.text;
         }
         EXPECT_EQ(test::readFile(backgrounds() / "library.json"), library);
-        EXPECT_EQ(namesIn(backgrounds()), (std::vector<std::string>{"library.json", "library.json.lock"}));
+        EXPECT_EQ(namesIn(backgrounds()), (std::vector<std::string> { "library.json", "library.json.lock" }));
     }
 
     test::NoSessionBus noBus;
     test::TempDir disk;
     test::TempDir elsewhere;
-    BackgroundStore store{QString::fromStdString((disk.path() / "Backgrounds").string())};
-    AllowedLibrary service{store};
-    MCPServer server{service, "test"};
+    BackgroundStore store { QString::fromStdString((disk.path() / "Backgrounds").string()) };
+    AllowedLibrary service { store };
+    MCPServer server { service, "test" };
 };
 
 TEST_F(AgentOnAFullDisk, AnInjectedFullDiskIsAnErrorWithTheSystemsWords)
@@ -102,10 +105,10 @@ TEST_F(AgentOnAFullDisk, AnInjectedFullDiskIsAnErrorWithTheSystemsWords)
     const std::string image = sourcePNG();
     {
         test::FullDisk full(100);
-        expectRefusedKeepingTheLibrary({{"create_gradient", gradient("Lost")},
-                                        {"import_image", json{{"path", image}}},
-                                        {"rename_background", json{{"id", "Kept"}, {"name", "Renamed"}}}},
-                                       library);
+        expectRefusedKeepingTheLibrary(
+            { { "create_gradient", gradient("Lost") }, { "import_image", json { { "path", image } } },
+                { "rename_background", json { { "id", "Kept" }, { "name", "Renamed" } } } },
+            library);
     }
 }
 
@@ -117,7 +120,7 @@ TEST_F(AgentOnAFullDisk, ARealFullFileSystemLosesNothing)
     struct Unmount {
         fs::path at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk.path()};
+    } unmount { disk.path() };
 
     for (int i = 0; i < 6; ++i)
         ASSERT_FALSE(callTool(server, "create_gradient", gradient("Kept " + std::to_string(i))).isError);
@@ -129,15 +132,13 @@ TEST_F(AgentOnAFullDisk, ARealFullFileSystemLosesNothing)
         const int fd = ::open((disk.path() / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        while (::write(fd, block.data(), 1) > 0) {
-        }
+        while (::write(fd, block.data(), block.size()) > 0) { }
+        while (::write(fd, block.data(), 1) > 0) { }
         ::close(fd);
     }
 
-    expectRefusedKeepingTheLibrary({{"create_gradient", gradient("Lost")}, {"import_image", json{{"path", sourcePNG()}}}},
-                                   library);
+    expectRefusedKeepingTheLibrary(
+        { { "create_gradient", gradient("Lost") }, { "import_image", json { { "path", sourcePNG() } } } }, library);
 
     // Room again: everything still there, and the next change works.
     fs::remove(disk.path() / "filler");

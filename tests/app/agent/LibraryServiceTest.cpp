@@ -16,14 +16,15 @@ GradientFill twoColours(GradientFill::Kind kind)
 {
     GradientFill fill;
     fill.kind = kind;
-    fill.stops = {{RGBA{1, 0.4, 0, 1}, 0}, {RGBA{0.1, 0.2, 0.9, 1}, 1}};
+    fill.stops = { { RGBA { 1, 0.4, 0, 1 }, 0 }, { RGBA { 0.1, 0.2, 0.9, 1 }, 1 } };
     return fill;
 }
 
 QImage decodePNG(const std::string& bytes)
 {
     QImage image;
-    EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
+    EXPECT_TRUE(
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -31,15 +32,15 @@ TEST(LibraryService, PreviewsAreEncodedPNGsOfExactlyTheAskedSize)
 {
     LibraryService service;
     const std::vector<std::pair<std::string, BackgroundFill>> fills = {
-        {"linear", BackgroundFill::gradient(twoColours(GradientFill::Kind::linear))},
-        {"radial", BackgroundFill::gradient(twoColours(GradientFill::Kind::radial))},
-        {"mesh", BackgroundFill::gradient(twoColours(GradientFill::Kind::mesh))},
-        {"solid", BackgroundFill::solid(RGBA{0.2, 0.4, 0.6, 1})},
-        {"abstract_image", BackgroundFill::image(BackgroundImage::abstract(2))},
-        {"shader", BackgroundFill::shader(ShaderBackground(ShaderBackground::Kind::chrome))},
+        { "linear", BackgroundFill::gradient(twoColours(GradientFill::Kind::linear)) },
+        { "radial", BackgroundFill::gradient(twoColours(GradientFill::Kind::radial)) },
+        { "mesh", BackgroundFill::gradient(twoColours(GradientFill::Kind::mesh)) },
+        { "solid", BackgroundFill::solid(RGBA { 0.2, 0.4, 0.6, 1 }) },
+        { "abstract_image", BackgroundFill::image(BackgroundImage::abstract(2)) },
+        { "shader", BackgroundFill::shader(ShaderBackground(ShaderBackground::Kind::chrome)) },
     };
     for (const auto& [name, fill] : fills) {
-        for (const auto& size : {QSize(64, 2048), QSize(960, 600)}) {
+        for (const auto& size : { QSize(64, 2048), QSize(960, 600) }) {
             SCOPED_TRACE(name + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
             const auto png = service.previewPNG(fill, size.width(), size.height());
             ASSERT_TRUE(png);
@@ -64,8 +65,10 @@ TEST(LibraryService, AClearPreviewIsFullyTransparent)
 
 TEST(LibraryService, AMissingImageShowsTheFirstBuiltInGradient)
 {
-    const auto missing = LibraryService::previewImage(BackgroundFill::image(BackgroundImage::file("gone.png")), 120, 80);
-    const auto builtIn = LibraryService::previewImage(BackgroundFill::gradient(BuiltInGradients::all().front().fill), 120, 80);
+    const auto missing
+        = LibraryService::previewImage(BackgroundFill::image(BackgroundImage::file("gone.png")), 120, 80);
+    const auto builtIn
+        = LibraryService::previewImage(BackgroundFill::gradient(BuiltInGradients::all().front().fill), 120, 80);
     ASSERT_TRUE(missing && builtIn);
     EXPECT_EQ(*missing, *builtIn);
 }
@@ -77,9 +80,15 @@ TEST(LibraryService, ImportLooksAtTheExtensionBeforeTheFile)
         bool image;
     };
     const std::vector<Case> cases = {
-        {"/tmp/notes.txt", false}, {"/tmp/noextension", false}, {"/tmp/archive.tar.gz", false},
-        {"/tmp/a.png", true},      {"/tmp/B.JPG", true},        {"/tmp/c.jpeg", true},
-        {"/tmp/d.tiff", true},     {"/tmp/e.svg", true},        {"/tmp/f.heic", true},
+        { "/tmp/notes.txt", false },
+        { "/tmp/noextension", false },
+        { "/tmp/archive.tar.gz", false },
+        { "/tmp/a.png", true },
+        { "/tmp/B.JPG", true },
+        { "/tmp/c.jpeg", true },
+        { "/tmp/d.tiff", true },
+        { "/tmp/e.svg", true },
+        { "/tmp/f.heic", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -87,7 +96,7 @@ TEST(LibraryService, ImportLooksAtTheExtensionBeforeTheFile)
     }
 
     LibraryService service;
-    for (const std::string name : {"notes.txt", "noextension"}) {
+    for (const std::string name : { "notes.txt", "noextension" }) {
         SCOPED_TRACE(name);
         try {
             service.importImage("/no/such/folder/" + name, std::nullopt);

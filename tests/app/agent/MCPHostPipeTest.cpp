@@ -1,10 +1,10 @@
-#include "support/HeicSamples.h"
 #include "AgentPipe.h"
 #include "ZorvApp/agent/MCPHost.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/agent/LineReader.h"
 #include "core/agent/MCPServer.h"
 #include "core/json/Base64.h"
+#include "support/HeicSamples.h"
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -32,7 +32,10 @@ protected:
     void SetUp() override { fs::remove(settingsFile()); }
     void TearDown() override { fs::remove(settingsFile()); }
 
-    static test::AgentPipe host() { return test::AgentPipe([](int in, int out) { MCPHost::run(in, out); }); }
+    static test::AgentPipe host()
+    {
+        return test::AgentPipe([](int in, int out) { MCPHost::run(in, out); });
+    }
 };
 
 std::vector<json> parseLines(const std::string& output)
@@ -53,18 +56,18 @@ std::vector<json> parseLines(const std::string& output)
 TEST_F(MCPHostPipe, AnswersEdgeCaseInputLineByLine)
 {
     test::AgentPipe pipe = host();
-    pipe.send("\n"                                                        // blank
-              " \t \n"                                                    // spaces and tabs
-              "not json\n"                                                // parse error
-              "[1,2]\n"                                                   // array
+    pipe.send("\n" // blank
+              " \t \n" // spaces and tabs
+              "not json\n" // parse error
+              "[1,2]\n" // array
               "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n" // notification
-              "{\"jsonrpc\":\"2.0\",\"id\":\"u\",\"method\":\"nope\"}\r\n"  // unknown method, CRLF
+              "{\"jsonrpc\":\"2.0\",\"id\":\"u\",\"method\":\"nope\"}\r\n" // unknown method, CRLF
               "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"tools/call\",\"params\":{}}\n" // no tool name
               "{\"jsonrpc\":\"2.0\",\"id\":1.5,\"method\":\"ping\"}\r\n"
               "{\"jsonrpc\":\"2.0\",\"id\":[true],\"method\":\"ping\"}\n"
               "{\"jsonrpc\":\"2.0\",\"id\":{\"a\":null},\"method\":\"ping\"}\n"
               "{\"jsonrpc\":\"2.0\",\"id\":false,\"method\":\"ping\"}\n"
-              "{\"jsonrpc\":\"2.0\",\"id\":null,\"method\":\"ping\"}");     // last line, no line feed
+              "{\"jsonrpc\":\"2.0\",\"id\":null,\"method\":\"ping\"}"); // last line, no line feed
     pipe.closeInput();
     const auto replies = parseLines(pipe.readRest());
     const std::vector<json> expected = {
@@ -115,8 +118,8 @@ TEST_F(MCPHostPipe, AnOverlongRequestLineGetsAnErrorAndTheNextOneIsAnswered)
     const json overlong = json::parse(pipe.readLine());
     EXPECT_EQ(overlong.at("id"), nullptr);
     EXPECT_EQ(overlong.at("error").at("code"), -32600);
-    EXPECT_EQ(overlong.at("error").at("message"), "Request too large: a request line may hold at most "
-                                                      + std::to_string(LineReader::kMaxLineBytes) + " bytes");
+    EXPECT_EQ(overlong.at("error").at("message"),
+        "Request too large: a request line may hold at most " + std::to_string(LineReader::kMaxLineBytes) + " bytes");
     EXPECT_EQ(json::parse(pipe.readLine()).at("id"), 2);
     pipe.closeInput();
     EXPECT_EQ(pipe.readRest(), "");
@@ -125,7 +128,8 @@ TEST_F(MCPHostPipe, AnOverlongRequestLineGetsAnErrorAndTheNextOneIsAnswered)
 TEST_F(MCPHostPipe, ReportsItsVersionAndTheDefaultProtocol)
 {
     test::AgentPipe pipe = host();
-    pipe.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})" "\n");
+    pipe.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})"
+              "\n");
     const json result = json::parse(pipe.readLine()).at("result");
     EXPECT_EQ(result.at("protocolVersion"), "2025-06-18");
     EXPECT_EQ(result.at("serverInfo").at("version"), MCPHost::version());
@@ -139,12 +143,12 @@ TEST_F(MCPHostPipe, GateFollowsTheSettingsFileAtEveryCall)
         bool refused;
     };
     const std::vector<Step> steps = {
-        {"never_written", std::nullopt, true},
-        {"other_keys_only", "[General]\ncopyToClipboard=true\n", true},
-        {"switched_on", "[General]\nagentsManageBackgrounds=true\n", false},
-        {"switched_off", "[General]\nagentsManageBackgrounds=false\n", true},
-        {"on_again", "[General]\nagentsManageBackgrounds=true\nplaySound=false\n", false},
-        {"garbage_value", "[General]\nagentsManageBackgrounds=maybe\n", true},
+        { "never_written", std::nullopt, true },
+        { "other_keys_only", "[General]\ncopyToClipboard=true\n", true },
+        { "switched_on", "[General]\nagentsManageBackgrounds=true\n", false },
+        { "switched_off", "[General]\nagentsManageBackgrounds=false\n", true },
+        { "on_again", "[General]\nagentsManageBackgrounds=true\nplaySound=false\n", false },
+        { "garbage_value", "[General]\nagentsManageBackgrounds=maybe\n", true },
     };
     test::AgentPipe pipe = host();
     int id = 0;
@@ -155,7 +159,8 @@ TEST_F(MCPHostPipe, GateFollowsTheSettingsFileAtEveryCall)
         else
             fs::remove(settingsFile());
         pipe.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id)
-                  + R"(,"method":"tools/call","params":{"name":"no_such_tool"}})" "\n");
+            + R"(,"method":"tools/call","params":{"name":"no_such_tool"}})"
+              "\n");
         const json result = json::parse(pipe.readLine()).at("result");
         EXPECT_EQ(result.at("isError"), true);
         const std::string text = result.at("content").at(0).at("text");
@@ -178,9 +183,9 @@ TEST_F(MCPHostPipe, ImportsHeicPhotosAndPreviewsThem)
     test::writeFile(source, heic.toStdString());
 
     test::AgentPipe pipe = host();
-    json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}};
-    request["params"] = {{"name", "import_image"},
-                         {"arguments", {{"path", source.string()}, {"width", 64}, {"height", 64}}}};
+    json request = { { "jsonrpc", "2.0" }, { "id", 1 }, { "method", "tools/call" } };
+    request["params"] = { { "name", "import_image" },
+        { "arguments", { { "path", source.string() }, { "width", 64 }, { "height", 64 } } } };
     pipe.send(request.dump() + "\n");
     const json result = json::parse(pipe.readLine()).at("result");
     ASSERT_EQ(result.at("isError"), false) << result.dump();
@@ -193,7 +198,7 @@ TEST_F(MCPHostPipe, ImportsHeicPhotosAndPreviewsThem)
     ASSERT_TRUE(png);
     const QImage preview = QImage::fromData(QByteArray::fromStdString(*png), "PNG");
     ASSERT_EQ(preview.size(), QSize(64, 64));
-    for (const QPoint at : {QPoint(2, 2), QPoint(32, 32), QPoint(61, 61)}) {
+    for (const QPoint at : { QPoint(2, 2), QPoint(32, 32), QPoint(61, 61) }) {
         const QRgb pixel = preview.pixel(at);
         EXPECT_TRUE(qGreen(pixel) > 150 && qRed(pixel) < 60 && qBlue(pixel) < 80) << std::hex << pixel;
     }

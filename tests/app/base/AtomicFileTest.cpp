@@ -36,7 +36,7 @@ TEST(AtomicFile, CreatesANewFileWithoutLeavingTemporaries)
     EXPECT_EQ(test::readFile(folder / "shot.png"), "new bytes");
     EXPECT_EQ(namesIn(folder.path()), QStringList { "shot.png" });
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((folder / "shot.png").c_str(), &info), 0);
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -140,7 +140,7 @@ TEST(AtomicFile, ReplacingKeepsTheOldFilesPermissions)
     test::writeFile(folder / "meta.json", "old");
     ::chmod((folder / "meta.json").c_str(), 0600);
     ASSERT_TRUE(AtomicFile::replace(q(folder / "meta.json"), "new").ok());
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((folder / "meta.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

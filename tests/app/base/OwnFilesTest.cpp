@@ -109,7 +109,7 @@ TEST(OwnFiles, APrivateFolderIsMadeAndKeptForThisUserOnly)
     ASSERT_TRUE(OwnFiles::privateFolderReady(q(folder / "Zorv")));
     ::chmod((folder / "Zorv").c_str(), 0777);
     ASSERT_TRUE(OwnFiles::privateFolderReady(q(folder / "Zorv")));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat((folder / "Zorv").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 

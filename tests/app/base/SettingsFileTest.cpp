@@ -1,6 +1,6 @@
 #include "ZorvApp/base/SettingsFile.h"
-#include "ZorvApp/history/HistorySettings.h"
 #include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/history/HistorySettings.h"
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
@@ -61,10 +61,7 @@ protected:
         Settings::clearRegisteredDefaults();
         Settings::registerDefaults();
     }
-    ~DamagedSettingsFile() override
-    {
-        Settings::registerDefaults();
-    }
+    ~DamagedSettingsFile() override { Settings::registerDefaults(); }
     QStringList asideCopies() const
     {
         return QDir(QString::fromStdString(path_.parent_path().string()))

@@ -1,12 +1,12 @@
 #include "ZorvApp/base/Settings.h"
-#include "ZorvApp/recording/RecordingSettings.h"
-#include "ZorvApp/present/PresentSettings.h"
-#include "ZorvApp/history/HistorySettings.h"
-#include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/history/HistorySettings.h"
+#include "ZorvApp/present/PresentSettings.h"
+#include "ZorvApp/recording/RecordingSettings.h"
 
-#include "support/qt/LogLines.h"
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -55,45 +55,45 @@ TEST_F(SettingsStore, RegisteredDefaultsOfEveryKey)
         QVariant expected;
     };
     const Case cases[] = {
-        {SettingsKey::copyToClipboard, true},
-        {SettingsKey::autoSave, false},
-        {SettingsKey::playSound, true},
-        {SettingsKey::showQuickAccess, true},
-        {SettingsKey::colorIndex, 0},
-        {SettingsKey::escCopies, true},
-        {SettingsKey::scrollMaxHeight, 20000},
-        {SettingsKey::scrollSpeed, 3},
-        {SettingsKey::exportFormat, "png"},
-        {SettingsKey::exportQuality, 0.9},
-        {SettingsKey::historyLimit, 5},
-        {SettingsKey::recordingHistoryLimit, 10},
-        {SettingsKey::colorFormat, "hex"},
-        {SettingsKey::recordingFormat, "mp4"},
-        {SettingsKey::recordingFPS, 30},
-        {SettingsKey::recordingShowsCursor, true},
-        {SettingsKey::recordingShowsClicks, true},
-        {SettingsKey::recordingCountdown, 3},
-        {SettingsKey::recordingHidesNotifications, true},
-        {SettingsKey::recordingWebcamSize, 1},
-        {SettingsKey::windowBackground, "transparent"},
-        {SettingsKey::windowSolidHex, 15066602},
-        {SettingsKey::filenameTemplate, "Screenshot {yyyy-MM-dd} at {HH.mm.ss}"},
-        {SettingsKey::saveFolder, QDir::homePath() + "/Pictures/Screenshots"},
+        { SettingsKey::copyToClipboard, true },
+        { SettingsKey::autoSave, false },
+        { SettingsKey::playSound, true },
+        { SettingsKey::showQuickAccess, true },
+        { SettingsKey::colorIndex, 0 },
+        { SettingsKey::escCopies, true },
+        { SettingsKey::scrollMaxHeight, 20000 },
+        { SettingsKey::scrollSpeed, 3 },
+        { SettingsKey::exportFormat, "png" },
+        { SettingsKey::exportQuality, 0.9 },
+        { SettingsKey::historyLimit, 5 },
+        { SettingsKey::recordingHistoryLimit, 10 },
+        { SettingsKey::colorFormat, "hex" },
+        { SettingsKey::recordingFormat, "mp4" },
+        { SettingsKey::recordingFPS, 30 },
+        { SettingsKey::recordingShowsCursor, true },
+        { SettingsKey::recordingShowsClicks, true },
+        { SettingsKey::recordingCountdown, 3 },
+        { SettingsKey::recordingHidesNotifications, true },
+        { SettingsKey::recordingWebcamSize, 1 },
+        { SettingsKey::windowBackground, "transparent" },
+        { SettingsKey::windowSolidHex, 15066602 },
+        { SettingsKey::filenameTemplate, "Screenshot {yyyy-MM-dd} at {HH.mm.ss}" },
+        { SettingsKey::saveFolder, QDir::homePath() + "/Pictures/Screenshots" },
         // Not registered: false, 0 or absent.
-        {SettingsKey::escSaves, false},
-        {SettingsKey::convertToSRGB, false},
-        {SettingsKey::downscaleTo1x, false},
-        {SettingsKey::alsoSave1x, false},
-        {SettingsKey::hideDesktopIcons, false},
-        {SettingsKey::editorAlwaysOnTop, false},
-        {SettingsKey::largerWindow, false},
-        {SettingsKey::editorSidebarHidden, false},
-        {SettingsKey::recordingAt1x, false},
-        {SettingsKey::recordingSystemAudio, false},
-        {SettingsKey::recordingMicrophone, false},
-        {SettingsKey::recordingWebcam, false},
-        {SettingsKey::recordingShowsKeystrokes, false},
-        {SettingsKey::agentsManageBackgrounds, false},
+        { SettingsKey::escSaves, false },
+        { SettingsKey::convertToSRGB, false },
+        { SettingsKey::downscaleTo1x, false },
+        { SettingsKey::alsoSave1x, false },
+        { SettingsKey::hideDesktopIcons, false },
+        { SettingsKey::editorAlwaysOnTop, false },
+        { SettingsKey::largerWindow, false },
+        { SettingsKey::editorSidebarHidden, false },
+        { SettingsKey::recordingAt1x, false },
+        { SettingsKey::recordingSystemAudio, false },
+        { SettingsKey::recordingMicrophone, false },
+        { SettingsKey::recordingWebcam, false },
+        { SettingsKey::recordingShowsKeystrokes, false },
+        { SettingsKey::agentsManageBackgrounds, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -112,8 +112,8 @@ TEST_F(SettingsStore, RegisteredDefaultsOfEveryKey)
         }
     }
     EXPECT_TRUE(QDir::isAbsolutePath(CaptureSettings::saveFolder()));
-    for (const char* key : {SettingsKey::lastPresentation, SettingsKey::presentationPresets,
-                            SettingsKey::recordingPresets, SettingsKey::stylePresets}) {
+    for (const char* key : { SettingsKey::lastPresentation, SettingsKey::presentationPresets,
+             SettingsKey::recordingPresets, SettingsKey::stylePresets }) {
         SCOPED_TRACE(key);
         EXPECT_EQ(Settings::jsonText(key), std::nullopt);
     }
@@ -157,52 +157,53 @@ TEST_F(SettingsStore, ReadersApplyTheirRulesToWhatTheFileHolds)
     const auto recordingFormat = text(&RecordingSettings::recordingFormatRaw);
     const auto windowBackground = text(&CaptureSettings::windowBackgroundRaw);
     const auto colorFormat = [] { return std::string(rawValue(CaptureSettings::colorFormat())); };
-    const auto flag = [](const char* key) { return [key] { return std::string(Settings::boolValue(key) ? "true" : "false"); }; };
+    const auto flag
+        = [](const char* key) { return [key] { return std::string(Settings::boolValue(key) ? "true" : "false"); }; };
     const Case cases[] = {
-        {"scroll_max_below_floor", "scrollMaxHeight=999", scrollMax, "1000"},
-        {"scroll_max_at_floor", "scrollMaxHeight=1000", scrollMax, "1000"},
-        {"scroll_max_above_floor", "scrollMaxHeight=1001", scrollMax, "1001"},
-        {"scroll_max_negative", "scrollMaxHeight=-5", scrollMax, "1000"},
-        {"scroll_max_beyond_int", "scrollMaxHeight=99999999999", scrollMax, "2147483647"},
-        {"scroll_speed_zero", "scrollSpeed=0", speed, "1"},
-        {"scroll_speed_high", "scrollSpeed=9", speed, "5"},
-        {"scroll_speed_inside", "scrollSpeed=4", speed, "4"},
-        {"scroll_speed_fraction_cut", "scrollSpeed=4.7", speed, "4"},
-        {"scroll_speed_not_a_number_reads_default", "scrollSpeed=fast", speed, "3"},
-        {"quality_low", "exportQuality=0.05", quality, std::to_string(0.1)},
-        {"quality_high", "exportQuality=1.5", quality, std::to_string(1.0)},
-        {"quality_inside", "exportQuality=0.5", quality, std::to_string(0.5)},
-        {"quality_nan_reads_default", "exportQuality=nan", quality, std::to_string(0.9)},
-        {"history_zero", "historyLimit=0", history, "1"},
-        {"history_huge", "historyLimit=5000", history, "1000"},
-        {"recordings_zero", "recordingHistoryLimit=0", recordings, "1"},
-        {"recordings_high", "recordingHistoryLimit=101", recordings, "100"},
-        {"webcam_negative", "recordingWebcamSize=-1", webcam, "0"},
-        {"webcam_high", "recordingWebcamSize=3", webcam, "2"},
-        {"fps_sixty", "recordingFPS=60", fps, "60"},
-        {"fps_fifty_nine", "recordingFPS=59", fps, "30"},
-        {"fps_hundred_twenty", "recordingFPS=120", fps, "30"},
-        {"countdown_four", "recordingCountdown=4", countdown, "3"},
-        {"countdown_zero", "recordingCountdown=0", countdown, "0"},
-        {"countdown_five", "recordingCountdown=5", countdown, "5"},
-        {"color_index_past_palette", "colorIndex=7", colorIndex, "0"},
-        {"color_index_negative", "colorIndex=-1", colorIndex, "0"},
-        {"color_index_last", "colorIndex=6", colorIndex, "6"},
-        {"export_upper_case", "exportFormat=JPEG", exportFormat, "png"},
-        {"export_heic", "exportFormat=heic", exportFormat, "heic"},
-        {"export_jpeg", "exportFormat=jpeg", exportFormat, "jpeg"},
-        {"recording_upper_case", "recordingFormat=GIF", recordingFormat, "mp4"},
-        {"recording_mov", "recordingFormat=mov", recordingFormat, "mp4"},
-        {"recording_gif", "recordingFormat=gif", recordingFormat, "gif"},
-        {"window_trim_shadow", "windowBackground=trimShadow", windowBackground, "trimShadow"},
-        {"window_solid", "windowBackground=solid", windowBackground, "solid"},
-        {"window_capitalised", "windowBackground=Solid", windowBackground, "transparent"},
-        {"color_format_swift", "colorFormat=swiftUI", colorFormat, "swiftUI"},
-        {"color_format_capitals", "colorFormat=HSL", colorFormat, "hex"},
-        {"bool_false_over_true_default", "copyToClipboard=false", flag(SettingsKey::copyToClipboard), "false"},
-        {"bool_true_unregistered", "escSaves=true", flag(SettingsKey::escSaves), "true"},
-        {"bool_number", "autoSave=1", flag(SettingsKey::autoSave), "true"},
-        {"bool_garbage_reads_default", "playSound=perhaps", flag(SettingsKey::playSound), "true"},
+        { "scroll_max_below_floor", "scrollMaxHeight=999", scrollMax, "1000" },
+        { "scroll_max_at_floor", "scrollMaxHeight=1000", scrollMax, "1000" },
+        { "scroll_max_above_floor", "scrollMaxHeight=1001", scrollMax, "1001" },
+        { "scroll_max_negative", "scrollMaxHeight=-5", scrollMax, "1000" },
+        { "scroll_max_beyond_int", "scrollMaxHeight=99999999999", scrollMax, "2147483647" },
+        { "scroll_speed_zero", "scrollSpeed=0", speed, "1" },
+        { "scroll_speed_high", "scrollSpeed=9", speed, "5" },
+        { "scroll_speed_inside", "scrollSpeed=4", speed, "4" },
+        { "scroll_speed_fraction_cut", "scrollSpeed=4.7", speed, "4" },
+        { "scroll_speed_not_a_number_reads_default", "scrollSpeed=fast", speed, "3" },
+        { "quality_low", "exportQuality=0.05", quality, std::to_string(0.1) },
+        { "quality_high", "exportQuality=1.5", quality, std::to_string(1.0) },
+        { "quality_inside", "exportQuality=0.5", quality, std::to_string(0.5) },
+        { "quality_nan_reads_default", "exportQuality=nan", quality, std::to_string(0.9) },
+        { "history_zero", "historyLimit=0", history, "1" },
+        { "history_huge", "historyLimit=5000", history, "1000" },
+        { "recordings_zero", "recordingHistoryLimit=0", recordings, "1" },
+        { "recordings_high", "recordingHistoryLimit=101", recordings, "100" },
+        { "webcam_negative", "recordingWebcamSize=-1", webcam, "0" },
+        { "webcam_high", "recordingWebcamSize=3", webcam, "2" },
+        { "fps_sixty", "recordingFPS=60", fps, "60" },
+        { "fps_fifty_nine", "recordingFPS=59", fps, "30" },
+        { "fps_hundred_twenty", "recordingFPS=120", fps, "30" },
+        { "countdown_four", "recordingCountdown=4", countdown, "3" },
+        { "countdown_zero", "recordingCountdown=0", countdown, "0" },
+        { "countdown_five", "recordingCountdown=5", countdown, "5" },
+        { "color_index_past_palette", "colorIndex=7", colorIndex, "0" },
+        { "color_index_negative", "colorIndex=-1", colorIndex, "0" },
+        { "color_index_last", "colorIndex=6", colorIndex, "6" },
+        { "export_upper_case", "exportFormat=JPEG", exportFormat, "png" },
+        { "export_heic", "exportFormat=heic", exportFormat, "heic" },
+        { "export_jpeg", "exportFormat=jpeg", exportFormat, "jpeg" },
+        { "recording_upper_case", "recordingFormat=GIF", recordingFormat, "mp4" },
+        { "recording_mov", "recordingFormat=mov", recordingFormat, "mp4" },
+        { "recording_gif", "recordingFormat=gif", recordingFormat, "gif" },
+        { "window_trim_shadow", "windowBackground=trimShadow", windowBackground, "trimShadow" },
+        { "window_solid", "windowBackground=solid", windowBackground, "solid" },
+        { "window_capitalised", "windowBackground=Solid", windowBackground, "transparent" },
+        { "color_format_swift", "colorFormat=swiftUI", colorFormat, "swiftUI" },
+        { "color_format_capitals", "colorFormat=HSL", colorFormat, "hex" },
+        { "bool_false_over_true_default", "copyToClipboard=false", flag(SettingsKey::copyToClipboard), "false" },
+        { "bool_true_unregistered", "escSaves=true", flag(SettingsKey::escSaves), "true" },
+        { "bool_number", "autoSave=1", flag(SettingsKey::autoSave), "true" },
+        { "bool_garbage_reads_default", "playSound=perhaps", flag(SettingsKey::playSound), "true" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +221,7 @@ TEST_F(SettingsStore, ValuesRoundTripThroughTheFile)
     Settings::setString(SettingsKey::filenameTemplate, awkward);
     const std::string json = R"({"a":[1,2,{"b":"c, d"}],"e":"\"q\""})";
     Settings::setJsonText(SettingsKey::stylePresets, json);
-    Settings::setStringList(SettingsKey::recentBackgroundColors, {"#FF0000"});
+    Settings::setStringList(SettingsKey::recentBackgroundColors, { "#FF0000" });
 
     // A second reader of the same file, as another process would be.
     Settings::useFile(QString::fromStdString(path_.string()));
@@ -229,7 +230,7 @@ TEST_F(SettingsStore, ValuesRoundTripThroughTheFile)
     EXPECT_DOUBLE_EQ(CaptureSettings::exportQuality(), 0.35);
     EXPECT_EQ(CaptureSettings::filenameTemplate(), awkward);
     EXPECT_EQ(Settings::jsonText(SettingsKey::stylePresets), json);
-    EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), QStringList{"#FF0000"});
+    EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), QStringList { "#FF0000" });
     EXPECT_NE(fileText().find("copyToClipboard=false"), std::string::npos) << fileText();
 }
 
@@ -260,7 +261,8 @@ TEST_F(SettingsStore, RecordingCountdownWritesOnlyAllowedValues)
         int written;
         std::int64_t stored;
     };
-    const Case cases[] = {{"ten", 10, 3}, {"zero", 0, 0}, {"five", 5, 5}, {"negative", -3, 3}, {"three", 3, 3}};
+    const Case cases[]
+        = { { "ten", 10, 3 }, { "zero", 0, 0 }, { "five", 5, 5 }, { "negative", -3, 3 }, { "three", 3, 3 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSettings::setRecordingCountdown(c.written);
@@ -280,32 +282,33 @@ TEST_F(SettingsStore, WindowSolidColourFromItsInteger)
 {
     EXPECT_EQ(CaptureSettings::windowSolidColor(), RGBA::fromHex(0xE5E5EA));
     writeIni("windowSolidHex=16711680\n");
-    EXPECT_EQ(CaptureSettings::windowSolidColor(), (RGBA{1, 0, 0, 1}));
+    EXPECT_EQ(CaptureSettings::windowSolidColor(), (RGBA { 1, 0, 0, 1 }));
 }
 
 TEST_F(SettingsStore, RecentBackgroundColoursSkipTextsThatAreNoColour)
 {
-    Settings::setStringList(SettingsKey::recentBackgroundColors, {"#FF0000", "banana", "0f0"});
-    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA>{{1, 0, 0, 1}, {0, 1, 0, 1}}));
+    Settings::setStringList(SettingsKey::recentBackgroundColors, { "#FF0000", "banana", "0f0" });
+    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA> { { 1, 0, 0, 1 }, { 0, 1, 0, 1 } }));
 
-    PresentSettings::setRecentBackgroundColors({{0, 0, 1, 0.5}, {1, 1, 1, 1}});
-    EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), (QStringList{"#0000FF", "#FFFFFF"}));
+    PresentSettings::setRecentBackgroundColors({ { 0, 0, 1, 0.5 }, { 1, 1, 1, 1 } });
+    EXPECT_EQ(Settings::stringListValue(SettingsKey::recentBackgroundColors), (QStringList { "#0000FF", "#FFFFFF" }));
 
     // Written by hand as one comma-separated line.
     writeIni("recentBackgroundColors=\"#00FF00\", nope, \"#0000FF\"\n");
-    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA>{{0, 1, 0, 1}, {0, 0, 1, 1}}));
+    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA> { { 0, 1, 0, 1 }, { 0, 0, 1, 1 } }));
 }
 
 TEST_F(SettingsStore, StylePresetsAsJsonText)
 {
-    const std::vector<StylePreset> presets = {{"Review, red", {1, 0, 0, 1}, 4}, {"Thin", {0, 0.5, 1, 1}, 1.5}};
+    const std::vector<StylePreset> presets
+        = { { "Review, red", { 1, 0, 0, 1 }, 4 }, { "Thin", { 0, 0.5, 1, 1 }, 1.5 } };
     EditorSettings::setStylePresets(presets);
     Settings::useFile(QString::fromStdString(path_.string()));
     EXPECT_EQ(EditorSettings::stylePresets(), presets);
     EXPECT_EQ(Settings::jsonText(SettingsKey::stylePresets), StylePreset::encode(presets));
 
     // A list that can't be written removes the key instead of keeping stale styles.
-    EditorSettings::setStylePresets({{"Broken", {1, 0, 0, 1}, std::numeric_limits<double>::quiet_NaN()}});
+    EditorSettings::setStylePresets({ { "Broken", { 1, 0, 0, 1 }, std::numeric_limits<double>::quiet_NaN() } });
     EXPECT_FALSE(Settings::contains(SettingsKey::stylePresets));
     EXPECT_TRUE(EditorSettings::stylePresets().empty());
 
@@ -315,9 +318,10 @@ TEST_F(SettingsStore, StylePresetsAsJsonText)
         std::size_t count;
     };
     const Case cases[] = {
-        {"written_by_hand", R"(stylePresets="[{\"name\":\"A\",\"color\":{\"r\":1,\"g\":0,\"b\":0,\"a\":1},\"lineWidth\":3}]")", 1},
-        {"not_json", "stylePresets=styles", 0},
-        {"wrong_shape", R"(stylePresets="{\"name\":\"A\"}")", 0},
+        { "written_by_hand",
+            R"(stylePresets="[{\"name\":\"A\",\"color\":{\"r\":1,\"g\":0,\"b\":0,\"a\":1},\"lineWidth\":3}]")", 1 },
+        { "not_json", "stylePresets=styles", 0 },
+        { "wrong_shape", R"(stylePresets="{\"name\":\"A\"}")", 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,12 +338,12 @@ TEST_F(SettingsStore, SavingOverUnreadableStylePresetsKeepsThemAside)
         bool keptAside;
     };
     const Case cases[] = {
-        {"not_json", "stylePresets=styles", true},
-        {"newer_shape", R"(stylePresets="[{"name":"A","colour":"red"}]")", true},
-        {"empty_list", "stylePresets=[]", false},
-        {"nothing_stored", "", false},
+        { "not_json", "stylePresets=styles", true },
+        { "newer_shape", R"(stylePresets="[{"name":"A","colour":"red"}]")", true },
+        { "empty_list", "stylePresets=[]", false },
+        { "nothing_stored", "", false },
     };
-    const std::vector<StylePreset> saved = {{"New", {0, 0, 1, 1}, 2}};
+    const std::vector<StylePreset> saved = { { "New", { 0, 0, 1, 1 }, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeIni(c.ini + "\n");
@@ -365,20 +369,20 @@ TEST_F(SettingsStore, ShortcutDefaults)
         std::optional<Shortcut> expected;
     };
     const Case cases[] = {
-        {HotkeyAction::fullscreen, Shortcut{18, 0x300, "1"}},
-        {HotkeyAction::area, Shortcut{19, 0x300, "2"}},
-        {HotkeyAction::repeatArea, std::nullopt},
-        {HotkeyAction::activeWindow, std::nullopt},
-        {HotkeyAction::anyWindow, std::nullopt},
-        {HotkeyAction::scrollingCapture, std::nullopt},
-        {HotkeyAction::recognizeText, Shortcut{31, 0x1900, "O"}},
-        {HotkeyAction::reopenLast, Shortcut{14, 0x300, "E"}},
-        {HotkeyAction::pickColor, std::nullopt},
-        {HotkeyAction::history, std::nullopt},
-        {HotkeyAction::recordScreen, Shortcut{18, 0xB00, "1"}},
-        {HotkeyAction::recordArea, Shortcut{19, 0xB00, "2"}},
-        {HotkeyAction::recordWindow, std::nullopt},
-        {HotkeyAction::pauseRecording, std::nullopt},
+        { HotkeyAction::fullscreen, Shortcut { 18, 0x300, "1" } },
+        { HotkeyAction::area, Shortcut { 19, 0x300, "2" } },
+        { HotkeyAction::repeatArea, std::nullopt },
+        { HotkeyAction::activeWindow, std::nullopt },
+        { HotkeyAction::anyWindow, std::nullopt },
+        { HotkeyAction::scrollingCapture, std::nullopt },
+        { HotkeyAction::recognizeText, Shortcut { 31, 0x1900, "O" } },
+        { HotkeyAction::reopenLast, Shortcut { 14, 0x300, "E" } },
+        { HotkeyAction::pickColor, std::nullopt },
+        { HotkeyAction::history, std::nullopt },
+        { HotkeyAction::recordScreen, Shortcut { 18, 0xB00, "1" } },
+        { HotkeyAction::recordArea, Shortcut { 19, 0xB00, "2" } },
+        { HotkeyAction::recordWindow, std::nullopt },
+        { HotkeyAction::pauseRecording, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
@@ -393,9 +397,9 @@ TEST_F(SettingsStore, StoringAShortcutPostsTheChangeNotice)
 {
     QSignalSpy spy(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged);
 
-    Settings::setShortcut(Shortcut{40, 0x900, "K"}, HotkeyAction::history);
+    Settings::setShortcut(Shortcut { 40, 0x900, "K" }, HotkeyAction::history);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(Settings::shortcut(HotkeyAction::history), (Shortcut{40, 0x900, "K"}));
+    EXPECT_EQ(Settings::shortcut(HotkeyAction::history), (Shortcut { 40, 0x900, "K" }));
     EXPECT_EQ(Settings::stringValue("shortcut.history"), R"({"keyCode":40,"modifiers":2304,"label":"K"})");
 
     // Clearing stores the empty text, so the registered default doesn't come back.
@@ -415,11 +419,11 @@ TEST_F(SettingsStore, ShortcutsWrittenByHand)
         std::optional<Shortcut> expected;
     };
     const Case cases[] = {
-        {"quoted_json", R"(shortcut.area="{\"keyCode\":21,\"modifiers\":4352,\"label\":\"4\"}")",
-         Shortcut{21, 0x1100, "4"}},
-        {"empty_clears_default", "shortcut.area=", std::nullopt},
-        {"not_json", "shortcut.area=ctrl+4", std::nullopt},
-        {"unquoted_json_with_commas", R"(shortcut.area={"keyCode":21,"modifiers":4352,"label":"4"})", std::nullopt},
+        { "quoted_json", R"(shortcut.area="{\"keyCode\":21,\"modifiers\":4352,\"label\":\"4\"}")",
+            Shortcut { 21, 0x1100, "4" } },
+        { "empty_clears_default", "shortcut.area=", std::nullopt },
+        { "not_json", "shortcut.area=ctrl+4", std::nullopt },
+        { "unquoted_json_with_commas", R"(shortcut.area={"keyCode":21,"modifiers":4352,"label":"4"})", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "ZorvApp/base/Settings.h"
-#include "ZorvApp/recording/RecordingSettings.h"
 #include "ZorvApp/present/PresentSettings.h"
+#include "ZorvApp/recording/RecordingSettings.h"
 
 #include "core/json/JsonWriter.h"
 #include "core/presentation/CatalogPreset.h"
@@ -26,7 +26,7 @@ protected:
     {
         Presentation p;
         p.padding = padding;
-        p.backdrop = Presentation::Backdrop::solid({0.1, 0.2, 0.3, 1});
+        p.backdrop = Presentation::Backdrop::solid({ 0.1, 0.2, 0.3, 1 });
         return p;
     }
     static std::string text(const Presentation& p) { return json::write(p.toJson()); }
@@ -61,7 +61,7 @@ TEST_F(StoredLooks, LastPresentationFallsBackThroughTheOlderKeys)
     EXPECT_EQ(PresentSettings::lastPresentation(), look(33));
 
     // A library that decodes decides instead: its former default, else the first catalog look.
-    Settings::setJsonText(SettingsKey::presentationPresets, library({{"Mine", look(71)}}, 0));
+    Settings::setJsonText(SettingsKey::presentationPresets, library({ { "Mine", look(71) } }, 0));
     EXPECT_EQ(PresentSettings::lastPresentation(), look(71));
     Settings::setJsonText(SettingsKey::presentationPresets, library({}, std::nullopt));
     EXPECT_EQ(PresentSettings::lastPresentation(), firstCatalogLook());
@@ -92,7 +92,7 @@ TEST_F(StoredLooks, SavingOverAnUnreadablePresetListKeepsTheOldData)
     EXPECT_TRUE(PresentSettings::presentationPresets().presets.empty());
 
     PresentationPresetLibrary fresh;
-    fresh.add({"New", look(5)});
+    fresh.add({ "New", look(5) });
     PresentSettings::setPresentationPresets(fresh);
     EXPECT_EQ(PresentSettings::presentationPresets(), fresh);
 
@@ -101,7 +101,7 @@ TEST_F(StoredLooks, SavingOverAnUnreadablePresetListKeepsTheOldData)
     EXPECT_TRUE(config.contains("Half")) << config.toStdString();
 
     // A readable list is replaced without a copy.
-    PresentSettings::setPresentationPresets(PresentationPresetLibrary{});
+    PresentSettings::setPresentationPresets(PresentationPresetLibrary {});
     EXPECT_EQ(QString::fromStdString(test::readFile(folder_ / "Zorvik.conf")).count(".unreadable-"), 1);
 }
 

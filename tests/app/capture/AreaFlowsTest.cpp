@@ -1,8 +1,8 @@
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/capture/SelectionView.h"
-#include "ZorvApp/base/Log.h"
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 
 #include "support/app/CoordinatorFixture.h"
@@ -57,13 +57,13 @@ protected:
 
     static void drag(QWidget* w, QPointF from, QPointF to)
     {
-        QMouseEvent down(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent down(
+            QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &down);
         QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
-        QMouseEvent up(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
+        QMouseEvent up(
+            QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &up);
     }
     static void press(QWidget* w, QPointF at, Qt::MouseButton button)
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(AreaFlows, ADragDeliversExactlyTheSelectedPixelsAndRemembersTheArea)
 {
-    selectArea({100, 100}, {300, 250});
+    selectArea({ 100, 100 }, { 300, 250 });
     ASSERT_EQ(delivered.size(), 1u);
     const Capture& capture = delivered[0];
     EXPECT_EQ(capture.image.size(), QSize(200, 150));
@@ -96,16 +96,16 @@ TEST_F(AreaFlows, ADragDeliversExactlyTheSelectedPixelsAndRemembersTheArea)
     EXPECT_FALSE(capture.historyID);
     EXPECT_EQ(capture.image.pixelColor(0, 0), QColor(100, 100, 1));
     EXPECT_EQ(capture.image.pixelColor(199, 149), QColor(43, 249, 1)) << "299 mod 256, 249";
-    EXPECT_EQ(busyWhileDelivering, std::vector<bool> {false});
+    EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
     EXPECT_FALSE(coordinator.overlay().isShown());
     ASSERT_TRUE(coordinator.lastArea());
-    EXPECT_EQ(*coordinator.lastArea(), (CaptureCoordinator::LastArea {screen->name(), {100, 100, 200, 150}}));
+    EXPECT_EQ(*coordinator.lastArea(), (CaptureCoordinator::LastArea { screen->name(), { 100, 100, 200, 150 } }));
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequestWorks)
 {
-    selectArea({10, 10}, {60, 40});
+    selectArea({ 10, 10 }, { 60, 40 });
     ASSERT_EQ(delivered.size(), 1u);
     const auto remembered = coordinator.lastArea();
 
@@ -114,10 +114,19 @@ TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequest
         std::function<void(SelectionView*)> act;
     };
     const Row rows[] = {
-        {"click", [](SelectionView* v) { drag(v, {100, 100}, {100, 100}); }},
-        {"two_pixel_drag", [](SelectionView* v) { drag(v, {100, 100}, {102, 102}); }},
-        {"escape", [](SelectionView* v) { key(v, Qt::Key_Escape); }},
-        {"right_click", [](SelectionView* v) { press(v, {100, 100}, Qt::RightButton); }},
+        { "click",
+            [](SelectionView* v) {
+                drag(v, { 100, 100 }, { 100, 100 });
+            } },
+        { "two_pixel_drag",
+            [](SelectionView* v) {
+                drag(v, { 100, 100 }, { 102, 102 });
+            } },
+        { "escape", [](SelectionView* v) { key(v, Qt::Key_Escape); } },
+        { "right_click",
+            [](SelectionView* v) {
+                press(v, { 100, 100 }, Qt::RightButton);
+            } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,7 +139,7 @@ TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequest
         EXPECT_EQ(delivered.size(), 1u);
         EXPECT_EQ(coordinator.lastArea(), remembered);
     }
-    selectArea({20, 20}, {30, 30});
+    selectArea({ 20, 20 }, { 30, 30 });
     EXPECT_EQ(delivered.size(), 2u) << "the next request works at once";
 }
 
@@ -159,7 +168,7 @@ TEST_F(AreaFlows, RepeatAreaCutsTheSameRectangleFromTheLiveScreen)
     EXPECT_TRUE(Toast::panel()->isError());
     EXPECT_EQ(fake_->grabs.size(), 0u);
 
-    selectArea({100, 100}, {300, 250});
+    selectArea({ 100, 100 }, { 300, 250 });
     ASSERT_EQ(delivered.size(), 1u);
     paintDesktop(fake_->desktop, 2); // the screen changed since
     coordinator.repeatArea();
@@ -170,7 +179,7 @@ TEST_F(AreaFlows, RepeatAreaCutsTheSameRectangleFromTheLiveScreen)
     EXPECT_EQ(again.image.pixelColor(0, 0), QColor(100, 100, 2)) << "from the screen as it is now";
     EXPECT_EQ(busyWhileDelivering.back(), false);
     EXPECT_FALSE(coordinator.overlay().isShown()) << "no selection";
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect {100, 100, 200, 150})) << "kept as it was";
+    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 100, 100, 200, 150 })) << "kept as it was";
 
     // Its screen is gone: the same message as without an area, and nothing is grabbed.
     if (ToastPanel* toast = Toast::panel())
@@ -193,11 +202,13 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
         QString expected; // empty: nothing copied
     };
     const Row rows[] = {
-        {"unset_is_hex", std::nullopt, false, "#2A3B01"},
-        {"unknown_is_hex", QString("HEX"), false, "#2A3B01"},
-        {"rgb", QString("rgb"), false, QString::fromStdString(RGBA {42 / 255.0, 59 / 255.0, 1 / 255.0}.formatted(ColorFormat::rgb))},
-        {"hsl", QString("hsl"), false, QString::fromStdString(RGBA {42 / 255.0, 59 / 255.0, 1 / 255.0}.formatted(ColorFormat::hsl))},
-        {"cancelled", std::nullopt, true, ""},
+        { "unset_is_hex", std::nullopt, false, "#2A3B01" },
+        { "unknown_is_hex", QString("HEX"), false, "#2A3B01" },
+        { "rgb", QString("rgb"), false,
+            QString::fromStdString(RGBA { 42 / 255.0, 59 / 255.0, 1 / 255.0 }.formatted(ColorFormat::rgb)) },
+        { "hsl", QString("hsl"), false,
+            QString::fromStdString(RGBA { 42 / 255.0, 59 / 255.0, 1 / 255.0 }.formatted(ColorFormat::hsl)) },
+        { "cancelled", std::nullopt, true, "" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,7 +225,7 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
         if (row.cancel)
             key(view, Qt::Key_Escape);
         else
-            press(view, {42.5, 59.9}, Qt::LeftButton);
+            press(view, { 42.5, 59.9 }, Qt::LeftButton);
         EXPECT_FALSE(coordinator.isBusy());
         EXPECT_FALSE(coordinator.overlay().isShown());
         if (row.expected.isEmpty()) {
@@ -222,7 +233,7 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
             ASSERT_TRUE(Toast::panel());
             EXPECT_EQ(Toast::panel()->message(), "before") << "no toast for a cancel";
         } else {
-            EXPECT_EQ(copied, QStringList {row.expected});
+            EXPECT_EQ(copied, QStringList { row.expected });
             ASSERT_TRUE(Toast::panel());
             EXPECT_EQ(Toast::panel()->message(), "Copied " + row.expected);
             EXPECT_FALSE(Toast::panel()->isError());
@@ -238,24 +249,24 @@ TEST_F(AreaFlows, AreaRecordingHandsOverItsTargetAndSetsTheArea)
     coordinator.recordArea();
     SelectionView* view = overlay();
     ASSERT_TRUE(view);
-    drag(view, {10, 20}, {110, 70});
+    drag(view, { 10, 20 }, { 110, 70 });
     EXPECT_FALSE(coordinator.isBusy());
     EXPECT_TRUE(delivered.empty()) << "the frozen cut is dropped";
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_NE(handed[0].first, nullptr);
-    EXPECT_EQ(handed[0].second, (Rect {10, 20, 100, 50}));
+    EXPECT_EQ(handed[0].second, (Rect { 10, 20, 100, 50 }));
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect {10, 20, 100, 50}));
+    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 10, 20, 100, 50 }));
 }
 
 TEST_F(AreaFlows, AFailedFreezeAlertsAndShowsNoOverlay)
 {
-    fake_->grabFailure = CaptureFailure {"refused"};
+    fake_->grabFailure = CaptureFailure { "refused" };
     coordinator.captureArea();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
     EXPECT_FALSE(coordinator.overlay().isShown());
     EXPECT_FALSE(coordinator.isBusy());
-    EXPECT_EQ(log, QStringList {"Zorvik: capture failed: refused"});
+    EXPECT_EQ(log, QStringList { "Zorvik: capture failed: refused" });
 }
 
 } // namespace

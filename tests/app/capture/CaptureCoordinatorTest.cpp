@@ -1,6 +1,6 @@
 #include "ZorvApp/capture/CaptureCoordinator.h"
-#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include "support/app/CoordinatorFixture.h"
 
@@ -51,7 +51,7 @@ TEST_F(CaptureCoordinatorTest, AFailedCaptureLogsOneLineAndAlertsAfterClearingBu
     };
     const Row rows[] = {
         { "server_refused", CaptureFailure { "can't connect to the X11 display" }, false,
-          "Zorvik: capture failed: can't connect to the X11 display" },
+            "Zorvik: capture failed: can't connect to the X11 display" },
         { "display_gone", std::nullopt, true, "Zorvik: capture failed: noDisplay" },
     };
     for (const Row& row : rows) {

@@ -17,13 +17,11 @@ TEST(CaptureFailureAlert, WordsDependOnWhetherCaptureIsPossible)
                             "• App: /usr/bin/zorvik\n• App ID: %2";
     const Row rows[] = {
         { "granted", true, "zorvik", { "Capture failed", details.arg("granted", "zorvik"), { "OK" } } },
-        { "not_granted",
-          false,
-          "",
-          { "Screen Recording permission needed",
-            "Allow Zorvik under Settings → Privacy & Security → Screen Recording, then quit and reopen the app.\n\n"
-                + details.arg("not granted", "none"),
-            { "Show Permissions", "Cancel" } } },
+        { "not_granted", false, "",
+            { "Screen Recording permission needed",
+                "Allow Zorvik under Settings → Privacy & Security → Screen Recording, then quit and reopen the app.\n\n"
+                    + details.arg("not granted", "none"),
+                { "Show Permissions", "Cancel" } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

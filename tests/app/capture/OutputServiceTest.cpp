@@ -27,7 +27,7 @@ QByteArray fileBytes(const QString& path)
     return file.readAll();
 }
 
-class OutputServiceTest : public test::OutputSettingsFixture {};
+class OutputServiceTest : public test::OutputSettingsFixture { };
 
 TEST_F(OutputServiceTest, PngKeepsEveryPixelAndRecordsTheScale)
 {
@@ -74,7 +74,7 @@ TEST_F(OutputServiceTest, DownscalesToOnePixelPerPoint)
         EXPECT_EQ(small.historyID, capture.historyID);
         EXPECT_EQ(small.image.pixelColor(0, 0), capture.image.pixelColor(0, 0));
         EXPECT_EQ(small.image.pixelColor(small.image.width() - 1, small.image.height() - 1),
-                  capture.image.pixelColor(capture.image.width() - 1, capture.image.height() - 1));
+            capture.image.pixelColor(capture.image.width() - 1, capture.image.height() - 1));
     }
 }
 
@@ -274,7 +274,8 @@ TEST_F(OutputServiceTest, AFolderThatCantBeCreatedFailsWithOneLogLine)
     blocker.close();
     Settings::setString(SettingsKey::saveFolder, saveFolder + "/inner");
     EXPECT_FALSE(OutputService::save({ quarters(8, 8), 1, std::nullopt }, std::nullopt));
-    EXPECT_EQ(log, QStringList { "Zorvik: failed to save screenshot: couldn't create the folder " + saveFolder + "/inner" });
+    EXPECT_EQ(
+        log, QStringList { "Zorvik: failed to save screenshot: couldn't create the folder " + saveFolder + "/inner" });
 }
 
 TEST_F(OutputServiceTest, AFailedOneXCopyLeavesTheSaveSuccessful)

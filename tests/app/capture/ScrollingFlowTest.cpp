@@ -1,10 +1,10 @@
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/capture/ScrollingCaptureSession.h"
 #include "ZorvApp/capture/SelectionView.h"
-#include "ZorvApp/base/QtBridge.h"
-#include "ZorvApp/base/WorkerPools.h"
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Toast.h"
 
@@ -29,7 +29,10 @@ namespace {
 // fakes the test keeps, so they can be read afterwards.
 class ForwardInput final : public ScrollInput {
 public:
-    explicit ForwardInput(test::FakeScrollInput& inner) : inner_(inner) {}
+    explicit ForwardInput(test::FakeScrollInput& inner)
+        : inner_(inner)
+    {
+    }
     std::string_view backendName() const override { return inner_.backendName(); }
     Expected<PixelPoint, InputFailure> movePointer(PixelPoint to) override { return inner_.movePointer(to); }
     Expected<int, InputFailure> scrollWheel(PixelPoint at, int notches) override
@@ -43,7 +46,8 @@ private:
 
 class ForwardKeys final : public GlobalHotKeys {
 public:
-    explicit ForwardKeys(test::FakeGlobalHotKeys& inner) : inner_(inner)
+    explicit ForwardKeys(test::FakeGlobalHotKeys& inner)
+        : inner_(inner)
     {
         inner_.onPressed = [this](std::uint32_t id) {
             if (onPressed)
@@ -61,7 +65,10 @@ private:
     test::FakeGlobalHotKeys& inner_;
 };
 
-QImage pageImage(int width, int height) { return wrapImage(test::colourPage(width, height, 0), true); }
+QImage pageImage(int width, int height)
+{
+    return wrapImage(test::colourPage(width, height, 0), true);
+}
 
 // A scrollable page of numbered colour rows shown in a region of the fake desktop; the fake
 // wheel scrolls it while the pointer is over it.
@@ -112,10 +119,7 @@ protected:
         }
     }
 
-    void scrollBy(int rows)
-    {
-        position = std::clamp<int>(position + rows, 0, kContentRows - kRegion.height);
-    }
+    void scrollBy(int rows) { position = std::clamp<int>(position + rows, 0, kContentRows - kRegion.height); }
 
     // The page as the screen shows it now (on the worker at each grab).
     void paint()
@@ -135,13 +139,13 @@ protected:
             return nullptr;
         const QPointF from(kRegion.x, kRegion.y);
         const QPointF to(kRegion.x + kRegion.width, kRegion.y + kRegion.height);
-        QMouseEvent down(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent down(
+            QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &down);
         QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        QMouseEvent up(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
+        QMouseEvent up(
+            QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &up);
         EXPECT_TRUE(coordinator.isBusy()) << "busy again from the selection's end";
         grabsBeforeSession = grabCount.load();
@@ -188,8 +192,8 @@ TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
     EXPECT_EQ(session->region(), kRegion);
     ASSERT_TRUE(session->hud().panel());
     EXPECT_EQ(session->hud().message(), ScrollingCaptureSession::automaticMessage());
-    EXPECT_FALSE(session->hud().panel()->geometry().intersects(
-        QRect(kRegion.x, kRegion.y, kRegion.width, kRegion.height)))
+    EXPECT_FALSE(
+        session->hud().panel()->geometry().intersects(QRect(kRegion.x, kRegion.y, kRegion.width, kRegion.height)))
         << "the panel never shows in the frames";
     EXPECT_EQ(keys.grabs.at(ScrollingCaptureSession::kEscapeID), (test::FakeGlobalHotKeys::Combination { 0x35, 0 }));
     ASSERT_TRUE(waitForLabel(session, "Captured "));
@@ -232,15 +236,15 @@ TEST_F(ScrollingFlow, EscAndDoneEndBothModesWithWhatWasCaptured)
         ScrollingCaptureSession* session = start();
         ASSERT_TRUE(session);
         EXPECT_EQ(session->isAutomatic(), row.automatic);
-        EXPECT_EQ(session->hud().message(), row.automatic ? ScrollingCaptureSession::automaticMessage()
-                                                          : ScrollingCaptureSession::manualMessage());
+        EXPECT_EQ(session->hud().message(),
+            row.automatic ? ScrollingCaptureSession::automaticMessage() : ScrollingCaptureSession::manualMessage());
         if (!row.automatic) {
             // The user scrolls by hand; every move shows in the panel before the next.
             ASSERT_TRUE(waitForFirstFrame());
             for (int step = 1; step <= 3; ++step) {
                 scrollBy(120);
-                const QString label = QString::fromStdString(
-                    ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step, 1.0));
+                const QString label
+                    = QString::fromStdString(ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step, 1.0));
                 ASSERT_TRUE(waitForLabel(session, label)) << session->hud().message().toStdString();
             }
         } else {

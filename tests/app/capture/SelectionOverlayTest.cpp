@@ -20,7 +20,7 @@ Capture frame(QColor color = Qt::darkCyan)
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage image(screen->geometry().size(), QImage::Format_RGB32);
     image.fill(color);
-    return {image, 1, {}};
+    return { image, 1, {} };
 }
 
 void click(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton)
@@ -33,8 +33,8 @@ void click(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton)
 
 void drag(QWidget* w, QPointF from, QPointF to)
 {
-    QMouseEvent down(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(
+        QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &down);
     QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
@@ -54,13 +54,13 @@ TEST(SelectionOverlay, CoversTheScreenAboveEverythingAndClosesBeforeReporting)
 {
     SelectionOverlay overlay;
     AreaResult result;
-    overlay.present(frame(), QGuiApplication::primaryScreen(),
-                    [&](std::optional<Capture> cut, std::optional<Rect> rect) {
-                        ++result.calls;
-                        result.closedFirst = !overlay.isShown();
-                        result.cut = std::move(cut);
-                        result.rect = rect;
-                    });
+    overlay.present(
+        frame(), QGuiApplication::primaryScreen(), [&](std::optional<Capture> cut, std::optional<Rect> rect) {
+            ++result.calls;
+            result.closedFirst = !overlay.isShown();
+            result.cut = std::move(cut);
+            result.rect = rect;
+        });
     ASSERT_TRUE(overlay.isShown());
     QPointer<SelectionView> view = overlay.view();
     EXPECT_TRUE(view->isVisible());
@@ -71,12 +71,12 @@ TEST(SelectionOverlay, CoversTheScreenAboveEverythingAndClosesBeforeReporting)
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(view->pickOnly());
 
-    drag(view, {100, 100}, {300, 250});
+    drag(view, { 100, 100 }, { 300, 250 });
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(result.closedFirst);
     ASSERT_TRUE(result.cut);
     EXPECT_EQ(result.cut->image.size(), QSize(200, 150));
-    EXPECT_EQ(result.rect, (Rect {100, 100, 200, 150}));
+    EXPECT_EQ(result.rect, (Rect { 100, 100, 200, 150 }));
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(overlay.isShown());
     EXPECT_FALSE(view.isNull()) << "the window is kept for the next showing";
@@ -101,7 +101,7 @@ TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
     EXPECT_EQ(overlay.view(), first) << "one window, shown again";
     EXPECT_FALSE(overlay.view()->hasEnded()) << "as fresh as a new view";
 
-    click(overlay.view(), {10, 10}, Qt::RightButton);
+    click(overlay.view(), { 10, 10 }, Qt::RightButton);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_FALSE(overlay.isShown());
 
@@ -114,7 +114,7 @@ TEST(SelectionOverlay, IsReusedForEveryShowingAndCancelsAStrayEarlierOne)
     });
     ASSERT_TRUE(overlay.isShown());
     EXPECT_TRUE(overlay.view()->pickOnly());
-    click(overlay.view(), {40, 40});
+    click(overlay.view(), { 40, 40 });
     EXPECT_EQ(pickCalls, 1);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->hexString(), "#123456");
@@ -128,7 +128,7 @@ TEST(SelectionOverlay, APreparedWindowShowsTheNextFrameWholeAndUndimmedOnlyInsid
     EXPECT_FALSE(overlay.isShown());
     std::optional<Capture> cut;
     overlay.present(frame(QColor(200, 100, 50)), QGuiApplication::primaryScreen(),
-                    [&](std::optional<Capture> c, std::optional<Rect>) { cut = std::move(c); });
+        [&](std::optional<Capture> c, std::optional<Rect>) { cut = std::move(c); });
     ASSERT_TRUE(overlay.isShown());
     SelectionView* view = overlay.view();
     const QImage shown = view->grab().toImage();

@@ -51,7 +51,8 @@ TEST_F(CanvasCommandsTest, EditCommandsActOnlyWhenThereIsSomethingToActOn)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(canvas->tool(), Tool::arrow);
 
-    select({ mark(AnnotationKind::rectangle, { 10, 10 }, { 50, 50 }), mark(AnnotationKind::line, { 60, 60 }, { 90, 90 }) });
+    select({ mark(AnnotationKind::rectangle, { 10, 10 }, { 50, 50 }),
+        mark(AnnotationKind::line, { 60, 60 }, { 90, 90 }) });
     key(Qt::Key_Backspace);
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(changes, 1);
@@ -106,8 +107,7 @@ TEST_F(CanvasCommandsTest, RestylingTouchesOnlyMarksThatTakeTheStyle)
     };
     const Row rows[] = {
         { "red_on_arrow_and_blur", [&] { canvas->applyColor(red); }, { with(arrow, red, {}), blur } },
-        { "six_points_on_text_and_line", [&] { canvas->applyStrokePoints(6); },
-            { text, with(line, {}, 12) } },
+        { "six_points_on_text_and_line", [&] { canvas->applyStrokePoints(6); }, { text, with(line, {}, 12) } },
         { "style_on_all", [&] { canvas->applyStyle(faint, 2); },
             { with(arrow, faint, 4), blur, with(text, faint, {}), with(line, faint, 4), badge } },
     };

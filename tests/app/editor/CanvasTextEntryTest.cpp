@@ -34,8 +34,7 @@ TEST_F(CanvasTextEntryTest, EditsStepOverWholeGraphemes)
     };
     const Row rows[] = {
         { "backspace_twice_removes_letter_then_family", { Qt::Key_Backspace, Qt::Key_Backspace }, "ae\xCC\x81" },
-        { "left_twice_then_backspace_removes_accented_e",
-            { Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace },
+        { "left_twice_then_backspace_removes_accented_e", { Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace },
             "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
             "b" },
         { "home_right_delete_removes_accented_e", { Qt::Key_Home, Qt::Key_Right, Qt::Key_Delete },
@@ -115,7 +114,11 @@ TEST_F(CanvasTextEntryTest, EndingTheEntryByFocusOrNewEntryCommits)
         std::size_t marks;
     };
     const Row rows[] = {
-        { "press_elsewhere", [this] { click({ 300, 200 }); }, 1 },
+        { "press_elsewhere",
+            [this] {
+                click({ 300, 200 });
+            },
+            1 },
         { "focus_moves_away",
             [this] {
                 QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
@@ -171,7 +174,8 @@ namespace {
 
 TEST_F(CanvasTextEntryTest, BubblesAndNotesGrowWithWhatIsTyped)
 {
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString family
+        = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     struct Row {
         const char* name;
         Tool tool;

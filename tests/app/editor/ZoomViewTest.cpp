@@ -70,11 +70,12 @@ TEST_F(ZoomViewTest, LadderStepsKeepTheMiddlePointStill)
         { "in_to_two", [this] { zoom->zoomIn(); }, 2 },
         { "out_to_one_and_a_half", [this] { zoom->zoomOut(); }, 1.5 },
         { "pinch_past_the_top", [this] { zoom->magnify(20); }, 8 },
-        { "ctrl_wheel_notch_out", [this] {
-             QWheelEvent wheel(QPointF(100, 100), zoom->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
-                 Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-             QApplication::sendEvent(zoom->viewport(), &wheel);
-         },
+        { "ctrl_wheel_notch_out",
+            [this] {
+                QWheelEvent wheel(QPointF(100, 100), zoom->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(zoom->viewport(), &wheel);
+            },
             7.2 },
     };
     for (const Row& row : rows) {

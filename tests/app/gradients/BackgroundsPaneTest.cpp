@@ -1,5 +1,5 @@
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/gradients/BackgroundsPane.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/gradients/GradientBuilderView.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -30,7 +30,7 @@ CustomBackground gradient(std::string id, std::string name, GradientFill::Kind k
 {
     GradientFill fill = BuiltInGradients::at(0).fill;
     fill.kind = kind;
-    return {std::move(id), std::move(name), CustomBackground::Content::gradient(fill)};
+    return { std::move(id), std::move(name), CustomBackground::Content::gradient(fill) };
 }
 
 class BackgroundsPaneTest : public testing::Test {
@@ -71,7 +71,7 @@ protected:
     }
 
     test::TempDir folder;
-    BackgroundStore store {QString::fromStdString((folder / "Backgrounds").string())};
+    BackgroundStore store { QString::fromStdString((folder / "Backgrounds").string()) };
 };
 
 TEST_F(BackgroundsPaneTest, AnEmptyLibraryShowsItsTextAndRowsReplaceIt)
@@ -79,11 +79,11 @@ TEST_F(BackgroundsPaneTest, AnEmptyLibraryShowsItsTextAndRowsReplaceIt)
     BackgroundsPane pane(store);
     EXPECT_TRUE(pane.rows().empty());
     EXPECT_FALSE(pane.emptyText()->isHidden());
-    storeLibrary({gradient("A", "Dawn"), gradient("B", "Dusk", GradientFill::Kind::mesh)});
+    storeLibrary({ gradient("A", "Dawn"), gradient("B", "Dusk", GradientFill::Kind::mesh) });
     settle();
     ASSERT_EQ(pane.rows().size(), 2U);
     EXPECT_TRUE(pane.emptyText()->isHidden());
-    EXPECT_EQ(shownNames(pane), (std::vector<std::string> {"Dawn", "Dusk"}));
+    EXPECT_EQ(shownNames(pane), (std::vector<std::string> { "Dawn", "Dusk" }));
     EXPECT_EQ(pane.rows()[1]->kindLabel()->text(), QStringLiteral("Mesh gradient"));
     EXPECT_EQ(pane.rows()[1]->deleteButton()->accessibleName(), QStringLiteral("Delete Dusk"));
 }
@@ -96,12 +96,12 @@ TEST_F(BackgroundsPaneTest, KindLabelsAndThumbnails)
         QString label;
     };
     const Row rows[] = {
-        {"linear", gradient("1", "a"), "Linear gradient"},
-        {"radial", gradient("2", "b", GradientFill::Kind::radial), "Radial gradient"},
-        {"mesh", gradient("3", "c", GradientFill::Kind::mesh), "Mesh gradient"},
-        {"jpeg", {"4", "d", CustomBackground::Content::image("X.jpeg")}, "Image \u00B7 JPEG"},
-        {"png", {"5", "e", CustomBackground::Content::image("Y.png")}, "Image \u00B7 PNG"},
-        {"no_extension", {"6", "f", CustomBackground::Content::image("Z")}, "Image"},
+        { "linear", gradient("1", "a"), "Linear gradient" },
+        { "radial", gradient("2", "b", GradientFill::Kind::radial), "Radial gradient" },
+        { "mesh", gradient("3", "c", GradientFill::Kind::mesh), "Mesh gradient" },
+        { "jpeg", { "4", "d", CustomBackground::Content::image("X.jpeg") }, "Image \u00B7 JPEG" },
+        { "png", { "5", "e", CustomBackground::Content::image("Y.png") }, "Image \u00B7 PNG" },
+        { "no_extension", { "6", "f", CustomBackground::Content::image("Z") }, "Image" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -109,19 +109,19 @@ TEST_F(BackgroundsPaneTest, KindLabelsAndThumbnails)
     }
 
     // A missing image file shows the first built-in gradient, like Present mode.
-    const CustomBackground missing {"M", "Gone", CustomBackground::Content::image("GONE.png")};
-    storeLibrary({missing});
+    const CustomBackground missing { "M", "Gone", CustomBackground::Content::image("GONE.png") };
+    storeLibrary({ missing });
     const QImage shown = BackgroundRow::thumbnail(store, missing);
     ASSERT_EQ(shown.size(), QSize(128, 80));
-    const QImage builtIn = BackgroundRow::thumbnail(store, {"G", "g", CustomBackground::Content::gradient(
-                                                                         BuiltInGradients::at(0).fill)});
+    const QImage builtIn = BackgroundRow::thumbnail(
+        store, { "G", "g", CustomBackground::Content::gradient(BuiltInGradients::at(0).fill) });
     EXPECT_EQ(shown.pixel(64, 40), builtIn.pixel(64, 40));
     EXPECT_EQ(shown.pixel(5, 5), builtIn.pixel(5, 5));
 }
 
 TEST_F(BackgroundsPaneTest, RenamesAreTrimmedBlanksPutTheNameBackAndTypingIsNeverOverwritten)
 {
-    storeLibrary({gradient("A", "Dawn"), gradient("B", "Dusk")});
+    storeLibrary({ gradient("A", "Dawn"), gradient("B", "Dusk") });
     BackgroundsPane pane(store);
     pane.show();
     QLineEdit* field = pane.rows()[0]->nameField();
@@ -129,14 +129,14 @@ TEST_F(BackgroundsPaneTest, RenamesAreTrimmedBlanksPutTheNameBackAndTypingIsNeve
     field->setText(QStringLiteral("  Sunrise \n"));
     pane.rows()[0]->saveName();
     settle();
-    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Sunrise", "Dusk"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string> { "Sunrise", "Dusk" }));
     EXPECT_EQ(field->text(), QStringLiteral("Sunrise"));
 
     field->setText(QStringLiteral("   "));
     pane.rows()[0]->saveName();
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("Sunrise"));
-    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Sunrise", "Dusk"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string> { "Sunrise", "Dusk" }));
 
     // Another writer renames the entry while the user types in its field.
     QApplication::setActiveWindow(&pane);
@@ -150,7 +150,7 @@ TEST_F(BackgroundsPaneTest, RenamesAreTrimmedBlanksPutTheNameBackAndTypingIsNeve
     // Leaving the field commits what was typed.
     pane.rows()[1]->nameField()->setFocus();
     settle();
-    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Half", "Dusk"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string> { "Half", "Dusk" }));
 }
 
 TEST_F(BackgroundsPaneTest, ReorderByDragAndByMoveUpAndDown)
@@ -162,13 +162,13 @@ TEST_F(BackgroundsPaneTest, ReorderByDragAndByMoveUpAndDown)
         std::vector<std::string> order;
     };
     const Row rows[] = {
-        {"first_below_last", 0, 3, {"b", "c", "a"}},
-        {"last_to_top", 2, 0, {"c", "a", "b"}},
-        {"onto_itself", 1, 1, {"a", "b", "c"}},
+        { "first_below_last", 0, 3, { "b", "c", "a" } },
+        { "last_to_top", 2, 0, { "c", "a", "b" } },
+        { "onto_itself", 1, 1, { "a", "b", "c" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        storeLibrary({gradient("A", "a"), gradient("B", "b"), gradient("C", "c")});
+        storeLibrary({ gradient("A", "a"), gradient("B", "b"), gradient("C", "c") });
         BackgroundsPane pane(store);
         pane.reorder(row.source, row.destination);
         settle();
@@ -176,27 +176,27 @@ TEST_F(BackgroundsPaneTest, ReorderByDragAndByMoveUpAndDown)
         EXPECT_EQ(shownNames(pane), row.order);
     }
 
-    storeLibrary({gradient("A", "a"), gradient("B", "b"), gradient("C", "c")});
+    storeLibrary({ gradient("A", "a"), gradient("B", "b"), gradient("C", "c") });
     BackgroundsPane pane(store);
     pane.rows()[0]->onMove(-1);
     pane.rows()[2]->onMove(1);
     settle();
-    EXPECT_EQ(storedNames(), (std::vector<std::string> {"a", "b", "c"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string> { "a", "b", "c" }));
     pane.rows()[0]->onMove(1);
     settle();
-    EXPECT_EQ(shownNames(pane), (std::vector<std::string> {"b", "a", "c"}));
+    EXPECT_EQ(shownNames(pane), (std::vector<std::string> { "b", "a", "c" }));
 
     // The context menu offers Move Up and Move Down, and Edit… only for gradients.
     QMenu* menu = pane.rows()[0]->makeContextMenu();
     QStringList titles;
     for (QAction* action : menu->actions())
         titles << action->text();
-    EXPECT_EQ(titles, (QStringList {"Edit\u2026", "Move Up", "Move Down", "", "Delete"}));
+    EXPECT_EQ(titles, (QStringList { "Edit\u2026", "Move Up", "Move Down", "", "Delete" }));
 }
 
 TEST_F(BackgroundsPaneTest, DeleteAsksFirstAndCancelKeepsTheLibrary)
 {
-    storeLibrary({gradient("A", "Dawn"), gradient("B", "Dusk")});
+    storeLibrary({ gradient("A", "Dawn"), gradient("B", "Dusk") });
     BackgroundsPane pane(store);
     QString asked;
     bool answer = false;
@@ -213,13 +213,13 @@ TEST_F(BackgroundsPaneTest, DeleteAsksFirstAndCancelKeepsTheLibrary)
     QMenu* menu = pane.rows()[1]->makeContextMenu();
     menu->actions().last()->trigger();
     settle();
-    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Dawn"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string> { "Dawn" }));
     EXPECT_EQ(pane.rows().size(), 1U);
 }
 
 TEST_F(BackgroundsPaneTest, NewGradientAddsAtTheEndEditUpdatesInPlaceCancelLeavesTheFile)
 {
-    storeLibrary({gradient("A", "Dawn")});
+    storeLibrary({ gradient("A", "Dawn") });
     BackgroundsPane pane(store);
 
     pane.newGradientButton()->click();
@@ -268,9 +268,9 @@ TEST_F(BackgroundsPaneTest, DropsImportOnlyImageFiles)
     test::writeFile(text, "not an image");
 
     BackgroundsPane pane(store);
-    EXPECT_FALSE(pane.dropFiles({QString::fromStdString(text.string())}));
+    EXPECT_FALSE(pane.dropFiles({ QString::fromStdString(text.string()) }));
     EXPECT_TRUE(store.loadFromDisk().backgrounds.empty());
-    EXPECT_TRUE(pane.dropFiles({QString::fromStdString(text.string()), QString::fromStdString(png.string())}));
+    EXPECT_TRUE(pane.dropFiles({ QString::fromStdString(text.string()), QString::fromStdString(png.string()) }));
     settle();
     ASSERT_EQ(store.loadFromDisk().backgrounds.size(), 1U);
     EXPECT_EQ(pane.rows().size(), 1U);
@@ -293,7 +293,7 @@ TEST(BackgroundsPaneAgent, AGradientMadeInTheEditorIsListedToAnAgent)
             std::error_code ignored;
             fs::remove(file, ignored);
         }
-    } cleanup {file};
+    } cleanup { file };
     Settings::setBool(SettingsKey::agentsManageBackgrounds, true);
 
     BackgroundsPane pane(BackgroundStore::shared());
@@ -303,7 +303,7 @@ TEST(BackgroundsPaneAgent, AGradientMadeInTheEditorIsListedToAnAgent)
     GradientBuilder::openForm()->saveButton()->click();
 
     QProcess agent;
-    agent.start(QStringLiteral(ZORV_EXECUTABLE), {QStringLiteral("--mcp")});
+    agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
     ASSERT_TRUE(agent.waitForStarted(10000));
     agent.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_backgrounds","arguments":{}}})"
                 "\n");

@@ -25,13 +25,13 @@
 namespace zorv {
 namespace {
 
-const RGBA kRed {1, 0, 0, 1};
-const RGBA kBlue {0, 0, 1, 1};
-const RGBA kGreen {0, 1, 0, 1};
+const RGBA kRed { 1, 0, 0, 1 };
+const RGBA kBlue { 0, 0, 1, 1 };
+const RGBA kGreen { 0, 1, 0, 1 };
 
 GradientFill twoStops(GradientFill::Kind kind = GradientFill::Kind::linear)
 {
-    GradientFill fill = GradientFill::linear({kRed, kBlue}, 0);
+    GradientFill fill = GradientFill::linear({ kRed, kBlue }, 0);
     fill.kind = kind;
     return fill;
 }
@@ -47,11 +47,11 @@ protected:
 
     std::unique_ptr<GradientBuilderView> form(GradientFill fill, bool isNew = true, QString name = "Gradient")
     {
-        auto view = std::make_unique<GradientBuilderView>("ID-1", isNew, name, std::move(fill),
-                                                          [this](std::optional<CustomBackground> result) {
-                                                              ++doneCalls;
-                                                              done = std::move(result);
-                                                          });
+        auto view = std::make_unique<GradientBuilderView>(
+            "ID-1", isNew, name, std::move(fill), [this](std::optional<CustomBackground> result) {
+                ++doneCalls;
+                done = std::move(result);
+            });
         view->show();
         return view;
     }
@@ -59,8 +59,8 @@ protected:
     // The preview's point for unit coordinates of the picture.
     static QPointF at(GradientPreview* preview, double x, double y)
     {
-        return {GradientPreview::kMargin + x * preview->pictureSize().width(),
-                GradientPreview::kMargin + y * preview->pictureSize().height()};
+        return { GradientPreview::kMargin + x * preview->pictureSize().width(),
+            GradientPreview::kMargin + y * preview->pictureSize().height() };
     }
 
     test::TempDir folder;
@@ -77,11 +77,12 @@ TEST_F(GradientEditorTest, ClicksOnTheBarAddStopsColouredLikeTheGradientThere)
         double location;
         RGBA expected;
     };
-    const Row rows[] = {{"left_end", 0, kRed}, {"right_end", 1, kBlue}, {"middle", 0.5, RGBA {0.5, 0, 0.5, 1}}};
+    const Row rows[]
+        = { { "left_end", 0, kRed }, { "right_end", 1, kBlue }, { "middle", 0.5, RGBA { 0.5, 0, 0.5, 1 } } };
     std::size_t count = 2;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::clickAt(bar, {bar->xOf(row.location), StopsBar::kBarHeight / 2.0});
+        test::clickAt(bar, { bar->xOf(row.location), StopsBar::kBarHeight / 2.0 });
         ++count;
         ASSERT_EQ(view->fill().stops.size(), count);
         const auto& added = view->fill().stops.back();
@@ -93,7 +94,7 @@ TEST_F(GradientEditorTest, ClicksOnTheBarAddStopsColouredLikeTheGradientThere)
     }
 
     // The strip of handles away from any handle adds nothing.
-    test::clickAt(bar, {bar->xOf(0.3), StopsBar::kHandleY});
+    test::clickAt(bar, { bar->xOf(0.3), StopsBar::kHandleY });
     EXPECT_EQ(view->fill().stops.size(), count);
 }
 
@@ -103,16 +104,16 @@ TEST_F(GradientEditorTest, DraggingAHandleMovesItsStopInStoredOrderAndClampsAtTh
     StopsBar* bar = view->stopsBar();
     const double y = StopsBar::kHandleY;
     // The first stop dragged past the second keeps its place in the stored order and its selection.
-    test::dragThrough(bar, {{bar->xOf(0), y}, {bar->xOf(0.5), y}, {bar->xOf(0.75), y}});
+    test::dragThrough(bar, { { bar->xOf(0), y }, { bar->xOf(0.5), y }, { bar->xOf(0.75), y } });
     ASSERT_EQ(view->fill().stops.size(), 2U);
     EXPECT_NEAR(view->fill().stops[0].location, 0.75, 1e-3);
     EXPECT_EQ(view->fill().stops[0].color, kRed);
     EXPECT_EQ(view->selectedStop(), 0);
 
-    test::dragThrough(bar, {{bar->xOf(1), y}, {bar->width() + 80.0, y}});
+    test::dragThrough(bar, { { bar->xOf(1), y }, { bar->width() + 80.0, y } });
     EXPECT_EQ(view->fill().stops[1].location, 1);
     EXPECT_EQ(view->selectedStop(), 1);
-    test::dragThrough(bar, {{bar->xOf(0.75), y}, {-50, y}});
+    test::dragThrough(bar, { { bar->xOf(0.75), y }, { -50, y } });
     EXPECT_EQ(view->fill().stops[0].location, 0);
     EXPECT_EQ(view->selectedStop(), 0);
 }
@@ -128,12 +129,12 @@ TEST_F(GradientEditorTest, AStopOutsideTheBarOrNoStopsAtAllDoNotTripTheBar)
     GradientFill empty = twoStops();
     empty.stops.clear();
     auto bare = form(empty);
-    EXPECT_EQ(bare->picker()->color(), (RGBA {1, 1, 1, 1}));
+    EXPECT_EQ(bare->picker()->color(), (RGBA { 1, 1, 1, 1 }));
     bare->setStopColor(kGreen); // nothing to edit
     EXPECT_TRUE(bare->fill().stops.empty());
-    test::clickAt(bare->stopsBar(), {bare->stopsBar()->xOf(0.25), 5});
+    test::clickAt(bare->stopsBar(), { bare->stopsBar()->xOf(0.25), 5 });
     ASSERT_EQ(bare->fill().stops.size(), 1U);
-    EXPECT_EQ(bare->fill().stops[0].color, (RGBA {0, 0, 0, 1}));
+    EXPECT_EQ(bare->fill().stops[0].color, (RGBA { 0, 0, 0, 1 }));
 }
 
 TEST_F(GradientEditorTest, RemoveStopKeepsTheLastTwo)
@@ -143,7 +144,7 @@ TEST_F(GradientEditorTest, RemoveStopKeepsTheLastTwo)
     view->removeStopButton()->click();
     EXPECT_EQ(view->fill().stops.size(), 2U);
 
-    test::clickAt(view->stopsBar(), {view->stopsBar()->xOf(0.5), 5});
+    test::clickAt(view->stopsBar(), { view->stopsBar()->xOf(0.5), 5 });
     ASSERT_EQ(view->selectedStop(), 2);
     EXPECT_TRUE(view->removeStopButton()->isEnabled());
     view->removeStopButton()->click();
@@ -167,14 +168,14 @@ TEST_F(GradientEditorTest, DraggingOnALinearPreviewSetsTheAngle)
     const double w = preview->pictureSize().width();
     const double h = preview->pictureSize().height();
     const Row rows[] = {
-        {"right", 0.9, 0.5, Qt::NoModifier, 0},
-        {"down", 0.5, 0.9, Qt::NoModifier, 90},
-        {"left", 0.1, 0.5, Qt::NoModifier, 180},
-        {"up", 0.5, 0.1, Qt::NoModifier, 270},
-        {"centre", 0.5, 0.5, Qt::NoModifier, 0},
-        {"shift_52_to_45", 0.5 + std::cos(r52) * 100 / w, 0.5 + std::sin(r52) * 100 / h, Qt::ShiftModifier, 45},
-        {"shift_353_to_0", 0.5 + std::cos(r353) * 100 / w, 0.5 + std::sin(r353) * 100 / h, Qt::ShiftModifier, 0},
-        {"unsnapped_52", 0.5 + std::cos(r52) * 100 / w, 0.5 + std::sin(r52) * 100 / h, Qt::NoModifier, 52},
+        { "right", 0.9, 0.5, Qt::NoModifier, 0 },
+        { "down", 0.5, 0.9, Qt::NoModifier, 90 },
+        { "left", 0.1, 0.5, Qt::NoModifier, 180 },
+        { "up", 0.5, 0.1, Qt::NoModifier, 270 },
+        { "centre", 0.5, 0.5, Qt::NoModifier, 0 },
+        { "shift_52_to_45", 0.5 + std::cos(r52) * 100 / w, 0.5 + std::sin(r52) * 100 / h, Qt::ShiftModifier, 45 },
+        { "shift_353_to_0", 0.5 + std::cos(r353) * 100 / w, 0.5 + std::sin(r353) * 100 / h, Qt::ShiftModifier, 0 },
+        { "unsnapped_52", 0.5 + std::cos(r52) * 100 / w, 0.5 + std::sin(r52) * 100 / h, Qt::NoModifier, 52 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -196,7 +197,7 @@ TEST_F(GradientEditorTest, AngleSliderStoresWholeDegreesAndTheLabelCopesWithAnyA
     EXPECT_EQ(GradientBuilderView::angleText(360), QStringLiteral("360\u00B0"));
 
     // Angles written by another program: no crash, a dash for what no whole degree can show.
-    for (double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
+    for (double odd : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300 }) {
         GradientFill fill = twoStops();
         fill.angle = odd;
         auto other = form(fill);
@@ -211,11 +212,11 @@ TEST_F(GradientEditorTest, DraggingOnARadialPreviewMovesTheCentreWithinThePictur
     EXPECT_TRUE(view->angleRow()->isHidden());
     EXPECT_FALSE(view->stopSettings()->isHidden());
     GradientPreview* preview = view->preview();
-    test::dragThrough(preview, {at(preview, 0.5, 0.5), at(preview, 0.25, 0.75)});
+    test::dragThrough(preview, { at(preview, 0.5, 0.5), at(preview, 0.25, 0.75) });
     EXPECT_NEAR(view->fill().center.x, 0.25, 1e-9);
     EXPECT_NEAR(view->fill().center.y, 0.75, 1e-9);
-    test::dragThrough(preview, {at(preview, 0.5, 0.5), at(preview, -0.5, 1.5)});
-    EXPECT_EQ(view->fill().center, (Point {0, 1}));
+    test::dragThrough(preview, { at(preview, 0.5, 0.5), at(preview, -0.5, 1.5) });
+    EXPECT_EQ(view->fill().center, (Point { 0, 1 }));
 }
 
 TEST_F(GradientEditorTest, SwitchingToMeshSeedsAGridOnceAndKeepsItAcrossKinds)
@@ -232,9 +233,9 @@ TEST_F(GradientEditorTest, SwitchingToMeshSeedsAGridOnceAndKeepsItAcrossKinds)
     EXPECT_TRUE(view->gridButton(2)->isChecked());
 
     GradientPreview* preview = view->preview();
-    test::dragThrough(preview, {at(preview, 0.5, 0.5), at(preview, 0.6, 0.4)});
+    test::dragThrough(preview, { at(preview, 0.5, 0.5), at(preview, 0.6, 0.4) });
     const GradientMesh moved = *view->fill().mesh;
-    EXPECT_NE(moved.points[4], (Point {0.5, 0.5}));
+    EXPECT_NE(moved.points[4], (Point { 0.5, 0.5 }));
 
     view->kindButton(GradientFill::Kind::linear)->click();
     EXPECT_EQ(view->fill().stops, twoStops().stops);
@@ -252,18 +253,18 @@ TEST_F(GradientEditorTest, MeshKnobsFollowTheMeshRules)
     GradientPreview* preview = view->preview();
 
     // A corner stays in its corner.
-    test::dragThrough(preview, {at(preview, 0, 0), at(preview, 0.3, 0.3)});
+    test::dragThrough(preview, { at(preview, 0, 0), at(preview, 0.3, 0.3) });
     EXPECT_EQ(view->selectedPoint(), 0);
-    EXPECT_EQ(view->fill().mesh->points[0], (Point {0, 0}));
+    EXPECT_EQ(view->fill().mesh->points[0], (Point { 0, 0 }));
 
     // A knob on the top edge slides only sideways.
-    test::dragThrough(preview, {at(preview, 0.5, 0), at(preview, 0.7, 0.4)});
+    test::dragThrough(preview, { at(preview, 0.5, 0), at(preview, 0.7, 0.4) });
     EXPECT_EQ(view->selectedPoint(), 1);
     EXPECT_NEAR(view->fill().mesh->points[1].x, 0.7, 1e-6);
     EXPECT_EQ(view->fill().mesh->points[1].y, 0);
 
     // An inner point keeps clear of its neighbours.
-    test::dragThrough(preview, {at(preview, 0.5, 0.5), at(preview, 1.2, 0.5)});
+    test::dragThrough(preview, { at(preview, 0.5, 0.5), at(preview, 1.2, 0.5) });
     EXPECT_EQ(view->selectedPoint(), 4);
     EXPECT_LE(view->fill().mesh->points[4].x, view->fill().mesh->points[5].x - 0.02 + 1e-9);
 
@@ -273,7 +274,7 @@ TEST_F(GradientEditorTest, MeshKnobsFollowTheMeshRules)
     test::clickAt(preview, nearCentre);
     EXPECT_EQ(view->selectedPoint(), 4);
     const GradientMesh caught = *view->fill().mesh;
-    test::dragThrough(preview, {at(preview, 0.25, 0.25), at(preview, 0.3, 0.3)});
+    test::dragThrough(preview, { at(preview, 0.25, 0.25), at(preview, 0.3, 0.3) });
     EXPECT_EQ(*view->fill().mesh, caught);
     EXPECT_EQ(view->selectedPoint(), 4);
 
@@ -288,7 +289,7 @@ TEST_F(GradientEditorTest, GridSizeReseedsOnlyOnAChange)
     GradientFill fill = twoStops();
     fill.kind = GradientFill::Kind::mesh;
     fill.mesh = fill.meshSeed(2);
-    fill.mesh->move(4, {0.6, 0.6});
+    fill.mesh->move(4, { 0.6, 0.6 });
     auto view = form(fill);
     const GradientMesh moved = *view->fill().mesh;
     view->gridButton(2)->click();
@@ -318,7 +319,7 @@ TEST_F(GradientEditorTest, OddMeshesFromElsewhereNeverTripTheEditor)
     auto view = form(fill);
     view->preview()->grab();
     EXPECT_EQ(view->selectedPoint(), 4);
-    EXPECT_EQ(view->picker()->color(), (RGBA {1, 1, 1, 1}));
+    EXPECT_EQ(view->picker()->color(), (RGBA { 1, 1, 1, 1 }));
     view->setPointColor(kGreen);
     EXPECT_EQ(view->fill().mesh->colors.size(), 2U);
 
@@ -334,8 +335,8 @@ TEST_F(GradientEditorTest, OddMeshesFromElsewhereNeverTripTheEditor)
     auto seeded = form(withColours);
     seeded->kindButton(GradientFill::Kind::radial)->click();
     ASSERT_EQ(seeded->fill().stops.size(), 2U);
-    EXPECT_EQ(seeded->fill().stops[0], (GradientFill::Stop {kRed, 0}));
-    EXPECT_EQ(seeded->fill().stops[1], (GradientFill::Stop {kBlue, 1}));
+    EXPECT_EQ(seeded->fill().stops[0], (GradientFill::Stop { kRed, 0 }));
+    EXPECT_EQ(seeded->fill().stops[1], (GradientFill::Stop { kBlue, 1 }));
 }
 
 TEST_F(GradientEditorTest, HexFieldAppliesFullColoursWhileTypedAndShortOnesOnReturn)
@@ -369,7 +370,7 @@ TEST_F(GradientEditorTest, HexFieldAppliesFullColoursWhileTypedAndShortOnesOnRet
     EXPECT_EQ(picker.color().hexString(), "#AABBCC");
 
     // The current colour's own hex leaves its exact channels and alpha alone.
-    const RGBA translucent {0.1234, 0.5, 0.25, 0.5};
+    const RGBA translucent { 0.1234, 0.5, 0.25, 0.5 };
     picker.setColor(translucent);
     hex->setText(QString::fromStdString(translucent.hexString()));
     picker.applyHex();
@@ -384,15 +385,15 @@ TEST_F(GradientEditorTest, PickerKeepsItsHueForGreysAndTheSliderCopesWithAnyWidt
     picker.setColor(kBlue);
     EXPECT_NEAR(picker.hue(), 240, 1e-9);
     static_cast<QAbstractButton*>(picker.swatchCells()[12])->click(); // #8E8E93, nearly grey
-    picker.setColor(RGBA {0.5, 0.5, 0.5, 1});
+    picker.setColor(RGBA { 0.5, 0.5, 0.5, 1 });
     EXPECT_NEAR(picker.hue(), 240, 1e-9);
     picker.setSaturationBrightnessFromUser(1, 1);
     EXPECT_EQ(picker.color().hexString(), "#0000FF");
 
     QWidget* slider = picker.hueSlider();
-    test::clickAt(slider, {2, 9});
+    test::clickAt(slider, { 2, 9 });
     EXPECT_EQ(picker.hue(), 0);
-    test::clickAt(slider, {slider->width() - 2.0, 9});
+    test::clickAt(slider, { slider->width() - 2.0, 9 });
     EXPECT_EQ(picker.hue(), 360);
     EXPECT_EQ(picker.color().hexString(), "#FF0000");
 
@@ -400,9 +401,9 @@ TEST_F(GradientEditorTest, PickerKeepsItsHueForGreysAndTheSliderCopesWithAnyWidt
     slider->setMinimumWidth(0);
     slider->setFixedWidth(10);
     slider->resize(10, 18);
-    test::clickAt(slider, {1, 9});
+    test::clickAt(slider, { 1, 9 });
     EXPECT_EQ(picker.hue(), 0);
-    test::clickAt(slider, {9, 9});
+    test::clickAt(slider, { 9, 9 });
     EXPECT_EQ(picker.hue(), 360);
     slider->grab();
 }
@@ -412,7 +413,7 @@ TEST_F(GradientEditorTest, SwatchesPutRecentColoursBeforeTheDefaults)
     auto fresh = form(twoStops());
     EXPECT_EQ(fresh->swatches(), GradientBuilderView::defaultSwatches());
 
-    PresentSettings::setRecentBackgroundColors({kGreen, GradientBuilderView::defaultSwatches()[2]});
+    PresentSettings::setRecentBackgroundColors({ kGreen, GradientBuilderView::defaultSwatches()[2] });
     auto view = form(twoStops());
     ASSERT_EQ(view->swatches().size(), 16U);
     EXPECT_EQ(view->swatches()[0], kGreen);
@@ -427,7 +428,7 @@ TEST_F(GradientEditorTest, SaveTrimsTheNameAndRemembersTheColours)
         QString typed;
         std::string saved;
     };
-    const Row rows[] = {{"blank", "   ", "Gradient"}, {"padded", "  Dusk \n", "Dusk"}};
+    const Row rows[] = { { "blank", "   ", "Gradient" }, { "padded", "  Dusk \n", "Dusk" } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         done.reset();
@@ -438,7 +439,7 @@ TEST_F(GradientEditorTest, SaveTrimsTheNameAndRemembersTheColours)
         EXPECT_EQ(done->name, row.saved);
         EXPECT_EQ(done->content, CustomBackground::Content::gradient(twoStops()));
     }
-    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA> {kRed, kBlue}));
+    EXPECT_EQ(PresentSettings::recentBackgroundColors(), (std::vector<RGBA> { kRed, kBlue }));
 
     // Ten colours: the first eight are kept, newest gradient first.
     std::vector<RGBA> ten;
@@ -477,7 +478,7 @@ TEST_F(GradientEditorTest, OneEditorAtATimeAndTheTitleBarCloseLetsItOpenAgain)
     EXPECT_EQ(GradientBuilder::openWindow(), nullptr);
     EXPECT_EQ(saves, 0);
 
-    const CustomBackground existing {"KEEP", "Mine", CustomBackground::Content::gradient(twoStops())};
+    const CustomBackground existing { "KEEP", "Mine", CustomBackground::Content::gradient(twoStops()) };
     std::optional<CustomBackground> saved;
     GradientBuilder::presentEdit(nullptr, existing, [&](const CustomBackground& result) {
         EXPECT_EQ(GradientBuilder::openWindow(), nullptr); // the window has gone first
@@ -497,7 +498,7 @@ TEST_F(GradientEditorTest, OneEditorAtATimeAndTheTitleBarCloseLetsItOpenAgain)
     EXPECT_EQ(saves, 0);
 
     // An image background has nothing to edit.
-    GradientBuilder::presentEdit(nullptr, {"IMG", "Photo", CustomBackground::Content::image("a.png")}, onSave);
+    GradientBuilder::presentEdit(nullptr, { "IMG", "Photo", CustomBackground::Content::image("a.png") }, onSave);
     EXPECT_EQ(GradientBuilder::openWindow(), nullptr);
 }
 
@@ -506,7 +507,7 @@ TEST_F(GradientEditorTest, NewGradientsGetAFreshIdEachTime)
     std::vector<std::string> ids;
     for (int i = 0; i < 2; ++i) {
         GradientBuilder::presentNew(nullptr, BuiltInGradients::at(0).fill, QStringLiteral("Gradient"),
-                                    [&](const CustomBackground& made) { ids.push_back(made.id); });
+            [&](const CustomBackground& made) { ids.push_back(made.id); });
         GradientBuilder::openForm()->saveButton()->click();
     }
     ASSERT_EQ(ids.size(), 2U);

@@ -10,8 +10,8 @@
 namespace zorv::test {
 
 // A press at the first point, moves through the rest with the button held, a release at the last.
-inline void dragThrough(QWidget* widget, std::initializer_list<QPointF> points,
-                        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void dragThrough(
+    QWidget* widget, std::initializer_list<QPointF> points, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF* first = points.begin();
     const QPointF* last = points.end() - 1;
@@ -27,7 +27,7 @@ inline void dragThrough(QWidget* widget, std::initializer_list<QPointF> points,
 
 inline void clickAt(QWidget* widget, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    dragThrough(widget, {at}, modifiers);
+    dragThrough(widget, { at }, modifiers);
 }
 
 } // namespace zorv::test

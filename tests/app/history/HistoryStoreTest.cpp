@@ -3,8 +3,8 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "support/TestEnvironment.h"
-#include "support/qt/LogLines.h"
 #include "support/app/FailingCalls.h"
+#include "support/qt/LogLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,8 @@ protected:
 
     std::string add(QSize size = { 64, 40 }, double scale = 2)
     {
-        const std::optional<std::string> id = HistoryStore::add({ picture(size.width(), size.height()), scale, std::nullopt });
+        const std::optional<std::string> id
+            = HistoryStore::add({ picture(size.width(), size.height()), scale, std::nullopt });
         EXPECT_TRUE(id);
         return id.value_or("");
     }
@@ -139,7 +140,7 @@ TEST_F(HistoryStoreTest, ListsOnlyValidEntriesNewestFirst)
     QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000001"); // no meta.json
     QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000002");
     QFile::copy(root + "/" + QString::fromStdString(ids[0]) + "/meta.json",
-                root + "/0A1B2C3D-0000-4000-8000-000000000002/meta.json"); // names another id
+        root + "/0A1B2C3D-0000-4000-8000-000000000002/meta.json"); // names another id
     QDir(root).mkpath("0A1B2C3D-0000-4000-8000-000000000003");
     QFile broken(root + "/0A1B2C3D-0000-4000-8000-000000000003/meta.json");
     broken.open(QIODevice::WriteOnly);
@@ -158,8 +159,8 @@ TEST_F(HistoryStoreTest, ListsOnlyValidEntriesNewestFirst)
     Settings::setInt(SettingsKey::historyLimit, 1);
     HistoryStore::prune();
     EXPECT_EQ(listedIDs(), std::vector<std::string> { ids[2] });
-    for (const char* kept : { "NOT-A-UUID", "0A1B2C3D-0000-4000-8000-000000000001", "0A1B2C3D-0000-4000-8000-000000000002",
-                              "0A1B2C3D-0000-4000-8000-000000000003", "stray.txt" })
+    for (const char* kept : { "NOT-A-UUID", "0A1B2C3D-0000-4000-8000-000000000001",
+             "0A1B2C3D-0000-4000-8000-000000000002", "0A1B2C3D-0000-4000-8000-000000000003", "stray.txt" })
         EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
 }
 
@@ -176,7 +177,7 @@ TEST_F(HistoryStoreTest, PrunesToTheClampedLimit)
         std::size_t kept;
     };
     const Row rows[] = { { "zero_keeps_one", 0, 1 }, { "negative_keeps_one", -4, 1 }, { "three", 3, 3 },
-                         { "more_than_there_are", 5000, 4 } };
+        { "more_than_there_are", 5000, 4 } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QDir(HistoryStore::rootFolder()).removeRecursively();
@@ -224,15 +225,14 @@ TEST_F(HistoryStoreTest, AFailedAddLeavesNothingBehind)
     };
     const Row rows[] = {
         { "root_blocked_by_a_file",
-          [] {
-              QDir().mkpath(QFileInfo(HistoryStore::rootFolder()).path());
-              QFile file(HistoryStore::rootFolder());
-              file.open(QIODevice::WriteOnly);
-          },
-          { picture(8, 8), 1, std::nullopt },
-          "Zorvik: failed to save history entry: couldn't create the folder " },
+            [] {
+                QDir().mkpath(QFileInfo(HistoryStore::rootFolder()).path());
+                QFile file(HistoryStore::rootFolder());
+                file.open(QIODevice::WriteOnly);
+            },
+            { picture(8, 8), 1, std::nullopt }, "Zorvik: failed to save history entry: couldn't create the folder " },
         { "metadata_not_encodable", [] {}, { picture(8, 8), std::nan(""), std::nullopt },
-          "Zorvik: failed to save history entry: " },
+            "Zorvik: failed to save history entry: " },
         { "no_image", [] {}, { QImage(), 1, std::nullopt }, "Zorvik: failed to save history entry: " },
     };
     for (const Row& row : rows) {
@@ -313,13 +313,13 @@ TEST_F(HistoryStoreTest, MetadataThatIsNoSaneFileIsSkippedWithALogLine)
     };
     const Row rows[] = {
         { "fifo", "0A1B2C3D-0000-4000-8000-0000000000C1",
-          [](const QString& meta) { ASSERT_EQ(::mkfifo(QFile::encodeName(meta).constData(), 0600), 0); } },
+            [](const QString& meta) { ASSERT_EQ(::mkfifo(QFile::encodeName(meta).constData(), 0600), 0); } },
         { "huge", "0A1B2C3D-0000-4000-8000-0000000000C2",
-          [](const QString& meta) {
-              QFile file(meta);
-              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-              ASSERT_TRUE(file.resize(64LL * 1024 * 1024)); // sparse: no disk needed
-          } },
+            [](const QString& meta) {
+                QFile file(meta);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(file.resize(64LL * 1024 * 1024)); // sparse: no disk needed
+            } },
     };
     for (const Row& row : rows) {
         const QString folder = root + "/" + QString::fromStdString(row.id);
@@ -339,7 +339,8 @@ TEST_F(HistoryStoreTest, MetadataThatIsNoSaneFileIsSkippedWithALogLine)
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(HistoryStore::loadEntry(row.id));
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
-            return line.startsWith("Zorvik: skipped the history entry ") && line.contains(QString::fromStdString(row.id));
+            return line.startsWith("Zorvik: skipped the history entry ")
+                && line.contains(QString::fromStdString(row.id));
         })) << log.join("\n").toStdString();
     }
 }
@@ -352,7 +353,8 @@ TEST_F(HistoryStoreTest, ACaptureOnAFullDiskLeavesNoEntryBehind)
     }
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.back(), "Zorvik: failed to save history entry: No space left on device");
-    EXPECT_TRUE(QDir(HistoryStore::rootFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(HistoryStore::rootFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(HistoryStoreTest, LoadsTheStoredScaleWithinItsRange)
@@ -363,7 +365,7 @@ TEST_F(HistoryStoreTest, LoadsTheStoredScaleWithinItsRange)
         double expected;
     };
     const Row rows[] = { { "quarter", 0.25, 2 }, { "nine", 9, 2 }, { "half", 0.5, 0.5 }, { "eight", 8, 8 },
-                         { "one_and_a_half", 1.5, 1.5 } };
+        { "one_and_a_half", 1.5, 1.5 } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(HistoryStore::loadedScale(row.stored), row.expected);
@@ -436,7 +438,8 @@ TEST_F(HistoryStoreTest, ProjectsExportAndImportAsNewEntries)
     EXPECT_NE(*imported->capture.historyID, id);
     EXPECT_EQ(imported->capture.image.size(), QSize(40, 20));
     EXPECT_EQ(imported->edits, edits);
-    const auto meta = HistoryMeta::decode(readAll(*HistoryStore::folder(*imported->capture.historyID) + "/meta.json").toStdString());
+    const auto meta = HistoryMeta::decode(
+        readAll(*HistoryStore::folder(*imported->capture.historyID) + "/meta.json").toStdString());
     ASSERT_TRUE(meta);
     EXPECT_FALSE(meta->recognizedText);
     EXPECT_EQ(meta->background, CanvasBackground::white);
@@ -455,7 +458,7 @@ TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
         QSize expected;
     };
     const Row rows[] = { { "small_stays", { 100, 50 }, { 100, 50 } }, { "thin_sliver", { 3000, 7 }, { 160, 1 } },
-                         { "retina", { 3024, 1964 }, { 160, 103 } } };
+        { "retina", { 3024, 1964 }, { 160, 103 } } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto png = HistoryStore::thumbnailPNG(picture(row.size.width(), row.size.height()));
@@ -470,7 +473,8 @@ TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
 TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
 {
     std::vector<std::function<void(std::string)>> pending;
-    HistoryStore::textRecognizer = [&](const QImage&, std::function<void(std::string)> done) { pending.push_back(done); };
+    HistoryStore::textRecognizer
+        = [&](const QImage&, std::function<void(std::string)> done) { pending.push_back(done); };
     const std::string withText = add();
     const std::string withoutText = add();
     const std::string deleted = add();

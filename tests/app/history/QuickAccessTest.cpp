@@ -1,9 +1,9 @@
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/history/QuickAccessController.h"
-#include "ZorvApp/shell/Services.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/shell/Services.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -12,11 +12,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
-#include <QPointer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,11 +28,11 @@
 namespace zorv {
 namespace {
 
-Capture shot(QSize size = {400, 300}, double scale = 1, QColor color = Qt::darkMagenta)
+Capture shot(QSize size = { 400, 300 }, double scale = 1, QColor color = Qt::darkMagenta)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    return {image, scale, std::string("entry-1")};
+    return { image, scale, std::string("entry-1") };
 }
 
 // A controller whose services only record what they were asked.
@@ -90,14 +90,14 @@ TEST_F(QuickAccess, ThumbnailSizeFitsWithoutEnlargingAndKeepsItsMinimum)
         QSize expected;
     };
     const Row rows[] = {
-        {"retina_screen", {2880, 1800}, 2, {240, 150}},
-        {"small_is_not_enlarged_but_raised_to_min_height", {100, 40}, 1, {100, 50}},
-        {"very_wide", {4000, 100}, 2, {240, 50}},
-        {"small_square_raised_to_min_width", {60, 60}, 1, {80, 60}},
-        {"tall", {300, 1200}, 1, {80, 160}},
-        {"fits_exactly", {240, 160}, 1, {240, 160}},
-        {"zero_scale_reads_as_one", {200, 100}, 0, {200, 100}},
-        {"empty_image", {0, 0}, 1, {80, 50}},
+        { "retina_screen", { 2880, 1800 }, 2, { 240, 150 } },
+        { "small_is_not_enlarged_but_raised_to_min_height", { 100, 40 }, 1, { 100, 50 } },
+        { "very_wide", { 4000, 100 }, 2, { 240, 50 } },
+        { "small_square_raised_to_min_width", { 60, 60 }, 1, { 80, 60 } },
+        { "tall", { 300, 1200 }, 1, { 80, 160 } },
+        { "fits_exactly", { 240, 160 }, 1, { 240, 160 } },
+        { "zero_scale_reads_as_one", { 200, 100 }, 0, { 200, 100 } },
+        { "empty_image", { 0, 0 }, 1, { 80, 50 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -107,7 +107,7 @@ TEST_F(QuickAccess, ThumbnailSizeFitsWithoutEnlargingAndKeepsItsMinimum)
 
 TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
 {
-    controller.showPanel(shot({2880, 1800}, 2));
+    controller.showPanel(shot({ 2880, 1800 }, 2));
     QWidget* panel = controller.panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -118,7 +118,7 @@ TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
     EXPECT_EQ(panel->geometry().bottom(), area.bottom() - 16);
     ASSERT_TRUE(controller.thumbnail());
     EXPECT_EQ(controller.thumbnail()->size(), QSize(240, 150));
-    for (const char* name : {"copy", "save", "annotate", "beautify", "close"})
+    for (const char* name : { "copy", "save", "annotate", "beautify", "close" })
         EXPECT_TRUE(button(name)) << name;
     EXPECT_TRUE(controller.dismissTimer().isActive());
     EXPECT_EQ(controller.dismissTimer().interval(), 8000);
@@ -130,7 +130,7 @@ TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
     controller.showPanel(shot());
     QPointer<QWidget> first = controller.panel();
     QTest::qWait(120);
-    controller.showPanel(shot({100, 40}));
+    controller.showPanel(shot({ 100, 40 }));
     QPointer<QWidget> second = controller.panel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 1000)) << "the first panel is gone";
     ASSERT_TRUE(second);
@@ -155,12 +155,12 @@ TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
         bool errorToast;
     };
     const Row rows[] = {
-        {"copy", "copy", {}, 1, 0, {}, "Copied to clipboard", false},
-        {"save", "save", QString("/x.png"), 0, 1, {}, "Saved to ~/Pictures/Shots", false},
-        {"save_fails", "save", std::nullopt, 0, 1, {}, "Couldn't save to ~/Pictures/Shots", true},
-        {"annotate", "annotate", {}, 0, 0, {false}, "", false},
-        {"beautify", "beautify", {}, 0, 0, {true}, "", false},
-        {"close", "close", {}, 0, 0, {}, "", false},
+        { "copy", "copy", {}, 1, 0, {}, "Copied to clipboard", false },
+        { "save", "save", QString("/x.png"), 0, 1, {}, "Saved to ~/Pictures/Shots", false },
+        { "save_fails", "save", std::nullopt, 0, 1, {}, "Couldn't save to ~/Pictures/Shots", true },
+        { "annotate", "annotate", {}, 0, 0, { false }, "", false },
+        { "beautify", "beautify", {}, 0, 0, { true }, "", false },
+        { "close", "close", {}, 0, 0, {}, "", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,18 +194,18 @@ TEST_F(QuickAccess, AClickOnThePictureAnnotatesButADragDoesNot)
         ++drags;
         return Qt::CopyAction;
     };
-    QTest::mousePress(thumbnail, Qt::LeftButton, {}, {10, 10});
-    QTest::mouseMove(thumbnail, {60, 40});
+    QTest::mousePress(thumbnail, Qt::LeftButton, {}, { 10, 10 });
+    QTest::mouseMove(thumbnail, { 60, 40 });
     QMouseEvent move(QEvent::MouseMove, QPointF(60, 40), thumbnail->mapToGlobal(QPointF(60, 40)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(thumbnail, &move);
-    QTest::mouseRelease(thumbnail, Qt::LeftButton, {}, {60, 40});
+    QTest::mouseRelease(thumbnail, Qt::LeftButton, {}, { 60, 40 });
     EXPECT_EQ(drags, 1);
     EXPECT_TRUE(recorded.editorOpenings.empty());
     ASSERT_TRUE(controller.panel()) << "a drag leaves the panel";
 
-    QTest::mouseClick(controller.thumbnail(), Qt::LeftButton, {}, {20, 20});
-    EXPECT_EQ(recorded.editorOpenings, std::vector<bool> {false});
+    QTest::mouseClick(controller.thumbnail(), Qt::LeftButton, {}, { 20, 20 });
+    EXPECT_EQ(recorded.editorOpenings, std::vector<bool> { false });
     EXPECT_FALSE(controller.panel());
 }
 
@@ -246,7 +246,7 @@ TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)
     EXPECT_EQ(carried[0], carried[1]);
     ASSERT_EQ(carried[0].size(), 1);
     const QString path = carried[0][0].toLocalFile();
-    EXPECT_EQ(dragFiles(), QStringList {path}) << "one file however often it is dragged";
+    EXPECT_EQ(dragFiles(), QStringList { path }) << "one file however often it is dragged";
 
     const QFileInfo info(path);
     EXPECT_TRUE(info.fileName().startsWith("Shot 20")) << info.fileName().toStdString();
@@ -258,7 +258,7 @@ TEST_F(QuickAccess, TheFirstDragWritesOnePngFileThatLaterDragsReuse)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), recorded.png);
     EXPECT_EQ(QFileInfo(QuickAccessController::tempFolder()).permissions() & (QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions {})
+        QFile::Permissions {})
         << "the drag folder is private";
 
     // The next capture takes the old file away.
@@ -275,16 +275,15 @@ TEST_F(QuickAccess, NoDragStartsWhenTheFileCannotBeMade)
     };
     const std::filesystem::path elsewhere = std::filesystem::path(QDir::tempPath().toStdString()) / "elsewhere";
     const Row rows[] = {
-        {"no_png", [this] { recorded.png.clear(); }},
-        {"drag_folder_is_a_planted_link",
-         [elsewhere] {
-             std::filesystem::create_directories(elsewhere);
-             test::writeFile(elsewhere / "keep.txt", "precious");
-             std::filesystem::create_directory_symlink(elsewhere,
-                                                       QuickAccessController::tempFolder().toStdString());
-         }},
-        {"drag_folder_is_a_file",
-         [] { test::writeFile(QuickAccessController::tempFolder().toStdString(), "not a folder"); }},
+        { "no_png", [this] { recorded.png.clear(); } },
+        { "drag_folder_is_a_planted_link",
+            [elsewhere] {
+                std::filesystem::create_directories(elsewhere);
+                test::writeFile(elsewhere / "keep.txt", "precious");
+                std::filesystem::create_directory_symlink(elsewhere, QuickAccessController::tempFolder().toStdString());
+            } },
+        { "drag_folder_is_a_file",
+            [] { test::writeFile(QuickAccessController::tempFolder().toStdString(), "not a folder"); } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -322,13 +321,13 @@ TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsk
         bool downscale;
         QSize expected;
     };
-    const Row rows[] = {{"full_size", false, {120, 80}}, {"downscaled", true, {60, 40}}};
+    const Row rows[] = { { "full_size", false, { 120, 80 } }, { "downscaled", true, { 60, 40 } } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
         QuickAccessController controller;
         controller.services = Services::quickAccessServices();
-        controller.showPanel(shot({120, 80}, 2));
+        controller.showPanel(shot({ 120, 80 }, 2));
         QString path;
         controller.thumbnail()->runDrag = [&](QDrag* drag) {
             path = drag->mimeData()->urls().value(0).toLocalFile();
@@ -353,7 +352,7 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
         const char* name;
         bool nextCapture; // else the timer runs out
     };
-    const Row rows[] = {{"time_runs_out", false}, {"next_capture_arrives", true}};
+    const Row rows[] = { { "time_runs_out", false }, { "next_capture_arrives", true } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         controller.dismissDelayMs = row.nextCapture ? 8000 : 30;
@@ -366,7 +365,7 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
         thumbnail->runDrag = [&](QDrag* drag) {
             file = drag->mimeData()->urls().value(0).toLocalFile();
             if (row.nextCapture)
-                controller.showPanel(shot({50, 50}));
+                controller.showPanel(shot({ 50, 50 }));
             else
                 QTest::qWait(150); // the drop takes longer than the panel's time
             QApplication::processEvents();

@@ -22,25 +22,25 @@ namespace {
 
 TEST(ScreenUnderMouse, PicksTheFirstScreenHoldingThePointerWithEdgesInside)
 {
-    const std::vector<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const std::vector<QRect> screens { QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024) };
     struct Case {
         std::string name;
         QPoint point;
         int expected;
     };
-    const std::vector<Case> cases{
-        {"inside_first", {100, 100}, 0},
-        {"inside_second", {2000, 500}, 1},
-        {"shared_edge_belongs_to_first", {1920, 10}, 0},
-        {"bottom_edge_of_first", {10, 1080}, 0},
-        {"below_second_bottom_edge", {2000, 1025}, -1},
-        {"left_of_everything", {-5, 10}, -1},
+    const std::vector<Case> cases {
+        { "inside_first", { 100, 100 }, 0 },
+        { "inside_second", { 2000, 500 }, 1 },
+        { "shared_edge_belongs_to_first", { 1920, 10 }, 0 },
+        { "bottom_edge_of_first", { 10, 1080 }, 0 },
+        { "below_second_bottom_edge", { 2000, 1025 }, -1 },
+        { "left_of_everything", { -5, 10 }, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(indexOfScreenContaining(c.point, screens), c.expected);
     }
-    EXPECT_EQ(indexOfScreenContaining({0, 0}, {}), -1);
+    EXPECT_EQ(indexOfScreenContaining({ 0, 0 }, {}), -1);
 }
 
 TEST(Glass, MovesTheStackPaddingToTheSurface)
@@ -117,7 +117,7 @@ TEST(PillButton, DarkensItsCapsuleWhilePressedAndRunsItsAction)
     button->setDown(true);
     const QColor pressed = capsuleColour(*button);
     button->setDown(false);
-    EXPECT_NEAR(idle.red(), 255 * 0.9, 2);     // 10 % black over white
+    EXPECT_NEAR(idle.red(), 255 * 0.9, 2); // 10 % black over white
     EXPECT_NEAR(pressed.red(), 255 * 0.78, 2); // 22 % black over white
 
     button->click();
@@ -162,12 +162,12 @@ TEST(CheckerPattern, FollowsTheGridOfTheScrolledDocument)
     };
     // The view starts at (5, 3) of the document: its pixel (x, y) lies in document square
     // (floor((x + 5) / 8), floor((y + 3) / 8)).
-    const std::vector<Case> cases{
-        {"origin_in_first_square", {0, 0}, light.square},
-        {"next_column_is_base", {3, 0}, light.base},
-        {"next_row_is_base", {0, 5}, light.base},
-        {"diagonal_is_square", {3, 5}, light.square},
-        {"far_square", {11, 13}, light.square},
+    const std::vector<Case> cases {
+        { "origin_in_first_square", { 0, 0 }, light.square },
+        { "next_column_is_base", { 3, 0 }, light.base },
+        { "next_row_is_base", { 0, 5 }, light.base },
+        { "diagonal_is_square", { 3, 5 }, light.square },
+        { "far_square", { 11, 13 }, light.square },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +191,7 @@ TEST(CheckerPattern, UsesTheWindowGridOutsideAScrollAreaAndDarkGreysInDarkMode)
     EXPECT_EQ(greys.square.rgb(), QColor::fromRgbF(0.2F, 0.2F, 0.2F).rgb());
     const QImage image = renderOf(*view);
     EXPECT_EQ(image.pixelColor(0, 0).rgb(), greys.square.rgb()); // window x 4: square 0
-    EXPECT_EQ(image.pixelColor(4, 0).rgb(), greys.base.rgb());   // window x 8: square 1
+    EXPECT_EQ(image.pixelColor(4, 0).rgb(), greys.base.rgb()); // window x 8: square 1
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST_F(Recorder, TitleFollowsTheState)
 {
     EXPECT_EQ(recorder_->text(), "Add Shortcut");
     EXPECT_EQ(recorder_->width(), 160);
-    recorder_->setShortcut(Shortcut{19, 0x300, "2"});
+    recorder_->setShortcut(Shortcut { 19, 0x300, "2" });
     EXPECT_EQ(recorder_->text(), QString::fromUtf8("\u21E7\u23182"));
     arm();
     EXPECT_EQ(recorder_->text(), kArmed);
@@ -63,15 +63,15 @@ TEST_F(Recorder, RecordsCombinationsWithSuperAltOrCtrl)
         const char* title;
     };
     const Case cases[] = {
-        {"alt_super_k", Qt::Key_K, Qt::AltModifier | Qt::MetaModifier, {40, 0x900, "K"}, "\u2325\u2318K"},
-        {"shift_super_one_gives_exclam", Qt::Key_Exclam, Qt::ShiftModifier | Qt::MetaModifier, {18, 0x300, "1"},
-         "\u21E7\u23181"},
-        {"ctrl_alt_super_o", Qt::Key_O, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier,
-         {31, 0x1900, "O"}, "\u2303\u2325\u2318O"},
-        {"ctrl_f5", Qt::Key_F5, Qt::ControlModifier, {0x60, 0x1000, "F5"}, "\u2303F5"},
-        {"alt_shift_left", Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, {0x7B, 0xA00, "\u2190"},
-         "\u2325\u21E7\u2190"},
-        {"ctrl_keypad_seven", Qt::Key_7, Qt::ControlModifier | Qt::KeypadModifier, {0x59, 0x1000, "7"}, "\u23037"},
+        { "alt_super_k", Qt::Key_K, Qt::AltModifier | Qt::MetaModifier, { 40, 0x900, "K" }, "\u2325\u2318K" },
+        { "shift_super_one_gives_exclam", Qt::Key_Exclam, Qt::ShiftModifier | Qt::MetaModifier, { 18, 0x300, "1" },
+            "\u21E7\u23181" },
+        { "ctrl_alt_super_o", Qt::Key_O, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, { 31, 0x1900, "O" },
+            "\u2303\u2325\u2318O" },
+        { "ctrl_f5", Qt::Key_F5, Qt::ControlModifier, { 0x60, 0x1000, "F5" }, "\u2303F5" },
+        { "alt_shift_left", Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, { 0x7B, 0xA00, "\u2190" },
+            "\u2325\u21E7\u2190" },
+        { "ctrl_keypad_seven", Qt::Key_7, Qt::ControlModifier | Qt::KeypadModifier, { 0x59, 0x1000, "7" }, "\u23037" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,13 +96,13 @@ TEST_F(Recorder, KeysThatCantBeAShortcutBeepAndKeepWaiting)
         int beeps;
     };
     const Case cases[] = {
-        {"plain_a", Qt::Key_A, Qt::NoModifier, 1},
-        {"shift_a", Qt::Key_A, Qt::ShiftModifier, 1},
-        {"ctrl_key_outside_the_table", Qt::Key_Eacute, Qt::ControlModifier, 1},
-        {"modifier_pressed_alone", Qt::Key_Control, Qt::ControlModifier, 0},
-        {"super_pressed_alone", Qt::Key_Meta, Qt::MetaModifier, 0},
+        { "plain_a", Qt::Key_A, Qt::NoModifier, 1 },
+        { "shift_a", Qt::Key_A, Qt::ShiftModifier, 1 },
+        { "ctrl_key_outside_the_table", Qt::Key_Eacute, Qt::ControlModifier, 1 },
+        { "modifier_pressed_alone", Qt::Key_Control, Qt::ControlModifier, 0 },
+        { "super_pressed_alone", Qt::Key_Meta, Qt::MetaModifier, 0 },
     };
-    recorder_->setShortcut(Shortcut{19, 0x300, "2"});
+    recorder_->setShortcut(Shortcut { 19, 0x300, "2" });
     arm();
     int expectedBeeps = 0;
     for (const Case& c : cases) {
@@ -114,15 +114,15 @@ TEST_F(Recorder, KeysThatCantBeAShortcutBeepAndKeepWaiting)
         EXPECT_EQ(recorder_->text(), kArmed);
     }
     EXPECT_TRUE(reports_.empty());
-    EXPECT_EQ(recorder_->shortcut(), (Shortcut{19, 0x300, "2"}));
+    EXPECT_EQ(recorder_->shortcut(), (Shortcut { 19, 0x300, "2" }));
 }
 
 TEST_F(Recorder, EscapeCancelsWithAnyModifiers)
 {
-    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::MetaModifier),
-                                            Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (Qt::KeyboardModifiers modifiers : { Qt::KeyboardModifiers(Qt::NoModifier),
+             Qt::KeyboardModifiers(Qt::MetaModifier), Qt::KeyboardModifiers(Qt::ControlModifier) }) {
         SCOPED_TRACE(static_cast<int>(modifiers));
-        recorder_->setShortcut(Shortcut{19, 0x300, "2"});
+        recorder_->setShortcut(Shortcut { 19, 0x300, "2" });
         arm();
         QTest::keyClick(recorder_, Qt::Key_Escape, modifiers);
         EXPECT_FALSE(recorder_->recording());
@@ -148,10 +148,10 @@ TEST_F(Recorder, LeavingTheButtonEndsRecordingWithoutAChange)
 TEST_F(Recorder, ClearingReportsNoneEvenWhenNothingWasSet)
 {
     recorder_->clearShortcut();
-    recorder_->setShortcut(Shortcut{14, 0x300, "E"});
+    recorder_->setShortcut(Shortcut { 14, 0x300, "E" });
     recorder_->clearShortcut();
     EXPECT_EQ(recorder_->text(), "Add Shortcut");
-    EXPECT_EQ(reports_, (std::vector<std::optional<Shortcut>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(reports_, (std::vector<std::optional<Shortcut>> { std::nullopt, std::nullopt }));
 }
 
 TEST_F(Recorder, WhileArmedAWindowShortcutIsRecordedInsteadOfPerformed)
@@ -168,7 +168,7 @@ TEST_F(Recorder, WhileArmedAWindowShortcutIsRecordedInsteadOfPerformed)
     arm();
     QTest::keyClick(recorder_, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(triggered, 1);
-    EXPECT_EQ(recorder_->shortcut(), (Shortcut{13, 0x1000, "W"}));
+    EXPECT_EQ(recorder_->shortcut(), (Shortcut { 13, 0x1000, "W" }));
 }
 
 } // namespace

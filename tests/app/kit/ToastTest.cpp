@@ -1,5 +1,5 @@
-#include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/base/TransientWindow.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -22,10 +22,10 @@ TEST(ToastFrame, CentresAboveTheBottomOfTheVisibleArea)
         QRect visible;
         QRect expected;
     };
-    const std::vector<Case> cases{
-        {"centred_on_primary", {200, 44}, {0, 0, 1920, 1050}, {860, 916, 200, 44}},
-        {"second_screen_with_offset", {300, 44}, {1920, 30, 1280, 994}, {2410, 890, 300, 44}},
-        {"too_wide_is_clamped_to_margin", {2000, 44}, {0, 0, 1000, 800}, {20, 666, 960, 44}},
+    const std::vector<Case> cases {
+        { "centred_on_primary", { 200, 44 }, { 0, 0, 1920, 1050 }, { 860, 916, 200, 44 } },
+        { "second_screen_with_offset", { 300, 44 }, { 1920, 30, 1280, 994 }, { 2410, 890, 300, 44 } },
+        { "too_wide_is_clamped_to_margin", { 2000, 44 }, { 0, 0, 1000, 800 }, { 20, 666, 960, 44 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

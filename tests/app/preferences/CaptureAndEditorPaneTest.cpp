@@ -34,7 +34,7 @@ TEST_F(CapturePaneTest, BackgroundChoiceStoresItsRawTextAndShowsTheWellOnlyForSo
     EXPECT_EQ(Settings::stringValue(SettingsKey::windowBackground), "trimShadow");
     EXPECT_TRUE(pane.colorRow()->isHidden());
 
-    for (const char* stored : {"Solid", "", "shadow"}) {
+    for (const char* stored : { "Solid", "", "shadow" }) {
         SCOPED_TRACE(stored);
         Settings::setString(SettingsKey::windowBackground, stored);
         CapturePane other;
@@ -51,11 +51,11 @@ TEST_F(CapturePaneTest, ColorWellStoresTheSRGBBytes)
         std::uint32_t hex;
     };
     const Row rows[] = {
-        {"pure_red", QColor::fromRgbF(1, 0, 0), 0xFF0000},
-        {"default_grey", QColor(0xE5, 0xE5, 0xEA), 0xE5E5EA},
-        {"halves_round_up", QColor::fromRgbF(0.5F, 0.5F, 0.5F), 0x808080},
-        {"black", QColor(0, 0, 0), 0x000000},
-        {"invalid_is_mid_grey", QColor(), 0x808080},
+        { "pure_red", QColor::fromRgbF(1, 0, 0), 0xFF0000 },
+        { "default_grey", QColor(0xE5, 0xE5, 0xEA), 0xE5E5EA },
+        { "halves_round_up", QColor::fromRgbF(0.5F, 0.5F, 0.5F), 0x808080 },
+        { "black", QColor(0, 0, 0), 0x000000 },
+        { "invalid_is_mid_grey", QColor(), 0x808080 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -78,9 +78,9 @@ TEST_F(CapturePaneTest, ScrollLimitsAreClampedOnReadAndOnWrite)
         int shownHeight;
     };
     const Row rows[] = {
-        {"too_fast_and_too_short", 9, 5, 10, 1000},
-        {"too_slow_and_negative", 0, 1, -5, 1000},
-        {"in_range", 2, 2, 50000, 50000},
+        { "too_fast_and_too_short", 9, 5, 10, 1000 },
+        { "too_slow_and_negative", 0, 1, -5, 1000 },
+        { "in_range", 2, 2, 50000, 50000 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -119,8 +119,8 @@ TEST_F(EditorPaneTest, TogglesAndColorFormat)
     EXPECT_TRUE(Settings::boolValue(SettingsKey::escCopies));
     EXPECT_TRUE(Settings::boolValue(SettingsKey::escSaves));
 
-    const QStringList entries{"HEX  #FF3B30", "RGB  rgb(255, 59, 48)", "HSL  hsl(3, 100%, 59%)",
-                              "SwiftUI  Color(red:green:blue:)"};
+    const QStringList entries { "HEX  #FF3B30", "RGB  rgb(255, 59, 48)", "HSL  hsl(3, 100%, 59%)",
+        "SwiftUI  Color(red:green:blue:)" };
     for (int i = 0; i < entries.size(); ++i)
         EXPECT_EQ(pane.colorFormatPicker()->itemText(i), entries[i]);
     choose(pane.colorFormatPicker(), "SwiftUI  Color(red:green:blue:)");

@@ -1,5 +1,5 @@
-#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/GeneralPane.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/LaunchAtStartup.h"
 
 #include "PrefsFixture.h"
@@ -54,14 +54,14 @@ TEST_F(GeneralPaneTest, StoredLimitsOutsideTheChoicesShowTheFallbackAndStayStore
         const char* shown;
     };
     const Row rows[] = {
-        {"screenshots_zero", SettingsKey::historyLimit, 0, "Last 500"},
-        {"screenshots_negative", SettingsKey::historyLimit, -4, "Last 500"},
-        {"screenshots_above_range", SettingsKey::historyLimit, 2000, "Last 500"},
-        {"screenshots_not_a_choice", SettingsKey::historyLimit, 10, "Last 500"},
-        {"screenshots_choice", SettingsKey::historyLimit, 100, "Last 100"},
-        {"recordings_not_a_choice", SettingsKey::recordingHistoryLimit, 7, "Last 10"},
-        {"recordings_above_range", SettingsKey::recordingHistoryLimit, 500, "Last 10"},
-        {"recordings_choice", SettingsKey::recordingHistoryLimit, 50, "Last 50"},
+        { "screenshots_zero", SettingsKey::historyLimit, 0, "Last 500" },
+        { "screenshots_negative", SettingsKey::historyLimit, -4, "Last 500" },
+        { "screenshots_above_range", SettingsKey::historyLimit, 2000, "Last 500" },
+        { "screenshots_not_a_choice", SettingsKey::historyLimit, 10, "Last 500" },
+        { "screenshots_choice", SettingsKey::historyLimit, 100, "Last 100" },
+        { "recordings_not_a_choice", SettingsKey::recordingHistoryLimit, 7, "Last 10" },
+        { "recordings_above_range", SettingsKey::recordingHistoryLimit, 500, "Last 10" },
+        { "recordings_choice", SettingsKey::recordingHistoryLimit, 50, "Last 50" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,8 +94,9 @@ TEST_F(GeneralPaneTest, ASmallerLimitThatDeletesAsksFirstAndPrunesOnlyWhenAllowe
 
     choose(pane.historyPicker(), "Last 5");
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions.front(), "Delete older screenshots? | Keeping the last 5 deletes 15 older screenshots. This "
-                                 "can't be undone.");
+    EXPECT_EQ(questions.front(),
+        "Delete older screenshots? | Keeping the last 5 deletes 15 older screenshots. This "
+        "can't be undone.");
     EXPECT_EQ(Settings::intValue(SettingsKey::historyLimit), 25);
     EXPECT_EQ(prunes, 0);
     EXPECT_EQ(pane.historyPicker()->currentText(), "Last 25");
@@ -148,7 +149,7 @@ TEST_F(GeneralPaneTest, LaunchAtStartupWritesAValidAutostartEntryAndRemovesIt)
     EXPECT_NE(text.find(exec), std::string::npos) << text;
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         QProcess validate;
-        validate.start("desktop-file-validate", {path});
+        validate.start("desktop-file-validate", { path });
         ASSERT_TRUE(validate.waitForFinished(30000));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
@@ -179,7 +180,7 @@ TEST_F(GeneralPaneTest, AnEntrySwitchedOffByTheDesktopReadsOff)
 {
     ASSERT_EQ(LaunchAtStartup::set(true), std::nullopt);
     const std::string entry = test::readFile(LaunchAtStartup::entryPath().toStdString());
-    for (const std::string& line : {std::string("Hidden=true\n"), std::string("X-GNOME-Autostart-enabled=false\n")}) {
+    for (const std::string& line : { std::string("Hidden=true\n"), std::string("X-GNOME-Autostart-enabled=false\n") }) {
         SCOPED_TRACE(line);
         std::string changed = entry;
         changed.replace(changed.find("X-GNOME-Autostart-enabled=true\n"), 31, line);
@@ -197,12 +198,13 @@ TEST_F(GeneralPaneTest, AnEntrySwitchedOffByTheDesktopReadsOff)
 // written into an entry is refused rather than written broken.
 TEST_F(GeneralPaneTest, AutostartEntryQuotesAwkwardExecutablePaths)
 {
-    for (const QString& executable : {QStringLiteral("/opt/My Apps/zor\"v$i`k\\x/zorvik"), QStringLiteral("/opt/100%/zorvik")}) {
+    for (const QString& executable :
+        { QStringLiteral("/opt/My Apps/zor\"v$i`k\\x/zorvik"), QStringLiteral("/opt/100%/zorvik") }) {
         SCOPED_TRACE(executable.toStdString());
         ASSERT_EQ(LaunchAtStartup::set(true, executable), std::nullopt);
         if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
             QProcess validate;
-            validate.start("desktop-file-validate", {LaunchAtStartup::entryPath()});
+            validate.start("desktop-file-validate", { LaunchAtStartup::entryPath() });
             ASSERT_TRUE(validate.waitForFinished(30000));
             EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
         }

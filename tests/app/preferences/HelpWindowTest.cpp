@@ -57,9 +57,9 @@ TEST_F(HelpWindowTest, SearchListsMatchingItemsByTopicAndOpensATopic)
     window.show();
     window.searchField()->setText("crop");
     EXPECT_EQ(pageTitle(window), "Results for “crop”");
-    EXPECT_EQ(groups(window), (QStringList{"Selecting shapes: Undo and redo;",
-                                           "Crop and canvas: Crop; Add room; Outside the image;",
-                                           "Screen recording: Extras;"}));
+    EXPECT_EQ(groups(window),
+        (QStringList { "Selecting shapes: Undo and redo;", "Crop and canvas: Crop; Add room; Outside the image;",
+            "Screen recording: Extras;" }));
     const QPushButton* open = window.page()->findChild<QPushButton*>("openTopic");
     EXPECT_EQ(open->toolTip(), "Open Selecting shapes");
     EXPECT_TRUE(open->text().startsWith("SELECTING SHAPES"));
@@ -71,7 +71,7 @@ TEST_F(HelpWindowTest, SearchListsMatchingItemsByTopicAndOpensATopic)
     EXPECT_EQ(pageTitle(window), "Results for “ zyzzyva ”");
     ASSERT_NE(window.page()->findChild<QLabel*>("nothingMatches"), nullptr);
     EXPECT_EQ(window.page()->findChild<QLabel*>("nothingMatches")->text(),
-              "Nothing matches. Try a tool name like “crop”, or a key like “⌘S”.");
+        "Nothing matches. Try a tool name like “crop”, or a key like “⌘S”.");
     EXPECT_TRUE(groups(window).isEmpty());
 
     window.searchField()->setText("⌘s");
@@ -95,10 +95,10 @@ TEST_F(HelpWindowTest, AllShortcutsFollowsTheStoredShortcutsAtTheNextShow)
     ASSERT_FALSE(groups(window).isEmpty());
     EXPECT_EQ(groups(window).front(), "GETTING STARTED: Capture an area; Capture the screen; Open the editor;");
 
-    Settings::setShortcut(Shortcut{0, Shortcut::command | Shortcut::shift, "W"}, HotkeyAction::anyWindow);
+    Settings::setShortcut(Shortcut { 0, Shortcut::command | Shortcut::shift, "W" }, HotkeyAction::anyWindow);
     window.show();
     EXPECT_EQ(groups(window).front(),
-              "GETTING STARTED: Capture an area; Capture the screen; Capture a window; Open the editor;");
+        "GETTING STARTED: Capture an area; Capture the screen; Capture a window; Open the editor;");
     // Compact rows: titles and key caps, no details.
     EXPECT_TRUE(window.page()->findChildren<QLabel*>("itemDetail").isEmpty());
     QStringList caps;

@@ -41,7 +41,8 @@ TEST_F(PreferencesWindowTest, OpensOnGeneralAndTitlesItselfAfterTheChosenSection
         rows << window.sidebar()->item(row)->text();
         EXPECT_FALSE(window.sidebar()->item(row)->icon().isNull());
     }
-    EXPECT_EQ(rows, (QStringList{"General", "Capture", "Saving", "Editor", "Recording", "Backgrounds", "Agents", "Shortcuts"}));
+    EXPECT_EQ(rows,
+        (QStringList { "General", "Capture", "Saving", "Editor", "Recording", "Backgrounds", "Agents", "Shortcuts" }));
     EXPECT_EQ(window.sidebar()->item(0)->flags(), Qt::NoItemFlags);
 }
 
@@ -87,7 +88,7 @@ TEST(PrefsSectionNames, AcceptExactlyTheEightRawValues)
 {
     for (const PrefsSection section : kAllPrefsSections)
         EXPECT_EQ(prefsSectionFromRaw(rawValue(section)), section);
-    for (const char* other : {"General", "", "help", "shortcuts "})
+    for (const char* other : { "General", "", "help", "shortcuts " })
         EXPECT_EQ(prefsSectionFromRaw(other), std::nullopt) << other;
     EXPECT_EQ(title(PrefsSection::backgrounds), "Backgrounds");
     EXPECT_EQ(symbol(PrefsSection::agents), "sparkles");

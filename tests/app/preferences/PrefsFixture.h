@@ -21,9 +21,9 @@ protected:
         Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string()));
         Settings::clearRegisteredDefaults();
         Settings::registerDefaults();
-        PreferencesHooks::shared() = PreferencesHooks{};
+        PreferencesHooks::shared() = PreferencesHooks {};
     }
-    void TearDown() override { PreferencesHooks::shared() = PreferencesHooks{}; }
+    void TearDown() override { PreferencesHooks::shared() = PreferencesHooks {}; }
 
     // What a user's pick in a pop-up does.
     static void choose(QComboBox* combo, const QString& text)

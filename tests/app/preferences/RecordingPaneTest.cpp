@@ -78,18 +78,18 @@ TEST_F(RecordingPaneTest, StoredValuesOutsideTheChoicesShowCorrected)
         int fps, countdown, bubble, format;
     };
     const Row rows[] = {
-        {"fps_45", SettingsKey::recordingFPS, 45, 30, 3, 1, 0},
-        {"countdown_10", SettingsKey::recordingCountdown, 10, 30, 3, 1, 0},
-        {"bubble_7", SettingsKey::recordingWebcamSize, 7, 30, 3, 2, 0},
-        {"bubble_negative", SettingsKey::recordingWebcamSize, -1, 30, 3, 0, 0},
-        {"format_capitals", SettingsKey::recordingFormat, "GIF", 30, 3, 1, 0},
+        { "fps_45", SettingsKey::recordingFPS, 45, 30, 3, 1, 0 },
+        { "countdown_10", SettingsKey::recordingCountdown, 10, 30, 3, 1, 0 },
+        { "bubble_7", SettingsKey::recordingWebcamSize, 7, 30, 3, 2, 0 },
+        { "bubble_negative", SettingsKey::recordingWebcamSize, -1, 30, 3, 0, 0 },
+        { "format_capitals", SettingsKey::recordingFormat, "GIF", 30, 3, 1, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::clearRegisteredDefaults();
         Settings::registerDefaults();
-        for (const char* key : {SettingsKey::recordingFPS, SettingsKey::recordingCountdown,
-                                SettingsKey::recordingWebcamSize, SettingsKey::recordingFormat})
+        for (const char* key : { SettingsKey::recordingFPS, SettingsKey::recordingCountdown,
+                 SettingsKey::recordingWebcamSize, SettingsKey::recordingFormat })
             Settings::remove(key);
         if (row.stored.typeId() == QMetaType::Int)
             Settings::setInt(row.key, row.stored.toInt());

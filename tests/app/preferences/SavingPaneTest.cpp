@@ -29,7 +29,7 @@ TEST_F(SavingPaneTest, ShowsTheRegisteredDefaults)
     EXPECT_EQ(pane.formatPicker()->currentText(), "PNG (lossless)");
     EXPECT_FALSE(pane.qualityRow()->isEnabled());
     EXPECT_EQ(pane.qualityText()->text(), "90%");
-    for (const char* key : {SettingsKey::convertToSRGB, SettingsKey::downscaleTo1x, SettingsKey::alsoSave1x})
+    for (const char* key : { SettingsKey::convertToSRGB, SettingsKey::downscaleTo1x, SettingsKey::alsoSave1x })
         EXPECT_FALSE(pane.findChild<QCheckBox*>(QString::fromLatin1(key))->isChecked()) << key;
 }
 
@@ -89,7 +89,8 @@ TEST_F(SavingPaneTest, QualityIsClampedOnReadAndOnWrite)
     EXPECT_DOUBLE_EQ(Settings::doubleValue(SettingsKey::exportQuality), 0.3);
     EXPECT_EQ(pane.qualityText()->text(), "30%");
 
-    for (const auto& [stored, text] : {std::pair{1.7, "100%"}, std::pair{0.904, "90%"}, std::pair{0.1, "10%"}}) {
+    for (const auto& [stored, text] :
+        { std::pair { 1.7, "100%" }, std::pair { 0.904, "90%" }, std::pair { 0.1, "10%" } }) {
         SCOPED_TRACE(stored);
         EXPECT_EQ(SavingPane::percentText(stored), text);
     }

@@ -20,9 +20,13 @@ using ShortcutsPaneTest = test::PrefsFixture;
 TEST_F(ShortcutsPaneTest, ListsEveryActionWithItsShortcutAndAClearButtonOnlyWhenSet)
 {
     ShortcutsPane pane;
-    const std::map<HotkeyAction, QString> set{
-        {HotkeyAction::area, "⇧⌘2"},        {HotkeyAction::fullscreen, "⇧⌘1"},  {HotkeyAction::recordScreen, "⌥⇧⌘1"},
-        {HotkeyAction::recordArea, "⌥⇧⌘2"}, {HotkeyAction::reopenLast, "⇧⌘E"}, {HotkeyAction::recognizeText, "⌃⌥⌘O"},
+    const std::map<HotkeyAction, QString> set {
+        { HotkeyAction::area, "⇧⌘2" },
+        { HotkeyAction::fullscreen, "⇧⌘1" },
+        { HotkeyAction::recordScreen, "⌥⇧⌘1" },
+        { HotkeyAction::recordArea, "⌥⇧⌘2" },
+        { HotkeyAction::reopenLast, "⇧⌘E" },
+        { HotkeyAction::recognizeText, "⌃⌥⌘O" },
     };
     int rows = 0;
     for (const auto& group : ShortcutsPane::groups())
@@ -72,7 +76,8 @@ TEST_F(ShortcutsPaneTest, ClearingAndRecordingStoreAtOnceAndAnnounceTheChange)
     const std::optional<Shortcut> stored = Settings::shortcut(HotkeyAction::history);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->displayString(), "⌥⌘K");
-    EXPECT_EQ(Settings::stringValue(shortcutSettingsKey(HotkeyAction::history)), QString::fromStdString(stored->encoded()));
+    EXPECT_EQ(
+        Settings::stringValue(shortcutSettingsKey(HotkeyAction::history)), QString::fromStdString(stored->encoded()));
     EXPECT_EQ(history->recorder()->text(), "⌥⌘K");
     EXPECT_FALSE(history->clearButton()->isHidden());
     EXPECT_EQ(changed.count(), 2);
@@ -96,8 +101,9 @@ TEST_F(ShortcutsPaneTest, ARecordedShortcutIsRegisteredAtOnceAndATakenOneIsRefus
     const auto handlers = [](HotkeyAction) { return [] {}; };
     center.applyShortcuts(ids, handlers);
     QObject context;
-    QObject::connect(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, &context,
-                     [&] { center.applyShortcuts(ids, handlers); }, Qt::QueuedConnection);
+    QObject::connect(
+        &SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, &context,
+        [&] { center.applyShortcuts(ids, handlers); }, Qt::QueuedConnection);
     ASSERT_EQ(ids.size(), 6u);
 
     ShortcutsPane pane;
@@ -112,13 +118,14 @@ TEST_F(ShortcutsPaneTest, ARecordedShortcutIsRegisteredAtOnceAndATakenOneIsRefus
     test::LogLines log;
     const keytable::Key* j = keytable::byKeysym('j');
     ASSERT_NE(j, nullptr);
-    keys->refusals[{j->keyCode, Shortcut::option | Shortcut::command}] = 2;
+    keys->refusals[{ j->keyCode, Shortcut::option | Shortcut::command }] = 2;
     ShortcutField* color = pane.field(HotkeyAction::pickColor);
     color->recorder()->click();
     QTest::keyClick(color->recorder(), Qt::Key_J, Qt::AltModifier | Qt::MetaModifier);
     ASSERT_EQ(Settings::shortcut(HotkeyAction::pickColor)->keyCode, j->keyCode);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(log.lines.contains("Zorvik: failed to register hotkey (status 2)")) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.contains("Zorvik: failed to register hotkey (status 2)"))
+        << log.lines.join('\n').toStdString();
     EXPECT_EQ(ids.size(), 7u);
     EXPECT_TRUE(keys->press(k.keyCode, k.modifiers));
 }
@@ -132,17 +139,17 @@ TEST(KeyboardSettings, OpensTheRunningDesktopsOwnSettingsElseAnyInstalled)
         QStringList command;
     };
     const Row rows[] = {
-        {"gnome", {"gnome-control-center", "systemsettings"}, "ubuntu:GNOME",
-         {"gnome-control-center", "keyboard"}},
-        {"kde", {"gnome-control-center", "systemsettings"}, "KDE", {"systemsettings", "kcm_keys"}},
-        {"unknown_desktop_takes_any", {"xfce4-keyboard-settings"}, "openbox", {"xfce4-keyboard-settings"}},
-        {"nothing_installed", {}, "GNOME", {}},
+        { "gnome", { "gnome-control-center", "systemsettings" }, "ubuntu:GNOME",
+            { "gnome-control-center", "keyboard" } },
+        { "kde", { "gnome-control-center", "systemsettings" }, "KDE", { "systemsettings", "kcm_keys" } },
+        { "unknown_desktop_takes_any", { "xfce4-keyboard-settings" }, "openbox", { "xfce4-keyboard-settings" } },
+        { "nothing_installed", {}, "GNOME", {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ShortcutsPane::keyboardSettingsCommand(
                       [&](const QString& program) { return row.installed.count(program) != 0; }, row.desktop),
-                  row.command);
+            row.command);
     }
 }
 

@@ -16,7 +16,7 @@ GradientFill linear(double angle)
 {
     GradientFill fill;
     fill.kind = GradientFill::Kind::linear;
-    fill.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
+    fill.stops = { { RGBA { 1, 0, 0, 1 }, 0 }, { RGBA { 0, 0, 1, 1 }, 1 } };
     fill.angle = angle;
     return fill;
 }
@@ -54,12 +54,12 @@ TEST(BackgroundDrawing, GradientsRunTheSameWayInBothKindsOfPainter)
         QPoint end;
     };
     const std::vector<Case> cases = {
-        {"angle_0_left_to_right", 0, {0, 20}, {79, 20}},
-        {"angle_90_top_to_bottom", 90, {40, 0}, {40, 39}},
-        {"angle_180_right_to_left", 180, {79, 20}, {0, 20}},
+        { "angle_0_left_to_right", 0, { 0, 20 }, { 79, 20 } },
+        { "angle_90_top_to_bottom", 90, { 40, 0 }, { 40, 39 } },
+        { "angle_180_right_to_left", 180, { 79, 20 }, { 0, 20 } },
     };
     for (const auto& c : cases) {
-        for (const bool upward : {false, true}) {
+        for (const bool upward : { false, true }) {
             SCOPED_TRACE(c.name + (upward ? " upward painter" : " plain painter"));
             const QImage image = drawn(linear(c.angle), 80, 40, upward);
             EXPECT_TRUE(reddish(image.pixel(c.start))) << std::hex << image.pixel(c.start);
@@ -73,8 +73,8 @@ TEST(BackgroundDrawing, RadialCentreAndMeshesAreUpright)
 {
     GradientFill radial = linear(0);
     radial.kind = GradientFill::Kind::radial;
-    radial.center = {0.25, 0.25};
-    for (const bool upward : {false, true}) {
+    radial.center = { 0.25, 0.25 };
+    for (const bool upward : { false, true }) {
         SCOPED_TRACE(upward);
         const QImage image = drawn(radial, 80, 80, upward);
         EXPECT_TRUE(reddish(image.pixel(20, 20)));
@@ -83,8 +83,8 @@ TEST(BackgroundDrawing, RadialCentreAndMeshesAreUpright)
 
     GradientFill mesh;
     mesh.kind = GradientFill::Kind::mesh;
-    mesh.mesh = GradientMesh::even(1, [](Point p) { return p.y < 0.5 ? RGBA{1, 0, 0, 1} : RGBA{0, 0, 1, 1}; });
-    for (const bool upward : {false, true}) {
+    mesh.mesh = GradientMesh::even(1, [](Point p) { return p.y < 0.5 ? RGBA { 1, 0, 0, 1 } : RGBA { 0, 0, 1, 1 }; });
+    for (const bool upward : { false, true }) {
         SCOPED_TRACE(upward);
         const QImage image = drawn(mesh, 60, 60, upward);
         EXPECT_TRUE(reddish(image.pixel(30, 1)));
@@ -103,7 +103,7 @@ TEST(BackgroundDrawing, AMeshFillWithoutMeshIsSeededFromItsStops)
 
 TEST(BackgroundDrawing, GradientsWithoutStopsDrawNothing)
 {
-    for (const auto kind : {GradientFill::Kind::linear, GradientFill::Kind::radial}) {
+    for (const auto kind : { GradientFill::Kind::linear, GradientFill::Kind::radial }) {
         GradientFill empty;
         empty.kind = kind;
         const QImage image = drawn(empty, 10, 10);
@@ -144,13 +144,13 @@ TEST(BackgroundDrawing, FillsFallBackWhereTheyCantBeDrawn)
     const auto gradientImage = [&](const GradientFill& fill) { return render(BackgroundFill::gradient(fill)); };
 
     EXPECT_EQ(render(BackgroundFill::image(BackgroundImage::file("gone.png"))),
-              gradientImage(BuiltInGradients::all().front().fill));
+        gradientImage(BuiltInGradients::all().front().fill));
     const ShaderBackground shader(ShaderBackground::Kind::aurora);
     EXPECT_EQ(render(BackgroundFill::shader(shader)), gradientImage(shader.fallback()));
     QImage clear(40, 20, QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
     EXPECT_EQ(render(BackgroundFill::clear()), clear);
-    const QImage solid = render(BackgroundFill::solid(RGBA{0, 1, 0, 0.5}));
+    const QImage solid = render(BackgroundFill::solid(RGBA { 0, 1, 0, 0.5 }));
     EXPECT_EQ(qAlpha(solid.pixel(5, 5)), 128);
     EXPECT_NEAR(qGreen(qUnpremultiply(solid.pixel(5, 5))), 255, 1);
 }
@@ -208,13 +208,16 @@ TEST(BackgroundDrawing, TextureAlpha)
         double alpha;
     };
     const std::vector<Case> cases = {
-        {BackgroundTexture::Kind::dots, 0, 0},     {BackgroundTexture::Kind::grain, -1, 0},
-        {BackgroundTexture::Kind::dots, 0.5, 0.175}, {BackgroundTexture::Kind::grain, 0.5, 0.315},
-        {BackgroundTexture::Kind::lines, 3, 0.35},   {BackgroundTexture::Kind::grain, 2, 0.63},
+        { BackgroundTexture::Kind::dots, 0, 0 },
+        { BackgroundTexture::Kind::grain, -1, 0 },
+        { BackgroundTexture::Kind::dots, 0.5, 0.175 },
+        { BackgroundTexture::Kind::grain, 0.5, 0.315 },
+        { BackgroundTexture::Kind::lines, 3, 0.35 },
+        { BackgroundTexture::Kind::grain, 2, 0.63 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.kind)) + " " + std::to_string(c.amount));
-        EXPECT_NEAR(BackgroundDrawing::textureAlpha({c.kind, c.amount}), c.alpha, 1e-12);
+        EXPECT_NEAR(BackgroundDrawing::textureAlpha({ c.kind, c.amount }), c.alpha, 1e-12);
     }
 }
 
@@ -225,7 +228,7 @@ TEST(BackgroundDrawing, NoiseIsAFixedPattern)
     std::vector<int> bytes;
     for (int x = 0; x < 8; ++x)
         bytes.push_back(small->constScanLine(0)[x]);
-    EXPECT_EQ(bytes, (std::vector<int>{220, 100, 123, 48, 44, 151, 154, 217}));
+    EXPECT_EQ(bytes, (std::vector<int> { 220, 100, 123, 48, 44, 151, 154, 217 }));
     const auto large = BackgroundDrawing::noiseImage(64, 64);
     ASSERT_TRUE(large);
     for (int x = 0; x < 8; ++x)
@@ -249,7 +252,8 @@ TEST(BackgroundDrawing, PatternsBelowTwoPixelsAreNotDrawn)
     };
     EXPECT_EQ(pattern(BackgroundTexture::Kind::dots, 0.1), 0);
     EXPECT_EQ(pattern(BackgroundTexture::Kind::grain, 2), 0);
-    for (const auto kind : {BackgroundTexture::Kind::dots, BackgroundTexture::Kind::grid, BackgroundTexture::Kind::lines}) {
+    for (const auto kind :
+        { BackgroundTexture::Kind::dots, BackgroundTexture::Kind::grid, BackgroundTexture::Kind::lines }) {
         SCOPED_TRACE(std::string(rawValue(kind)));
         EXPECT_GT(pattern(kind, 1), 0);
     }

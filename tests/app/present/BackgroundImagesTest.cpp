@@ -1,8 +1,8 @@
-#include "support/HeicSamples.h"
-#include "support/qt/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "support/HeicSamples.h"
 #include "support/TestEnvironment.h"
+#include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +79,14 @@ TEST_F(BackgroundImagesTest, CoversTheExactSizeAroundTheFocus)
         bool rightRed;
     };
     const std::vector<Case> cases = {
-        {"focus_left", {0, 0}, true, true},
-        {"focus_right", {1, 0.5}, false, false},
-        {"focus_centre", {0.5, 0.5}, true, false},
-        {"focus_beyond_left_acts_as_0", {-3, 0}, true, true},
+        { "focus_left", { 0, 0 }, true, true },
+        { "focus_right", { 1, 0.5 }, false, false },
+        { "focus_centre", { 0.5, 0.5 }, true, false },
+        { "focus_beyond_left_acts_as_0", { -3, 0 }, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto image = BackgroundImages::render(BackgroundImage::file("wide.png"), 100, 100, {c.focus, 0});
+        const auto image = BackgroundImages::render(BackgroundImage::file("wide.png"), 100, 100, { c.focus, 0 });
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), QSize(100, 100));
         EXPECT_EQ(reddish(image->pixel(2, 50)), c.leftRed);
@@ -111,17 +111,17 @@ TEST_F(BackgroundImagesTest, DrawsHeicPhotosAtTheExactSize)
         bool rightRed;
     };
     const std::vector<Case> cases = {
-        {"focus_left", "wide.heic", 100, 100, {0, 0}, true, true},
-        {"focus_right", "wide.heic", 100, 100, {1, 0.5}, false, false},
-        {"focus_centre", "wide.heic", 100, 100, {0.5, 0.5}, true, false},
-        {"wider_than_the_photo", "wide.heic", 300, 60, {0.5, 0.5}, true, false},
-        {"decoded_scaled_down", "large.HEIC", 40, 40, {0.5, 0.5}, true, false},
-        {"scaled_down_focus_right", "large.HEIC", 40, 40, {1, 0.5}, false, false},
-        {"named_png", "mislabelled.png", 100, 100, {0.5, 0.5}, true, false},
+        { "focus_left", "wide.heic", 100, 100, { 0, 0 }, true, true },
+        { "focus_right", "wide.heic", 100, 100, { 1, 0.5 }, false, false },
+        { "focus_centre", "wide.heic", 100, 100, { 0.5, 0.5 }, true, false },
+        { "wider_than_the_photo", "wide.heic", 300, 60, { 0.5, 0.5 }, true, false },
+        { "decoded_scaled_down", "large.HEIC", 40, 40, { 0.5, 0.5 }, true, false },
+        { "scaled_down_focus_right", "large.HEIC", 40, 40, { 1, 0.5 }, false, false },
+        { "named_png", "mislabelled.png", 100, 100, { 0.5, 0.5 }, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto image = BackgroundImages::render(BackgroundImage::file(c.file), c.width, c.height, {c.focus, 0});
+        const auto image = BackgroundImages::render(BackgroundImage::file(c.file), c.width, c.height, { c.focus, 0 });
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), QSize(c.width, c.height));
         const int middle = c.height / 2;
@@ -146,11 +146,11 @@ TEST_F(BackgroundImagesTest, NothingForHeicFilesThatCantBeUsed)
         std::optional<QSize> pixelSize;
     };
     const std::vector<Case> cases = {
-        {"truncated", heic.left(heic.size() / 2), std::nullopt},
-        {"header_only", heic.left(40), std::nullopt},
+        { "truncated", heic.left(heic.size() / 2), std::nullopt },
+        { "header_only", heic.left(40), std::nullopt },
         // Bounded before decoding: the claimed size is read, never allocated.
-        {"side_beyond_the_limit", test::withStoredSize(heic, 40000, 100), QSize(40000, 100)},
-        {"area_beyond_the_limit", test::withStoredSize(heic, 20000, 20000), QSize(20000, 20000)},
+        { "side_beyond_the_limit", test::withStoredSize(heic, 40000, 100), QSize(40000, 100) },
+        { "area_beyond_the_limit", test::withStoredSize(heic, 20000, 20000), QSize(20000, 20000) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +180,7 @@ TEST_F(BackgroundImagesTest, TheDesktopPictureIsDrawnLikeAnyImage)
 {
     writeHalves("desk.png", 40, 20);
     setDesktopPicture(QString::fromStdString((folder() / "desk.png").string()));
-    const auto image = BackgroundImages::render(BackgroundImage::wallpaper(), 20, 20, {{0, 0}, 0});
+    const auto image = BackgroundImages::render(BackgroundImage::wallpaper(), 20, 20, { { 0, 0 }, 0 });
     ASSERT_TRUE(image);
     EXPECT_TRUE(reddish(image->pixel(2, 10)));
     EXPECT_TRUE(reddish(image->pixel(17, 10))); // focus left keeps the red half
@@ -205,11 +205,11 @@ TEST_F(BackgroundImagesTest, DecodesOnlyAsLargeAsNeeded)
         int limit;
     };
     const std::vector<Case> cases = {
-        {"photo_at_800x600", 800, 4000, 3000, 2048},
-        {"panorama_capped_at_source", 1600, 4000, 1000, 4000},
-        {"tiny_output", 10, 4000, 3000, 16},
-        {"source_smaller_than_output", 2000, 300, 200, 300},
-        {"exact_power", 512, 1024, 1024, 512},
+        { "photo_at_800x600", 800, 4000, 3000, 2048 },
+        { "panorama_capped_at_source", 1600, 4000, 1000, 4000 },
+        { "tiny_output", 10, 4000, 3000, 16 },
+        { "source_smaller_than_output", 2000, 300, 200, 300 },
+        { "exact_power", 512, 1024, 1024, 512 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,17 +221,17 @@ TEST_F(BackgroundImagesTest, CachesByEverythingThatChangesThePixels)
 {
     writeHalves("cached.png", 64, 32);
     const BackgroundImage image = BackgroundImage::file("cached.png");
-    const auto first = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0});
-    const auto again = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0});
-    const auto moved = BackgroundImages::render(image, 40, 40, {{0, 0.5}, 0});
+    const auto first = BackgroundImages::render(image, 40, 40, { { 0.5, 0.5 }, 0 });
+    const auto again = BackgroundImages::render(image, 40, 40, { { 0.5, 0.5 }, 0 });
+    const auto moved = BackgroundImages::render(image, 40, 40, { { 0, 0.5 }, 0 });
     ASSERT_TRUE(first && again && moved);
     EXPECT_EQ(first->cacheKey(), again->cacheKey());
     EXPECT_NE(first->cacheKey(), moved->cacheKey());
 
     // Numbers that agree in their first six digits are still different looks.
-    const BackgroundImageOptions nearby[] = {
-        {{0.5000001, 0.5}, 0}, {{0.5, 0.50000001}, 0}, {{0.5, 0.5}, 0.2500001}};
-    const auto quarter = BackgroundImages::render(image, 40, 40, {{0.5, 0.5}, 0.25});
+    const BackgroundImageOptions nearby[]
+        = { { { 0.5000001, 0.5 }, 0 }, { { 0.5, 0.50000001 }, 0 }, { { 0.5, 0.5 }, 0.2500001 } };
+    const auto quarter = BackgroundImages::render(image, 40, 40, { { 0.5, 0.5 }, 0.25 });
     ASSERT_TRUE(quarter);
     for (const BackgroundImageOptions& options : nearby) {
         SCOPED_TRACE(testing::Message() << options.focus.x << "," << options.focus.y << " blur " << options.blur);
@@ -252,10 +252,10 @@ TEST_F(BackgroundImagesTest, BlurKeepsEdgesAndSkipsTinyRadii)
 
     writeHalves("sharp.png", 100, 100);
     const BackgroundImage image = BackgroundImage::file("sharp.png");
-    const auto sharp = BackgroundImages::render(image, 100, 100, {{0.5, 0.5}, 0});
-    const auto tiny = BackgroundImages::render(image, 1000, 1000, {{0.5, 0.5}, 0.01}); // radius 0.4
-    const auto sharpLarge = BackgroundImages::render(image, 1000, 1000, {{0.5, 0.5}, 0});
-    const auto soft = BackgroundImages::render(image, 100, 100, {{0.5, 0.5}, 1});
+    const auto sharp = BackgroundImages::render(image, 100, 100, { { 0.5, 0.5 }, 0 });
+    const auto tiny = BackgroundImages::render(image, 1000, 1000, { { 0.5, 0.5 }, 0.01 }); // radius 0.4
+    const auto sharpLarge = BackgroundImages::render(image, 1000, 1000, { { 0.5, 0.5 }, 0 });
+    const auto soft = BackgroundImages::render(image, 100, 100, { { 0.5, 0.5 }, 1 });
     ASSERT_TRUE(sharp && tiny && sharpLarge && soft);
     EXPECT_EQ(*tiny, *sharpLarge);
     EXPECT_NE(*soft, *sharp);
@@ -267,9 +267,9 @@ TEST_F(BackgroundImagesTest, BlurKeepsEdgesAndSkipsTinyRadii)
 TEST_F(BackgroundImagesTest, DrawsVectorImagesAtTheTargetSize)
 {
     test::writeFile(folder() / "shape.svg",
-                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
-                    R"(<rect x="0" y="0" width="10" height="10" fill="#ff0000"/>)"
-                    R"(<rect x="10" y="0" width="10" height="10" fill="#0000ff"/></svg>)");
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+        R"(<rect x="0" y="0" width="10" height="10" fill="#ff0000"/>)"
+        R"(<rect x="10" y="0" width="10" height="10" fill="#0000ff"/></svg>)");
     const auto image = BackgroundImages::render(BackgroundImage::file("shape.svg"), 400, 200, {});
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(400, 200));
@@ -288,13 +288,12 @@ QByteArray jpegWithOrientation(const QImage& pixels, std::uint16_t orientation)
     if (!pixels.save(&buffer, "JPEG", 95))
         return {};
     // APP1 "Exif": a big-endian TIFF header and one directory holding the one SHORT tag 0x0112.
-    const unsigned char exif[] = {
-        0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,                   // marker, length 34, name
-        'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,                       // TIFF header, directory at 8
-        0x00, 0x01,                                                         // one entry
-        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,                     // orientation, SHORT, count 1
-        static_cast<unsigned char>(orientation >> 8), static_cast<unsigned char>(orientation & 0xFF), 0, 0,
-        0x00, 0x00, 0x00, 0x00};                                            // no next directory
+    const unsigned char exif[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, // marker, length 34, name
+        'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, // TIFF header, directory at 8
+        0x00, 0x01, // one entry
+        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, // orientation, SHORT, count 1
+        static_cast<unsigned char>(orientation >> 8), static_cast<unsigned char>(orientation & 0xFF), 0, 0, 0x00, 0x00,
+        0x00, 0x00 }; // no next directory
     jpeg.insert(2, reinterpret_cast<const char*>(exif), sizeof exif); // right after the start marker
     return jpeg;
 }

@@ -1,10 +1,10 @@
-#include "support/HeicSamples.h"
-#include "support/qt/PrivateSessionBus.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/background/BuiltInGradients.h"
-#include "support/TestEnvironment.h"
 #include "support/Gzip.h"
+#include "support/HeicSamples.h"
+#include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
+#include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <regex>
-#include <chrono>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zorv {
@@ -37,8 +37,8 @@ namespace fs = std::filesystem;
 CustomBackground gradient(std::string id, std::string name)
 {
     GradientFill fill;
-    fill.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
-    return {std::move(id), std::move(name), CustomBackground::Content::gradient(fill)};
+    fill.stops = { { RGBA { 1, 0, 0, 1 }, 0 }, { RGBA { 0, 0, 1, 1 }, 1 } };
+    return { std::move(id), std::move(name), CustomBackground::Content::gradient(fill) };
 }
 
 std::uint32_t crc32(const std::string& bytes)
@@ -111,7 +111,7 @@ protected:
 
     test::NoSessionBus noBus;
     test::TempDir root;
-    BackgroundStore store{folderPath()};
+    BackgroundStore store { folderPath() };
     QStringList errors;
     void SetUp() override
     {
@@ -121,8 +121,8 @@ protected:
 
 TEST_F(BackgroundStoreTest, FirstSaveCreatesTheFolderAndWritesTheSortedLibrary)
 {
-    EXPECT_EQ(store.library(), BackgroundLibrary{});
-    const BackgroundLibrary library{{gradient("A", "Alpha")}};
+    EXPECT_EQ(store.library(), BackgroundLibrary {});
+    const BackgroundLibrary library { { gradient("A", "Alpha") } };
     store.save(library);
     EXPECT_EQ(test::readFile(libraryFile()), *library.encoded());
     EXPECT_EQ(store.library(), library);
@@ -132,10 +132,10 @@ TEST_F(BackgroundStoreTest, FirstSaveCreatesTheFolderAndWritesTheSortedLibrary)
 TEST_F(BackgroundStoreTest, AnUnreadableLibraryIsSetAsideNeverOverwritten)
 {
     test::writeFile(libraryFile(), "{ this is not a library");
-    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
     EXPECT_EQ(test::readFile(libraryFile()), "{ this is not a library") << "reading changes nothing";
 
-    const BackgroundLibrary library{{gradient("A", "Alpha")}};
+    const BackgroundLibrary library { { gradient("A", "Alpha") } };
     store.save(library);
     EXPECT_EQ(store.loadFromDisk(), library);
     std::vector<std::string> asideFiles;
@@ -148,7 +148,7 @@ TEST_F(BackgroundStoreTest, AnUnreadableLibraryIsSetAsideNeverOverwritten)
 
 TEST_F(BackgroundStoreTest, AFailedSaveIsReportedAndNeitherCachedNorAnnounced)
 {
-    const BackgroundLibrary before{{gradient("A", "Alpha")}};
+    const BackgroundLibrary before { { gradient("A", "Alpha") } };
     store.save(before);
     QCoreApplication::processEvents();
     QSignalSpy notices(&store, &BackgroundStore::backgroundsChanged);
@@ -156,7 +156,7 @@ TEST_F(BackgroundStoreTest, AFailedSaveIsReportedAndNeitherCachedNorAnnounced)
     // A folder where the library file should be makes every write fail, even for root.
     fs::remove(libraryFile());
     fs::create_directories(libraryFile());
-    EXPECT_THROW(store.save(BackgroundLibrary{{gradient("B", "Beta")}}), BackgroundStoreError);
+    EXPECT_THROW(store.save(BackgroundLibrary { { gradient("B", "Beta") } }), BackgroundStoreError);
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.count(), 0);
     EXPECT_EQ(store.library(), before);
@@ -164,13 +164,13 @@ TEST_F(BackgroundStoreTest, AFailedSaveIsReportedAndNeitherCachedNorAnnounced)
     BackgroundStore unwritable(QString::fromStdString((root.path() / "file" / "Backgrounds").string()));
     test::writeFile(root.path() / "file", "a file, not a folder");
     EXPECT_THROW(unwritable.save(before), BackgroundStoreError);
-    EXPECT_EQ(unwritable.library(), BackgroundLibrary{});
+    EXPECT_EQ(unwritable.library(), BackgroundLibrary {});
 }
 
 TEST_F(BackgroundStoreTest, TheLocalNoticeArrivesAfterSaveReturned)
 {
     QSignalSpy notices(&store, &BackgroundStore::backgroundsChanged);
-    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
     EXPECT_EQ(notices.count(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.count(), 1);
@@ -186,10 +186,10 @@ TEST_F(BackgroundStoreTest, CopiesImagesUnderNewIds)
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"upper_case_extension", "Photo.JPG", std::nullopt, "jpg", "Photo"},
-        {"no_extension", "frame", std::nullopt, "png", "frame"},
-        {"name_trimmed", "a.png", QStringLiteral("  Sky \n"), "png", "Sky"},
-        {"blank_name_uses_stem", "my.shot.png", QStringLiteral(" \n\t "), "png", "my.shot"},
+        { "upper_case_extension", "Photo.JPG", std::nullopt, "jpg", "Photo" },
+        { "no_extension", "frame", std::nullopt, "png", "frame" },
+        { "name_trimmed", "a.png", QStringLiteral("  Sky \n"), "png", "Sky" },
+        { "blank_name_uses_stem", "my.shot.png", QStringLiteral(" \n\t "), "png", "my.shot" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +197,14 @@ TEST_F(BackgroundStoreTest, CopiesImagesUnderNewIds)
         const std::string original = test::readFile(source);
         const CustomBackground copied = store.copyImage(QString::fromStdString(source.string()), c.given);
         EXPECT_EQ(copied.name, c.shown);
-        EXPECT_TRUE(std::regex_match(copied.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+        EXPECT_TRUE(
+            std::regex_match(copied.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
         ASSERT_TRUE(copied.content.imageFile());
         EXPECT_EQ(*copied.content.imageFile(), copied.id + "." + c.extension);
         EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / *copied.content.imageFile()), original);
         EXPECT_EQ(test::readFile(source), original);
     }
-    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{}) << "copying leaves the library alone";
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {}) << "copying leaves the library alone";
 }
 
 TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
@@ -227,12 +228,13 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
     test::writeFile(root.path() / "cut.png", noisy.substr(0, noisy.size() / 2));
     // Small as stored, far beyond any real drawing once inflated.
     test::writeFile(root.path() / "bomb.svgz",
-                    test::gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--"
-                                  + QByteArray(64 * 1024 * 1024, ' ') + "--></svg>").toStdString());
+        test::gzipped("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><!--"
+            + QByteArray(64 * 1024 * 1024, ' ') + "--></svg>")
+            .toStdString());
     // Drawing this would open the FIFO and wait on it for good.
     test::writeFile(root.path() / "linked.svg",
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><image href=\""
-                        + fifo.string() + "\" width=\"10\" height=\"10\"/></svg>");
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><image href=\"" + fifo.string()
+            + "\" width=\"10\" height=\"10\"/></svg>");
 
     struct Case {
         std::string name;
@@ -240,20 +242,22 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"missing", root.path() / "gone.png", "There's no file at " + (root.path() / "gone.png").string()},
-        {"text_named_png", text, "Couldn't open notes.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
-        {"fifo", fifo, "Couldn't open pipe.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
-        {"folder", root.path() / "folder.png", "Couldn't open folder.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
-        {"decompression_bomb", root.path() / "bomb.png",
-         "bomb.png is too large to use as a background (40000 \u00D7 40000 pixels)."},
-        {"truncated_heic", cutHEIC, "Couldn't open cut.heic as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
-        {"heic_side_too_long", wideHEIC, "wide.heic is too large to use as a background (40000 \u00D7 100 pixels)."},
-        {"heic_area_too_large", hugeHEIC,
-         "huge.heic is too large to use as a background (20000 \u00D7 20000 pixels)."},
-        {"truncated_png", root.path() / "cut.png", "Couldn't open cut.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG."},
-        {"svgz_bomb", root.path() / "bomb.svgz", "bomb.svgz is too large to use as a background."},
-        {"svg_naming_a_fifo", root.path() / "linked.svg",
-         "linked.svg refers to other files. Use an SVG that holds everything it shows."},
+        { "missing", root.path() / "gone.png", "There's no file at " + (root.path() / "gone.png").string() },
+        { "text_named_png", text, "Couldn't open notes.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG." },
+        { "fifo", fifo, "Couldn't open pipe.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG." },
+        { "folder", root.path() / "folder.png",
+            "Couldn't open folder.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG." },
+        { "decompression_bomb", root.path() / "bomb.png",
+            "bomb.png is too large to use as a background (40000 \u00D7 40000 pixels)." },
+        { "truncated_heic", cutHEIC, "Couldn't open cut.heic as an image. Use PNG, JPEG, HEIC, TIFF or SVG." },
+        { "heic_side_too_long", wideHEIC, "wide.heic is too large to use as a background (40000 \u00D7 100 pixels)." },
+        { "heic_area_too_large", hugeHEIC,
+            "huge.heic is too large to use as a background (20000 \u00D7 20000 pixels)." },
+        { "truncated_png", root.path() / "cut.png",
+            "Couldn't open cut.png as an image. Use PNG, JPEG, HEIC, TIFF or SVG." },
+        { "svgz_bomb", root.path() / "bomb.svgz", "bomb.svgz is too large to use as a background." },
+        { "svg_naming_a_fifo", root.path() / "linked.svg",
+            "linked.svg refers to other files. Use an SVG that holds everything it shows." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,9 +273,11 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
 
 TEST_F(BackgroundStoreTest, SvgImportsAreStoredAsPlainCheckedText)
 {
-    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
+    const QByteArray svg
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
     test::writeFile(root.path() / "shape.svgz", test::gzipped(svg).toStdString());
-    const CustomBackground copied = store.copyImage(QString::fromStdString((root.path() / "shape.svgz").string()), std::nullopt);
+    const CustomBackground copied
+        = store.copyImage(QString::fromStdString((root.path() / "shape.svgz").string()), std::nullopt);
     EXPECT_EQ(copied.name, "shape");
     ASSERT_TRUE(copied.content.imageFile());
     EXPECT_EQ(*copied.content.imageFile(), copied.id + ".svg");
@@ -293,7 +299,7 @@ TEST_F(BackgroundStoreTest, AnImportOnAFullDiskLeavesNothingAndSaysWhy)
 
 TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
 {
-    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
     const std::string before = test::readFile(libraryFile());
     // Another process holding the lock (a separate open file stands for it) and not letting go.
     const int other = ::open((libraryFile().string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
@@ -301,14 +307,15 @@ TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     store.lockWait = std::chrono::milliseconds(200);
 
-    EXPECT_THROW(store.save(BackgroundLibrary{{gradient("B", "Beta")}}), BackgroundStoreError);
+    EXPECT_THROW(store.save(BackgroundLibrary { { gradient("B", "Beta") } }), BackgroundStoreError);
     store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
     store.deleteBackground("A");
     EXPECT_FALSE(store.importImage(QString::fromStdString(writePNG("sky.png").string())));
     ASSERT_EQ(errors.size(), 3);
     for (const QString& error : errors)
-        EXPECT_EQ(error, "Couldn't save backgrounds: Another program has been changing the backgrounds for too long; "
-                         "nothing was changed. Try again.");
+        EXPECT_EQ(error,
+            "Couldn't save backgrounds: Another program has been changing the backgrounds for too long; "
+            "nothing was changed. Try again.");
     EXPECT_EQ(test::readFile(libraryFile()), before);
 
     ::close(other);
@@ -324,15 +331,15 @@ TEST_F(BackgroundStoreTest, DeletingRemovesOnlyOurOwnCopiesNoEntryStillShows)
     const std::string aside = "library.json.unreadable-20260101-000000";
     test::writeFile(root.path() / "Backgrounds" / aside, "an older library");
     test::writeFile(root.path() / "Backgrounds" / "notes.png", "someone's file");
-    store.save(BackgroundLibrary{{
-        {"L", "Library", CustomBackground::Content::image("library.json")},
-        {"U", "Set aside", CustomBackground::Content::image(aside)},
-        {"N", "Not ours", CustomBackground::Content::image("notes.png")},
-        {"S1", "Shared", CustomBackground::Content::image(shared)},
-        {"S2", "Shared too", CustomBackground::Content::image(shared)},
-    }});
+    store.save(BackgroundLibrary { {
+        { "L", "Library", CustomBackground::Content::image("library.json") },
+        { "U", "Set aside", CustomBackground::Content::image(aside) },
+        { "N", "Not ours", CustomBackground::Content::image("notes.png") },
+        { "S1", "Shared", CustomBackground::Content::image(shared) },
+        { "S2", "Shared too", CustomBackground::Content::image(shared) },
+    } });
 
-    for (const char* id : {"L", "U", "N", "S1"})
+    for (const char* id : { "L", "U", "N", "S1" })
         store.deleteBackground(id);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
@@ -342,16 +349,16 @@ TEST_F(BackgroundStoreTest, DeletingRemovesOnlyOurOwnCopiesNoEntryStillShows)
 
     store.deleteBackground("S2");
     EXPECT_FALSE(fs::exists(root.path() / "Backgrounds" / shared));
-    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
 }
 
 TEST_F(BackgroundStoreTest, ALibraryThatIsNoRegularFileIsNeitherWaitedOnNorReplaced)
 {
     fs::create_directories(root.path() / "Backgrounds");
     ASSERT_EQ(::mkfifo(libraryFile().c_str(), 0600), 0);
-    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
     try {
-        store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+        store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
         ADD_FAILURE() << "saved over a FIFO";
     } catch (const BackgroundStoreError& error) {
         EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
@@ -368,10 +375,10 @@ TEST_F(BackgroundStoreTest, ImportsHeicPhotosThatQtCantRead)
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"heic", "Beach.heic", "heic", "Beach"},
-        {"upper_case_extension", "IMG_0042.HEIC", "heic", "IMG_0042"},
-        {"heif_extension", "scan.heif", "heif", "scan"},
-        {"no_extension", "holiday", "png", "holiday"},
+        { "heic", "Beach.heic", "heic", "Beach" },
+        { "upper_case_extension", "IMG_0042.HEIC", "heic", "IMG_0042" },
+        { "heif_extension", "scan.heif", "heif", "scan" },
+        { "no_extension", "holiday", "png", "holiday" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,13 +399,13 @@ TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
 {
     const QString folder = folderPath();
     const std::vector<std::pair<std::string, std::optional<QString>>> cases = {
-        {"x.png", folder + "/x.png"},
-        {"../../x.png", folder + "/x.png"},
-        {"/etc/passwd", folder + "/passwd"},
-        {"..", std::nullopt},
-        {"a/..", std::nullopt},
-        {"", std::nullopt},
-        {"dir/", std::nullopt},
+        { "x.png", folder + "/x.png" },
+        { "../../x.png", folder + "/x.png" },
+        { "/etc/passwd", folder + "/passwd" },
+        { "..", std::nullopt },
+        { "a/..", std::nullopt },
+        { "", std::nullopt },
+        { "dir/", std::nullopt },
     };
     for (const auto& [file, expected] : cases) {
         SCOPED_TRACE(file);
@@ -408,7 +415,7 @@ TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
     // Deleting an entry whose file name points outside removes nothing outside.
     const fs::path outside = root.path() / "keep.png";
     test::writeFile(outside, "keep");
-    store.removeFiles({"X", "X", CustomBackground::Content::image("../keep.png")});
+    store.removeFiles({ "X", "X", CustomBackground::Content::image("../keep.png") });
     EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -419,7 +426,7 @@ TEST_F(BackgroundStoreTest, DeleteSavesBeforeRemovingTheFile)
     ASSERT_TRUE(imported) << errors.join("; ").toStdString();
     const fs::path file = root.path() / "Backgrounds" / *imported->content.imageFile();
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(store.loadFromDisk().backgrounds, std::vector<CustomBackground>{*imported});
+    EXPECT_EQ(store.loadFromDisk().backgrounds, std::vector<CustomBackground> { *imported });
 
     // A save that fails keeps both the entry and its file.
     const std::string saved = test::readFile(libraryFile());
@@ -434,7 +441,7 @@ TEST_F(BackgroundStoreTest, DeleteSavesBeforeRemovingTheFile)
 
     store.deleteBackground(imported->id);
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary{});
+    EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
 }
 
 TEST_F(BackgroundStoreTest, AnImportWhoseSaveFailsLeavesNoCopyBehind)
@@ -442,7 +449,7 @@ TEST_F(BackgroundStoreTest, AnImportWhoseSaveFailsLeavesNoCopyBehind)
     fs::create_directories(libraryFile()); // every save fails
     const fs::path source = writePNG("sky.png");
     EXPECT_FALSE(store.importImage(QString::fromStdString(source.string())));
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"library.json", "library.json.lock"}));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string> { "library.json", "library.json.lock" }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Couldn't save backgrounds: "));
 }
@@ -466,17 +473,17 @@ TEST_F(BackgroundStoreTest, ConcurrentEditsLoseNoUpdate)
 TEST_F(BackgroundStoreTest, BackdropsResolveAgainstTheLibrary)
 {
     const CustomBackground alpha = gradient("A", "Alpha");
-    store.save(BackgroundLibrary{{alpha}});
+    store.save(BackgroundLibrary { { alpha } });
     EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")), BackgroundFill::gradient(*alpha.content.gradientFill()));
     store.deleteBackground("A");
     EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")),
-              BackgroundFill::gradient(BuiltInGradients::all().front().fill));
+        BackgroundFill::gradient(BuiltInGradients::all().front().fill));
 }
 
 TEST_F(BackgroundStoreTest, SavingWithoutASessionBusNeitherFailsNorWaits)
 {
     // NoSessionBus is in force for this fixture: the save below must simply work.
-    store.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
 }
 
@@ -527,15 +534,14 @@ TEST_F(BackgroundStoreNotice, OtherProcessesAreHeardAndOwnNoticesIgnored)
 
     // Another writer changes the file and announces it with its own process id.
     BackgroundStore writer(folder);
-    writer.save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    writer.save(BackgroundLibrary { { gradient("A", "Alpha") } });
     QCoreApplication::processEvents(); // writer's own local notice, not the watcher's
     EXPECT_EQ(changes.count(), 0) << "a notice carrying this process's id is ignored";
 
     QDBusConnection sender = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-sender"));
     ASSERT_TRUE(sender.isConnected());
-    QDBusMessage notice
-        = QDBusMessage::createSignal(QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"),
-                                     QStringLiteral("backgroundsChanged"));
+    QDBusMessage notice = QDBusMessage::createSignal(
+        QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"), QStringLiteral("backgroundsChanged"));
     notice << QStringLiteral("1");
     ASSERT_TRUE(sender.send(notice));
     ASSERT_TRUE(changes.wait(10000));
@@ -551,21 +557,20 @@ TEST_F(BackgroundStoreNotice, AFloodOfNoticesCostsOneReload)
     BackgroundStore watcher(folder);
     watcher.watchOtherProcesses();
     QSignalSpy changes(&watcher, &BackgroundStore::backgroundsChanged);
-    BackgroundStore(folder).save(BackgroundLibrary{{gradient("A", "Alpha")}});
+    BackgroundStore(folder).save(BackgroundLibrary { { gradient("A", "Alpha") } });
     QCoreApplication::processEvents();
     changes.clear();
 
     QDBusConnection sender = QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-flood"));
     ASSERT_TRUE(sender.isConnected());
-    QDBusMessage notice
-        = QDBusMessage::createSignal(QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"),
-                                     QStringLiteral("backgroundsChanged"));
+    QDBusMessage notice = QDBusMessage::createSignal(
+        QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"), QStringLiteral("backgroundsChanged"));
     notice << QStringLiteral("1");
     for (int i = 0; i < 2000; ++i)
         ASSERT_TRUE(sender.send(notice));
     // A round trip through the bus: every notice before it has been delivered to the watcher.
-    sender.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                               QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    sender.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
     ASSERT_TRUE(changes.wait(10000));
     QTest::qWait(1000);
     // One reload per short delay while they keep coming, never one per notice.

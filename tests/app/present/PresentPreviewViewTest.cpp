@@ -19,13 +19,13 @@ Capture filled(int width, int height, double scale = 1, std::optional<std::strin
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
-    return {image, scale, std::move(id)};
+    return { image, scale, std::move(id) };
 }
 
 Presentation padded(double padding)
 {
     Presentation presentation;
-    presentation.backdrop = Presentation::Backdrop::solid(RGBA{0, 0, 1, 1});
+    presentation.backdrop = Presentation::Backdrop::solid(RGBA { 0, 0, 1, 1 });
     presentation.padding = padding;
     return presentation;
 }
@@ -56,12 +56,12 @@ TEST_F(PresentPreviewViewTest, FitsThePictureWithoutEverEnlargingIt)
         double scale;
     };
     const std::vector<Case> cases = {
-        {"small_picture_at_full_size", {800, 600}, {300, 200}, 1},
-        {"large_picture_limited_by_width", {1064, 832}, {4000, 3000}, 0.25},
-        {"limited_by_height", {2000, 300}, {1000, 1000}, 236.0 / 1000},
-        {"view_no_wider_than_the_margins", {64, 600}, {4000, 3000}, 1},
-        {"view_no_higher_than_the_margins", {600, 50}, {4000, 3000}, 1},
-        {"empty_picture", {600, 600}, {0, 100}, 1},
+        { "small_picture_at_full_size", { 800, 600 }, { 300, 200 }, 1 },
+        { "large_picture_limited_by_width", { 1064, 832 }, { 4000, 3000 }, 0.25 },
+        { "limited_by_height", { 2000, 300 }, { 1000, 1000 }, 236.0 / 1000 },
+        { "view_no_wider_than_the_margins", { 64, 600 }, { 4000, 3000 }, 1 },
+        { "view_no_higher_than_the_margins", { 600, 50 }, { 4000, 3000 }, 1 },
+        { "empty_picture", { 600, 600 }, { 0, 100 }, 1 },
     };
     PresentPreviewView view(pool);
     for (const auto& c : cases) {

@@ -31,11 +31,11 @@ Capture filled(int width, int height, QColor colour, double scale = 1)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
-    return {image, scale, std::string("ABC")};
+    return { image, scale, std::string("ABC") };
 }
 
 Presentation look(Presentation::Backdrop backdrop, double padding = 50, double shadow = 0,
-                  Presentation::Frame frame = Presentation::Frame::none)
+    Presentation::Frame frame = Presentation::Frame::none)
 {
     Presentation presentation;
     presentation.backdrop = std::move(backdrop);
@@ -45,13 +45,13 @@ Presentation look(Presentation::Backdrop backdrop, double padding = 50, double s
     return presentation;
 }
 
-const Presentation::Backdrop kBlue = Presentation::Backdrop::solid(RGBA{0, 0, 1, 1});
-const Presentation::Backdrop kWhite = Presentation::Backdrop::solid(RGBA{1, 1, 1, 1});
+const Presentation::Backdrop kBlue = Presentation::Backdrop::solid(RGBA { 0, 0, 1, 1 });
+const Presentation::Backdrop kWhite = Presentation::Backdrop::solid(RGBA { 1, 1, 1, 1 });
 
 int distance(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
+    return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+        std::abs(qAlpha(a) - qAlpha(b)) });
 }
 
 bool near(QRgb actual, QColor expected, int tolerance = 3)
@@ -97,12 +97,12 @@ TEST(PresentationRendererNumbers, ShadowGrowsWithItsAmountAndTheScale)
         std::optional<PresentationRenderer::Shadow> expected;
     };
     const std::vector<Case> cases = {
-        {"none_at_zero", 0, 2, std::nullopt},
-        {"none_below_zero", -1, 2, std::nullopt},
-        {"none_for_not_a_number", std::numeric_limits<double>::quiet_NaN(), 2, std::nullopt},
-        {"full_at_scale_2", 1, 2, PresentationRenderer::Shadow{28, 96, 0.55}},
-        {"half_at_scale_1", 0.5, 1, PresentationRenderer::Shadow{7, 24, 0.375}},
-        {"above_one_acts_as_one", 4, 1, PresentationRenderer::Shadow{14, 48, 0.55}},
+        { "none_at_zero", 0, 2, std::nullopt },
+        { "none_below_zero", -1, 2, std::nullopt },
+        { "none_for_not_a_number", std::numeric_limits<double>::quiet_NaN(), 2, std::nullopt },
+        { "full_at_scale_2", 1, 2, PresentationRenderer::Shadow { 28, 96, 0.55 } },
+        { "half_at_scale_1", 0.5, 1, PresentationRenderer::Shadow { 7, 24, 0.375 } },
+        { "above_one_acts_as_one", 4, 1, PresentationRenderer::Shadow { 14, 48, 0.55 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,9 +124,8 @@ TEST(PresentationRendererNumbers, CornerRadiusIsLimitedByTheCard)
     const auto layout = PresentationLayout::compute(300, 200, 1, presentation);
     EXPECT_DOUBLE_EQ(PresentationRenderer::cornerRadius(layout, presentation), 100);
     presentation.cornerRadius = 12;
-    EXPECT_DOUBLE_EQ(PresentationRenderer::cornerRadius(PresentationLayout::compute(300, 200, 2, presentation),
-                                                        presentation),
-                     24);
+    EXPECT_DOUBLE_EQ(
+        PresentationRenderer::cornerRadius(PresentationLayout::compute(300, 200, 2, presentation), presentation), 24);
     presentation.cornerRadius = -5;
     EXPECT_DOUBLE_EQ(PresentationRenderer::cornerRadius(layout, presentation), 0);
 }
@@ -140,11 +139,11 @@ TEST(PresentationRendererNumbers, AddressPillNeedsRoom)
         std::optional<double> pillWidth;
     };
     const std::vector<Case> cases = {
-        {"half_of_160_is_not_enough", 160, 1, std::nullopt},
-        {"just_over", 161, 1, 80.5},
-        {"wide_cards_stop_at_460_points", 3000, 1, 460},
-        {"scaled", 3000, 2, 920},
-        {"narrow_at_scale_2", 320, 2, std::nullopt},
+        { "half_of_160_is_not_enough", 160, 1, std::nullopt },
+        { "just_over", 161, 1, 80.5 },
+        { "wide_cards_stop_at_460_points", 3000, 1, 460 },
+        { "scaled", 3000, 2, 920 },
+        { "narrow_at_scale_2", 320, 2, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,10 +168,10 @@ TEST_F(PresentationRendererTest, CardSitsWhereTheLayoutPutsIt)
         std::optional<Presentation::Aspect> aspect;
     };
     const std::vector<Case> cases = {
-        {"plain", 1, 50, std::nullopt},
-        {"scale_2", 2, 20, std::nullopt},
-        {"wide_shape", 1, 30, Presentation::Aspect{"16:9", 16, 9, std::nullopt, std::nullopt}},
-        {"exact_size", 1, 30, Presentation::Aspect{"fixed", 4, 3, 400, 300}},
+        { "plain", 1, 50, std::nullopt },
+        { "scale_2", 2, 20, std::nullopt },
+        { "wide_shape", 1, 30, Presentation::Aspect { "16:9", 16, 9, std::nullopt, std::nullopt } },
+        { "exact_size", 1, 30, Presentation::Aspect { "fixed", 4, 3, 400, 300 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +246,7 @@ TEST_F(PresentationRendererTest, TransparentBackdropStaysTransparentAndUntexture
     Presentation presentation = look(Presentation::Backdrop::transparent(), 40, 0.8);
     for (const auto kind : BackgroundTexture::allKinds) {
         SCOPED_TRACE(std::string(rawValue(kind)));
-        presentation.texture = {kind, 1};
+        presentation.texture = { kind, 1 };
         const auto result = PresentationRenderer::render(filled(120, 80, Qt::green), presentation);
         ASSERT_TRUE(result);
         EXPECT_EQ(qAlpha(result->image.pixel(0, 0)), 0);
@@ -268,16 +267,16 @@ TEST_F(PresentationRendererTest, EachFrameDrawsItsBar)
         std::optional<QColor> pill;
     };
     const std::vector<Case> cases = {
-        {Presentation::Frame::window, QColor(0xE8, 0xE8, 0xE8), std::nullopt},
-        {Presentation::Frame::browserLight, QColor(0xF2, 0xF2, 0xF7), QColor(Qt::white)},
-        {Presentation::Frame::browserDark, QColor(0x2C, 0x2C, 0x2E), QColor(0x3A, 0x3A, 0x3C)},
+        { Presentation::Frame::window, QColor(0xE8, 0xE8, 0xE8), std::nullopt },
+        { Presentation::Frame::browserLight, QColor(0xF2, 0xF2, 0xF7), QColor(Qt::white) },
+        { Presentation::Frame::browserDark, QColor(0x2C, 0x2C, 0x2E), QColor(0x3A, 0x3A, 0x3C) },
     };
-    for (const double scale : {1.0, 2.0}) {
+    for (const double scale : { 1.0, 2.0 }) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(rawValue(c.frame)) + " at scale " + std::to_string(scale));
             const Presentation presentation = look(kBlue, 30, 0, c.frame);
-            const auto result = PresentationRenderer::render(filled(800 * scale, 300 * scale, Qt::red, scale),
-                                                            presentation);
+            const auto result
+                = PresentationRenderer::render(filled(800 * scale, 300 * scale, Qt::red, scale), presentation);
             ASSERT_TRUE(result);
             const QImage& image = result->image;
             const auto layout = PresentationLayout::compute(800 * scale, 300 * scale, scale, presentation);
@@ -288,13 +287,14 @@ TEST_F(PresentationRendererTest, EachFrameDrawsItsBar)
             EXPECT_TRUE(pixelIs(image, static_cast<int>(bar.right() - 20 * scale), midY, c.bar));
             // The separator along the bottom edge, then the screenshot right under the bar.
             const QColor separator = PresentationRenderer::barColours(c.frame).separator;
-            EXPECT_TRUE(pixelIs(image, static_cast<int>(bar.right() - 20 * scale), static_cast<int>(bar.bottom()) - 1,
-                                separator));
-            EXPECT_TRUE(pixelIs(image, static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) + 1, Qt::red));
+            EXPECT_TRUE(pixelIs(
+                image, static_cast<int>(bar.right() - 20 * scale), static_cast<int>(bar.bottom()) - 1, separator));
+            EXPECT_TRUE(
+                pixelIs(image, static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) + 1, Qt::red));
             const auto centres = PresentationRenderer::buttonCentres(bar, scale);
             for (std::size_t i = 0; i < 3; ++i)
                 EXPECT_TRUE(pixelIs(image, static_cast<int>(centres[i].x()), static_cast<int>(centres[i].y()),
-                                    PresentationRenderer::buttonColours()[i]));
+                    PresentationRenderer::buttonColours()[i]));
             const QRgb middle = image.pixel(static_cast<int>(bar.center().x()), midY);
             if (c.pill)
                 EXPECT_TRUE(near(middle, *c.pill)) << std::hex << middle;
@@ -373,21 +373,21 @@ TEST_F(PresentationRendererTest, EachBackdropKindDrawsWhatItShould)
         return alone.pixel(x, y);
     };
 
-    EXPECT_TRUE(near(corner(Presentation::Backdrop::solid(RGBA{1, 0.5, 0, 1})), QColor(255, 128, 0)));
+    EXPECT_TRUE(near(corner(Presentation::Backdrop::solid(RGBA { 1, 0.5, 0, 1 })), QColor(255, 128, 0)));
     EXPECT_EQ(qAlpha(corner(Presentation::Backdrop::transparent())), 0);
-    EXPECT_EQ(qAlpha(corner(Presentation::Backdrop::solid(RGBA{0, 1, 0, 0.5}))), 128);
+    EXPECT_EQ(qAlpha(corner(Presentation::Backdrop::solid(RGBA { 0, 1, 0, 0.5 }))), 128);
 
-    for (const int index : {0, 3}) {
+    for (const int index : { 0, 3 }) {
         SCOPED_TRACE("gradient " + std::to_string(index));
         const GradientFill& fill = BuiltInGradients::at(index).fill;
-        for (const QPoint at : {QPoint(2, 2), QPoint(197, 197), QPoint(197, 2)})
+        for (const QPoint at : { QPoint(2, 2), QPoint(197, 197), QPoint(197, 2) })
             EXPECT_LE(distance(corner(Presentation::Backdrop::gradient(index), at.x(), at.y()),
-                               gradientAlone(fill, at.x(), at.y())),
-                      2);
+                          gradientAlone(fill, at.x(), at.y())),
+                2);
     }
     // A custom background that is gone draws the first built-in gradient.
-    EXPECT_LE(distance(corner(Presentation::Backdrop::custom("gone")), gradientAlone(BuiltInGradients::at(0).fill, 2, 2)),
-              2);
+    EXPECT_LE(
+        distance(corner(Presentation::Backdrop::custom("gone")), gradientAlone(BuiltInGradients::at(0).fill, 2, 2)), 2);
 
     // The desktop picture covers the canvas; without one, the first built-in gradient.
     setDesktopPicture(desk);
@@ -395,8 +395,8 @@ TEST_F(PresentationRendererTest, EachBackdropKindDrawsWhatItShould)
     EXPECT_TRUE(near(corner(Presentation::Backdrop::wallpaper(), 197, 100), Qt::green, 8));
     setDesktopPicture(std::nullopt);
     BackgroundImages::clearCaches();
-    EXPECT_LE(distance(corner(Presentation::Backdrop::wallpaper()), gradientAlone(BuiltInGradients::at(0).fill, 2, 2)),
-              2);
+    EXPECT_LE(
+        distance(corner(Presentation::Backdrop::wallpaper()), gradientAlone(BuiltInGradients::at(0).fill, 2, 2)), 2);
 
     // Abstract backgrounds are opaque pictures of their own.
     const QRgb abstract = corner(Presentation::Backdrop::abstract(0), 20, 20);
@@ -408,13 +408,13 @@ TEST_F(PresentationRendererTest, EachBackdropKindDrawsWhatItShould)
         const ShaderBackground shader(kind);
         const auto still = ShaderImages::still(shader.clamped(), 200, 200);
         ASSERT_TRUE(still);
-        for (const QPoint at : {QPoint(3, 3), QPoint(150, 20), QPoint(20, 190)})
+        for (const QPoint at : { QPoint(3, 3), QPoint(150, 20), QPoint(20, 190) })
             EXPECT_LE(distance(corner(Presentation::Backdrop::shader(shader), at.x(), at.y()),
-                               still->pixel(at.x(), at.y()) | 0xFF000000u),
-                      2);
+                          still->pixel(at.x(), at.y()) | 0xFF000000u),
+                2);
         ShaderRenderer::shared().setEnabled(false);
-        EXPECT_LE(distance(corner(Presentation::Backdrop::shader(shader), 3, 3), gradientAlone(shader.fallback(), 3, 3)),
-                  2);
+        EXPECT_LE(
+            distance(corner(Presentation::Backdrop::shader(shader), 3, 3), gradientAlone(shader.fallback(), 3, 3)), 2);
         ShaderRenderer::shared().setEnabled(true);
     }
 }
@@ -423,16 +423,16 @@ TEST_F(PresentationRendererTest, TextureChangesPixelsByABoundedAmount)
 {
     const Capture capture = filled(100, 100, Qt::black);
     // Not mid grey: white marks in difference mode leave mid grey almost as it was.
-    const auto kDark = Presentation::Backdrop::solid({0.15, 0.3, 0.45, 1});
+    const auto kDark = Presentation::Backdrop::solid({ 0.15, 0.3, 0.45, 1 });
     const auto plainResult = PresentationRenderer::render(capture, look(kDark, 60));
     ASSERT_TRUE(plainResult);
     const QImage plain = plainResult->image;
-    for (const auto kind : {BackgroundTexture::Kind::grain, BackgroundTexture::Kind::dots, BackgroundTexture::Kind::grid,
-                            BackgroundTexture::Kind::lines}) {
-        for (const double amount : {0.3, 1.0, 5.0}) {
+    for (const auto kind : { BackgroundTexture::Kind::grain, BackgroundTexture::Kind::dots,
+             BackgroundTexture::Kind::grid, BackgroundTexture::Kind::lines }) {
+        for (const double amount : { 0.3, 1.0, 5.0 }) {
             SCOPED_TRACE(std::string(rawValue(kind)) + " " + std::to_string(amount));
             Presentation presentation = look(kDark, 60);
-            presentation.texture = {kind, amount};
+            presentation.texture = { kind, amount };
             const auto result = PresentationRenderer::render(capture, presentation);
             ASSERT_TRUE(result);
             const double alpha = BackgroundDrawing::textureAlpha(presentation.texture);
@@ -452,7 +452,7 @@ TEST_F(PresentationRendererTest, TextureChangesPixelsByABoundedAmount)
         }
     }
     Presentation none = look(kDark, 60);
-    none.texture = {BackgroundTexture::Kind::grain, 0};
+    none.texture = { BackgroundTexture::Kind::grain, 0 };
     EXPECT_EQ(PresentationRenderer::render(capture, none)->image, plain);
 }
 
@@ -462,12 +462,12 @@ TEST_F(PresentationRendererTest, GrainSquaresGrowWithTheScale)
         double scale;
         int tile;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 2}}) {
+    for (const Case c : { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 2 }, Case { 4, 2 } }) {
         SCOPED_TRACE(c.scale);
-        Presentation presentation = look(Presentation::Backdrop::solid({0.5, 0.5, 0.5, 1}), 40);
-        presentation.texture = {BackgroundTexture::Kind::grain, 1};
-        const auto result = PresentationRenderer::render(filled(20 * c.scale, 20 * c.scale, Qt::black, c.scale),
-                                                        presentation);
+        Presentation presentation = look(Presentation::Backdrop::solid({ 0.5, 0.5, 0.5, 1 }), 40);
+        presentation.texture = { BackgroundTexture::Kind::grain, 1 };
+        const auto result
+            = PresentationRenderer::render(filled(20 * c.scale, 20 * c.scale, Qt::black, c.scale), presentation);
         ASSERT_TRUE(result);
         const QImage& image = result->image;
         // Within a tile every pixel is the same; neighbouring tiles differ somewhere.
@@ -492,7 +492,7 @@ TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
             if (entry.preset.name == name)
                 return entry.preset.presentation;
         ADD_FAILURE() << "no look named " << name;
-        return Presentation{};
+        return Presentation {};
     };
     struct Case {
         std::string name;
@@ -500,11 +500,11 @@ TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
         std::optional<QColor> backdropAtCorner;
     };
     const std::vector<Case> cases = {
-        {"Gallery wall", 16.0 / 9, QColor(0xFA, 0xFA, 0xF7)},
-        {"Slate", 16.0 / 9, std::nullopt},
-        {"Midnight", 16.0 / 9, std::nullopt},
-        {"Liquid metal", 1, std::nullopt},
-        {"Tropic", 1, std::nullopt},
+        { "Gallery wall", 16.0 / 9, QColor(0xFA, 0xFA, 0xF7) },
+        { "Slate", 16.0 / 9, std::nullopt },
+        { "Midnight", 16.0 / 9, std::nullopt },
+        { "Liquid metal", 1, std::nullopt },
+        { "Tropic", 1, std::nullopt },
     };
     const Capture capture = filled(900, 500, QColor(20, 160, 90), 2);
     for (const auto& c : cases) {
@@ -518,23 +518,23 @@ TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
         ASSERT_EQ(image.height(), layout.canvasHeight);
         EXPECT_NEAR(static_cast<double>(image.width()) / image.height(), c.ratio, 0.01);
         EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.image.x + layout.image.width / 2),
-                            static_cast<int>(layout.image.y + layout.image.height / 2), QColor(20, 160, 90)));
+            static_cast<int>(layout.image.y + layout.image.height / 2), QColor(20, 160, 90)));
         if (presentation.frame != Presentation::Frame::none)
             EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.window.x + layout.window.width - 30),
-                                static_cast<int>(layout.window.y + 10), PresentationRenderer::barColours(presentation.frame).fill));
+                static_cast<int>(layout.window.y + 10), PresentationRenderer::barColours(presentation.frame).fill));
         EXPECT_EQ(qAlpha(image.pixel(1, 1)), 255);
         if (c.backdropAtCorner) // within what the grain may move it
             EXPECT_TRUE(pixelIs(image, 1, 1, *c.backdropAtCorner,
-                                std::lround(255 * BackgroundDrawing::textureAlpha(presentation.texture))));
+                std::lround(255 * BackgroundDrawing::textureAlpha(presentation.texture))));
     }
 }
 
 TEST_F(PresentationRendererTest, SmoothEdgesShowNeitherBackgroundNorWhiteBetweenParts)
 {
     // A fixed output size makes every edge fractional.
-    Presentation presentation = look(Presentation::Backdrop::solid({0, 1, 0, 1}), 40, 0.7,
-                                     Presentation::Frame::browserDark);
-    presentation.aspect = Presentation::Aspect{"fixed", 4, 3, 1601, 1203};
+    Presentation presentation
+        = look(Presentation::Backdrop::solid({ 0, 1, 0, 1 }), 40, 0.7, Presentation::Frame::browserDark);
+    presentation.aspect = Presentation::Aspect { "fixed", 4, 3, 1601, 1203 };
     const auto result = PresentationRenderer::render(filled(1003, 707, Qt::red), presentation);
     ASSERT_TRUE(result);
     const auto layout = PresentationLayout::compute(1003, 707, 1, presentation);
@@ -562,7 +562,7 @@ TEST_F(PresentationRendererTest, UnusableSizesAreRefusedOrMadeSafe)
     EXPECT_TRUE(pixelIs(tiny->image, 3, 3, Qt::red));
 
     // Scales nobody checked count as 1.
-    for (const double scale : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double scale : { 0.0, -2.0, std::numeric_limits<double>::quiet_NaN() }) {
         const auto result = PresentationRenderer::render(filled(10, 10, Qt::red, scale), look(kBlue, 5));
         ASSERT_TRUE(result);
         EXPECT_EQ(result->image.size(), QSize(20, 20));
@@ -597,9 +597,9 @@ TEST_F(PresentationRendererTest, BackdropHasTheCardAndBarButNoScreenshot)
     EXPECT_EQ(backdrop->size(), QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
     EXPECT_TRUE(pixelIs(*backdrop, 2, 2, Qt::blue));
     EXPECT_TRUE(pixelIs(*backdrop, static_cast<int>(layout.window.x + 100), static_cast<int>(layout.window.y + 20),
-                        QColor(0x2C, 0x2C, 0x2E)));
-    EXPECT_TRUE(pixelIs(*backdrop, static_cast<int>(layout.image.x + 300), static_cast<int>(layout.image.y + 150),
-                        Qt::white));
+        QColor(0x2C, 0x2C, 0x2E)));
+    EXPECT_TRUE(
+        pixelIs(*backdrop, static_cast<int>(layout.image.x + 300), static_cast<int>(layout.image.y + 150), Qt::white));
 
     // What render makes is that backdrop with the screenshot in the image rectangle.
     const auto full = PresentationRenderer::render(filled(600, 300, Qt::red), presentation);
@@ -616,7 +616,7 @@ TEST_F(PresentationRendererTest, BackdropHasTheCardAndBarButNoScreenshot)
             const QPointF centre(x + 0.5, y + 0.5);
             // The card's smoothed rim differs: no white card is laid under an opaque screenshot.
             const bool onRim = outer.contains(centre) && !inner.contains(centre);
-            const bool inImage = layout.image.contains({centre.x(), centre.y()});
+            const bool inImage = layout.image.contains({ centre.x(), centre.y() });
             if (!inImage && !onRim && distance(full->image.pixel(x, y), backdrop->pixel(x, y)) > 1)
                 ++differing;
         }
@@ -651,16 +651,16 @@ TEST_F(PresentationRendererTest, GalleryOfEveryFrameAndBackdrop)
             painter.fillRect(190, 110 + 40 * i, 300 - 30 * i, 14, QColor(180, 180, 190));
     }
     const std::vector<std::pair<std::string, Presentation::Backdrop>> backdrops = {
-        {"gradient", Presentation::Backdrop::gradient(2)},
-        {"mesh", Presentation::Backdrop::gradient(static_cast<std::int64_t>(BuiltInGradients::all().size()) - 1)},
-        {"solid", Presentation::Backdrop::solid({0.15, 0.2, 0.3, 1})},
-        {"transparent", Presentation::Backdrop::transparent()},
-        {"abstract", Presentation::Backdrop::abstract(1)},
-        {"wallpaper", Presentation::Backdrop::wallpaper()},
-        {"flow", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow))},
-        {"aurora", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::aurora))},
-        {"chrome", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome))},
-        {"halftone", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::halftone))},
+        { "gradient", Presentation::Backdrop::gradient(2) },
+        { "mesh", Presentation::Backdrop::gradient(static_cast<std::int64_t>(BuiltInGradients::all().size()) - 1) },
+        { "solid", Presentation::Backdrop::solid({ 0.15, 0.2, 0.3, 1 }) },
+        { "transparent", Presentation::Backdrop::transparent() },
+        { "abstract", Presentation::Backdrop::abstract(1) },
+        { "wallpaper", Presentation::Backdrop::wallpaper() },
+        { "flow", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow)) },
+        { "aurora", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::aurora)) },
+        { "chrome", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome)) },
+        { "halftone", Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::halftone)) },
     };
     int written = 0;
     for (const auto frame : kAllPresentationFrames) {
@@ -668,8 +668,8 @@ TEST_F(PresentationRendererTest, GalleryOfEveryFrameAndBackdrop)
             Presentation presentation = look(backdrops[i].second, 48, 0.6, frame);
             presentation.cornerRadius = 12;
             presentation.urlText = "zorvik.example/present";
-            presentation.texture = {BackgroundTexture::allKinds[i % BackgroundTexture::allKinds.size()], 0.6};
-            const auto result = PresentationRenderer::render({screenshot, 2, std::nullopt}, presentation);
+            presentation.texture = { BackgroundTexture::allKinds[i % BackgroundTexture::allKinds.size()], 0.6 };
+            const auto result = PresentationRenderer::render({ screenshot, 2, std::nullopt }, presentation);
             ASSERT_TRUE(result);
             const fs::path file = gallery / (std::string(rawValue(frame)) + "-" + backdrops[i].first + ".png");
             EXPECT_TRUE(result->image.save(QString::fromStdString(file.string()), "PNG"));

@@ -1,6 +1,6 @@
+#include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/PillButton.h"
-#include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 
@@ -36,7 +36,10 @@ struct RecorderLog {
 
 class FakeRecorder final : public ScreenRecorder {
 public:
-    explicit FakeRecorder(std::shared_ptr<RecorderLog> log) : log_(std::move(log)) {}
+    explicit FakeRecorder(std::shared_ptr<RecorderLog> log)
+        : log_(std::move(log))
+    {
+    }
     std::string_view backendName() const override { return "fake"; }
     PixelSize videoSize() const override { return { 640, 480 }; }
     std::optional<RecordingError> start() override
@@ -71,8 +74,8 @@ protected:
         ASSERT_TRUE(saveFolder.isValid());
         Settings::setInt(SettingsKey::recordingCountdown, 0);
         RecordingController::Backend backend;
-        backend.makeRecorder = [this](const ScreenRecorderRequest& request)
-            -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
+        backend.makeRecorder =
+            [this](const ScreenRecorderRequest& request) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
             requests.push_back(request);
             if (makeError)
                 return Unexpected(*makeError);
@@ -80,8 +83,8 @@ protected:
             std::ofstream(request.file) << "recording";
             return std::unique_ptr<ScreenRecorder>(std::make_unique<FakeRecorder>(recorderLog));
         };
-        backend.registerHotKey = [this](std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler)
-            -> std::optional<std::uint32_t> {
+        backend.registerHotKey = [this](std::int64_t keyCode, std::int64_t modifiers,
+                                     std::function<void()> handler) -> std::optional<std::uint32_t> {
             if (refuseKeys)
                 return std::nullopt;
             keys[nextKey] = { { keyCode, modifiers }, std::move(handler) };
@@ -162,7 +165,7 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     const QString temp = QString::fromStdString(requests[0].file.string());
     EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(RecordingController::tempFolder()).absoluteFilePath());
     EXPECT_TRUE(temp.endsWith(".mp4"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(RecordingController::tempFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(requests[0].target.kind, StreamTarget::Kind::display);
@@ -187,7 +190,8 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
 
     EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "pause", "resume", "stop" }));
     const std::vector<std::string> head(events.begin(), events.begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string> { "recording", "tick 0:00", "paused", "tick 0:07", "resumed", "tick 0:07" }));
+    EXPECT_EQ(
+        head, (std::vector<std::string> { "recording", "tick 0:00", "paused", "tick 0:07", "resumed", "tick 0:07" }));
     EXPECT_EQ(events.back(), "stopped");
     EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
     EXPECT_FALSE(QFileInfo::exists(temp));
@@ -218,7 +222,8 @@ TEST_F(RecordingControllerTest, CountdownShowsEachNumberAndEscCancelsWithNothing
     controller->start(screenTarget());
     EXPECT_EQ(requests.size(), 1u);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, 2000));
     ASSERT_TRUE(press(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 2000));
     EXPECT_FALSE(controller->isRecording());
@@ -309,8 +314,9 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     ASSERT_TRUE(controller->isRecording());
     recorderLog->stopError = RecordingError::writeFailed("No space left on device");
     // From the recorder's own thread, as the real one reports it.
-    std::thread([report = recorderLog->unexpectedStop] { report(RecordingError::writeFailed("No space left on device")); })
-        .join();
+    std::thread([report = recorderLog->unexpectedStop] {
+        report(RecordingError::writeFailed("No space left on device"));
+    }).join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 2000));
     ASSERT_TRUE(waitForSave());
     EXPECT_EQ(events.back(), "stopped");
@@ -354,7 +360,7 @@ TEST(RecordingFiles, TheTemporaryFolderIsPrivateAndNeverALink)
     ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(folder));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(folder)); // made private again
-    struct stat info {};
+    struct stat info { };
     ::stat(QFile::encodeName(folder).constData(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 

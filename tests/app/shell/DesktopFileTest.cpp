@@ -24,9 +24,9 @@ Installed install(const test::TempDir& data, const std::string& executable)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", QString::fromStdString(data.path().string()));
     process.setProcessEnvironment(environment);
-    process.start("bash", {ZORV_SOURCE_DIR "/scripts/install-desktop.sh", QString::fromStdString(executable)});
+    process.start("bash", { ZORV_SOURCE_DIR "/scripts/install-desktop.sh", QString::fromStdString(executable) });
     process.waitForFinished(60000);
-    return {process.exitCode(), test::readFile(data / "applications/zorvik.desktop")};
+    return { process.exitCode(), test::readFile(data / "applications/zorvik.desktop") };
 }
 
 std::string line(const std::string& text, const std::string& key)
@@ -48,7 +48,7 @@ TEST(DesktopFile, DeclaresZorvikItsIconAndFileTypes)
     EXPECT_EQ(line(result.desktop, "Icon"), "zorvik");
     EXPECT_EQ(line(result.desktop, "Exec"), "\"/opt/zorvik/bin/zorvik\" %F");
     const std::string types = line(result.desktop, "MimeType");
-    for (const char* type : {"image/png;", "image/jpeg;", "image/heic;", "application/x-zorv;"}) {
+    for (const char* type : { "image/png;", "image/jpeg;", "image/heic;", "application/x-zorv;" }) {
         SCOPED_TRACE(type);
         EXPECT_NE(types.find(type), std::string::npos);
     }
@@ -69,12 +69,12 @@ TEST(DesktopFile, QuotesAwkwardExecutablePaths)
         std::string path;
         std::string exec;
     };
-    const std::vector<Case> cases{
-        {"space", "/opt/my apps/zorvik", R"("/opt/my apps/zorvik" %F)"},
-        {"double_quote", R"(/opt/a"b/zorvik)", R"("/opt/a\\"b/zorvik" %F)"},
-        {"dollar_and_backtick", "/opt/$x`y/zorvik", R"("/opt/\\$x\\`y/zorvik" %F)"},
-        {"backslash", R"(/opt/a\b/zorvik)", R"("/opt/a\\\\b/zorvik" %F)"},
-        {"percent", "/opt/100%/zorvik", R"("/opt/100%%/zorvik" %F)"},
+    const std::vector<Case> cases {
+        { "space", "/opt/my apps/zorvik", R"("/opt/my apps/zorvik" %F)" },
+        { "double_quote", R"(/opt/a"b/zorvik)", R"("/opt/a\\"b/zorvik" %F)" },
+        { "dollar_and_backtick", "/opt/$x`y/zorvik", R"("/opt/\\$x\\`y/zorvik" %F)" },
+        { "backslash", R"(/opt/a\b/zorvik)", R"("/opt/a\\\\b/zorvik" %F)" },
+        { "percent", "/opt/100%/zorvik", R"("/opt/100%%/zorvik" %F)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,9 +28,8 @@ protected:
     // A handler per action that notes the action's raw value.
     std::function<HotKeyCenter::Handler(HotkeyAction)> recorder()
     {
-        return [this](HotkeyAction action) {
-            return [this, action] { ran_.push_back(std::string(rawValue(action))); };
-        };
+        return
+            [this](HotkeyAction action) { return [this, action] { ran_.push_back(std::string(rawValue(action))); }; };
     }
 
     test::TempDir folder_;
@@ -63,15 +62,15 @@ TEST_F(HotKeys, ARefusedGrabGivesNoIdAndUsesOneUp)
         int status;
     };
     const Case cases[] = {
-        {"held_by_another_program", 10},
-        {"no_such_key", GlobalHotKeys::noSuchKey},
-        {"no_x11", GlobalHotKeys::unavailable},
+        { "held_by_another_program", 10 },
+        { "no_such_key", GlobalHotKeys::noSuchKey },
+        { "no_x11", GlobalHotKeys::unavailable },
     };
     std::uint32_t expectedNext = 1;
     std::int64_t otherKey = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        keys_->refusals = {{{19, 0x300}, c.status}};
+        keys_->refusals = { { { 19, 0x300 }, c.status } };
         bool ran = false;
         EXPECT_EQ(center_->registerHotKey(19, 0x300, [&] { ran = true; }), std::nullopt);
         EXPECT_FALSE(keys_->press(19, 0x300));
@@ -100,7 +99,7 @@ TEST_F(HotKeys, APressWhoseHandlerWasRemovedMeanwhileDoesNothing)
     center_->unregisterHotKey(*id);
     runQueued();
     EXPECT_EQ(runs, 0);
-    EXPECT_EQ(keys_->ungrabbed, std::vector<std::uint32_t>{*id});
+    EXPECT_EQ(keys_->ungrabbed, std::vector<std::uint32_t> { *id });
     EXPECT_FALSE(center_->isRegistered(*id));
 
     center_->unregisterHotKey(*id);
@@ -138,14 +137,15 @@ TEST_F(HotKeys, ApplyingShortcutsRegistersEachActionThatHasOne)
     center_->applyShortcuts(ids, recorder());
     ASSERT_EQ(ids.size(), 6u);
     using C = test::FakeGlobalHotKeys::Combination;
-    const std::vector<C> expected = {{18, 0x300}, {19, 0x300}, {31, 0x1900}, {14, 0x300}, {18, 0xB00}, {19, 0xB00}};
+    const std::vector<C> expected
+        = { { 18, 0x300 }, { 19, 0x300 }, { 31, 0x1900 }, { 14, 0x300 }, { 18, 0xB00 }, { 19, 0xB00 } };
     for (std::size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(keys_->grabs.at(ids[i]), expected[i]);
 
     keys_->press(31, 0x1900);
     keys_->press(19, 0xB00);
     runQueued();
-    EXPECT_EQ(ran_, (std::vector<std::string>{"recognizeText", "recordArea"}));
+    EXPECT_EQ(ran_, (std::vector<std::string> { "recognizeText", "recordArea" }));
 }
 
 TEST_F(HotKeys, ReapplyingReplacesEveryRegistrationWithNewerIds)
@@ -154,7 +154,7 @@ TEST_F(HotKeys, ReapplyingReplacesEveryRegistrationWithNewerIds)
     center_->applyShortcuts(ids, recorder());
     const std::vector<std::uint32_t> first = ids;
 
-    Settings::setShortcut(Shortcut{4, 0x1100, "H"}, HotkeyAction::history);
+    Settings::setShortcut(Shortcut { 4, 0x1100, "H" }, HotkeyAction::history);
     Settings::setShortcut(std::nullopt, HotkeyAction::area);
     Settings::setString("shortcut.fullscreen", "not a shortcut");
     Settings::setString("shortcut.reopenLast", R"({"keyCode":14,"modifiers":768})");
@@ -172,12 +172,12 @@ TEST_F(HotKeys, ReapplyingReplacesEveryRegistrationWithNewerIds)
     EXPECT_FALSE(keys_->press(18, 0x300));
     keys_->press(4, 0x1100);
     runQueued();
-    EXPECT_EQ(ran_, std::vector<std::string>{"history"});
+    EXPECT_EQ(ran_, std::vector<std::string> { "history" });
 }
 
 TEST_F(HotKeys, ARefusedShortcutLeavesTheOthersRegistered)
 {
-    keys_->refusals = {{{19, 0x300}, 10}};
+    keys_->refusals = { { { 19, 0x300 }, 10 } };
     std::vector<std::uint32_t> ids;
     center_->applyShortcuts(ids, recorder());
     EXPECT_EQ(ids.size(), 5u);

@@ -1,14 +1,14 @@
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
-#include "ZorvApp/base/Log.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
-#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/shell/StatusItem.h"
-#include "ZorvApp/kit/Toast.h"
 
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
@@ -39,13 +39,13 @@ TEST(CommandLine, FindsTheAgentFlagAnywhere)
         std::vector<const char*> argv;
         bool expected;
     };
-    const std::vector<Case> cases{
-        {"alone", {"zorvik", "--mcp"}, true},
-        {"after_other_arguments", {"zorvik", "a.png", "-x", "--mcp"}, true},
-        {"program_name_is_not_an_argument", {"--mcp"}, false},
-        {"no_arguments", {"zorvik"}, false},
-        {"prefix_is_not_the_flag", {"zorvik", "--mcpx"}, false},
-        {"single_dash", {"zorvik", "-mcp"}, false},
+    const std::vector<Case> cases {
+        { "alone", { "zorvik", "--mcp" }, true },
+        { "after_other_arguments", { "zorvik", "a.png", "-x", "--mcp" }, true },
+        { "program_name_is_not_an_argument", { "--mcp" }, false },
+        { "no_arguments", { "zorvik" }, false },
+        { "prefix_is_not_the_flag", { "zorvik", "--mcpx" }, false },
+        { "single_dash", { "zorvik", "-mcp" }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,29 +62,28 @@ TEST(CommandLine, AnswersHelpVersionAndUnknownOptionsButLetsQtOptionsPass)
         R expected;
         QString option;
     };
-    const std::vector<Case> cases{
-        {"nothing", {"zorvik"}, R::run, {}},
-        {"files", {"zorvik", "a.png", "b.zorv"}, R::run, {}},
-        {"long_help", {"zorvik", "--help"}, R::help, {}},
-        {"short_help", {"zorvik", "-h"}, R::help, {}},
-        {"version", {"zorvik", "--version"}, R::version, {}},
-        {"help_after_a_file", {"zorvik", "a.png", "--help"}, R::help, {}},
-        {"unknown_long", {"zorvik", "--bogus"}, R::unknownOption, "--bogus"},
-        {"unknown_short", {"zorvik", "-x"}, R::unknownOption, "-x"},
-        {"first_decides", {"zorvik", "--bogus", "--help"}, R::unknownOption, "--bogus"},
-        {"qt_platform_and_its_value", {"zorvik", "-platform", "offscreen", "a.png"}, R::run, {}},
-        {"qt_option_value_looks_like_help", {"zorvik", "-style", "--help"}, R::run, {}},
-        {"qt_double_dash_with_equals", {"zorvik", "--platform=xcb", "-display", ":3"}, R::run, {}},
-        {"qt_flags", {"zorvik", "-reverse", "-nograb", "-sync"}, R::run, {}},
-        {"qt_flag_does_not_take_a_value", {"zorvik", "-reverse=1"}, R::unknownOption, "-reverse=1"},
-        {"agent_flag", {"zorvik", "--mcp"}, R::run, {}},
-        {"after_double_dash_all_files", {"zorvik", "--", "--help", "-x"}, R::run, {}},
-        {"lone_dash", {"zorvik", "-"}, R::run, {}},
+    const std::vector<Case> cases {
+        { "nothing", { "zorvik" }, R::run, {} },
+        { "files", { "zorvik", "a.png", "b.zorv" }, R::run, {} },
+        { "long_help", { "zorvik", "--help" }, R::help, {} },
+        { "short_help", { "zorvik", "-h" }, R::help, {} },
+        { "version", { "zorvik", "--version" }, R::version, {} },
+        { "help_after_a_file", { "zorvik", "a.png", "--help" }, R::help, {} },
+        { "unknown_long", { "zorvik", "--bogus" }, R::unknownOption, "--bogus" },
+        { "unknown_short", { "zorvik", "-x" }, R::unknownOption, "-x" },
+        { "first_decides", { "zorvik", "--bogus", "--help" }, R::unknownOption, "--bogus" },
+        { "qt_platform_and_its_value", { "zorvik", "-platform", "offscreen", "a.png" }, R::run, {} },
+        { "qt_option_value_looks_like_help", { "zorvik", "-style", "--help" }, R::run, {} },
+        { "qt_double_dash_with_equals", { "zorvik", "--platform=xcb", "-display", ":3" }, R::run, {} },
+        { "qt_flags", { "zorvik", "-reverse", "-nograb", "-sync" }, R::run, {} },
+        { "qt_flag_does_not_take_a_value", { "zorvik", "-reverse=1" }, R::unknownOption, "-reverse=1" },
+        { "agent_flag", { "zorvik", "--mcp" }, R::run, {} },
+        { "after_double_dash_all_files", { "zorvik", "--", "--help", "-x" }, R::run, {} },
+        { "lone_dash", { "zorvik", "-" }, R::run, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandLine::Inspection inspection =
-            CommandLine::inspect(static_cast<int>(c.argv.size()), c.argv.data());
+        const CommandLine::Inspection inspection = CommandLine::inspect(static_cast<int>(c.argv.size()), c.argv.data());
         EXPECT_EQ(inspection.request, c.expected);
         EXPECT_EQ(inspection.option, c.option);
     }
@@ -103,16 +102,16 @@ TEST(CommandLine, TurnsFileArgumentsIntoAbsolutePaths)
         QStringList files;
         QStringList rejected;
     };
-    const std::vector<Case> cases{
-        {"relative_to_the_caller", {"zorvik", "shot.png"}, {"/home/u/work/shot.png"}, {}},
-        {"absolute_kept", {"zorvik", "/tmp/a b.zorv"}, {"/tmp/a b.zorv"}, {}},
-        {"dot_segments_cleaned", {"zorvik", "../x/./y.png"}, {"/home/u/x/y.png"}, {}},
-        {"file_url", {"zorvik", "file:///tmp/with%20space.png"}, {"/tmp/with space.png"}, {}},
-        {"options_skipped", {"zorvik", "--verbose", "a.png"}, {"/home/u/work/a.png"}, {}},
-        {"after_double_dash_even_dashed_names", {"zorvik", "--", "-odd.png"}, {"/home/u/work/-odd.png"}, {}},
-        {"remote_url_refused", {"zorvik", "https://example.com/a.png"}, {}, {"https://example.com/a.png"}},
-        {"colon_in_a_plain_name", {"zorvik", "a:b.png"}, {"/home/u/work/a:b.png"}, {}},
-        {"none", {"zorvik"}, {}, {}},
+    const std::vector<Case> cases {
+        { "relative_to_the_caller", { "zorvik", "shot.png" }, { "/home/u/work/shot.png" }, {} },
+        { "absolute_kept", { "zorvik", "/tmp/a b.zorv" }, { "/tmp/a b.zorv" }, {} },
+        { "dot_segments_cleaned", { "zorvik", "../x/./y.png" }, { "/home/u/x/y.png" }, {} },
+        { "file_url", { "zorvik", "file:///tmp/with%20space.png" }, { "/tmp/with space.png" }, {} },
+        { "options_skipped", { "zorvik", "--verbose", "a.png" }, { "/home/u/work/a.png" }, {} },
+        { "after_double_dash_even_dashed_names", { "zorvik", "--", "-odd.png" }, { "/home/u/work/-odd.png" }, {} },
+        { "remote_url_refused", { "zorvik", "https://example.com/a.png" }, {}, { "https://example.com/a.png" } },
+        { "colon_in_a_plain_name", { "zorvik", "a:b.png" }, { "/home/u/work/a:b.png" }, {} },
+        { "none", { "zorvik" }, {}, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,15 +131,15 @@ TEST(ReopenRule, OpensTheRecordingOnlyWhenStrictlyNewer)
         std::optional<Date> recording;
         ReopenRule::Choice expected;
     };
-    const std::vector<Case> cases{
-        {"nothing_at_all", std::nullopt, false, std::nullopt, ReopenRule::Choice::nothing},
-        {"only_a_capture", t, false, std::nullopt, ReopenRule::Choice::capture},
-        {"only_a_readable_recording", std::nullopt, true, t, ReopenRule::Choice::recording},
-        {"only_an_unreadable_recording", std::nullopt, true, std::nullopt, ReopenRule::Choice::nothing},
-        {"equal_dates_open_the_capture", t, true, t, ReopenRule::Choice::capture},
-        {"newer_recording", t, true, t + 1s, ReopenRule::Choice::recording},
-        {"older_recording", t, true, t - 1s, ReopenRule::Choice::capture},
-        {"capture_and_unreadable_recording", t, true, std::nullopt, ReopenRule::Choice::capture},
+    const std::vector<Case> cases {
+        { "nothing_at_all", std::nullopt, false, std::nullopt, ReopenRule::Choice::nothing },
+        { "only_a_capture", t, false, std::nullopt, ReopenRule::Choice::capture },
+        { "only_a_readable_recording", std::nullopt, true, t, ReopenRule::Choice::recording },
+        { "only_an_unreadable_recording", std::nullopt, true, std::nullopt, ReopenRule::Choice::nothing },
+        { "equal_dates_open_the_capture", t, true, t, ReopenRule::Choice::capture },
+        { "newer_recording", t, true, t + 1s, ReopenRule::Choice::recording },
+        { "older_recording", t, true, t - 1s, ReopenRule::Choice::capture },
+        { "capture_and_unreadable_recording", t, true, std::nullopt, ReopenRule::Choice::capture },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,14 +155,14 @@ TEST(ReopenRule, ReadsTheRecordingDateFromItsInfoFile)
         std::optional<std::string> contents;
         std::optional<std::string> expected;
     };
-    const std::vector<Case> cases{
-        {"valid", R"({"created":"2026-12-14T17:16:30Z","fps":30})", "2026-12-14T17:16:30Z"},
-        {"missing_file", std::nullopt, std::nullopt},
-        {"not_json", "{created", std::nullopt},
-        {"no_created_key", R"({"fps":30})", std::nullopt},
-        {"created_of_wrong_type", R"({"created":12})", std::nullopt},
-        {"created_not_a_date", R"({"created":"yesterday"})", std::nullopt},
-        {"not_an_object", R"(["2026-12-14T17:16:30Z"])", std::nullopt},
+    const std::vector<Case> cases {
+        { "valid", R"({"created":"2026-12-14T17:16:30Z","fps":30})", "2026-12-14T17:16:30Z" },
+        { "missing_file", std::nullopt, std::nullopt },
+        { "not_json", "{created", std::nullopt },
+        { "no_created_key", R"({"fps":30})", std::nullopt },
+        { "created_of_wrong_type", R"({"created":12})", std::nullopt },
+        { "created_not_a_date", R"({"created":"yesterday"})", std::nullopt },
+        { "not_an_object", R"(["2026-12-14T17:16:30Z"])", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +189,7 @@ protected:
     }
     static void makeTempContents()
     {
-        for (const QString& tempFolder : {QuickAccessController::tempFolder(), RecordingController::tempFolder()}) {
+        for (const QString& tempFolder : { QuickAccessController::tempFolder(), RecordingController::tempFolder() }) {
             QDir().mkpath(tempFolder + "/inner");
             QFile file(tempFolder + "/inner/left.png");
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -198,8 +197,7 @@ protected:
     }
     static bool tempFoldersGone()
     {
-        return !QDir(QuickAccessController::tempFolder()).exists()
-            && !QDir(RecordingController::tempFolder()).exists();
+        return !QDir(QuickAccessController::tempFolder()).exists() && !QDir(RecordingController::tempFolder()).exists();
     }
     test::TempDir folder;
     LogCapture log;
@@ -212,9 +210,9 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
 
-    EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut{19, 0x300, "2"})); // defaults registered first
+    EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut { 19, 0x300, "2" })); // defaults registered first
     // History pruning runs first and quietly; the steps not built yet say so in order.
-    const QStringList expectedStart{
+    const QStringList expectedStart {
         "Zorvik: recording pruning is not available yet",
     };
     ASSERT_GE(log.lines.size(), expectedStart.size());
@@ -309,10 +307,10 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     project.close();
 
     AppDelegate delegate;
-    delegate.openFiles({image, newer});
+    delegate.openFiles({ image, newer });
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: the editor is not available yet"});
+    EXPECT_EQ(log.lines, QStringList { "Zorvik: the editor is not available yet" });
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "That project was made by a newer version of Zorvik");
 }

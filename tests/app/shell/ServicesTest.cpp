@@ -13,9 +13,9 @@ TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
 {
     QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
-    const Capture clean{image, 2, std::string("ID")};
+    const Capture clean { image, 2, std::string("ID") };
     Presentation presentation;
-    presentation.backdrop = Presentation::Backdrop::solid(RGBA{0, 0, 1, 1});
+    presentation.backdrop = Presentation::Backdrop::solid(RGBA { 0, 0, 1, 1 });
     presentation.padding = 10;
     presentation.shadow = 0;
     {
@@ -24,7 +24,7 @@ TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
         ASSERT_TRUE(presented);
         const auto layout = PresentationLayout::compute(120, 80, 2, presentation);
         EXPECT_EQ(presented->image.size(),
-                  QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
+            QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
         EXPECT_EQ(presented->historyID, clean.historyID);
         EXPECT_EQ(presented->image.pixel(2, 2), QColor(Qt::blue).rgba());
         EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());

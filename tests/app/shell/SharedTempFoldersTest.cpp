@@ -25,7 +25,8 @@ struct Cleanup {
 
 const Cleanup kCleanups[] = {
     { "recordings", [] { return RecordingController::tempFolder(); }, [] { RecordingController::removeTempFiles(); } },
-    { "drag_folder", [] { return QuickAccessController::tempFolder(); }, [] { QuickAccessController::removeTempFiles(); } },
+    { "drag_folder", [] { return QuickAccessController::tempFolder(); },
+        [] { QuickAccessController::removeTempFiles(); } },
 };
 
 TEST(SharedTempFolders, CleanUpNeverEmptiesWhatALinkInTheirPlacePointsTo)

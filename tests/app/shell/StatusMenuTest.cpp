@@ -1,15 +1,15 @@
-#include "ZorvApp/recording/RecordingController.h"
-#include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/shell/AppDelegate.h"
-#include "ZorvApp/preferences/HelpWindowController.h"
-#include "ZorvApp/preferences/PreferencesWindowController.h"
-#include "ZorvApp/history/HistoryWindowController.h"
-#include "ZorvApp/history/HistoryStore.h"
-#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
-#include "ZorvApp/shell/StatusItem.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/preferences/HelpWindowController.h"
+#include "ZorvApp/preferences/PreferencesWindowController.h"
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/shell/StatusItem.h"
 
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
@@ -89,8 +89,8 @@ protected:
             return QString();
         };
         // Recording starts reach the controller and stop there, at once and in the log.
-        RecordingController::shared().backend().makeRecorder = [](const ScreenRecorderRequest&)
-            -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
+        RecordingController::shared().backend().makeRecorder
+            = [](const ScreenRecorderRequest&) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
             return Unexpected(RecordingError::captureFailed("no recorder here"));
         };
     }
@@ -127,21 +127,21 @@ protected:
 TEST_F(StatusMenu, HasEveryItemInOrderWithItsSymbol)
 {
     EXPECT_EQ(describe(delegate.statusMenu()).toStdString(),
-              "Open Editor [pencil.and.outline], -, Capture Area [viewfinder], Capture Screen [display], "
-              "Capture Window [macwindow], Scrolling Capture [chevron.down.2], "
-              "Record [record.circle] (Screen [display], Area [rectangle.dashed], Window [macwindow], -, "
-              "Show Webcam [person.crop.circle]), "
-              "More [ellipsis.circle] (Recognize Text [text.viewfinder], Pick Color [eyedropper], "
-              "Repeat Area Capture [arrow.counterclockwise], Delayed Screenshot [timer] (In 3 Seconds, In 5 Seconds, "
-              "In 10 Seconds), Pins [pin] (Pin Last Capture, Make Pins Clickable Again, Close All Pins), -, "
-              "Open File… [folder], Open From Clipboard [doc.on.clipboard], Open Screenshots Folder "
-              "[folder.badge.gearshape], -, Permissions… [lock.shield], Help [questionmark.circle]), -, "
-              "History… [square.grid.2x2], -, Preferences…, Quit Zorvik");
+        "Open Editor [pencil.and.outline], -, Capture Area [viewfinder], Capture Screen [display], "
+        "Capture Window [macwindow], Scrolling Capture [chevron.down.2], "
+        "Record [record.circle] (Screen [display], Area [rectangle.dashed], Window [macwindow], -, "
+        "Show Webcam [person.crop.circle]), "
+        "More [ellipsis.circle] (Recognize Text [text.viewfinder], Pick Color [eyedropper], "
+        "Repeat Area Capture [arrow.counterclockwise], Delayed Screenshot [timer] (In 3 Seconds, In 5 Seconds, "
+        "In 10 Seconds), Pins [pin] (Pin Last Capture, Make Pins Clickable Again, Close All Pins), -, "
+        "Open File… [folder], Open From Clipboard [doc.on.clipboard], Open Screenshots Folder "
+        "[folder.badge.gearshape], -, Permissions… [lock.shield], Help [questionmark.circle]), -, "
+        "History… [square.grid.2x2], -, Preferences…, Quit Zorvik");
     EXPECT_EQ(delegate.shortcutItems().size(), 12U);
     EXPECT_EQ(delegate.shortcutItems().count(HotkeyAction::activeWindow), 0U);
     EXPECT_EQ(delegate.shortcutItems().count(HotkeyAction::pauseRecording), 0U);
-    EXPECT_EQ(item(delegate.statusMenu(), {"Preferences…"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(item(delegate.statusMenu(), {"Quit Zorvik"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(item(delegate.statusMenu(), { "Preferences…" })->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(item(delegate.statusMenu(), { "Quit Zorvik" })->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(delegate.statusItem()->symbol(), "camera.viewfinder");
     EXPECT_EQ(delegate.statusItem()->description(), "Zorvik");
     EXPECT_EQ(delegate.statusItem()->menu(), delegate.statusMenu());
@@ -152,19 +152,18 @@ TEST_F(StatusMenu, ShowsTheCurrentShortcutsAndWebcamStateEachTimeItOpens)
     delegate.menuNeedsUpdate();
     const auto& items = delegate.shortcutItems();
     EXPECT_EQ(items.at(HotkeyAction::area)->shortcut(), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_2));
-    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut(),
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_O));
-    EXPECT_EQ(items.at(HotkeyAction::recordScreen)->shortcut(),
-              QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_1));
+    EXPECT_EQ(
+        items.at(HotkeyAction::recognizeText)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_O));
+    EXPECT_EQ(
+        items.at(HotkeyAction::recordScreen)->shortcut(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_1));
     EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty());
     EXPECT_FALSE(delegate.webcamItem()->isChecked());
     // The menu writes the keys as the user's keyboard names them.
     EXPECT_EQ(items.at(HotkeyAction::area)->shortcut().toString(QKeySequence::NativeText), "Super+Shift+2");
-    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut().toString(QKeySequence::NativeText),
-              "Super+Ctrl+Alt+O");
-    EXPECT_EQ(item(delegate.statusMenu(), {"Quit Zorvik"})->shortcut().toString(QKeySequence::NativeText), "Ctrl+Q");
+    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut().toString(QKeySequence::NativeText), "Super+Ctrl+Alt+O");
+    EXPECT_EQ(item(delegate.statusMenu(), { "Quit Zorvik" })->shortcut().toString(QKeySequence::NativeText), "Ctrl+Q");
 
-    Settings::setShortcut(Shortcut{96, Shortcut::command, "F5"}, HotkeyAction::history);
+    Settings::setShortcut(Shortcut { 96, Shortcut::command, "F5" }, HotkeyAction::history);
     Settings::setShortcut(std::nullopt, HotkeyAction::area);
     Settings::setBool(SettingsKey::recordingWebcam, true);
     EXPECT_FALSE(items.at(HotkeyAction::area)->shortcut().isEmpty()); // not until the menu opens
@@ -181,13 +180,14 @@ TEST_F(StatusMenu, KeyEquivalentsMapTheModifierBits)
         std::optional<Shortcut> shortcut;
         QKeySequence expected;
     };
-    const std::vector<Case> cases{
-        {"none", std::nullopt, {}},
-        {"command_is_super", Shortcut{0, Shortcut::command, "a"}, QKeySequence(Qt::META | Qt::Key_A)},
-        {"control_option", Shortcut{0, Shortcut::control | Shortcut::option, "K"}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)},
-        {"no_modifiers", Shortcut{0, 0, "7"}, QKeySequence(Qt::Key_7)},
-        {"long_caption_hidden", Shortcut{0, Shortcut::command, "Space"}, {}},
-        {"empty_caption_hidden", Shortcut{0, Shortcut::command, ""}, {}},
+    const std::vector<Case> cases {
+        { "none", std::nullopt, {} },
+        { "command_is_super", Shortcut { 0, Shortcut::command, "a" }, QKeySequence(Qt::META | Qt::Key_A) },
+        { "control_option", Shortcut { 0, Shortcut::control | Shortcut::option, "K" },
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K) },
+        { "no_modifiers", Shortcut { 0, 0, "7" }, QKeySequence(Qt::Key_7) },
+        { "long_caption_hidden", Shortcut { 0, Shortcut::command, "Space" }, {} },
+        { "empty_caption_hidden", Shortcut { 0, Shortcut::command, "" }, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,23 +201,23 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
         QStringList path;
         QString logged;
     };
-    const std::vector<Case> cases{
-        {{"Open Editor"}, ""}, // an empty history only beeps
-        {{"Capture Area"}, startsCapture},
-        {{"Capture Screen"}, startsCapture},
-        {{"Capture Window"}, startsCapture},
-        {{"Scrolling Capture"}, startsCapture},
-        {{"Record", "Screen"}, startsRecording},
-        {{"Record", "Area"}, startsCapture},
-        {{"Record", "Window"}, startsCapture},
-        {{"More", "Recognize Text"}, startsCapture},
-        {{"More", "Pick Color"}, startsCapture},
-        {{"More", "Repeat Area Capture"}, noPreviousArea},
-        {{"More", "Pins", "Close All Pins"}, ""},
-        {{"More", "Open File…"}, ""},
-        {{"More", "Help"}, ""},
-        {{"History…"}, ""},
-        {{"Preferences…"}, ""},
+    const std::vector<Case> cases {
+        { { "Open Editor" }, "" }, // an empty history only beeps
+        { { "Capture Area" }, startsCapture },
+        { { "Capture Screen" }, startsCapture },
+        { { "Capture Window" }, startsCapture },
+        { { "Scrolling Capture" }, startsCapture },
+        { { "Record", "Screen" }, startsRecording },
+        { { "Record", "Area" }, startsCapture },
+        { { "Record", "Window" }, startsCapture },
+        { { "More", "Recognize Text" }, startsCapture },
+        { { "More", "Pick Color" }, startsCapture },
+        { { "More", "Repeat Area Capture" }, noPreviousArea },
+        { { "More", "Pins", "Close All Pins" }, "" },
+        { { "More", "Open File…" }, "" },
+        { { "More", "Help" }, "" },
+        { { "History…" }, "" },
+        { { "Preferences…" }, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.join(" > ").toStdString());
@@ -234,11 +234,11 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
             continue;
         }
         if (c.logged == startsRecording) {
-            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
+            EXPECT_EQ(log.lines, QStringList { "Zorvik: couldn't start recording: no recorder here" });
             continue;
         }
-        const QStringList expected =
-            c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
+        const QStringList expected
+            = c.logged.isEmpty() ? QStringList() : QStringList { "Zorvik: " + c.logged + " is not available yet" };
         EXPECT_EQ(log.lines, expected);
     }
     // Help and Preferences open their windows.
@@ -253,11 +253,11 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
 
 TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
 {
-    item(delegate.statusMenu(), {"More", "Delayed Screenshot", "In 10 Seconds"})->trigger();
+    item(delegate.statusMenu(), { "More", "Delayed Screenshot", "In 10 Seconds" })->trigger();
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "Screenshot in 10 seconds…");
     EXPECT_FALSE(Toast::panel()->isError());
-    EXPECT_EQ(scheduled, std::vector<int>{10000});
+    EXPECT_EQ(scheduled, std::vector<int> { 10000 });
     expectCaptureStarted();
 
     delegate.delayedScreenshot(0); // a tag below one counts as one second
@@ -268,7 +268,7 @@ TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
 TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
 {
     QApplication::clipboard()->setText("just words");
-    item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
+    item(delegate.statusMenu(), { "More", "Open From Clipboard" })->trigger();
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "No image on the clipboard");
     EXPECT_TRUE(Toast::panel()->isError());
@@ -277,12 +277,12 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QApplication::clipboard()->setImage(image);
-    item(delegate.statusMenu(), {"More", "Open From Clipboard"})->trigger();
+    item(delegate.statusMenu(), { "More", "Open From Clipboard" })->trigger();
     HistoryStore::waitForPendingWrites();
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
     ASSERT_EQ(entries.size(), 1u) << "the clipboard's image is a new history entry";
     EXPECT_EQ(entries.front().meta.pixelWidth, 4);
-    EXPECT_EQ(log.lines, QStringList{"Zorvik: the editor is not available yet"});
+    EXPECT_EQ(log.lines, QStringList { "Zorvik: the editor is not available yet" });
 }
 
 class UrlCatcher : public QObject {
@@ -299,10 +299,10 @@ TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)
     Settings::setString(SettingsKey::saveFolder, target);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
-    item(delegate.statusMenu(), {"More", "Open Screenshots Folder"})->trigger();
+    item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(QDir(target).exists());
-    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(target) });
 }
 
 TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
@@ -314,9 +314,9 @@ TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
         QString notInWorkingFolder;
     };
     const Row rows[] = {
-        {"tilde_in_save_folder", "~/Tilde Shots", "/Tilde Shots", "~"},
-        {"relative_save_folder", "Relative Shots", "/Relative Shots", "Relative Shots"},
-        {"blank_save_folder", "  ", "/Pictures/Screenshots", "  "},
+        { "tilde_in_save_folder", "~/Tilde Shots", "/Tilde Shots", "~" },
+        { "relative_save_folder", "Relative Shots", "/Relative Shots", "Relative Shots" },
+        { "blank_save_folder", "  ", "/Pictures/Screenshots", "  " },
     };
     const QString home = QDir::homePath();
     for (const Row& row : rows) {
@@ -324,9 +324,9 @@ TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
         Settings::setString(SettingsKey::saveFolder, row.setting);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
-        item(delegate.statusMenu(), {"More", "Open Screenshots Folder"})->trigger();
+        item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
         QDesktopServices::unsetUrlHandler("file");
-        EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(home + row.expected)});
+        EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(home + row.expected) });
         EXPECT_TRUE(QDir(home + row.expected).exists());
         EXPECT_FALSE(QDir::current().exists(row.notInWorkingFolder));
     }
@@ -334,7 +334,7 @@ TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
 
 TEST_F(StatusMenu, ShowWebcamOnlyFlipsTheSetting)
 {
-    QAction* webcam = item(delegate.statusMenu(), {"Record", "Show Webcam"});
+    QAction* webcam = item(delegate.statusMenu(), { "Record", "Show Webcam" });
     webcam->trigger();
     EXPECT_TRUE(Settings::boolValue(SettingsKey::recordingWebcam));
     webcam->trigger();
@@ -386,21 +386,14 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
         HotkeyAction action;
         QString logged;
     };
-    const std::vector<Case> cases{
-        {HotkeyAction::fullscreen, startsCapture},
-        {HotkeyAction::area, startsCapture},
-        {HotkeyAction::repeatArea, noPreviousArea},
-        {HotkeyAction::activeWindow, startsCapture},
-        {HotkeyAction::anyWindow, startsCapture},
-        {HotkeyAction::scrollingCapture, startsCapture},
-        {HotkeyAction::recognizeText, startsCapture},
-        {HotkeyAction::reopenLast, ""},
-        {HotkeyAction::pickColor, startsCapture},
-        {HotkeyAction::history, ""},
-        {HotkeyAction::recordScreen, startsRecording},
-        {HotkeyAction::recordArea, startsCapture},
-        {HotkeyAction::recordWindow, startsCapture},
-        {HotkeyAction::pauseRecording, ""}, // nothing to pause
+    const std::vector<Case> cases {
+        { HotkeyAction::fullscreen, startsCapture }, { HotkeyAction::area, startsCapture },
+        { HotkeyAction::repeatArea, noPreviousArea }, { HotkeyAction::activeWindow, startsCapture },
+        { HotkeyAction::anyWindow, startsCapture }, { HotkeyAction::scrollingCapture, startsCapture },
+        { HotkeyAction::recognizeText, startsCapture }, { HotkeyAction::reopenLast, "" },
+        { HotkeyAction::pickColor, startsCapture }, { HotkeyAction::history, "" },
+        { HotkeyAction::recordScreen, startsRecording }, { HotkeyAction::recordArea, startsCapture },
+        { HotkeyAction::recordWindow, startsCapture }, { HotkeyAction::pauseRecording, "" }, // nothing to pause
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
@@ -417,11 +410,11 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
             continue;
         }
         if (c.logged == startsRecording) {
-            EXPECT_EQ(log.lines, QStringList {"Zorvik: couldn't start recording: no recorder here"});
+            EXPECT_EQ(log.lines, QStringList { "Zorvik: couldn't start recording: no recorder here" });
             continue;
         }
-        const QStringList expected =
-            c.logged.isEmpty() ? QStringList() : QStringList{"Zorvik: " + c.logged + " is not available yet"};
+        const QStringList expected
+            = c.logged.isEmpty() ? QStringList() : QStringList { "Zorvik: " + c.logged + " is not available yet" };
         EXPECT_EQ(log.lines, expected);
     }
 }

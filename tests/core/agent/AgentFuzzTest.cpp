@@ -41,9 +41,9 @@ TEST(AgentFuzz, SeedsAreAnsweredRequests)
 
 TEST(AgentFuzz, SeededMutationsNeitherCrashNorBreakTheProtocol)
 {
-    test::JsonFuzz fuzz(20261214, { "jsonrpc", "id", "method", "params", "name", "arguments", "type", "colors",
-                                     "stops", "angle", "center", "mesh", "size", "points", "position", "width",
-                                     "height", "path", "color", "x", "y" });
+    test::JsonFuzz fuzz(20261214,
+        { "jsonrpc", "id", "method", "params", "name", "arguments", "type", "colors", "stops", "angle", "center",
+            "mesh", "size", "points", "position", "width", "height", "path", "color", "x", "y" });
     int failures = 0;
     for (int i = 0; i < 3000 && failures < 5; ++i) {
         const std::string input = fuzz.mutateText(kSeeds[static_cast<std::size_t>(i) % std::size(kSeeds)]);

@@ -37,7 +37,7 @@ public:
         events.push_back("import " + path);
         if (importError)
             throw ServiceError(*importError);
-        return {"IMPORTED", name ? *name : "stem", CustomBackground::Content::image("IMPORTED.png")};
+        return { "IMPORTED", name ? *name : "stem", CustomBackground::Content::image("IMPORTED.png") };
     }
 
     void removeFiles(const CustomBackground& background) override { events.push_back("remove " + background.id); }
@@ -70,7 +70,10 @@ public:
 private:
     class Lock : public EditLock {
     public:
-        explicit Lock(std::vector<std::string>& events) : events_(events) {}
+        explicit Lock(std::vector<std::string>& events)
+            : events_(events)
+        {
+        }
         ~Lock() override { events_.push_back("unlock"); }
 
     private:

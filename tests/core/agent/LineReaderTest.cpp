@@ -30,22 +30,27 @@ TEST(LineReader, SplitsInputAsTheHostReadsIt)
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"nothing", {}, {}},
-        {"one_line", {"a\n"}, {"a"}},
-        {"last_line_without_feed", {"a\nb"}, {"a", "b"}},
-        {"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
-        {"cr_split_from_its_feed", {"a\r", "\nb\n"}, {"a", "b"}},
-        {"lone_cr_stays", {"a\rb\n"}, {"a\rb"}},
-        {"trailing_cr_at_end_of_input_stays", {"a\r"}, {"a\r"}},
-        {"blank_lines_are_lines", {"\n\n\r\n"}, {"", "", ""}},
-        {"line_split_over_chunks", {"{\"id\"", ":1,", "\"method\":\"ping\"}\n"}, {"{\"id\":1,\"method\":\"ping\"}"}},
-        {"many_lines_in_one_chunk", {"1\n2\n3\n4"}, {"1", "2", "3", "4"}},
-        {"invalid_byte_becomes_replacement", {"a\xFF" "b\n"}, {"a\xEF\xBF\xBD" "b"}},
-        {"split_utf8_sequence_survives", {"\xC3", "\xA9\n"}, {"\xC3\xA9"}},
-        {"truncated_sequence_at_end", {"x\xE2\x82"}, {"x\xEF\xBF\xBD\xEF\xBF\xBD"}},
-        {"overlong_encoding_rejected", {"\xC0\xAF\n"}, {"\xEF\xBF\xBD\xEF\xBF\xBD"}},
-        {"surrogate_rejected", {"\xED\xA0\x80\n"}, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},
-        {"nul_byte_kept", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}},
+        { "nothing", {}, {} },
+        { "one_line", { "a\n" }, { "a" } },
+        { "last_line_without_feed", { "a\nb" }, { "a", "b" } },
+        { "crlf", { "a\r\nb\r\n" }, { "a", "b" } },
+        { "cr_split_from_its_feed", { "a\r", "\nb\n" }, { "a", "b" } },
+        { "lone_cr_stays", { "a\rb\n" }, { "a\rb" } },
+        { "trailing_cr_at_end_of_input_stays", { "a\r" }, { "a\r" } },
+        { "blank_lines_are_lines", { "\n\n\r\n" }, { "", "", "" } },
+        { "line_split_over_chunks", { "{\"id\"", ":1,", "\"method\":\"ping\"}\n" },
+            { "{\"id\":1,\"method\":\"ping\"}" } },
+        { "many_lines_in_one_chunk", { "1\n2\n3\n4" }, { "1", "2", "3", "4" } },
+        { "invalid_byte_becomes_replacement",
+            { "a\xFF"
+              "b\n" },
+            { "a\xEF\xBF\xBD"
+              "b" } },
+        { "split_utf8_sequence_survives", { "\xC3", "\xA9\n" }, { "\xC3\xA9" } },
+        { "truncated_sequence_at_end", { "x\xE2\x82" }, { "x\xEF\xBF\xBD\xEF\xBF\xBD" } },
+        { "overlong_encoding_rejected", { "\xC0\xAF\n" }, { "\xEF\xBF\xBD\xEF\xBF\xBD" } },
+        { "surrogate_rejected", { "\xED\xA0\x80\n" }, { "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" } },
+        { "nul_byte_kept", { std::string("a\0b\n", 4) }, { std::string("a\0b", 3) } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,15 +79,15 @@ TEST(LineReader, AnOverlongLineIsDroppedAsItComesAndReportedOnce)
         std::vector<std::string> chunks;
         std::vector<std::string> lines;
     };
-    std::vector<std::string> manyChunks = {"before\n"};
+    std::vector<std::string> manyChunks = { "before\n" };
     for (std::size_t sent = 0; sent <= LineReader::kMaxLineBytes; sent += chunk.size())
         manyChunks.push_back(chunk);
     manyChunks.push_back("\nafter\n");
     const std::vector<Case> cases = {
-        {"exactly_the_limit_is_a_line", {limit + "\n"}, {limit}},
-        {"one_more_is_overlong", {limit + "z\nnext\n"}, {"(overlong)", "next"}},
-        {"over_many_chunks", manyChunks, {"before", "(overlong)", "after"}},
-        {"overlong_last_line_without_feed", {"a\n", limit, "z"}, {"a", "(overlong)"}},
+        { "exactly_the_limit_is_a_line", { limit + "\n" }, { limit } },
+        { "one_more_is_overlong", { limit + "z\nnext\n" }, { "(overlong)", "next" } },
+        { "over_many_chunks", manyChunks, { "before", "(overlong)", "after" } },
+        { "overlong_last_line_without_feed", { "a\n", limit, "z" }, { "a", "(overlong)" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

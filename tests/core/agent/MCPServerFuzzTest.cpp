@@ -20,11 +20,11 @@ public:
 // Lines built from pieces of real requests, shuffled and cut, so that most are almost JSON.
 std::string randomLine(std::mt19937& random)
 {
-    static const std::vector<std::string> pieces = {
-        "{", "}", "[", "]", ",", ":", "\"", "\"id\"", "\"method\"", "\"params\"", "\"jsonrpc\"", "\"2.0\"",
-        "\"ping\"", "\"initialize\"", "\"tools/list\"", "\"tools/call\"", "\"name\"", "\"arguments\"",
-        "\"list_backgrounds\"", "\"protocolVersion\"", "\"2024-11-05\"", "1", "-7", "3.25", "1e3", "null", "true",
-        "false", " ", "\t", "\r", "\\", "\\u00e9", "\xC3\xA9", "\xFF", std::string("\0", 1), "/", "\"a/b\""};
+    static const std::vector<std::string> pieces
+        = { "{", "}", "[", "]", ",", ":", "\"", "\"id\"", "\"method\"", "\"params\"", "\"jsonrpc\"", "\"2.0\"",
+              "\"ping\"", "\"initialize\"", "\"tools/list\"", "\"tools/call\"", "\"name\"", "\"arguments\"",
+              "\"list_backgrounds\"", "\"protocolVersion\"", "\"2024-11-05\"", "1", "-7", "3.25", "1e3", "null", "true",
+              "false", " ", "\t", "\r", "\\", "\\u00e9", "\xC3\xA9", "\xFF", std::string("\0", 1), "/", "\"a/b\"" };
     static const std::vector<std::string> templates = {
         R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
         R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
@@ -50,9 +50,15 @@ std::string randomLine(std::mt19937& random)
             std::uniform_int_distribution<int> byte(0, 255), kind(0, 2);
             const std::size_t i = at(random);
             switch (kind(random)) {
-            case 0: line[i] = static_cast<char>(byte(random)); break;
-            case 1: line.erase(i, 1); break;
-            default: line.insert(i, 1, line[i]); break;
+            case 0:
+                line[i] = static_cast<char>(byte(random));
+                break;
+            case 1:
+                line.erase(i, 1);
+                break;
+            default:
+                line.insert(i, 1, line[i]);
+                break;
             }
         }
         break;
@@ -112,15 +118,20 @@ namespace {
 // Random values of every JSON type, a little nested, for tool arguments.
 json::Json randomValue(std::mt19937& random, int depth = 0)
 {
-    static const std::vector<std::string> texts = {"", " ", "#FFF", "#12345", "linear", "RADIAL", "mesh", "A", "Beta",
-                                                   "~/x.png", "/tmp/n.txt", "\xC3\xA9", "conic"};
+    static const std::vector<std::string> texts = { "", " ", "#FFF", "#12345", "linear", "RADIAL", "mesh", "A", "Beta",
+        "~/x.png", "/tmp/n.txt", "\xC3\xA9", "conic" };
     std::uniform_int_distribution<int> kind(0, depth > 2 ? 4 : 6);
     switch (kind(random)) {
-    case 0: return nullptr;
-    case 1: return std::uniform_int_distribution<int>(0, 1)(random) == 1;
-    case 2: return std::uniform_int_distribution<int>(-5, 3000)(random);
-    case 3: return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
-    case 4: return texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)];
+    case 0:
+        return nullptr;
+    case 1:
+        return std::uniform_int_distribution<int>(0, 1)(random) == 1;
+    case 2:
+        return std::uniform_int_distribution<int>(-5, 3000)(random);
+    case 3:
+        return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+    case 4:
+        return texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)];
     case 5: {
         json::Json list = json::Json::array();
         for (int n = std::uniform_int_distribution<int>(0, 17)(random); n > 0; --n)
@@ -128,7 +139,7 @@ json::Json randomValue(std::mt19937& random, int depth = 0)
         return list;
     }
     default: {
-        static const std::vector<std::string> keys = {"x", "y", "color", "position", "size", "colors", "points"};
+        static const std::vector<std::string> keys = { "x", "y", "color", "position", "size", "colors", "points" };
         json::Json object = json::Json::object();
         for (int n = std::uniform_int_distribution<int>(0, 4)(random); n > 0; --n)
             object[keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(random)]]
@@ -140,17 +151,17 @@ json::Json randomValue(std::mt19937& random, int depth = 0)
 
 TEST(MCPServerFuzz, RandomToolArgumentsAlwaysGetAToolResult)
 {
-    static const std::vector<std::string> tools = {"list_backgrounds",  "list_builtin_gradients", "create_gradient",
-                                                   "update_gradient",   "render_preview",         "import_image",
-                                                   "rename_background", "move_background",        "delete_background"};
-    static const std::vector<std::string> members = {"id",   "name",  "type",   "colors", "stops",    "angle",
-                                                     "center", "mesh", "width", "height", "position", "path"};
+    static const std::vector<std::string> tools
+        = { "list_backgrounds", "list_builtin_gradients", "create_gradient", "update_gradient", "render_preview",
+              "import_image", "rename_background", "move_background", "delete_background" };
+    static const std::vector<std::string> members
+        = { "id", "name", "type", "colors", "stops", "angle", "center", "mesh", "width", "height", "position", "path" };
     std::mt19937 random(7);
     test::FakeBackgroundService service;
     GradientFill seed;
-    seed.stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}};
-    service.library = {{{"A", "Alpha", CustomBackground::Content::gradient(seed)},
-                        {"B", "Beta", CustomBackground::Content::image("B.png")}}};
+    seed.stops = { { RGBA { 1, 0, 0, 1 }, 0 }, { RGBA { 0, 0, 1, 1 }, 1 } };
+    service.library = { { { "A", "Alpha", CustomBackground::Content::gradient(seed) },
+        { "B", "Beta", CustomBackground::Content::image("B.png") } } };
     MCPServer server(service, "dev");
     for (int i = 0; i < 5000; ++i) {
         json::Json arguments = json::Json::object();
@@ -158,8 +169,8 @@ TEST(MCPServerFuzz, RandomToolArgumentsAlwaysGetAToolResult)
             arguments[members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]]
                 = randomValue(random);
         const std::string tool = tools[static_cast<std::size_t>(i) % tools.size()];
-        json::Json request = {{"jsonrpc", "2.0"}, {"id", i}, {"method", "tools/call"},
-                              {"params", {{"name", tool}, {"arguments", arguments}}}};
+        json::Json request = { { "jsonrpc", "2.0" }, { "id", i }, { "method", "tools/call" },
+            { "params", { { "name", tool }, { "arguments", arguments } } } };
         SCOPED_TRACE(request.dump());
         const auto reply = server.handle(request.dump());
         ASSERT_TRUE(reply);

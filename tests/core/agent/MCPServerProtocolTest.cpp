@@ -26,41 +26,48 @@ struct ProtocolCase {
 TEST(MCPServerProtocol, RepliesOnlyWhereTheProtocolWantsOne)
 {
     const std::vector<ProtocolCase> cases = {
-        {"empty_line", "", std::nullopt},
-        {"spaces_and_tabs", " \t  \t", std::nullopt},
-        {"array_top_level", "[1,2]", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"number_top_level", "42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"string_top_level", "\"ping\"", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"unterminated_object", "{", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"not_json", "hello there", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"two_objects_on_one_line", R"({"id":1,"method":"ping"}{"id":2,"method":"ping"})",
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"nul_and_garbage_after_the_object", std::string(R"({"id":1,"method":"ping"})") + std::string("\0garbage", 8),
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"nul_right_after_the_object", std::string(R"({"id":1,"method":"ping"})") + std::string(1, '\0'),
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
-        {"initialized_notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
-        {"unknown_notification", R"({"jsonrpc":"2.0","method":"frobnicate","params":{}})", std::nullopt},
-        {"notification_of_known_method", R"({"method":"tools/list"})", std::nullopt},
-        {"no_method_no_id", R"({"jsonrpc":"2.0"})", std::nullopt},
-        {"only_an_id", R"({"id":7})", R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid request"}})"},
-        {"numeric_method", R"({"id":7,"method":3})",
-         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid request"}})"},
-        {"null_id_without_method", R"({"id":null})",
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
-        {"unknown_method", R"({"jsonrpc":"2.0","id":"a","method":"foo"})",
-         R"({"jsonrpc":"2.0","id":"a","error":{"code":-32601,"message":"Method not found: foo"}})"},
-        {"ping_with_null_id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
-        {"ping_ignores_jsonrpc_member", R"({"jsonrpc":"1.0","id":3,"method":"ping"})", R"({"jsonrpc":"2.0","id":3,"result":{}})"},
-        {"method_is_case_sensitive", R"({"id":1,"method":"Ping"})",
-         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found: Ping"}})"},
-        {"tools_call_without_params", R"({"id":1,"method":"tools/call"})",
-         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})"},
-        {"tools_call_numeric_name", R"({"id":1,"method":"tools/call","params":{"name":5}})",
-         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})"},
-        {"tools_call_params_array", R"({"id":1,"method":"tools/call","params":["list_backgrounds"]})",
-         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})"},
-        {"leading_and_trailing_blanks", " \t{\"id\":9,\"method\":\"ping\"}\t ", R"({"jsonrpc":"2.0","id":9,"result":{}})"},
+        { "empty_line", "", std::nullopt },
+        { "spaces_and_tabs", " \t  \t", std::nullopt },
+        { "array_top_level", "[1,2]",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "number_top_level", "42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "string_top_level", "\"ping\"",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "unterminated_object", "{",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "not_json", "hello there", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "two_objects_on_one_line", R"({"id":1,"method":"ping"}{"id":2,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "nul_and_garbage_after_the_object", std::string(R"({"id":1,"method":"ping"})") + std::string("\0garbage", 8),
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "nul_right_after_the_object", std::string(R"({"id":1,"method":"ping"})") + std::string(1, '\0'),
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})" },
+        { "initialized_notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt },
+        { "unknown_notification", R"({"jsonrpc":"2.0","method":"frobnicate","params":{}})", std::nullopt },
+        { "notification_of_known_method", R"({"method":"tools/list"})", std::nullopt },
+        { "no_method_no_id", R"({"jsonrpc":"2.0"})", std::nullopt },
+        { "only_an_id", R"({"id":7})",
+            R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid request"}})" },
+        { "numeric_method", R"({"id":7,"method":3})",
+            R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid request"}})" },
+        { "null_id_without_method", R"({"id":null})",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})" },
+        { "unknown_method", R"({"jsonrpc":"2.0","id":"a","method":"foo"})",
+            R"({"jsonrpc":"2.0","id":"a","error":{"code":-32601,"message":"Method not found: foo"}})" },
+        { "ping_with_null_id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":null,"result":{}})" },
+        { "ping_ignores_jsonrpc_member", R"({"jsonrpc":"1.0","id":3,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":3,"result":{}})" },
+        { "method_is_case_sensitive", R"({"id":1,"method":"Ping"})",
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found: Ping"}})" },
+        { "tools_call_without_params", R"({"id":1,"method":"tools/call"})",
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})" },
+        { "tools_call_numeric_name", R"({"id":1,"method":"tools/call","params":{"name":5}})",
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})" },
+        { "tools_call_params_array", R"({"id":1,"method":"tools/call","params":["list_backgrounds"]})",
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"tools/call needs a tool name"}})" },
+        { "leading_and_trailing_blanks", " \t{\"id\":9,\"method\":\"ping\"}\t ",
+            R"({"jsonrpc":"2.0","id":9,"result":{}})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,12 +86,22 @@ TEST(MCPServerProtocol, RepliesOnlyWhereTheProtocolWantsOne)
 TEST(MCPServerProtocol, EchoesTheIdWithItsJsonTypeKept)
 {
     const std::vector<std::pair<std::string, std::string>> ids = {
-        {"integer", "7"},         {"negative", "-12"},      {"zero", "0"},
-        {"large_integer", "9007199254740993"}, {"unsigned_max", "18446744073709551615"},
-        {"decimal", "1.5"},       {"exponent", "2.5e-3"},   {"text", "\"req-1\""},
-        {"empty_text", "\"\""},   {"unicode_text", "\"\u00E9\u2603\""}, {"slash_text", "\"a/b\""},
-        {"null", "null"},         {"true", "true"},         {"false", "false"},
-        {"array", "[1,\"x\",null]"}, {"object", "{\"k\":[1,2]}"},
+        { "integer", "7" },
+        { "negative", "-12" },
+        { "zero", "0" },
+        { "large_integer", "9007199254740993" },
+        { "unsigned_max", "18446744073709551615" },
+        { "decimal", "1.5" },
+        { "exponent", "2.5e-3" },
+        { "text", "\"req-1\"" },
+        { "empty_text", "\"\"" },
+        { "unicode_text", "\"\u00E9\u2603\"" },
+        { "slash_text", "\"a/b\"" },
+        { "null", "null" },
+        { "true", "true" },
+        { "false", "false" },
+        { "array", "[1,\"x\",null]" },
+        { "object", "{\"k\":[1,2]}" },
     };
     for (const auto& [name, id] : ids) {
         SCOPED_TRACE(name);
@@ -106,13 +123,13 @@ TEST(MCPServerProtocol, InitializeNegotiatesTheProtocolVersion)
         std::string expected;
     };
     const std::vector<VersionCase> cases = {
-        {"newest", R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
-        {"middle", R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
-        {"oldest", R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
-        {"unsupported_date", R"({"protocolVersion":"2030-01-01"})", "2025-06-18"},
-        {"numeric_version", R"({"protocolVersion":20241105})", "2025-06-18"},
-        {"params_array", R"(["2024-11-05"])", "2025-06-18"},
-        {"no_params", "", "2025-06-18"},
+        { "newest", R"({"protocolVersion":"2025-06-18"})", "2025-06-18" },
+        { "middle", R"({"protocolVersion":"2025-03-26"})", "2025-03-26" },
+        { "oldest", R"({"protocolVersion":"2024-11-05"})", "2024-11-05" },
+        { "unsupported_date", R"({"protocolVersion":"2030-01-01"})", "2025-06-18" },
+        { "numeric_version", R"({"protocolVersion":20241105})", "2025-06-18" },
+        { "params_array", R"(["2024-11-05"])", "2025-06-18" },
+        { "no_params", "", "2025-06-18" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +146,7 @@ TEST(MCPServerProtocol, InitializeNegotiatesTheProtocolVersion)
         EXPECT_EQ(result.at("protocolVersion"), c.expected);
         EXPECT_EQ(result.at("capabilities"), Json::parse(R"({"tools":{}})"));
         EXPECT_EQ(result.at("serverInfo"),
-                  Json::parse(R"({"name":"zorvik","title":"Zorvik backgrounds","version":"1.2.3"})"));
+            Json::parse(R"({"name":"zorvik","title":"Zorvik backgrounds","version":"1.2.3"})"));
         EXPECT_EQ(result.at("instructions"), MCPServer::kInstructions);
     }
 }
@@ -148,15 +165,16 @@ TEST(MCPServerProtocol, RepliesAreCompactWithPlainSlashes)
     MCPServer server(service, "dev");
     const auto reply = server.handle(R"({"id":"a/b","method":"no/such/method"})");
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, R"({"jsonrpc":"2.0","id":"a/b","error":{"code":-32601,"message":"Method not found: no/such/method"}})");
+    EXPECT_EQ(
+        *reply, R"({"jsonrpc":"2.0","id":"a/b","error":{"code":-32601,"message":"Method not found: no/such/method"}})");
 }
 
 TEST(MCPServerProtocol, ToolCallsAreRefusedWhileAgentsAreNotAllowed)
 {
     const std::vector<std::pair<std::string, std::string>> calls = {
-        {"real_tool", R"({"name":"list_backgrounds"})"},
-        {"no_such_tool", R"({"name":"make_coffee"})"},
-        {"arguments_array", R"({"name":"delete_background","arguments":[1]})"},
+        { "real_tool", R"({"name":"list_backgrounds"})" },
+        { "no_such_tool", R"({"name":"make_coffee"})" },
+        { "arguments_array", R"({"name":"delete_background","arguments":[1]})" },
     };
     for (const auto& [name, params] : calls) {
         SCOPED_TRACE(name);
@@ -165,8 +183,9 @@ TEST(MCPServerProtocol, ToolCallsAreRefusedWhileAgentsAreNotAllowed)
         const auto reply = server.handle(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":)" + params + "}");
         ASSERT_TRUE(reply);
         const Json result = Json::parse(*reply).at("result");
-        EXPECT_EQ(result, Json({{"content", Json::array({{{"type", "text"}, {"text", MCPServer::kNotAllowedText}}})},
-                                {"isError", true}}));
+        EXPECT_EQ(result,
+            Json({ { "content", Json::array({ { { "type", "text" }, { "text", MCPServer::kNotAllowedText } } }) },
+                { "isError", true } }));
         EXPECT_EQ(service.gateReads, 1);
     }
 }
@@ -176,11 +195,14 @@ TEST(MCPServerProtocol, GateIsReadAtEveryCall)
     GateOnlyService service;
     MCPServer server(service, "dev");
     const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"make_coffee"}})";
-    EXPECT_EQ(Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), MCPServer::kNotAllowedText);
+    EXPECT_EQ(
+        Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), MCPServer::kNotAllowedText);
     service.allowed = true;
-    EXPECT_EQ(Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), "Unknown tool: make_coffee");
+    EXPECT_EQ(
+        Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), "Unknown tool: make_coffee");
     service.allowed = false;
-    EXPECT_EQ(Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), MCPServer::kNotAllowedText);
+    EXPECT_EQ(
+        Json::parse(*server.handle(call)).at("result").at("content").at(0).at("text"), MCPServer::kNotAllowedText);
     EXPECT_EQ(service.gateReads, 3);
 }
 
@@ -191,9 +213,9 @@ TEST(MCPServerProtocol, ToolsListHasTheNineToolsInOrder)
     const auto reply = server.handle(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
     ASSERT_TRUE(reply);
     const Json tools = Json::parse(*reply).at("result").at("tools");
-    const std::vector<std::string> names = {"list_backgrounds",  "list_builtin_gradients", "create_gradient",
-                                            "update_gradient",   "render_preview",         "import_image",
-                                            "rename_background", "move_background",        "delete_background"};
+    const std::vector<std::string> names
+        = { "list_backgrounds", "list_builtin_gradients", "create_gradient", "update_gradient", "render_preview",
+              "import_image", "rename_background", "move_background", "delete_background" };
     ASSERT_EQ(tools.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);

@@ -26,24 +26,25 @@ GradientFill linearFill(const char* from, const char* to, double angle)
 {
     GradientFill fill;
     fill.kind = GradientFill::Kind::linear;
-    fill.stops = {{hex(from), 0}, {hex(to), 1}};
+    fill.stops = { { hex(from), 0 }, { hex(to), 1 } };
     fill.angle = angle;
     return fill;
 }
 
 CustomBackground gradientBackground(std::string id, std::string name)
 {
-    return {std::move(id), std::move(name), CustomBackground::Content::gradient(linearFill("#102030", "#405060", 30))};
+    return { std::move(id), std::move(name),
+        CustomBackground::Content::gradient(linearFill("#102030", "#405060", 30)) };
 }
 
 CustomBackground imageBackground(std::string id, std::string name)
 {
-    return {id, std::move(name), CustomBackground::Content::image(id + ".jpg")};
+    return { id, std::move(name), CustomBackground::Content::image(id + ".jpg") };
 }
 
 BackgroundLibrary sampleLibrary()
 {
-    return {{gradientBackground("A", "Alpha"), imageBackground("B", "Beta"), gradientBackground("C", "Gamma")}};
+    return { { gradientBackground("A", "Alpha"), imageBackground("B", "Beta"), gradientBackground("C", "Gamma") } };
 }
 
 struct Outcome {
@@ -56,7 +57,7 @@ Outcome call(FakeBackgroundService& service, const std::string& tool, const std:
 {
     MCPServer server(service, "dev");
     const auto reply = server.handle(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool
-                                     + R"(","arguments":)" + arguments + "}}");
+        + R"(","arguments":)" + arguments + "}}");
     EXPECT_TRUE(reply);
     const Json result = Json::parse(*reply).at("result");
     Outcome outcome;
@@ -89,53 +90,55 @@ TEST(MCPServerTools, RefusalsChangeNothing)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"unknown_tool", "paint", "{}", "Unknown tool: paint"},
-        {"create_without_name", "create_gradient", R"({"type":"linear","colors":["#000","#fff"]})", "name is required"},
-        {"create_blank_name", "create_gradient", R"({"name":" \n\t","type":"linear","colors":["#000","#fff"]})",
-         "name is required"},
-        {"create_numeric_name", "create_gradient", R"({"name":5,"colors":["#000","#fff"]})", "name is required"},
-        {"create_bad_gradient", "create_gradient", R"({"name":"X","type":"linear"})",
-         "a linear gradient needs colors (2 or more) or stops"},
-        {"update_missing_id", "update_gradient", R"({"angle":3})",
-         "No custom background with id (missing). Use list_backgrounds to see the ids."},
-        {"update_numeric_id", "update_gradient", R"({"id":42,"angle":3})",
-         "No custom background with id 42. Use list_backgrounds to see the ids."},
-        {"update_unknown_id", "update_gradient", R"({"id":"Z","angle":3})",
-         "No custom background with id Z. Use list_backgrounds to see the ids."},
-        {"update_image_before_gradient_members", "update_gradient", R"({"id":"B","type":"conic"})",
-         "\u201CBeta\u201D is an image, not a gradient. Only gradients can be edited."},
-        {"update_bad_member", "update_gradient", R"({"id":"A","angle":"steep"})", "angle must be a number of degrees"},
-        {"preview_nothing", "render_preview", R"({"width":100})",
-         "Pass the id of a custom background, or a gradient (type plus colors, stops or mesh) to preview it without "
-         "saving."},
-        {"preview_unknown_id", "render_preview", R"({"id":"nope"})",
-         "No custom background with id nope. Use list_backgrounds to see the ids."},
-        {"import_without_path", "import_image", R"({"name":"x"})", "path is required"},
-        {"rename_unknown", "rename_background", R"({"id":"Q","name":"New"})",
-         "No custom background with id Q. Use list_backgrounds to see the ids."},
-        {"rename_without_name", "rename_background", R"({"id":"A"})", "name is required"},
-        {"move_position_text", "move_background", R"({"id":"A","position":"2"})",
-         "position must be a number: 0 is first among your backgrounds"},
-        {"move_without_position", "move_background", R"({"id":"A"})",
-         "position must be a number: 0 is first among your backgrounds"},
-        {"move_unknown_before_position", "move_background", R"({"id":"Q"})",
-         "No custom background with id Q. Use list_backgrounds to see the ids."},
-        {"delete_unknown", "delete_background", R"({"id":"Q"})",
-         "No custom background with id Q. Use list_backgrounds to see the ids."},
-        {"create_name_too_long", "create_gradient",
-         R"({"name":")" + std::string(257, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
-         "name is too long: use at most 256 characters"},
-        {"create_name_far_too_long", "create_gradient",
-         R"({"name":")" + std::string(1 << 20, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
-         "name is too long: use at most 256 characters"},
-        {"update_name_too_long", "update_gradient", R"({"id":"A","name":")" + std::string(257, 'n') + R"("})",
-         "name is too long: use at most 256 characters"},
-        {"rename_too_long", "rename_background", R"({"id":"A","name":")" + std::string(300, 'n') + R"("})",
-         "name is too long: use at most 256 characters"},
-        {"import_name_too_long", "import_image", R"({"path":"/tmp/a.png","name":")" + std::string(300, 'n') + R"("})",
-         "name is too long: use at most 256 characters"},
-        {"import_path_with_nul", "import_image", R"({"path":"/tmp/a.png\u0000.svg"})",
-         "path holds a NUL character, which no file name can: check the path and try again"},
+        { "unknown_tool", "paint", "{}", "Unknown tool: paint" },
+        { "create_without_name", "create_gradient", R"({"type":"linear","colors":["#000","#fff"]})",
+            "name is required" },
+        { "create_blank_name", "create_gradient", R"({"name":" \n\t","type":"linear","colors":["#000","#fff"]})",
+            "name is required" },
+        { "create_numeric_name", "create_gradient", R"({"name":5,"colors":["#000","#fff"]})", "name is required" },
+        { "create_bad_gradient", "create_gradient", R"({"name":"X","type":"linear"})",
+            "a linear gradient needs colors (2 or more) or stops" },
+        { "update_missing_id", "update_gradient", R"({"angle":3})",
+            "No custom background with id (missing). Use list_backgrounds to see the ids." },
+        { "update_numeric_id", "update_gradient", R"({"id":42,"angle":3})",
+            "No custom background with id 42. Use list_backgrounds to see the ids." },
+        { "update_unknown_id", "update_gradient", R"({"id":"Z","angle":3})",
+            "No custom background with id Z. Use list_backgrounds to see the ids." },
+        { "update_image_before_gradient_members", "update_gradient", R"({"id":"B","type":"conic"})",
+            "\u201CBeta\u201D is an image, not a gradient. Only gradients can be edited." },
+        { "update_bad_member", "update_gradient", R"({"id":"A","angle":"steep"})",
+            "angle must be a number of degrees" },
+        { "preview_nothing", "render_preview", R"({"width":100})",
+            "Pass the id of a custom background, or a gradient (type plus colors, stops or mesh) to preview it without "
+            "saving." },
+        { "preview_unknown_id", "render_preview", R"({"id":"nope"})",
+            "No custom background with id nope. Use list_backgrounds to see the ids." },
+        { "import_without_path", "import_image", R"({"name":"x"})", "path is required" },
+        { "rename_unknown", "rename_background", R"({"id":"Q","name":"New"})",
+            "No custom background with id Q. Use list_backgrounds to see the ids." },
+        { "rename_without_name", "rename_background", R"({"id":"A"})", "name is required" },
+        { "move_position_text", "move_background", R"({"id":"A","position":"2"})",
+            "position must be a number: 0 is first among your backgrounds" },
+        { "move_without_position", "move_background", R"({"id":"A"})",
+            "position must be a number: 0 is first among your backgrounds" },
+        { "move_unknown_before_position", "move_background", R"({"id":"Q"})",
+            "No custom background with id Q. Use list_backgrounds to see the ids." },
+        { "delete_unknown", "delete_background", R"({"id":"Q"})",
+            "No custom background with id Q. Use list_backgrounds to see the ids." },
+        { "create_name_too_long", "create_gradient",
+            R"({"name":")" + std::string(257, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
+            "name is too long: use at most 256 characters" },
+        { "create_name_far_too_long", "create_gradient",
+            R"({"name":")" + std::string(1 << 20, 'n') + R"(","type":"linear","colors":["#000","#fff"]})",
+            "name is too long: use at most 256 characters" },
+        { "update_name_too_long", "update_gradient", R"({"id":"A","name":")" + std::string(257, 'n') + R"("})",
+            "name is too long: use at most 256 characters" },
+        { "rename_too_long", "rename_background", R"({"id":"A","name":")" + std::string(300, 'n') + R"("})",
+            "name is too long: use at most 256 characters" },
+        { "import_name_too_long", "import_image", R"({"path":"/tmp/a.png","name":")" + std::string(300, 'n') + R"("})",
+            "name is too long: use at most 256 characters" },
+        { "import_path_with_nul", "import_image", R"({"path":"/tmp/a.png\u0000.svg"})",
+            "path holds a NUL character, which no file name can: check the path and try again" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +199,8 @@ TEST(MCPServerTools, CreatesAGradientAtTheEnd)
     ASSERT_EQ(service.library.backgrounds.size(), 4u);
     const CustomBackground& added = service.library.backgrounds.back();
     EXPECT_EQ(added.name, "Brand sunset");
-    EXPECT_TRUE(std::regex_match(added.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(added.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
         << added.id;
     GradientFill expected = linearFill("#FF0000", "#0000FF", 45);
     EXPECT_EQ(*added.content.gradientFill(), expected);
@@ -206,7 +210,7 @@ TEST(MCPServerTools, CreatesAGradientAtTheEnd)
     EXPECT_EQ(Json::parse(created.text.substr(header.size())).at("position"), 3);
     EXPECT_EQ(created.png, "png 960x600");
     EXPECT_EQ(service.previews.back(), BackgroundFill::gradient(expected));
-    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "unlock", "preview"}));
+    EXPECT_EQ(service.events, (std::vector<std::string> { "lock", "load", "save", "unlock", "preview" }));
 
     FakeBackgroundService second;
     call(second, "create_gradient", R"({"name":"x","colors":["#f00","#00f"]})");
@@ -224,7 +228,7 @@ TEST(MCPServerTools, UpdatesOnlyTheGivenMembers)
     EXPECT_EQ(changed.name, "  Spaced  ");
     GradientFill expected = linearFill("#102030", "#405060", 90);
     EXPECT_EQ(*changed.content.gradientFill(), expected);
-    EXPECT_EQ(names(service.library), (std::vector<std::string>{"Alpha", "Beta", "  Spaced  "}));
+    EXPECT_EQ(names(service.library), (std::vector<std::string> { "Alpha", "Beta", "  Spaced  " }));
     const std::string header = "Updated \u201C  Spaced  \u201D. Anything using it redraws.\n";
     ASSERT_EQ(updated.text.rfind(header, 0), 0u) << updated.text;
     EXPECT_EQ(Json::parse(updated.text.substr(header.size())).at("position"), 2);
@@ -245,17 +249,17 @@ TEST(MCPServerTools, PreviewsAtTheAskedSizeAndSavesNothing)
         std::string png;
     };
     const std::vector<Case> cases = {
-        {"defaults", R"({"type":"radial","colors":["#000","#fff"]})", "Preview, 960\u00D7600 px.", "png 960x600"},
-        {"clamped", R"({"type":"linear","colors":["#000","#fff"],"width":10,"height":5000})",
-         "Preview, 64\u00D72048 px.", "png 64x2048"},
-        {"truncated", R"({"type":"linear","colors":["#000","#fff"],"width":300.9,"height":-70.5})",
-         "Preview, 300\u00D764 px.", "png 300x64"},
-        {"huge_numbers", R"({"type":"linear","colors":["#000","#fff"],"width":1e300,"height":-1e300})",
-         "Preview, 2048\u00D764 px.", "png 2048x64"},
-        {"text_size_uses_default", R"({"type":"linear","colors":["#000","#fff"],"width":"100"})",
-         "Preview, 960\u00D7600 px.", "png 960x600"},
-        {"stored_gradient", R"({"id":"A","width":200,"height":100})", "Preview, 200\u00D7100 px.", "png 200x100"},
-        {"id_wins_over_type", R"({"id":"B","type":"bogus"})", "Preview, 960\u00D7600 px.", "png 960x600"},
+        { "defaults", R"({"type":"radial","colors":["#000","#fff"]})", "Preview, 960\u00D7600 px.", "png 960x600" },
+        { "clamped", R"({"type":"linear","colors":["#000","#fff"],"width":10,"height":5000})",
+            "Preview, 64\u00D72048 px.", "png 64x2048" },
+        { "truncated", R"({"type":"linear","colors":["#000","#fff"],"width":300.9,"height":-70.5})",
+            "Preview, 300\u00D764 px.", "png 300x64" },
+        { "huge_numbers", R"({"type":"linear","colors":["#000","#fff"],"width":1e300,"height":-1e300})",
+            "Preview, 2048\u00D764 px.", "png 2048x64" },
+        { "text_size_uses_default", R"({"type":"linear","colors":["#000","#fff"],"width":"100"})",
+            "Preview, 960\u00D7600 px.", "png 960x600" },
+        { "stored_gradient", R"({"id":"A","width":200,"height":100})", "Preview, 200\u00D7100 px.", "png 200x100" },
+        { "id_wins_over_type", R"({"id":"B","type":"bogus"})", "Preview, 960\u00D7600 px.", "png 960x600" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,8 +327,8 @@ TEST(MCPServerTools, ImportFailuresLeaveNothingBehind)
     const Outcome failed = call(full, "import_image", R"({"path":"/tmp/a.png"})");
     EXPECT_TRUE(failed.isError);
     EXPECT_EQ(failed.text, "The disk is full.");
-    EXPECT_EQ(full.events, (std::vector<std::string>{"import /tmp/a.png", "lock", "load", "save", "unlock",
-                                                     "remove IMPORTED"}));
+    EXPECT_EQ(full.events,
+        (std::vector<std::string> { "import /tmp/a.png", "lock", "load", "save", "unlock", "remove IMPORTED" }));
 }
 
 TEST(MCPServerTools, RenamesMovesAndDeletes)
@@ -337,21 +341,21 @@ TEST(MCPServerTools, RenamesMovesAndDeletes)
         std::vector<std::string> order;
     };
     const std::vector<Case> cases = {
-        {"rename_trims", "rename_background", R"({"id":"B","name":"  Sky  "})", "Renamed \u201CBeta\u201D to \u201CSky\u201D.",
-         {"Alpha", "Sky", "Gamma"}},
-        {"rename_by_name", "rename_background", R"({"id":"Alpha","name":"First"})",
-         "Renamed \u201CAlpha\u201D to \u201CFirst\u201D.", {"First", "Beta", "Gamma"}},
-        {"move_to_front", "move_background", R"({"id":"C","position":-3})",
-         "Moved \u201CGamma\u201D. Order now: Gamma, Alpha, Beta", {"Gamma", "Alpha", "Beta"}},
-        {"move_to_end", "move_background", R"({"id":"A","position":99})",
-         "Moved \u201CAlpha\u201D. Order now: Beta, Gamma, Alpha", {"Beta", "Gamma", "Alpha"}},
-        {"move_truncates", "move_background", R"({"id":"A","position":1.9})",
-         "Moved \u201CAlpha\u201D. Order now: Beta, Alpha, Gamma", {"Beta", "Alpha", "Gamma"}},
-        {"move_huge", "move_background", R"({"id":"A","position":1e300})",
-         "Moved \u201CAlpha\u201D. Order now: Beta, Gamma, Alpha", {"Beta", "Gamma", "Alpha"}},
-        {"delete_gradient", "delete_background", R"({"id":"A"})",
-         "Deleted \u201CAlpha\u201D. Captures and recordings that used it switch to the default gradient.",
-         {"Beta", "Gamma"}},
+        { "rename_trims", "rename_background", R"({"id":"B","name":"  Sky  "})",
+            "Renamed \u201CBeta\u201D to \u201CSky\u201D.", { "Alpha", "Sky", "Gamma" } },
+        { "rename_by_name", "rename_background", R"({"id":"Alpha","name":"First"})",
+            "Renamed \u201CAlpha\u201D to \u201CFirst\u201D.", { "First", "Beta", "Gamma" } },
+        { "move_to_front", "move_background", R"({"id":"C","position":-3})",
+            "Moved \u201CGamma\u201D. Order now: Gamma, Alpha, Beta", { "Gamma", "Alpha", "Beta" } },
+        { "move_to_end", "move_background", R"({"id":"A","position":99})",
+            "Moved \u201CAlpha\u201D. Order now: Beta, Gamma, Alpha", { "Beta", "Gamma", "Alpha" } },
+        { "move_truncates", "move_background", R"({"id":"A","position":1.9})",
+            "Moved \u201CAlpha\u201D. Order now: Beta, Alpha, Gamma", { "Beta", "Alpha", "Gamma" } },
+        { "move_huge", "move_background", R"({"id":"A","position":1e300})",
+            "Moved \u201CAlpha\u201D. Order now: Beta, Gamma, Alpha", { "Beta", "Gamma", "Alpha" } },
+        { "delete_gradient", "delete_background", R"({"id":"A"})",
+            "Deleted \u201CAlpha\u201D. Captures and recordings that used it switch to the default gradient.",
+            { "Beta", "Gamma" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,10 +381,12 @@ TEST(MCPServerTools, MoveListsEveryNameEvenAnEmptyOne)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"empty_first", {"", "Beta", "Gamma"}, R"({"id":"C","position":2})", "Moved \u201CGamma\u201D. Order now: , Beta, Gamma"},
-        {"empty_moved_to_front", {"Alpha", "", "Gamma"}, R"({"id":"B","position":0})",
-         "Moved \u201C\u201D. Order now: , Alpha, Gamma"},
-        {"two_empty", {"", "", "Gamma"}, R"({"id":"C","position":0})", "Moved \u201CGamma\u201D. Order now: Gamma, , "},
+        { "empty_first", { "", "Beta", "Gamma" }, R"({"id":"C","position":2})",
+            "Moved \u201CGamma\u201D. Order now: , Beta, Gamma" },
+        { "empty_moved_to_front", { "Alpha", "", "Gamma" }, R"({"id":"B","position":0})",
+            "Moved \u201C\u201D. Order now: , Alpha, Gamma" },
+        { "two_empty", { "", "", "Gamma" }, R"({"id":"C","position":0})",
+            "Moved \u201CGamma\u201D. Order now: Gamma, , " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +405,7 @@ TEST(MCPServerTools, DeleteRemovesTheFileOnlyAfterASuccessfulSave)
     FakeBackgroundService service;
     service.library = sampleLibrary();
     call(service, "delete_background", R"({"id":"B"})");
-    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "remove B", "unlock"}));
+    EXPECT_EQ(service.events, (std::vector<std::string> { "lock", "load", "save", "remove B", "unlock" }));
 
     FakeBackgroundService failing;
     failing.library = sampleLibrary();
@@ -407,7 +413,7 @@ TEST(MCPServerTools, DeleteRemovesTheFileOnlyAfterASuccessfulSave)
     const Outcome failed = call(failing, "delete_background", R"({"id":"B"})");
     EXPECT_TRUE(failed.isError);
     EXPECT_EQ(failed.text, "The disk is full.");
-    EXPECT_EQ(failing.events, (std::vector<std::string>{"lock", "load", "save", "unlock"}));
+    EXPECT_EQ(failing.events, (std::vector<std::string> { "lock", "load", "save", "unlock" }));
     EXPECT_EQ(failing.library, sampleLibrary());
 }
 
@@ -428,12 +434,12 @@ TEST(MCPServerTools, DeleteKeepsAnImageFileAnotherEntryStillShows)
 {
     FakeBackgroundService service;
     service.library = sampleLibrary();
-    service.library.add({"B2", "Beta again", CustomBackground::Content::image("B.jpg")});
+    service.library.add({ "B2", "Beta again", CustomBackground::Content::image("B.jpg") });
     EXPECT_FALSE(call(service, "delete_background", R"({"id":"B"})").isError);
-    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "unlock"}));
+    EXPECT_EQ(service.events, (std::vector<std::string> { "lock", "load", "save", "unlock" }));
     service.events.clear();
     EXPECT_FALSE(call(service, "delete_background", R"({"id":"B2"})").isError);
-    EXPECT_EQ(service.events, (std::vector<std::string>{"lock", "load", "save", "remove B2", "unlock"}));
+    EXPECT_EQ(service.events, (std::vector<std::string> { "lock", "load", "save", "remove B2", "unlock" }));
 }
 
 TEST(MCPServerTools, AnEntryWithAnUnwritableNumberSpoilsOnlyItself)
@@ -456,13 +462,12 @@ TEST(MCPServerTools, AnEntryWithAnUnwritableNumberSpoilsOnlyItself)
 
 TEST(MCPServerTools, SaveFailuresAreReportedAsFailures)
 {
-    for (const char* tool : {"create_gradient", "update_gradient", "rename_background", "move_background"}) {
+    for (const char* tool : { "create_gradient", "update_gradient", "rename_background", "move_background" }) {
         SCOPED_TRACE(tool);
         FakeBackgroundService service;
         service.library = sampleLibrary();
         service.failSaves = true;
-        const Outcome outcome
-            = call(service, tool, R"({"id":"A","name":"N","colors":["#000","#fff"],"position":1})");
+        const Outcome outcome = call(service, tool, R"({"id":"A","name":"N","colors":["#000","#fff"],"position":1})");
         EXPECT_TRUE(outcome.isError);
         EXPECT_EQ(outcome.text, "The disk is full.");
         EXPECT_FALSE(outcome.png);

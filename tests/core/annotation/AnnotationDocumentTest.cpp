@@ -12,13 +12,16 @@ namespace zorv {
 namespace {
 
 Annotation mark(AnnotationKind kind, Point start, Point end, std::int64_t number = 0,
-                std::optional<bool> ignoresCanvasGrowth = std::nullopt)
+    std::optional<bool> ignoresCanvasGrowth = std::nullopt)
 {
-    return Annotation::make(Uuid::generate(), kind, start, end, RGBA::red, 4, 20, "", number, std::nullopt,
-                            ignoresCanvasGrowth);
+    return Annotation::make(
+        Uuid::generate(), kind, start, end, RGBA::red, 4, 20, "", number, std::nullopt, ignoresCanvasGrowth);
 }
 
-Annotation numbered(AnnotationKind kind, std::int64_t number) { return mark(kind, {0, 0}, {0, 0}, number); }
+Annotation numbered(AnnotationKind kind, std::int64_t number)
+{
+    return mark(kind, { 0, 0 }, { 0, 0 }, number);
+}
 
 TEST(AnnotationDocument, NewDocument)
 {
@@ -27,28 +30,28 @@ TEST(AnnotationDocument, NewDocument)
     EXPECT_FALSE(document.canRedo());
     EXPECT_EQ(document.nextCounterNumber(), 1);
     EXPECT_EQ(document.nextMarkerNumber(), 1);
-    EXPECT_EQ(document.effectiveCanvas(100, 50, 10), (Rect{0, 0, 100, 50}));
+    EXPECT_EQ(document.effectiveCanvas(100, 50, 10), (Rect { 0, 0, 100, 50 }));
 }
 
 TEST(AnnotationDocument, UndoRedoOfAdd)
 {
     AnnotationDocument document;
-    const Annotation a = mark(AnnotationKind::arrow, {0, 0}, {10, 10});
-    const Annotation b = mark(AnnotationKind::line, {0, 0}, {10, 10});
+    const Annotation a = mark(AnnotationKind::arrow, { 0, 0 }, { 10, 10 });
+    const Annotation b = mark(AnnotationKind::line, { 0, 0 }, { 10, 10 });
     document.add(a);
     document.undo();
     EXPECT_TRUE(document.items().empty());
     EXPECT_TRUE(document.canRedo());
     EXPECT_FALSE(document.canUndo());
     document.redo();
-    EXPECT_EQ(document.items(), std::vector<Annotation>{a});
+    EXPECT_EQ(document.items(), std::vector<Annotation> { a });
     EXPECT_TRUE(document.canUndo());
     EXPECT_FALSE(document.canRedo());
 
     document.undo();
     document.add(b);
     EXPECT_FALSE(document.canRedo());
-    EXPECT_EQ(document.items(), std::vector<Annotation>{b});
+    EXPECT_EQ(document.items(), std::vector<Annotation> { b });
 
     // Undo and redo past either end do nothing.
     document.redo();
@@ -60,38 +63,54 @@ TEST(AnnotationDocument, UndoRedoOfAdd)
 
 TEST(AnnotationDocument, OperationsThatChangeNothingRecordNothing)
 {
-    const Annotation stored = mark(AnnotationKind::rectangle, {0, 0}, {10, 10});
-    const Annotation stranger = mark(AnnotationKind::rectangle, {0, 0}, {10, 10});
+    const Annotation stored = mark(AnnotationKind::rectangle, { 0, 0 }, { 10, 10 });
+    const Annotation stranger = mark(AnnotationKind::rectangle, { 0, 0 }, { 10, 10 });
     struct Row {
         const char* name;
         std::function<void(AnnotationDocument&)> operation;
         bool records;
     };
     Annotation recoloured = stored;
-    recoloured.color = RGBA{0, 0, 1, 1};
+    recoloured.color = RGBA { 0, 0, 1, 1 };
     const Row rows[] = {
-        {"add_empty_list", [](AnnotationDocument& d) { d.add(std::vector<Annotation>{}); }, false},
-        {"add_list", [&](AnnotationDocument& d) { d.add(std::vector<Annotation>{stranger, stranger}); }, true},
-        {"replace_unknown_id", [&](AnnotationDocument& d) { d.replace(stranger); }, false},
-        {"replace_with_equal_value", [&](AnnotationDocument& d) { d.replace(stored); }, true},
-        {"replace_list_all_equal", [&](AnnotationDocument& d) { d.replace(std::vector<Annotation>{stored}); }, false},
-        {"replace_list_unknown_ids", [&](AnnotationDocument& d) { d.replace(std::vector<Annotation>{stranger}); },
-         false},
-        {"replace_list_one_changed",
-         [&](AnnotationDocument& d) { d.replace(std::vector<Annotation>{stranger, recoloured}); }, true},
-        {"remove_unknown_id", [&](AnnotationDocument& d) { d.remove(stranger.id); }, false},
-        {"remove_unknown_ids", [&](AnnotationDocument& d) { d.remove({stranger.id, Uuid::generate()}); }, false},
-        {"remove_stored", [&](AnnotationDocument& d) { d.remove({stranger.id, stored.id}); }, true},
-        {"set_same_canvas", [](AnnotationDocument& d) { d.setCanvas(std::nullopt); }, true},
+        { "add_empty_list", [](AnnotationDocument& d) { d.add(std::vector<Annotation> {}); }, false },
+        { "add_list",
+            [&](AnnotationDocument& d) {
+                d.add(std::vector<Annotation> { stranger, stranger });
+            },
+            true },
+        { "replace_unknown_id", [&](AnnotationDocument& d) { d.replace(stranger); }, false },
+        { "replace_with_equal_value", [&](AnnotationDocument& d) { d.replace(stored); }, true },
+        { "replace_list_all_equal", [&](AnnotationDocument& d) { d.replace(std::vector<Annotation> { stored }); },
+            false },
+        { "replace_list_unknown_ids", [&](AnnotationDocument& d) { d.replace(std::vector<Annotation> { stranger }); },
+            false },
+        { "replace_list_one_changed",
+            [&](AnnotationDocument& d) {
+                d.replace(std::vector<Annotation> { stranger, recoloured });
+            },
+            true },
+        { "remove_unknown_id", [&](AnnotationDocument& d) { d.remove(stranger.id); }, false },
+        { "remove_unknown_ids",
+            [&](AnnotationDocument& d) {
+                d.remove({ stranger.id, Uuid::generate() });
+            },
+            false },
+        { "remove_stored",
+            [&](AnnotationDocument& d) {
+                d.remove({ stranger.id, stored.id });
+            },
+            true },
+        { "set_same_canvas", [](AnnotationDocument& d) { d.setCanvas(std::nullopt); }, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AnnotationDocument document({stored}, std::nullopt);
+        AnnotationDocument document({ stored }, std::nullopt);
         row.operation(document);
         EXPECT_EQ(document.canUndo(), row.records);
         if (document.canUndo()) {
             document.undo();
-            EXPECT_EQ(document.items(), std::vector<Annotation>{stored});
+            EXPECT_EQ(document.items(), std::vector<Annotation> { stored });
             EXPECT_FALSE(document.canUndo()) << "more than one step recorded";
         }
     }
@@ -99,11 +118,11 @@ TEST(AnnotationDocument, OperationsThatChangeNothingRecordNothing)
 
 TEST(AnnotationDocument, ReplacingKeepsOrClearsTheGrowthFlag)
 {
-    const Annotation stored = mark(AnnotationKind::arrow, {0, 0}, {10, 10}, 0, true);
+    const Annotation stored = mark(AnnotationKind::arrow, { 0, 0 }, { 10, 10 }, 0, true);
     Annotation recoloured = stored;
-    recoloured.color = RGBA{0, 1, 0, 1};
+    recoloured.color = RGBA { 0, 1, 0, 1 };
     Annotation moved = stored;
-    moved.end = {20, 10};
+    moved.end = { 20, 10 };
     Annotation translated = stored;
     translated.translate(1, 0);
 
@@ -113,39 +132,39 @@ TEST(AnnotationDocument, ReplacingKeepsOrClearsTheGrowthFlag)
         std::optional<bool> flag;
     };
     const Row rows[] = {
-        {"colour_change_keeps_flag", recoloured, true},
-        {"moved_end_clears_flag", moved, std::nullopt},
-        {"translation_clears_flag", translated, std::nullopt},
+        { "colour_change_keeps_flag", recoloured, true },
+        { "moved_end_clears_flag", moved, std::nullopt },
+        { "translation_clears_flag", translated, std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AnnotationDocument single({stored}, std::nullopt);
+        AnnotationDocument single({ stored }, std::nullopt);
         single.replace(row.value);
         EXPECT_EQ(single.items()[0].ignoresCanvasGrowth, row.flag);
         EXPECT_EQ(single.items()[0].color, row.value.color);
 
-        AnnotationDocument several({stored}, std::nullopt);
-        several.replace(std::vector<Annotation>{row.value});
+        AnnotationDocument several({ stored }, std::nullopt);
+        several.replace(std::vector<Annotation> { row.value });
         EXPECT_EQ(several.items()[0].ignoresCanvasGrowth, row.flag);
     }
 }
 
 TEST(AnnotationDocument, ReplaceListKeepsPositionsAndRemoveKeepsOrder)
 {
-    const Annotation a = mark(AnnotationKind::arrow, {0, 0}, {1, 1});
-    const Annotation b = mark(AnnotationKind::line, {0, 0}, {1, 1});
-    const Annotation c = mark(AnnotationKind::blur, {0, 0}, {1, 1});
-    AnnotationDocument document({a, b, c}, std::nullopt);
+    const Annotation a = mark(AnnotationKind::arrow, { 0, 0 }, { 1, 1 });
+    const Annotation b = mark(AnnotationKind::line, { 0, 0 }, { 1, 1 });
+    const Annotation c = mark(AnnotationKind::blur, { 0, 0 }, { 1, 1 });
+    AnnotationDocument document({ a, b, c }, std::nullopt);
     Annotation c2 = c;
     c2.lineWidth = 9;
     Annotation a2 = a;
     a2.lineWidth = 9;
-    document.replace(std::vector<Annotation>{c2, a2});
-    EXPECT_EQ(document.items(), (std::vector<Annotation>{a2, b, c2}));
-    document.remove({a.id, c.id});
-    EXPECT_EQ(document.items(), std::vector<Annotation>{b});
+    document.replace(std::vector<Annotation> { c2, a2 });
+    EXPECT_EQ(document.items(), (std::vector<Annotation> { a2, b, c2 }));
+    document.remove({ a.id, c.id });
+    EXPECT_EQ(document.items(), std::vector<Annotation> { b });
     document.undo();
-    EXPECT_EQ(document.items(), (std::vector<Annotation>{a2, b, c2}));
+    EXPECT_EQ(document.items(), (std::vector<Annotation> { a2, b, c2 }));
 }
 
 TEST(AnnotationDocument, NextNumbers)
@@ -157,17 +176,17 @@ TEST(AnnotationDocument, NextNumbers)
         std::int64_t marker;
     };
     const Row rows[] = {
-        {"none", {}, 1, 1},
-        {"gaps_not_filled",
-         {numbered(AnnotationKind::counter, 1), numbered(AnnotationKind::counter, 2),
-          numbered(AnnotationKind::counter, 5), numbered(AnnotationKind::marker, 9)},
-         6, 10},
-        {"highest_not_last", {numbered(AnnotationKind::marker, 4), numbered(AnnotationKind::marker, 2)}, 1, 5},
-        {"other_kinds_ignored", {numbered(AnnotationKind::text, 40), numbered(AnnotationKind::arrow, 7)}, 1, 1},
-        {"negative_numbers", {numbered(AnnotationKind::counter, -3)}, -2, 1},
-        {"largest_stored_number_does_not_overflow",
-         {numbered(AnnotationKind::counter, std::numeric_limits<std::int64_t>::max())},
-         std::numeric_limits<std::int64_t>::max(), 1},
+        { "none", {}, 1, 1 },
+        { "gaps_not_filled",
+            { numbered(AnnotationKind::counter, 1), numbered(AnnotationKind::counter, 2),
+                numbered(AnnotationKind::counter, 5), numbered(AnnotationKind::marker, 9) },
+            6, 10 },
+        { "highest_not_last", { numbered(AnnotationKind::marker, 4), numbered(AnnotationKind::marker, 2) }, 1, 5 },
+        { "other_kinds_ignored", { numbered(AnnotationKind::text, 40), numbered(AnnotationKind::arrow, 7) }, 1, 1 },
+        { "negative_numbers", { numbered(AnnotationKind::counter, -3) }, -2, 1 },
+        { "largest_stored_number_does_not_overflow",
+            { numbered(AnnotationKind::counter, std::numeric_limits<std::int64_t>::max()) },
+            std::numeric_limits<std::int64_t>::max(), 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,7 +195,7 @@ TEST(AnnotationDocument, NextNumbers)
         EXPECT_EQ(document.nextMarkerNumber(), row.marker);
     }
 
-    AnnotationDocument document({numbered(AnnotationKind::counter, 1)}, std::nullopt);
+    AnnotationDocument document({ numbered(AnnotationKind::counter, 1) }, std::nullopt);
     const Annotation second = numbered(AnnotationKind::counter, 2);
     document.add(second);
     EXPECT_EQ(document.nextCounterNumber(), 3);
@@ -186,8 +205,8 @@ TEST(AnnotationDocument, NextNumbers)
 
 TEST(AnnotationDocument, EffectiveCanvas)
 {
-    const Point left{-20, 50};
-    const Point inside{50, 50};
+    const Point left { -20, 50 };
+    const Point inside { 50, 50 };
     struct Row {
         const char* name;
         std::vector<Annotation> items;
@@ -195,39 +214,39 @@ TEST(AnnotationDocument, EffectiveCanvas)
         Rect expected;
     };
     const Row rows[] = {
-        {"arrow_crossing_left_edge", {mark(AnnotationKind::arrow, left, inside)}, std::nullopt, {-30, 0, 130, 100}},
-        {"flagged_arrow_ignored", {mark(AnnotationKind::arrow, left, inside, 0, true)}, std::nullopt,
-         {0, 0, 100, 100}},
-        {"flag_false_grows", {mark(AnnotationKind::arrow, left, inside, 0, false)}, std::nullopt,
-         {-30, 0, 130, 100}},
-        {"measure_ignored", {mark(AnnotationKind::measure, left, inside)}, std::nullopt, {0, 0, 100, 100}},
-        {"spotlight_ignored", {mark(AnnotationKind::spotlight, left, inside)}, std::nullopt, {0, 0, 100, 100}},
-        {"inside_touching_edges", {mark(AnnotationKind::rectangle, {0, 0}, {100, 100})}, std::nullopt,
-         {0, 0, 100, 100}},
-        {"margin_only_on_crossed_side", {mark(AnnotationKind::rectangle, {90, 90}, {100.5, 95})}, std::nullopt,
-         {0, 0, 111, 100}},
-        {"every_side",
-         {mark(AnnotationKind::line, {-1, -2}, {50, 50}), mark(AnnotationKind::line, {50, 50}, {103, 104.2})},
-         std::nullopt,
-         {-11, -12, 124, 127}},
-        {"furthest_item_wins",
-         {mark(AnnotationKind::line, {-40, 50}, {50, 50}), mark(AnnotationKind::line, {-5, 50}, {50, 50})},
-         std::nullopt,
-         {-50, 0, 150, 100}},
-        {"base_is_canvas_rect", {mark(AnnotationKind::arrow, {5, 50}, {50, 50})}, Rect{10, 10, 80, 80},
-         {-5, 10, 95, 80}},
-        {"compared_with_base_not_grown_edges",
-         {mark(AnnotationKind::line, {-40, 50}, {50, 50}), mark(AnnotationKind::line, {-45, 50}, {50, 50})},
-         std::nullopt,
-         {-55, 0, 155, 100}},
-        {"canvas_larger_than_image_never_shrinks", {}, Rect{-50, -50, 200, 200}, {-50, -50, 200, 200}},
-        {"counter_bounds_used", {mark(AnnotationKind::counter, {100, 50}, {100, 50})}, std::nullopt,
-         {0, 0, 125, 100}},
+        { "arrow_crossing_left_edge", { mark(AnnotationKind::arrow, left, inside) }, std::nullopt,
+            { -30, 0, 130, 100 } },
+        { "flagged_arrow_ignored", { mark(AnnotationKind::arrow, left, inside, 0, true) }, std::nullopt,
+            { 0, 0, 100, 100 } },
+        { "flag_false_grows", { mark(AnnotationKind::arrow, left, inside, 0, false) }, std::nullopt,
+            { -30, 0, 130, 100 } },
+        { "measure_ignored", { mark(AnnotationKind::measure, left, inside) }, std::nullopt, { 0, 0, 100, 100 } },
+        { "spotlight_ignored", { mark(AnnotationKind::spotlight, left, inside) }, std::nullopt, { 0, 0, 100, 100 } },
+        { "inside_touching_edges", { mark(AnnotationKind::rectangle, { 0, 0 }, { 100, 100 }) }, std::nullopt,
+            { 0, 0, 100, 100 } },
+        { "margin_only_on_crossed_side", { mark(AnnotationKind::rectangle, { 90, 90 }, { 100.5, 95 }) }, std::nullopt,
+            { 0, 0, 111, 100 } },
+        { "every_side",
+            { mark(AnnotationKind::line, { -1, -2 }, { 50, 50 }),
+                mark(AnnotationKind::line, { 50, 50 }, { 103, 104.2 }) },
+            std::nullopt, { -11, -12, 124, 127 } },
+        { "furthest_item_wins",
+            { mark(AnnotationKind::line, { -40, 50 }, { 50, 50 }), mark(AnnotationKind::line, { -5, 50 }, { 50, 50 }) },
+            std::nullopt, { -50, 0, 150, 100 } },
+        { "base_is_canvas_rect", { mark(AnnotationKind::arrow, { 5, 50 }, { 50, 50 }) }, Rect { 10, 10, 80, 80 },
+            { -5, 10, 95, 80 } },
+        { "compared_with_base_not_grown_edges",
+            { mark(AnnotationKind::line, { -40, 50 }, { 50, 50 }),
+                mark(AnnotationKind::line, { -45, 50 }, { 50, 50 }) },
+            std::nullopt, { -55, 0, 155, 100 } },
+        { "canvas_larger_than_image_never_shrinks", {}, Rect { -50, -50, 200, 200 }, { -50, -50, 200, 200 } },
+        { "counter_bounds_used", { mark(AnnotationKind::counter, { 100, 50 }, { 100, 50 }) }, std::nullopt,
+            { 0, 0, 125, 100 } },
         // Marks that are never drawn grow nothing.
-        {"not_a_number_ignored", {mark(AnnotationKind::arrow, {std::nan(""), 0}, inside)}, std::nullopt,
-         {0, 0, 100, 100}},
-        {"beyond_drawable_reach_ignored", {mark(AnnotationKind::rectangle, {-2e6, 0}, inside)}, std::nullopt,
-         {0, 0, 100, 100}},
+        { "not_a_number_ignored", { mark(AnnotationKind::arrow, { std::nan(""), 0 }, inside) }, std::nullopt,
+            { 0, 0, 100, 100 } },
+        { "beyond_drawable_reach_ignored", { mark(AnnotationKind::rectangle, { -2e6, 0 }, inside) }, std::nullopt,
+            { 0, 0, 100, 100 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -246,10 +265,11 @@ TEST(AnnotationDocument, EffectiveCanvasStaysAllocatable)
         double imageWidth;
     };
     const Row rows[] = {
-        {"mark_far_away", {mark(AnnotationKind::arrow, {0, 0}, {1e12, 1e12})}, std::nullopt, 100},
-        {"mark_at_the_end_of_doubles", {mark(AnnotationKind::arrow, {-1.7e308, 0}, {1.7e308, 1})}, std::nullopt, 100},
-        {"huge_canvas", {}, Rect{0, 0, 1e9, 1e9}, 100},
-        {"huge_image", {}, std::nullopt, 4e9},
+        { "mark_far_away", { mark(AnnotationKind::arrow, { 0, 0 }, { 1e12, 1e12 }) }, std::nullopt, 100 },
+        { "mark_at_the_end_of_doubles", { mark(AnnotationKind::arrow, { -1.7e308, 0 }, { 1.7e308, 1 }) }, std::nullopt,
+            100 },
+        { "huge_canvas", {}, Rect { 0, 0, 1e9, 1e9 }, 100 },
+        { "huge_image", {}, std::nullopt, 4e9 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,9 +281,9 @@ TEST(AnnotationDocument, EffectiveCanvasStaysAllocatable)
 TEST(CanvasLimits, DrawableRefusesUnplaceableMarksAndCutsSizes)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, {0, 0}, {inf, 1})));
-    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, {0, -1e7}, {1, 1})));
-    Annotation thick = mark(AnnotationKind::line, {0, 0}, {1e6, 1});
+    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, { 0, 0 }, { inf, 1 })));
+    EXPECT_FALSE(CanvasLimits::drawable(mark(AnnotationKind::line, { 0, -1e7 }, { 1, 1 })));
+    Annotation thick = mark(AnnotationKind::line, { 0, 0 }, { 1e6, 1 });
     thick.lineWidth = 1e9;
     thick.fontSize = -3;
     const std::optional<Annotation> cut = CanvasLimits::drawable(thick);
@@ -276,22 +296,22 @@ TEST(CanvasLimits, DrawableRefusesUnplaceableMarksAndCutsSizes)
 
 TEST(AnnotationDocument, SetCanvasFlagsItemsAndUndoRestoresThem)
 {
-    const Annotation flagged = mark(AnnotationKind::arrow, {0, 0}, {1, 1}, 0, false);
-    const Annotation plain = mark(AnnotationKind::line, {0, 0}, {1, 1});
-    AnnotationDocument document({flagged, plain}, Rect{5, 5, 10, 10});
-    document.setCanvas(Rect{0.5, 0.5, 99.2, 99.2});
-    EXPECT_EQ(document.canvasRect(), (Rect{0, 0, 100, 100}));
+    const Annotation flagged = mark(AnnotationKind::arrow, { 0, 0 }, { 1, 1 }, 0, false);
+    const Annotation plain = mark(AnnotationKind::line, { 0, 0 }, { 1, 1 });
+    AnnotationDocument document({ flagged, plain }, Rect { 5, 5, 10, 10 });
+    document.setCanvas(Rect { 0.5, 0.5, 99.2, 99.2 });
+    EXPECT_EQ(document.canvasRect(), (Rect { 0, 0, 100, 100 }));
     for (const Annotation& item : document.items())
         EXPECT_EQ(item.ignoresCanvasGrowth, true);
 
-    const Annotation later = mark(AnnotationKind::arrow, {0, 0}, {1, 1});
+    const Annotation later = mark(AnnotationKind::arrow, { 0, 0 }, { 1, 1 });
     document.add(later);
     EXPECT_EQ(document.items().back().ignoresCanvasGrowth, std::nullopt);
 
     document.undo();
     document.undo();
-    EXPECT_EQ(document.canvasRect(), (Rect{5, 5, 10, 10}));
-    EXPECT_EQ(document.items(), (std::vector<Annotation>{flagged, plain}));
+    EXPECT_EQ(document.canvasRect(), (Rect { 5, 5, 10, 10 }));
+    EXPECT_EQ(document.items(), (std::vector<Annotation> { flagged, plain }));
 
     document.setCanvas(std::nullopt);
     EXPECT_EQ(document.canvasRect(), std::nullopt);
@@ -300,31 +320,31 @@ TEST(AnnotationDocument, SetCanvasFlagsItemsAndUndoRestoresThem)
 
 TEST(AnnotationDocument, MarqueeAndHitTest)
 {
-    const Annotation low = mark(AnnotationKind::rectangle, {0, 0}, {50, 50});
-    const Annotation high = mark(AnnotationKind::rectangle, {25, 25}, {75, 75});
-    const Annotation far = mark(AnnotationKind::rectangle, {200, 200}, {210, 210});
-    const AnnotationDocument document({low, high, far}, std::nullopt);
+    const Annotation low = mark(AnnotationKind::rectangle, { 0, 0 }, { 50, 50 });
+    const Annotation high = mark(AnnotationKind::rectangle, { 25, 25 }, { 75, 75 });
+    const Annotation far = mark(AnnotationKind::rectangle, { 200, 200 }, { 210, 210 });
+    const AnnotationDocument document({ low, high, far }, std::nullopt);
 
-    EXPECT_EQ(document.hitTest({30, 30}, 0), high.id);
-    EXPECT_EQ(document.hitTest({10, 10}, 0), low.id);
-    EXPECT_EQ(document.hitTest({150, 150}, 0), std::nullopt);
-    EXPECT_EQ(document.hitTest({197, 205}, 3), far.id);
+    EXPECT_EQ(document.hitTest({ 30, 30 }, 0), high.id);
+    EXPECT_EQ(document.hitTest({ 10, 10 }, 0), low.id);
+    EXPECT_EQ(document.hitTest({ 150, 150 }, 0), std::nullopt);
+    EXPECT_EQ(document.hitTest({ 197, 205 }, 3), far.id);
 
-    EXPECT_EQ(document.ids(Rect{50, 50, 10, 10}), (std::vector<Uuid>{low.id, high.id}));
-    EXPECT_EQ(document.ids(Rect{76, 0, 10, 10}), std::vector<Uuid>{});
-    EXPECT_EQ(document.ids(Rect{0, 0, 1000, 1000}), (std::vector<Uuid>{low.id, high.id, far.id}));
+    EXPECT_EQ(document.ids(Rect { 50, 50, 10, 10 }), (std::vector<Uuid> { low.id, high.id }));
+    EXPECT_EQ(document.ids(Rect { 76, 0, 10, 10 }), std::vector<Uuid> {});
+    EXPECT_EQ(document.ids(Rect { 0, 0, 1000, 1000 }), (std::vector<Uuid> { low.id, high.id, far.id }));
 }
 
 TEST(AnnotationDocument, PresentationDocumentKeepsRedactionsOnly)
 {
-    const Annotation arrow = mark(AnnotationKind::arrow, {0, 0}, {1, 1});
-    const Annotation blur = mark(AnnotationKind::blur, {0, 0}, {1, 1});
-    const Annotation pixelate = mark(AnnotationKind::pixelate, {0, 0}, {1, 1});
-    AnnotationDocument document({arrow, blur, pixelate}, Rect{1, 2, 3, 4});
-    document.add(mark(AnnotationKind::text, {0, 0}, {0, 0}));
+    const Annotation arrow = mark(AnnotationKind::arrow, { 0, 0 }, { 1, 1 });
+    const Annotation blur = mark(AnnotationKind::blur, { 0, 0 }, { 1, 1 });
+    const Annotation pixelate = mark(AnnotationKind::pixelate, { 0, 0 }, { 1, 1 });
+    AnnotationDocument document({ arrow, blur, pixelate }, Rect { 1, 2, 3, 4 });
+    document.add(mark(AnnotationKind::text, { 0, 0 }, { 0, 0 }));
     const AnnotationDocument presented = document.presentationDocument();
-    EXPECT_EQ(presented.items(), (std::vector<Annotation>{blur, pixelate}));
-    EXPECT_EQ(presented.canvasRect(), (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(presented.items(), (std::vector<Annotation> { blur, pixelate }));
+    EXPECT_EQ(presented.canvasRect(), (Rect { 1, 2, 3, 4 }));
     EXPECT_FALSE(presented.canUndo());
 }
 

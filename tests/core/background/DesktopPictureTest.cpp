@@ -42,14 +42,14 @@ TEST(DesktopPicture, SourcesFollowTheRunningDesktop)
         std::vector<Source> sources;
     };
     const std::vector<Row> rows = {
-        {"GNOME", {Source::gnome, Source::feh}},
-        {"ubuntu:GNOME", {Source::gnome, Source::feh}},
-        {"Budgie:GNOME", {Source::gnome, Source::feh}},
-        {"KDE", {Source::kde, Source::feh}},
-        {"XFCE", {Source::xfce, Source::feh}},
-        {"xfce", {Source::xfce, Source::feh}},
-        {"", {Source::feh, Source::kde, Source::xfce, Source::gnome}},
-        {"i3", {Source::feh, Source::kde, Source::xfce, Source::gnome}},
+        { "GNOME", { Source::gnome, Source::feh } },
+        { "ubuntu:GNOME", { Source::gnome, Source::feh } },
+        { "Budgie:GNOME", { Source::gnome, Source::feh } },
+        { "KDE", { Source::kde, Source::feh } },
+        { "XFCE", { Source::xfce, Source::feh } },
+        { "xfce", { Source::xfce, Source::feh } },
+        { "", { Source::feh, Source::kde, Source::xfce, Source::gnome } },
+        { "i3", { Source::feh, Source::kde, Source::xfce, Source::gnome } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.desktop);
@@ -65,14 +65,14 @@ TEST(DesktopPicture, GsettingsStringsAndUris)
         std::optional<std::string> value;
     };
     const std::vector<Row> rows = {
-        {"single_quoted", "'file:///usr/share/a.jpg'\n", "file:///usr/share/a.jpg"},
-        {"double_quoted_with_apostrophe", "\"file:///home/u/Bob's.png\"\n", "file:///home/u/Bob's.png"},
-        {"escaped_quote", "'it\\'s'", "it's"},
-        {"unicode_escape", "'caf\\u00e9'", "caf\xC3\xA9"},
-        {"empty", "''", ""},
-        {"not_a_string", "uint32 5", std::nullopt},
-        {"error_text", "No such schema \xe2\x80\x9corg.gnome.desktop.background\xe2\x80\x9d", std::nullopt},
-        {"unbalanced", "'open", std::nullopt},
+        { "single_quoted", "'file:///usr/share/a.jpg'\n", "file:///usr/share/a.jpg" },
+        { "double_quoted_with_apostrophe", "\"file:///home/u/Bob's.png\"\n", "file:///home/u/Bob's.png" },
+        { "escaped_quote", "'it\\'s'", "it's" },
+        { "unicode_escape", "'caf\\u00e9'", "caf\xC3\xA9" },
+        { "empty", "''", "" },
+        { "not_a_string", "uint32 5", std::nullopt },
+        { "error_text", "No such schema \xe2\x80\x9corg.gnome.desktop.background\xe2\x80\x9d", std::nullopt },
+        { "unbalanced", "'open", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,15 +80,15 @@ TEST(DesktopPicture, GsettingsStringsAndUris)
     }
 
     const std::vector<Row> uris = {
-        {"file_uri", "file:///usr/share/backgrounds/a.jpg", "/usr/share/backgrounds/a.jpg"},
-        {"percent_escapes", "file:///home/u/My%20Pictures/caf%C3%A9.png", "/home/u/My Pictures/caf\xC3\xA9.png"},
-        {"localhost", "file://localhost/x.png", "/x.png"},
-        {"plain_path", "/home/u/x.png", "/home/u/x.png"},
-        {"upper_case_scheme", "FILE:///x.png", "/x.png"},
-        {"other_host", "file://server/x.png", std::nullopt},
-        {"web", "https://example.org/x.png", std::nullopt},
-        {"relative", "Pictures/x.png", std::nullopt},
-        {"nul_byte", "file:///x%00.png", std::nullopt},
+        { "file_uri", "file:///usr/share/backgrounds/a.jpg", "/usr/share/backgrounds/a.jpg" },
+        { "percent_escapes", "file:///home/u/My%20Pictures/caf%C3%A9.png", "/home/u/My Pictures/caf\xC3\xA9.png" },
+        { "localhost", "file://localhost/x.png", "/x.png" },
+        { "plain_path", "/home/u/x.png", "/home/u/x.png" },
+        { "upper_case_scheme", "FILE:///x.png", "/x.png" },
+        { "other_host", "file://server/x.png", std::nullopt },
+        { "web", "https://example.org/x.png", std::nullopt },
+        { "relative", "Pictures/x.png", std::nullopt },
+        { "nul_byte", "file:///x%00.png", std::nullopt },
     };
     for (const Row& row : uris) {
         SCOPED_TRACE(row.name);
@@ -106,11 +106,11 @@ TEST(DesktopPicture, GnomeTakesTheDarkPictureOnlyWhenDarkIsPreferred)
         std::optional<std::string> chosen;
     };
     const std::vector<Row> rows = {
-        {"light_scheme", "default", "file:///l.png", "file:///d.png", "file:///l.png"},
-        {"dark_scheme", "prefer-dark", "file:///l.png", "file:///d.png", "file:///d.png"},
-        {"dark_scheme_without_dark_picture", "prefer-dark", "file:///l.png", "", "file:///l.png"},
-        {"older_desktop_without_scheme", std::nullopt, "file:///l.png", std::nullopt, "file:///l.png"},
-        {"nothing_set", "default", "", "", std::nullopt},
+        { "light_scheme", "default", "file:///l.png", "file:///d.png", "file:///l.png" },
+        { "dark_scheme", "prefer-dark", "file:///l.png", "file:///d.png", "file:///d.png" },
+        { "dark_scheme_without_dark_picture", "prefer-dark", "file:///l.png", "", "file:///l.png" },
+        { "older_desktop_without_scheme", std::nullopt, "file:///l.png", std::nullopt, "file:///l.png" },
+        { "nothing_set", "default", "", "", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,22 +126,22 @@ TEST(DesktopPicture, GnomeSlideshowsShowTheirFirstPicture)
         std::optional<std::string> image;
     };
     const std::vector<Row> rows = {
-        {"timed_day_and_night",
-         "<background>\n  <starttime><year>2023</year><hour>7</hour></starttime>\n  <static>\n"
-         "    <duration>1795.0</duration>\n    <file>/usr/share/backgrounds/day.png</file>\n  </static>\n"
-         "  <transition type=\"overlay\"><duration>5.0</duration><from>/usr/share/backgrounds/day.png</from>"
-         "<to>/usr/share/backgrounds/night.png</to></transition>\n</background>\n",
-         "/usr/share/backgrounds/day.png"},
-        {"several_sizes",
-         "<background><static><duration>60</duration><file>\n"
-         "<size width=\"1024\" height=\"768\">/b/small.jpg</size>\n"
-         "<size width=\"3840\" height=\"2160\">/b/large&amp;sharp.jpg</size>\n"
-         "<size width=\"1920\" height=\"1080\">/b/medium.jpg</size>\n"
-         "</file></static></background>",
-         "/b/large&sharp.jpg"},
-        {"no_static_picture", "<background><transition><from>/a.png</from></transition></background>", std::nullopt},
-        {"empty_file", "<background><static><file>  </file></static></background>", std::nullopt},
-        {"cut_short", "<background><static><file>/a.png", std::nullopt},
+        { "timed_day_and_night",
+            "<background>\n  <starttime><year>2023</year><hour>7</hour></starttime>\n  <static>\n"
+            "    <duration>1795.0</duration>\n    <file>/usr/share/backgrounds/day.png</file>\n  </static>\n"
+            "  <transition type=\"overlay\"><duration>5.0</duration><from>/usr/share/backgrounds/day.png</from>"
+            "<to>/usr/share/backgrounds/night.png</to></transition>\n</background>\n",
+            "/usr/share/backgrounds/day.png" },
+        { "several_sizes",
+            "<background><static><duration>60</duration><file>\n"
+            "<size width=\"1024\" height=\"768\">/b/small.jpg</size>\n"
+            "<size width=\"3840\" height=\"2160\">/b/large&amp;sharp.jpg</size>\n"
+            "<size width=\"1920\" height=\"1080\">/b/medium.jpg</size>\n"
+            "</file></static></background>",
+            "/b/large&sharp.jpg" },
+        { "no_static_picture", "<background><transition><from>/a.png</from></transition></background>", std::nullopt },
+        { "empty_file", "<background><static><file>  </file></static></background>", std::nullopt },
+        { "cut_short", "<background><static><file>/a.png", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,29 +157,30 @@ TEST(DesktopPicture, PlasmaDesktopConfiguration)
         std::optional<std::string> image;
     };
     const std::vector<Row> rows = {
-        {"one_desktop",
-         "[Containments][1]\nactivityId=abc\nformfactor=0\nlastScreen=0\nplugin=org.kde.plasma.folder\n"
-         "wallpaperplugin=org.kde.image\n\n[Containments][1][Wallpaper][org.kde.image][General]\n"
-         "Image=file:///home/u/Pictures/sea.jpg\nSlidePaths=/usr/share/wallpapers/\n",
-         "file:///home/u/Pictures/sea.jpg"},
-        {"first_screen_wins_over_lower_number",
-         "[Containments][2]\nlastScreen=1\n[Containments][2][Wallpaper][org.kde.image][General]\nImage=/b.png\n"
-         "[Containments][9]\nlastScreen=0\n[Containments][9][Wallpaper][org.kde.image][General]\nImage=/a.png\n",
-         "/a.png"},
-        {"no_screen_recorded_takes_the_first",
-         "[Containments][7][Wallpaper][org.kde.image][General]\nImage=/seven.png\n"
-         "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/three.png\n",
-         "/three.png"},
-        {"slideshow_plugin_is_not_a_picture",
-         "[Containments][1]\nlastScreen=0\nwallpaperplugin=org.kde.slideshow\n"
-         "[Containments][1][Wallpaper][org.kde.image][General]\nImage=/stale.png\n",
-         std::nullopt},
-        {"escaped_spaces", "[Containments][4][Wallpaper][org.kde.image][General]\nImage=/my\\sfolder/x\\x41.png\n",
-         "/my folder/xA.png"},
-        {"panel_applet_keys_ignored",
-         "[Containments][5][Applets][6][Configuration][General]\nImage=/not-this.png\n", std::nullopt},
-        {"no_image_key", "[Containments][1]\nlastScreen=0\n", std::nullopt},
-        {"garbage", "\x01\x02[[[\n=\n[Containments][x][Wallpaper][org.kde.image][General]\nImage=/x.png", std::nullopt},
+        { "one_desktop",
+            "[Containments][1]\nactivityId=abc\nformfactor=0\nlastScreen=0\nplugin=org.kde.plasma.folder\n"
+            "wallpaperplugin=org.kde.image\n\n[Containments][1][Wallpaper][org.kde.image][General]\n"
+            "Image=file:///home/u/Pictures/sea.jpg\nSlidePaths=/usr/share/wallpapers/\n",
+            "file:///home/u/Pictures/sea.jpg" },
+        { "first_screen_wins_over_lower_number",
+            "[Containments][2]\nlastScreen=1\n[Containments][2][Wallpaper][org.kde.image][General]\nImage=/b.png\n"
+            "[Containments][9]\nlastScreen=0\n[Containments][9][Wallpaper][org.kde.image][General]\nImage=/a.png\n",
+            "/a.png" },
+        { "no_screen_recorded_takes_the_first",
+            "[Containments][7][Wallpaper][org.kde.image][General]\nImage=/seven.png\n"
+            "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/three.png\n",
+            "/three.png" },
+        { "slideshow_plugin_is_not_a_picture",
+            "[Containments][1]\nlastScreen=0\nwallpaperplugin=org.kde.slideshow\n"
+            "[Containments][1][Wallpaper][org.kde.image][General]\nImage=/stale.png\n",
+            std::nullopt },
+        { "escaped_spaces", "[Containments][4][Wallpaper][org.kde.image][General]\nImage=/my\\sfolder/x\\x41.png\n",
+            "/my folder/xA.png" },
+        { "panel_applet_keys_ignored", "[Containments][5][Applets][6][Configuration][General]\nImage=/not-this.png\n",
+            std::nullopt },
+        { "no_image_key", "[Containments][1]\nlastScreen=0\n", std::nullopt },
+        { "garbage", "\x01\x02[[[\n=\n[Containments][x][Wallpaper][org.kde.image][General]\nImage=/x.png",
+            std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,15 +224,16 @@ TEST(DesktopPicture, XfceChannel)
         std::optional<std::string> chosen;
     };
     const std::vector<Row> rows = {
-        {"first_workspace_of_first_screen",
-         {"/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "/backdrop/screen0/monitorHDMI-1/workspace0/last-image",
-          "/backdrop/screen0/monitorHDMI-1/workspace0/image-style"},
-         "/backdrop/screen0/monitorHDMI-1/workspace0/last-image"},
-        {"any_last_image", {"/backdrop/screen1/monitorDP-2/workspace3/last-image"},
-         "/backdrop/screen1/monitorDP-2/workspace3/last-image"},
-        {"older_image_path", {"/backdrop/screen0/monitor0/image-path", "/desktop-icons/style"},
-         "/backdrop/screen0/monitor0/image-path"},
-        {"only_other_properties", {"/desktop-icons/file-icons/show-home", "/last/window-width"}, std::nullopt},
+        { "first_workspace_of_first_screen",
+            { "/backdrop/screen0/monitorHDMI-1/workspace1/last-image",
+                "/backdrop/screen0/monitorHDMI-1/workspace0/last-image",
+                "/backdrop/screen0/monitorHDMI-1/workspace0/image-style" },
+            "/backdrop/screen0/monitorHDMI-1/workspace0/last-image" },
+        { "any_last_image", { "/backdrop/screen1/monitorDP-2/workspace3/last-image" },
+            "/backdrop/screen1/monitorDP-2/workspace3/last-image" },
+        { "older_image_path", { "/backdrop/screen0/monitor0/image-path", "/desktop-icons/style" },
+            "/backdrop/screen0/monitor0/image-path" },
+        { "only_other_properties", { "/desktop-icons/file-icons/show-home", "/last/window-width" }, std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,14 +249,14 @@ TEST(DesktopPicture, FehCommandLineIsReadNotRun)
         std::optional<std::string> image;
     };
     const std::vector<Row> rows = {
-        {"fill", "#!/bin/sh\nfeh --no-fehbg --bg-fill '/home/u/Pictures/wall.jpg' \n", "/home/u/Pictures/wall.jpg"},
-        {"quote_inside_name", "#!/bin/sh\nfeh --bg-scale '/home/u/Bob'\\''s.png'\n", "/home/u/Bob's.png"},
-        {"background_colour_option", "feh --no-fehbg --bg-center --image-bg 'black' '/a.png' '/b.png'\n", "/a.png"},
-        {"full_program_path", "/usr/bin/feh --bg-max \"/x y.png\"\n", "/x y.png"},
-        {"commented_out", "#feh --bg-fill '/old.png'\n", std::nullopt},
-        {"another_program", "rm -rf '/x'\nnitrogen --restore\n", std::nullopt},
-        {"no_picture", "feh --no-fehbg --bg-fill\n", std::nullopt},
-        {"unbalanced_quote", "feh --bg-fill '/a.png\n", std::nullopt},
+        { "fill", "#!/bin/sh\nfeh --no-fehbg --bg-fill '/home/u/Pictures/wall.jpg' \n", "/home/u/Pictures/wall.jpg" },
+        { "quote_inside_name", "#!/bin/sh\nfeh --bg-scale '/home/u/Bob'\\''s.png'\n", "/home/u/Bob's.png" },
+        { "background_colour_option", "feh --no-fehbg --bg-center --image-bg 'black' '/a.png' '/b.png'\n", "/a.png" },
+        { "full_program_path", "/usr/bin/feh --bg-max \"/x y.png\"\n", "/x y.png" },
+        { "commented_out", "#feh --bg-fill '/old.png'\n", std::nullopt },
+        { "another_program", "rm -rf '/x'\nnitrogen --restore\n", std::nullopt },
+        { "no_picture", "feh --no-fehbg --bg-fill\n", std::nullopt },
+        { "unbalanced_quote", "feh --bg-fill '/a.png\n", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -277,9 +279,30 @@ TEST(DesktopPicture, DamagedConfigurationIsReadSafely)
         "<background><static><file><size width=\"10\" height=\"20\">/a.png</size></file></static></background>",
     };
     const std::vector<std::string> fragments = {
-        "[", "]", "=", "\\", "\\x", "\\u12", "'", "\"", "<property", "/>", ">", "</property>", "&#x110000;",
-        "&#;", "&", "%", "%0", "file://", "Image=", "[Containments][99999999999999999999]", "\n", "<size width=\"9",
-        std::string(1, '\0'), "\xff\xfe",
+        "[",
+        "]",
+        "=",
+        "\\",
+        "\\x",
+        "\\u12",
+        "'",
+        "\"",
+        "<property",
+        "/>",
+        ">",
+        "</property>",
+        "&#x110000;",
+        "&#;",
+        "&",
+        "%",
+        "%0",
+        "file://",
+        "Image=",
+        "[Containments][99999999999999999999]",
+        "\n",
+        "<size width=\"9",
+        std::string(1, '\0'),
+        "\xff\xfe",
     };
     std::mt19937 random(4242);
     const auto pick = [&](std::size_t bound) {
@@ -290,13 +313,19 @@ TEST(DesktopPicture, DamagedConfigurationIsReadSafely)
         for (int edit = 0, edits = 1 + static_cast<int>(pick(4)); edit < edits; ++edit) {
             const std::size_t at = pick(text.size() + 1);
             switch (pick(4)) {
-            case 0: text.insert(at, fragments[pick(fragments.size())]); break;
-            case 1: text.erase(at, pick(8)); break;
+            case 0:
+                text.insert(at, fragments[pick(fragments.size())]);
+                break;
+            case 1:
+                text.erase(at, pick(8));
+                break;
             case 2:
                 if (!text.empty())
                     text[pick(text.size())] = static_cast<char>(pick(256));
                 break;
-            default: text.insert(at, text.substr(pick(text.size() + 1), pick(16))); break;
+            default:
+                text.insert(at, text.substr(pick(text.size() + 1), pick(16)));
+                break;
             }
         }
         SCOPED_TRACE(round);
@@ -318,7 +347,7 @@ protected:
     test::TempDir dir;
     DesktopPicture::Environment environment() const
     {
-        return {(dir / "home").string(), (dir / "config").string(), ""};
+        return { (dir / "home").string(), (dir / "config").string(), "" };
     }
     std::string picture(const std::string& name, const std::string& bytes = "picture bytes")
     {
@@ -377,8 +406,8 @@ TEST_F(DesktopPictureFiles, EachDesktopIsAskedItsOwnWay)
     }
     {
         SCOPED_TRACE("gnome_slideshow");
-        writeConfig("backgrounds/timed.xml", "<background><static><duration>9</duration><file>" + forest
-                                                  + "</file></static></background>");
+        writeConfig("backgrounds/timed.xml",
+            "<background><static><duration>9</duration><file>" + forest + "</file></static></background>");
         ScriptedRunner runner;
         runner.answers["gsettings get org.gnome.desktop.background picture-uri"]
             = "'file://" + (dir / "backgrounds/timed.xml").string() + "'\n";
@@ -389,8 +418,8 @@ TEST_F(DesktopPictureFiles, EachDesktopIsAskedItsOwnWay)
     {
         SCOPED_TRACE("kde");
         writeConfig("config/plasma-org.kde.plasma.desktop-appletsrc",
-                    "[Containments][1]\nlastScreen=0\n[Containments][1][Wallpaper][org.kde.image][General]\nImage=file://"
-                        + forest + "\n");
+            "[Containments][1]\nlastScreen=0\n[Containments][1][Wallpaper][org.kde.image][General]\nImage=file://"
+                + forest + "\n");
         ScriptedRunner runner;
         auto env = environment();
         env.currentDesktop = "KDE";
@@ -412,10 +441,10 @@ TEST_F(DesktopPictureFiles, EachDesktopIsAskedItsOwnWay)
     {
         SCOPED_TRACE("xfce_file_when_xfconf_does_not_answer");
         writeConfig("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml",
-                    "<channel name=\"xfce4-desktop\"><property name=\"backdrop\" type=\"empty\">"
-                    "<property name=\"screen0\" type=\"empty\"><property name=\"monitor0\" type=\"empty\">"
-                    "<property name=\"workspace0\" type=\"empty\"><property name=\"last-image\" type=\"string\" value=\""
-                        + sea + "\"/></property></property></property></property></channel>");
+            "<channel name=\"xfce4-desktop\"><property name=\"backdrop\" type=\"empty\">"
+            "<property name=\"screen0\" type=\"empty\"><property name=\"monitor0\" type=\"empty\">"
+            "<property name=\"workspace0\" type=\"empty\"><property name=\"last-image\" type=\"string\" value=\""
+                + sea + "\"/></property></property></property></property></channel>");
         ScriptedRunner runner;
         auto env = environment();
         env.currentDesktop = "XFCE";
@@ -444,8 +473,8 @@ TEST_F(DesktopPictureFiles, NoAnswerIsNoPicture)
 
     // A configuration file that is a folder, or too large, is not read.
     fs::create_directories(dir / "home" / ".fehbg");
-    writeConfig("config/plasma-org.kde.plasma.desktop-appletsrc",
-                std::string(DesktopPicture::kMaxConfigBytes + 1, '#'));
+    writeConfig(
+        "config/plasma-org.kde.plasma.desktop-appletsrc", std::string(DesktopPicture::kMaxConfigBytes + 1, '#'));
     env.currentDesktop = "KDE";
     EXPECT_EQ(DesktopPicture::locate(env, runner), std::nullopt);
 }

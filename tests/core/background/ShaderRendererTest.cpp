@@ -20,9 +20,12 @@ using Simd = ShaderRenderer::Simd;
 const char* simdName(Simd simd)
 {
     switch (simd) {
-    case Simd::Baseline: return "baseline";
-    case Simd::Avx2: return "avx2";
-    case Simd::Avx512: return "avx512";
+    case Simd::Baseline:
+        return "baseline";
+    case Simd::Avx2:
+        return "avx2";
+    case Simd::Avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -40,7 +43,8 @@ TEST(ShaderKernels, OctavesFollowDetail)
         float detail;
         int octaves;
     };
-    const std::vector<Row> rows = {{0, 2}, {0.1f, 2}, {0.35f, 3}, {0.375f, 4}, {0.5f, 4}, {0.9f, 6}, {1, 6}};
+    const std::vector<Row> rows
+        = { { 0, 2 }, { 0.1f, 2 }, { 0.35f, 3 }, { 0.375f, 4 }, { 0.5f, 4 }, { 0.9f, 6 }, { 1, 6 } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.detail);
         EXPECT_EQ(shaderkernels::octaves(row.detail), row.octaves);
@@ -66,9 +70,9 @@ TEST(ShaderKernels, NoiseMeetsItsHashAtGridPointsAndFbmStaysInRange)
     std::mt19937 random(42);
     std::uniform_real_distribution<float> coordinate(-500, 500);
     for (int k = 0; k < 200; ++k) {
-        const shaderkernels::Vec2 corner{std::floor(coordinate(random)), std::floor(coordinate(random))};
+        const shaderkernels::Vec2 corner { std::floor(coordinate(random)), std::floor(coordinate(random)) };
         EXPECT_FLOAT_EQ(shaderkernels::noise(corner), shaderkernels::hash(corner));
-        const shaderkernels::Vec2 p{coordinate(random), coordinate(random)};
+        const shaderkernels::Vec2 p { coordinate(random), coordinate(random) };
         const float h = shaderkernels::hash(p);
         EXPECT_GE(h, 0.0f);
         EXPECT_LT(h, 1.0f);
@@ -88,10 +92,14 @@ TEST(ShaderKernels, ChannelBytes)
         int byte;
     };
     const std::vector<Row> rows = {
-        {"negative", -0.5f, 0},      {"nan", std::numeric_limits<float>::quiet_NaN(), 0},
-        {"zero", 0, 0},              {"half_rounds_up", 0.5f, 128},
-        {"just_below_top", 0.998f, 254}, {"one", 1, 255},
-        {"above_one", 7, 255},       {"infinite", std::numeric_limits<float>::infinity(), 255},
+        { "negative", -0.5f, 0 },
+        { "nan", std::numeric_limits<float>::quiet_NaN(), 0 },
+        { "zero", 0, 0 },
+        { "half_rounds_up", 0.5f, 128 },
+        { "just_below_top", 0.998f, 254 },
+        { "one", 1, 255 },
+        { "above_one", 7, 255 },
+        { "infinite", std::numeric_limits<float>::infinity(), 255 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -109,13 +117,13 @@ TEST(ShaderRenderer, SizesAreCappedAndEmptySizesRefused)
         int expectedHeight;
     };
     const std::vector<Row> rows = {
-        {"over_the_cap", 10000, 5000, 6144, 3072},
-        {"one_pixel", 1, 1, 1, 1},
-        {"at_the_cap", 6144, 100, 6144, 100},
-        {"thin_line_keeps_a_row", 20000, 1, 6144, 1},
-        {"tall", 3000, 12288, 1500, 6144},
-        {"zero_wide", 0, 10, 0, 0},
-        {"negative_height", 10, -1, 0, 0},
+        { "over_the_cap", 10000, 5000, 6144, 3072 },
+        { "one_pixel", 1, 1, 1, 1 },
+        { "at_the_cap", 6144, 100, 6144, 100 },
+        { "thin_line_keeps_a_row", 20000, 1, 6144, 1 },
+        { "tall", 3000, 12288, 1500, 6144 },
+        { "zero_wide", 0, 10, 0, 0 },
+        { "negative_height", 10, -1, 0, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -165,10 +173,10 @@ TEST(ShaderRenderer, StillsAreCachedByEveryClampedFieldAndSize)
     EXPECT_EQ(ShaderRenderer::cacheKey(over, 8, 8), ShaderRenderer::cacheKey(atOne, 8, 8));
     ShaderBackground extra = still;
     extra.colors = defaultColors(Kind::flow);
-    extra.colors.push_back(RGBA{1, 0, 0, 1});
+    extra.colors.push_back(RGBA { 1, 0, 0, 1 });
     EXPECT_EQ(ShaderRenderer::cacheKey(extra, 8, 8), ShaderRenderer::cacheKey(still, 8, 8));
     ShaderBackground recoloured = still;
-    recoloured.colors = {RGBA{0.5, 0.5, 0.5, 1}};
+    recoloured.colors = { RGBA { 0.5, 0.5, 0.5, 1 } };
     EXPECT_NE(ShaderRenderer::cacheKey(recoloured, 8, 8), ShaderRenderer::cacheKey(still, 8, 8));
 }
 
@@ -223,7 +231,8 @@ TEST(ShaderRenderer, PatternsStayWithinTheirColours)
     // Flow and halftone only blend their three colours; chrome blends them and adds highlights;
     // aurora adds light to its sky colour.
     ShaderRenderer renderer(smallRenderer());
-    const std::vector<RGBA> colors = {RGBA{0.2, 0.1, 0.6, 1}, RGBA{0.9, 0.3, 0.2, 1}, RGBA{0.4, 0.8, 0.3, 1}};
+    const std::vector<RGBA> colors
+        = { RGBA { 0.2, 0.1, 0.6, 1 }, RGBA { 0.9, 0.3, 0.2, 1 }, RGBA { 0.4, 0.8, 0.3, 1 } };
     for (const Kind kind : ShaderBackground::allKinds) {
         SCOPED_TRACE(std::string(rawValue(kind)));
         const auto image = renderer.render(ShaderBackground(kind, colors, 0.5, 0.7, 0.3, 0.3), 80, 60);
@@ -232,10 +241,10 @@ TEST(ShaderRenderer, PatternsStayWithinTheirColours)
         for (std::size_t k = 0; k < image->pixels.size(); k += 4) {
             EXPECT_EQ(image->pixels[k + 3], 255);
             for (int c = 0; c < 3; ++c) {
-                const double values[] = {colors[0].r, colors[1].r, colors[2].r, colors[0].g, colors[1].g,
-                                         colors[2].g, colors[0].b, colors[1].b, colors[2].b};
-                const double low = std::min({values[3 * c], values[3 * c + 1], values[3 * c + 2]});
-                const double high = std::max({values[3 * c], values[3 * c + 1], values[3 * c + 2]});
+                const double values[] = { colors[0].r, colors[1].r, colors[2].r, colors[0].g, colors[1].g, colors[2].g,
+                    colors[0].b, colors[1].b, colors[2].b };
+                const double low = std::min({ values[3 * c], values[3 * c + 1], values[3 * c + 2] });
+                const double high = std::max({ values[3 * c], values[3 * c + 1], values[3 * c + 2] });
                 const int byte = image->pixels[k + static_cast<std::size_t>(c)];
                 const double floorOf = kind == Kind::aurora ? values[3 * c] : low;
                 ASSERT_GE(byte, std::floor(floorOf * 255)) << k;
@@ -254,7 +263,7 @@ TEST(ShaderRenderer, PatternsStayWithinTheirColours)
 TEST(ShaderRenderer, HalftoneDrawsDotsOnItsGround)
 {
     // Large cells: most pixels are either the ground or well inside a dot.
-    const std::vector<RGBA> colors = {RGBA{1, 1, 1, 1}, RGBA{0, 0, 0, 1}, RGBA{0, 0, 0, 1}};
+    const std::vector<RGBA> colors = { RGBA { 1, 1, 1, 1 }, RGBA { 0, 0, 0, 1 }, RGBA { 0, 0, 0, 1 } };
     const auto image = ShaderRenderer::renderPlain(ShaderBackground(Kind::halftone, colors, 0, 0.3, 0, 0), 200, 200, 0);
     ASSERT_TRUE(image);
     int ground = 0;
@@ -278,8 +287,8 @@ TEST(ShaderRenderer, VectorPathMatchesPlainPathOnRandomInputs)
     std::uniform_real_distribution<double> wide(-0.5, 1.5);
     // Long thin strips reach far from the centre, where the noise is sampled at coordinates too
     // large for a float to hold a fraction.
-    const std::vector<std::pair<int, int>> sizes = {{1, 1},   {1, 37},  {53, 1},  {17, 5},
-                                                    {64, 48}, {33, 70}, {96, 20}, {3000, 1}, {2, 2500}};
+    const std::vector<std::pair<int, int>> sizes
+        = { { 1, 1 }, { 1, 37 }, { 53, 1 }, { 17, 5 }, { 64, 48 }, { 33, 70 }, { 96, 20 }, { 3000, 1 }, { 2, 2500 } };
     ShaderRenderer renderer(smallRenderer(3));
     int compared = 0;
     for (int round = 0; round < 48; ++round) {
@@ -287,20 +296,20 @@ TEST(ShaderRenderer, VectorPathMatchesPlainPathOnRandomInputs)
         std::vector<RGBA> colors;
         const int colorCount = static_cast<int>(random() % 4);
         for (int c = 0; c < colorCount; ++c)
-            colors.push_back(round % 7 == 0 ? RGBA{wide(random), wide(random), wide(random), 1}
-                                            : RGBA{unit(random), unit(random), unit(random), 1});
-        const ShaderBackground background(kind, colors, wide(random), wide(random), round % 5 == 0 ? 1 : unit(random),
-                                          unit(random));
+            colors.push_back(round % 7 == 0 ? RGBA { wide(random), wide(random), wide(random), 1 }
+                                            : RGBA { unit(random), unit(random), unit(random), 1 });
+        const ShaderBackground background(
+            kind, colors, wide(random), wide(random), round % 5 == 0 ? 1 : unit(random), unit(random));
         // Four kinds and nine sizes: every pairing comes up within 36 rounds.
         const auto [width, height] = sizes[static_cast<std::size_t>(round) % sizes.size()];
         const double time = round % 3 == 0 ? 0 : unit(random) * 200;
         const auto plain = ShaderRenderer::renderPlain(background, width, height, time);
         ASSERT_TRUE(plain);
-        for (const Simd simd : {Simd::Baseline, Simd::Avx2, Simd::Avx512}) {
+        for (const Simd simd : { Simd::Baseline, Simd::Avx2, Simd::Avx512 }) {
             if (!ShaderRenderer::supports(simd))
                 continue;
             SCOPED_TRACE(std::string(rawValue(kind)) + " " + simdName(simd) + " round " + std::to_string(round) + " "
-                         + std::to_string(width) + "x" + std::to_string(height));
+                + std::to_string(width) + "x" + std::to_string(height));
             const auto fast = renderer.frame(background, width, height, time, simd);
             ASSERT_TRUE(fast);
             ASSERT_EQ(fast->pixels.size(), plain->pixels.size());

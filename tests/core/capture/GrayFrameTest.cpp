@@ -32,8 +32,11 @@ TEST(GrayFrame, FingerprintIsNarrowAndFullHeight)
         int grey;
     };
     const std::vector<Row> colours = {
-        { "white", 255, 255, 255, 255 }, { "black", 0, 0, 0, 0 }, { "red", 255, 0, 0, 77 },
-        { "green", 0, 255, 0, 149 },     { "blue", 0, 0, 255, 29 },
+        { "white", 255, 255, 255, 255 },
+        { "black", 0, 0, 0, 0 },
+        { "red", 255, 0, 0, 77 },
+        { "green", 0, 255, 0, 149 },
+        { "blue", 0, 0, 255, 29 },
     };
     for (const Row& row : colours) {
         SCOPED_TRACE(row.name);

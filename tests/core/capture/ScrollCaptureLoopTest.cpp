@@ -142,7 +142,7 @@ TEST(ScrollCaptureLoop, NotchesFollowTheMeasuredRate)
     ASSERT_GE(notches.size(), 6u);
     EXPECT_EQ(std::vector<int>(notches.begin(), notches.begin() + 6), (std::vector<int> { 1, 2, 4, 6, 6, 6 }));
     EXPECT_EQ(std::vector<std::int64_t>(loop.offsets().begin(), loop.offsets().begin() + 4),
-              (std::vector<std::int64_t> { 23, 46, 92, 138 }));
+        (std::vector<std::int64_t> { 23, 46, 92, 138 }));
     // Each cycle: the notches, a grab at once, then settling grabs 75 ms apart at speed 3.
     EXPECT_EQ(driver.steps[0], (ScrollStep { false, 1, 0 }));
     EXPECT_EQ(driver.steps[1], (ScrollStep { false, 0, 75 }));

@@ -98,7 +98,7 @@ TEST(ScrollStitcher, FixedRows)
         b.pixels[static_cast<std::size_t>(0 * 4 + c)] = 51; // row 0 differs by 1
     for (std::int64_t c = 0; c < 4; ++c)
         b.pixels[static_cast<std::size_t>(2 * 4 + c)] = 52; // row 2 by 2
-    b.pixels[static_cast<std::size_t>(29 * 4)] = 58;        // last row: 8 over 4 columns = 2
+    b.pixels[static_cast<std::size_t>(29 * 4)] = 58; // last row: 8 over 4 columns = 2
     EXPECT_EQ(ScrollStitcher::staticRows(a, b, 1.0), (StaticRows { 2, 0 }));
     EXPECT_EQ(ScrollStitcher::staticRows(a, b, 2.0), (StaticRows { 10, 10 }));
 }
@@ -208,9 +208,10 @@ TEST(ScrollStitcher, HintPicksAmongNearlyEqualShifts)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ScrollStitcher::scrollOffset(row.views.prev, row.views.next, 0, 0, row.hint, kMismatch), row.expected);
-        EXPECT_EQ(ScrollStitcher::scrollOffsetPlain(row.views.prev, row.views.next, 0, 0, row.hint, kMismatch),
-                  row.expected);
+        EXPECT_EQ(
+            ScrollStitcher::scrollOffset(row.views.prev, row.views.next, 0, 0, row.hint, kMismatch), row.expected);
+        EXPECT_EQ(
+            ScrollStitcher::scrollOffsetPlain(row.views.prev, row.views.next, 0, 0, row.hint, kMismatch), row.expected);
     }
 }
 
@@ -243,7 +244,7 @@ TEST(ScrollStitcher, FindsKnownShiftsOnRandomPages)
             // The fixed rows show the same thing in both frames.
             std::copy(prev.pixels.begin(), prev.pixels.begin() + row.top * row.width, next.pixels.begin());
             std::copy(prev.pixels.end() - row.bottom * row.width, prev.pixels.end(),
-                      next.pixels.end() - row.bottom * row.width);
+                next.pixels.end() - row.bottom * row.width);
             EXPECT_EQ(ScrollStitcher::scrollOffset(prev, next, row.top, row.bottom, std::nullopt, kMismatch), shift);
             EXPECT_EQ(ScrollStitcher::scrollOffset(prev, next, row.top, row.bottom, shift + 3, kMismatch), shift);
         }
@@ -322,11 +323,10 @@ TEST(ScrollStitcher, FastSearchAgreesWithThePlainOne)
         const double mismatches[] = { 0.0, 1.0, 6.0, 40.0, 255.0 };
         const double mismatch = mismatches[random() % 5];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + " x " + std::to_string(height)
-                     + " shift " + std::to_string(shift) + " fixed " + std::to_string(top) + "/"
-                     + std::to_string(bottom) + " hint " + (hint ? std::to_string(*hint) : "none") + " mismatch "
-                     + std::to_string(mismatch));
+            + " shift " + std::to_string(shift) + " fixed " + std::to_string(top) + "/" + std::to_string(bottom)
+            + " hint " + (hint ? std::to_string(*hint) : "none") + " mismatch " + std::to_string(mismatch));
         EXPECT_EQ(ScrollStitcher::scrollOffset(prev, next, top, bottom, hint, mismatch),
-                  ScrollStitcher::scrollOffsetPlain(prev, next, top, bottom, hint, mismatch));
+            ScrollStitcher::scrollOffsetPlain(prev, next, top, bottom, hint, mismatch));
     }
 }
 

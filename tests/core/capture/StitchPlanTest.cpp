@@ -26,12 +26,8 @@ TEST(StitchPlan, SegmentsAndTotals)
         { "first_frame_only", 1000, {}, 0, { { 0, 0, 1000 } }, 1000 },
         { "footer_without_offsets", 600, {}, 40, { { 0, 0, 560 }, { 0, 560, 40 } }, 600 },
         { "offsets_without_footer", 500, { 120, 7 }, 0, { { 0, 0, 500 }, { 1, 380, 120 }, { 2, 493, 7 } }, 627 },
-        { "offsets_and_footer",
-          1000,
-          { 100, 80 },
-          50,
-          { { 0, 0, 950 }, { 1, 850, 100 }, { 2, 870, 80 }, { 2, 950, 50 } },
-          1180 },
+        { "offsets_and_footer", 1000, { 100, 80 }, 50,
+            { { 0, 0, 950 }, { 1, 850, 100 }, { 2, 870, 80 }, { 2, 950, 50 } }, 1180 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -78,7 +74,8 @@ RgbaImage framedView(int width, int height, int header, int footer, std::int64_t
     const RgbaImage head = colourPage(width, header, 900000);
     const RgbaImage foot = colourPage(width, footer, 950000);
     std::copy(head.pixels.begin(), head.pixels.end(), frame.pixels.begin());
-    std::copy(foot.pixels.begin(), foot.pixels.end(), frame.pixels.end() - static_cast<std::ptrdiff_t>(foot.pixels.size()));
+    std::copy(
+        foot.pixels.begin(), foot.pixels.end(), frame.pixels.end() - static_cast<std::ptrdiff_t>(foot.pixels.size()));
     return frame;
 }
 
@@ -89,7 +86,8 @@ TEST(StitchPlan, ComposeStacksFirstFrameStripsAndFooter)
     std::vector<RgbaImage> strips;
     for (std::size_t i = 1; i < scrolls.size(); ++i) {
         const std::int64_t offset = scrolls[i] - scrolls[i - 1];
-        strips.push_back(*StitchPlan::revealedRows(framedView(width, height, header, footer, scrolls[i]), offset, footer));
+        strips.push_back(
+            *StitchPlan::revealedRows(framedView(width, height, header, footer, scrolls[i]), offset, footer));
     }
     const RgbaImage first = framedView(width, height, header, footer, 0);
     const RgbaImage last = framedView(width, height, header, footer, scrolls.back());
@@ -103,7 +101,8 @@ TEST(StitchPlan, ComposeStacksFirstFrameStripsAndFooter)
     const RgbaImage head = colourPage(width, header, 900000);
     const RgbaImage foot = colourPage(width, footer, 950000);
     std::copy(head.pixels.begin(), head.pixels.end(), expected.pixels.begin());
-    std::copy(foot.pixels.begin(), foot.pixels.end(), expected.pixels.end() - static_cast<std::ptrdiff_t>(foot.pixels.size()));
+    std::copy(foot.pixels.begin(), foot.pixels.end(),
+        expected.pixels.end() - static_cast<std::ptrdiff_t>(foot.pixels.size()));
     EXPECT_TRUE(*composed == expected);
 
     // Without strips and footer, the first frame itself.

@@ -16,14 +16,14 @@ TEST(ZoomLadder, StepsInAndOut)
         double out;
     };
     const Row rows[] = {
-        {"top_stays", 8, 8, 6},
-        {"bottom_stays", 0.1, 0.25, 0.1},
-        {"fit_between_steps", 0.42, 0.5, 0.33},
-        {"just_below_one_counts_as_one", 0.9995, 1.5, 0.75},
-        {"just_above_one_counts_as_one", 1.0005, 1.5, 0.75},
-        {"on_a_step", 2, 3, 1.5},
-        {"below_the_ladder", 0.05, 0.1, 0.1},
-        {"above_the_ladder", 12, 8, 8},
+        { "top_stays", 8, 8, 6 },
+        { "bottom_stays", 0.1, 0.25, 0.1 },
+        { "fit_between_steps", 0.42, 0.5, 0.33 },
+        { "just_below_one_counts_as_one", 0.9995, 1.5, 0.75 },
+        { "just_above_one_counts_as_one", 1.0005, 1.5, 0.75 },
+        { "on_a_step", 2, 3, 1.5 },
+        { "below_the_ladder", 0.05, 0.1, 0.1 },
+        { "above_the_ladder", 12, 8, 8 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -40,13 +40,13 @@ TEST(ZoomLadder, FitsWithinItsBounds)
         double scale;
     };
     const Row rows[] = {
-        {"half", 532, 432, 1000, 400, 0.5},
-        {"height_limits", 1032, 232, 1000, 400, 0.5},
-        {"small_image_never_enlarged", 2000, 2000, 100, 100, 1},
-        {"huge_image_floor", 300, 300, 100000, 100000, 0.05},
-        {"zero_width_viewport", 800, 600, 0, 400, 1},
-        {"zero_height_viewport", 800, 600, 400, 0, 1},
-        {"window_smaller_than_margin", 20, 20, 400, 400, 0.05},
+        { "half", 532, 432, 1000, 400, 0.5 },
+        { "height_limits", 1032, 232, 1000, 400, 0.5 },
+        { "small_image_never_enlarged", 2000, 2000, 100, 100, 1 },
+        { "huge_image_floor", 300, 300, 100000, 100000, 0.05 },
+        { "zero_width_viewport", 800, 600, 0, 400, 1 },
+        { "zero_height_viewport", 800, 600, 400, 0, 1 },
+        { "window_smaller_than_margin", 20, 20, 400, 400, 0.05 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -70,12 +70,12 @@ TEST(ZoomLadder, LaysTheCanvasOutCentredOrWithAMargin)
         ZoomLadder::Layout expected;
     };
     const Row rows[] = {
-        {"smaller_is_centred", 1, 800, 600, 400, 300, {400, 300, 800, 600, 200, 150}},
-        {"larger_gets_margin", 2, 800, 600, 400, 300, {800, 600, 832, 632, 16, 16}},
+        { "smaller_is_centred", 1, 800, 600, 400, 300, { 400, 300, 800, 600, 200, 150 } },
+        { "larger_gets_margin", 2, 800, 600, 400, 300, { 800, 600, 832, 632, 16, 16 } },
         // A viewport of 960 × 700 points (a 1600 × 1080 pixel canvas at scale 2 with its
         // gutter) at 50 %.
-        {"scale_two_capture_at_half", 0.5, 1000, 700, 960, 700, {480, 350, 1000, 700, 260, 175}},
-        {"halves_round_away", 0.5, 100, 100, 101, 51, {51, 26, 100, 100, 25, 37}},
+        { "scale_two_capture_at_half", 0.5, 1000, 700, 960, 700, { 480, 350, 1000, 700, 260, 175 } },
+        { "halves_round_away", 0.5, 100, 100, 101, 51, { 51, 26, 100, 100, 25, 37 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -10,13 +10,13 @@ namespace {
 // The shortcuts a fresh installation has.
 std::optional<Shortcut> defaults(HotkeyAction action)
 {
-    static const std::map<HotkeyAction, Shortcut> table{
-        {HotkeyAction::fullscreen, {18, Shortcut::command | Shortcut::shift, "1"}},
-        {HotkeyAction::area, {19, Shortcut::command | Shortcut::shift, "2"}},
-        {HotkeyAction::recognizeText, {31, Shortcut::command | Shortcut::option | Shortcut::control, "O"}},
-        {HotkeyAction::reopenLast, {14, Shortcut::command | Shortcut::shift, "E"}},
-        {HotkeyAction::recordScreen, {18, Shortcut::command | Shortcut::shift | Shortcut::option, "1"}},
-        {HotkeyAction::recordArea, {19, Shortcut::command | Shortcut::shift | Shortcut::option, "2"}},
+    static const std::map<HotkeyAction, Shortcut> table {
+        { HotkeyAction::fullscreen, { 18, Shortcut::command | Shortcut::shift, "1" } },
+        { HotkeyAction::area, { 19, Shortcut::command | Shortcut::shift, "2" } },
+        { HotkeyAction::recognizeText, { 31, Shortcut::command | Shortcut::option | Shortcut::control, "O" } },
+        { HotkeyAction::reopenLast, { 14, Shortcut::command | Shortcut::shift, "E" } },
+        { HotkeyAction::recordScreen, { 18, Shortcut::command | Shortcut::shift | Shortcut::option, "1" } },
+        { HotkeyAction::recordArea, { 19, Shortcut::command | Shortcut::shift | Shortcut::option, "2" } },
     };
     const auto found = table.find(action);
     return found == table.end() ? std::nullopt : std::optional<Shortcut>(found->second);
@@ -48,9 +48,9 @@ Titles titles(const std::vector<HelpTopic>& topics)
 TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
 {
     const std::vector<HelpTopic> book = HelpContent::topics(defaults);
-    const std::vector<std::string> ids{"start", "capture", "draw", "notes", "redact", "select",
-                                       "crop", "measure", "present", "share", "record"};
-    const std::vector<std::size_t> counts{6, 8, 6, 4, 3, 9, 3, 4, 10, 7, 8};
+    const std::vector<std::string> ids { "start", "capture", "draw", "notes", "redact", "select", "crop", "measure",
+        "present", "share", "record" };
+    const std::vector<std::size_t> counts { 6, 8, 6, 4, 3, 9, 3, 4, 10, 7, 8 };
     ASSERT_EQ(book.size(), ids.size());
     std::size_t total = 0;
     for (std::size_t i = 0; i < book.size(); ++i) {
@@ -63,10 +63,18 @@ TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
     EXPECT_EQ(total, 68u);
 
     const std::pair<const char*, std::vector<std::string>> live[] = {
-        {"Capture an area", {"⇧⌘2"}},   {"Capture the screen", {"⇧⌘1"}}, {"Open the editor", {"⇧⌘E"}},
-        {"Recognize text", {"⌃⌥⌘O"}},   {"Record an area", {"⌥⇧⌘2"}},   {"Stop recording", {"⌥⇧⌘1"}},
-        {"Capture a window", {}},        {"Repeat the last area", {}},   {"Capture the active window", {}},
-        {"Scrolling capture", {}},       {"Pick a color", {}},           {"Pause", {}},
+        { "Capture an area", { "⇧⌘2" } },
+        { "Capture the screen", { "⇧⌘1" } },
+        { "Open the editor", { "⇧⌘E" } },
+        { "Recognize text", { "⌃⌥⌘O" } },
+        { "Record an area", { "⌥⇧⌘2" } },
+        { "Stop recording", { "⌥⇧⌘1" } },
+        { "Capture a window", {} },
+        { "Repeat the last area", {} },
+        { "Capture the active window", {} },
+        { "Scrolling capture", {} },
+        { "Pick a color", {} },
+        { "Pause", {} },
     };
     for (const auto& [title, keys] : live) {
         SCOPED_TRACE(title);
@@ -74,15 +82,14 @@ TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->keys, keys);
     }
-    EXPECT_EQ(item(book, "Fine-tune a selection")->keys, (std::vector<std::string>{"←", "→", "↑", "↓"}));
-    EXPECT_EQ(item(book, "Undo and redo")->keys, (std::vector<std::string>{"⌘Z", "⇧⌘Z"}));
+    EXPECT_EQ(item(book, "Fine-tune a selection")->keys, (std::vector<std::string> { "←", "→", "↑", "↓" }));
+    EXPECT_EQ(item(book, "Undo and redo")->keys, (std::vector<std::string> { "⌘Z", "⇧⌘Z" }));
 }
 
 TEST(HelpContent, LiveKeysFollowTheShortcutsAndEveryBuildHasNewIds)
 {
-    const auto cleared = [](HotkeyAction action) {
-        return action == HotkeyAction::area ? std::nullopt : defaults(action);
-    };
+    const auto cleared
+        = [](HotkeyAction action) { return action == HotkeyAction::area ? std::nullopt : defaults(action); };
     const std::vector<HelpTopic> withoutArea = HelpContent::topics(cleared);
     const HelpItem* area = item(withoutArea, "Capture an area");
     ASSERT_NE(area, nullptr);
@@ -112,20 +119,17 @@ TEST(HelpContent, SearchMatchesEveryWordAsAPlainSubstring)
         Titles expected;
     };
     const Row rows[] = {
-        {"crop_also_inside_words",
-         "crop",
-         {{"Selecting shapes", {"Undo and redo"}},
-          {"Crop and canvas", {"Crop", "Add room", "Outside the image"}},
-          {"Screen recording", {"Extras"}}}},
-        {"two_words_must_both_match", "crop undo", {{"Selecting shapes", {"Undo and redo"}}}},
-        {"keys_lowercased",
-         "⌘s",
-         {{"Copy, save and pin", {"Save", "Save as", "Save project", "Hide the sidebar"}}}},
-        {"keys_as_typed_in_capitals",
-         "⌘S",
-         {{"Copy, save and pin", {"Save", "Save as", "Save project", "Hide the sidebar"}}}},
-        {"unknown_word", "zyzzyva", {}},
-        {"topic_title_counts", "measure and color stamp", {{"Measure and color", {"Stamp a measurement"}}}},
+        { "crop_also_inside_words", "crop",
+            { { "Selecting shapes", { "Undo and redo" } },
+                { "Crop and canvas", { "Crop", "Add room", "Outside the image" } },
+                { "Screen recording", { "Extras" } } } },
+        { "two_words_must_both_match", "crop undo", { { "Selecting shapes", { "Undo and redo" } } } },
+        { "keys_lowercased", "⌘s",
+            { { "Copy, save and pin", { "Save", "Save as", "Save project", "Hide the sidebar" } } } },
+        { "keys_as_typed_in_capitals", "⌘S",
+            { { "Copy, save and pin", { "Save", "Save as", "Save project", "Hide the sidebar" } } } },
+        { "unknown_word", "zyzzyva", {} },
+        { "topic_title_counts", "measure and color stamp", { { "Measure and color", { "Stamp a measurement" } } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,7 +148,7 @@ TEST(HelpContent, OnlyTextBeyondSpacesStartsASearch)
     EXPECT_TRUE(HelpContent::isSearch("\n"));
     EXPECT_EQ(HelpContent::resultsTitle(" crop "), "Results for \u201C crop \u201D");
     EXPECT_EQ(HelpContent::kNothingMatches,
-              "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201C\u2318S\u201D.");
+        "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201C\u2318S\u201D.");
 }
 
 TEST(HelpContent, ShortcutsPageKeepsTopicsWithKeyedItemsOnly)
@@ -152,8 +156,8 @@ TEST(HelpContent, ShortcutsPageKeepsTopicsWithKeyedItemsOnly)
     const std::vector<HelpTopic> keyed = HelpContent::keyedItems(HelpContent::topics(defaults));
     ASSERT_FALSE(keyed.empty());
     EXPECT_EQ(keyed.front().title, "Getting started");
-    const std::vector<std::string> start{"Capture an area", "Capture the screen", "Open the editor"};
-    EXPECT_EQ(titles({keyed.front()}).front().second, start);
+    const std::vector<std::string> start { "Capture an area", "Capture the screen", "Open the editor" };
+    EXPECT_EQ(titles({ keyed.front() }).front().second, start);
     for (const HelpTopic& topic : keyed) {
         SCOPED_TRACE(topic.id);
         for (const HelpItem& i : topic.items)

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
-#include <random>
 
 namespace zorv {
 namespace {
@@ -60,8 +60,9 @@ TEST(DecoderFuzz, SeedsAreValidDocuments)
 
 TEST(DecoderFuzz, SeededMutationsNeitherCrashNorLoseRoundTrips)
 {
-    test::JsonFuzz fuzz(20260214, { "annotations", "backdrop", "presentation", "canvas", "kind", "gradient", "_0",
-                                     "presets", "padding", "aspect", "meta", "imagePNG", "version" });
+    test::JsonFuzz fuzz(20260214,
+        { "annotations", "backdrop", "presentation", "canvas", "kind", "gradient", "_0", "presets", "padding", "aspect",
+            "meta", "imagePNG", "version" });
     int failures = 0;
     for (int i = 0; i < 4000 && failures < 5; ++i) {
         const std::string input = fuzz.mutateText(kSeeds[static_cast<std::size_t>(i) % std::size(kSeeds)]);
@@ -77,13 +78,13 @@ TEST(DecoderFuzz, SeededMutationsNeitherCrashNorLoseRoundTrips)
 std::vector<std::string> libraryAndRecordingSeeds()
 {
     GradientFill fill;
-    fill.stops = {{RGBA{1, 0.4, 0, 1}, 0}, {RGBA{0.1, 0.2, 0.9, 1}, 1}};
+    fill.stops = { { RGBA { 1, 0.4, 0, 1 }, 0 }, { RGBA { 0.1, 0.2, 0.9, 1 }, 1 } };
     fill.angle = 30;
-    const BackgroundLibrary library{{
-        {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "Sunset", CustomBackground::Content::gradient(fill)},
-        {"0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9", "Photo",
-         CustomBackground::Content::image("0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9.png")},
-    }};
+    const BackgroundLibrary library { {
+        { "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "Sunset", CustomBackground::Content::gradient(fill) },
+        { "0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9", "Photo",
+            CustomBackground::Content::image("0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9.png") },
+    } };
     RecordingEdits edits;
     edits.trimStart = 1.5;
     edits.trimEnd = 9.25;
@@ -95,10 +96,10 @@ std::vector<std::string> libraryAndRecordingSeeds()
     edits.zooms.push_back(zoom);
     edits.zoomsEdited = true;
     CursorTrack track;
-    track.samples = {{0, 10, 20}, {0.5, 30.5, 40}};
+    track.samples = { { 0, 10, 20 }, { 0.5, 30.5, 40 } };
     RecordingPresetLibrary presets;
-    presets.presets.push_back({"Tutorial", RecordingStyle::plain()});
-    return {*library.encoded(), *edits.encoded(), *track.encoded(), *presets.encoded()};
+    presets.presets.push_back({ "Tutorial", RecordingStyle::plain() });
+    return { *library.encoded(), *edits.encoded(), *track.encoded(), *presets.encoded() };
 }
 
 TEST(DecoderFuzz, LibraryAndRecordingDocumentsNeitherCrashNorLoseRoundTrips)
@@ -108,9 +109,9 @@ TEST(DecoderFuzz, LibraryAndRecordingDocumentsNeitherCrashNorLoseRoundTrips)
     EXPECT_TRUE(RecordingEdits::decode(seeds[1]));
     EXPECT_TRUE(CursorTrack::decode(seeds[2]));
     EXPECT_TRUE(RecordingPresetLibrary::decode(seeds[3]));
-    test::JsonFuzz fuzz(20261215, { "backgrounds", "content", "gradient", "image", "file", "_0", "stops", "angle",
-                                     "trimStart", "trimEnd", "zooms", "start", "end", "scale", "focusX", "samples",
-                                     "clicks", "presets", "style", "name" });
+    test::JsonFuzz fuzz(20261215,
+        { "backgrounds", "content", "gradient", "image", "file", "_0", "stops", "angle", "trimStart", "trimEnd",
+            "zooms", "start", "end", "scale", "focusX", "samples", "clicks", "presets", "style", "name" });
     int failures = 0;
     for (int i = 0; i < 4000 && failures < 5; ++i) {
         const std::string input = fuzz.mutateText(seeds[static_cast<std::size_t>(i) % seeds.size()]);

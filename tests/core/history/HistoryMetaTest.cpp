@@ -7,22 +7,22 @@ namespace {
 
 using namespace std::chrono;
 
-const Date kDate = sys_days{year{2026} / 12 / 14} + hours{17} + minutes{16} + seconds{30};
+const Date kDate = sys_days { year { 2026 } / 12 / 14 } + hours { 17 } + minutes { 16 } + seconds { 30 };
 
 Annotation counter(std::int64_t number)
 {
-    return Annotation::make(*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), AnnotationKind::counter, {10, 20},
-                            std::nullopt, RGBA::red, 4, 20, "", number);
+    return Annotation::make(*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), AnnotationKind::counter, { 10, 20 },
+        std::nullopt, RGBA::red, 4, 20, "", number);
 }
 
 HistoryMeta meta(std::int64_t width = 1440, std::int64_t height = 900, std::size_t annotations = 0,
-                 std::optional<std::string> recognizedText = std::nullopt)
+    std::optional<std::string> recognizedText = std::nullopt)
 {
-    HistoryMeta m{.id = "0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",
-                  .createdAt = kDate,
-                  .scale = 2,
-                  .pixelWidth = width,
-                  .pixelHeight = height};
+    HistoryMeta m { .id = "0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",
+        .createdAt = kDate,
+        .scale = 2,
+        .pixelWidth = width,
+        .pixelHeight = height };
     for (std::size_t i = 0; i < annotations; ++i)
         m.annotations.push_back(counter(static_cast<std::int64_t>(i) + 1));
     m.recognizedText = std::move(recognizedText);
@@ -48,17 +48,18 @@ TEST(HistoryMeta, EncodesSixSortedKeysWhenOptionalsAreAbsent)
 TEST(HistoryMeta, EncodesEveryFieldSortedAtEveryLevel)
 {
     HistoryMeta full = meta(1440, 900, 1, "Total 42");
-    full.canvas = Rect{-10, 0, 1460, 900};
+    full.canvas = Rect { -10, 0, 1460, 900 };
     full.background = CanvasBackground::autoEdge;
-    full.presentation = Presentation{};
+    full.presentation = Presentation {};
     const auto bytes = full.encoded();
     ASSERT_TRUE(bytes);
     const json::Json written = json::Json::parse(*bytes);
     std::vector<std::string> keys;
     for (auto it = written.begin(); it != written.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"annotations", "background", "canvas", "createdAt", "id", "pixelHeight",
-                                              "pixelWidth", "presentation", "recognizedText", "scale"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "annotations", "background", "canvas", "createdAt", "id", "pixelHeight",
+            "pixelWidth", "presentation", "recognizedText", "scale" }));
     EXPECT_EQ(written["background"], "auto");
     // Nested objects are sorted too: the annotation's "color" precedes its "end".
     EXPECT_LT(bytes->find("\"color\""), bytes->find("\"end\""));
@@ -69,7 +70,7 @@ TEST(HistoryMeta, EncodesEveryFieldSortedAtEveryLevel)
 TEST(HistoryMeta, RoundTripKeepsWholeSeconds)
 {
     HistoryMeta m = meta(3, 4, 2, "text");
-    m.createdAt = kDate + milliseconds{750};
+    m.createdAt = kDate + milliseconds { 750 };
     const auto back = HistoryMeta::decode(m.encoded().value());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->createdAt, kDate);
@@ -112,59 +113,67 @@ TEST(HistoryMeta, Decoding)
         bool decodes;
     };
     const Row rows[] = {
-        {"minimal", kMinimal, true},
-        {"unknown_key_ignored", withMember(R"("thumbnail" : "thumb.png")"), true},
-        {"recognized_text_null", withMember(R"("recognizedText" : null)"), true},
-        {"optionals_null",
-         withMember(R"("canvas" : null, "background" : null, "presentation" : null, "recognizedText" : null)"), true},
-        {"every_background", withMember(R"("background" : "transparent")"), true},
-        {"empty_presentation_object", withMember(R"("presentation" : {})"), true},
-        {"date_with_offset", R"({"annotations":[],"createdAt":"2026-12-14T18:16:30+01:00","id":"x",)"
-                             R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
-         true},
-        {"presentation_with_index_beyond_32_bits",
-         withMember(R"("presentation" : {"backdrop":{"gradient":{"_0":4294967296}},)"
-                    R"("aspect":{"name":"x","width":1,"height":1,"exactWidth":8589934592}})"),
-         true},
-        {"missing_annotations", without("annotations"), false},
-        {"missing_id", without("id"), false},
-        {"missing_created_at", without("createdAt"), false},
-        {"missing_scale", without("scale"), false},
-        {"missing_pixel_width", without("pixelWidth"), false},
-        {"missing_pixel_height", without("pixelHeight"), false},
-        {"annotations_null", withValue("annotations", "null"), false},
-        {"id_null", withValue("id", "null"), false},
-        {"id_number", withValue("id", "7"), false},
-        {"unknown_background", withMember(R"("background" : "checkerboard")"), false},
-        {"background_wrong_case", withMember(R"("background" : "White")"), false},
-        {"canvas_missing_width", withMember(R"("canvas" : {"x":0,"y":0,"height":1})"), false},
-        {"presentation_with_bad_padding", withMember(R"("presentation" : {"padding":"20"})"), false},
-        {"recognized_text_number", withMember(R"("recognizedText" : 3)"), false},
-        {"fractional_pixel_width", R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
-                                   R"("pixelHeight":1,"pixelWidth":1.5,"scale":1})",
-         false},
-        {"scale_as_string", R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
-                            R"("pixelHeight":1,"pixelWidth":1,"scale":"2"})",
-         false},
-        {"date_not_iso", R"({"annotations":[],"createdAt":"14.12.2026","id":"x",)"
-                         R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
-         false},
-        {"date_in_year_4052", withValue("createdAt", R"("4052-12-14T17:16:30Z")"), false},
-        {"date_in_year_1000", withValue("createdAt", R"("1000-01-01T00:00:00Z")"), false},
-        {"date_in_year_2261", withValue("createdAt", R"("2261-12-31T23:59:59Z")"), true},
-        {"date_in_year_1678", withValue("createdAt", R"("1678-01-01T00:00:00+01:00")"), true},
-        {"date_as_number", R"({"annotations":[],"createdAt":788000000,"id":"x",)"
-                           R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
-         false},
-        {"one_bad_annotation_fails_all", R"({"annotations":[{"kind":"star"}],"createdAt":"2026-12-14T17:16:30Z",)"
-                                         R"("id":"x","pixelHeight":1,"pixelWidth":1,"scale":1})",
-         false},
-        {"annotations_not_array", R"({"annotations":{},"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
-                                  R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
-         false},
-        {"top_level_array", "[]", false},
-        {"not_json", "meta", false},
-        {"empty_bytes", "", false},
+        { "minimal", kMinimal, true },
+        { "unknown_key_ignored", withMember(R"("thumbnail" : "thumb.png")"), true },
+        { "recognized_text_null", withMember(R"("recognizedText" : null)"), true },
+        { "optionals_null",
+            withMember(R"("canvas" : null, "background" : null, "presentation" : null, "recognizedText" : null)"),
+            true },
+        { "every_background", withMember(R"("background" : "transparent")"), true },
+        { "empty_presentation_object", withMember(R"("presentation" : {})"), true },
+        { "date_with_offset",
+            R"({"annotations":[],"createdAt":"2026-12-14T18:16:30+01:00","id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
+            true },
+        { "presentation_with_index_beyond_32_bits",
+            withMember(R"("presentation" : {"backdrop":{"gradient":{"_0":4294967296}},)"
+                       R"("aspect":{"name":"x","width":1,"height":1,"exactWidth":8589934592}})"),
+            true },
+        { "missing_annotations", without("annotations"), false },
+        { "missing_id", without("id"), false },
+        { "missing_created_at", without("createdAt"), false },
+        { "missing_scale", without("scale"), false },
+        { "missing_pixel_width", without("pixelWidth"), false },
+        { "missing_pixel_height", without("pixelHeight"), false },
+        { "annotations_null", withValue("annotations", "null"), false },
+        { "id_null", withValue("id", "null"), false },
+        { "id_number", withValue("id", "7"), false },
+        { "unknown_background", withMember(R"("background" : "checkerboard")"), false },
+        { "background_wrong_case", withMember(R"("background" : "White")"), false },
+        { "canvas_missing_width", withMember(R"("canvas" : {"x":0,"y":0,"height":1})"), false },
+        { "presentation_with_bad_padding", withMember(R"("presentation" : {"padding":"20"})"), false },
+        { "recognized_text_number", withMember(R"("recognizedText" : 3)"), false },
+        { "fractional_pixel_width",
+            R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1.5,"scale":1})",
+            false },
+        { "scale_as_string",
+            R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1,"scale":"2"})",
+            false },
+        { "date_not_iso",
+            R"({"annotations":[],"createdAt":"14.12.2026","id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
+            false },
+        { "date_in_year_4052", withValue("createdAt", R"("4052-12-14T17:16:30Z")"), false },
+        { "date_in_year_1000", withValue("createdAt", R"("1000-01-01T00:00:00Z")"), false },
+        { "date_in_year_2261", withValue("createdAt", R"("2261-12-31T23:59:59Z")"), true },
+        { "date_in_year_1678", withValue("createdAt", R"("1678-01-01T00:00:00+01:00")"), true },
+        { "date_as_number",
+            R"({"annotations":[],"createdAt":788000000,"id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
+            false },
+        { "one_bad_annotation_fails_all",
+            R"({"annotations":[{"kind":"star"}],"createdAt":"2026-12-14T17:16:30Z",)"
+            R"("id":"x","pixelHeight":1,"pixelWidth":1,"scale":1})",
+            false },
+        { "annotations_not_array",
+            R"({"annotations":{},"createdAt":"2026-12-14T17:16:30Z","id":"x",)"
+            R"("pixelHeight":1,"pixelWidth":1,"scale":1})",
+            false },
+        { "top_level_array", "[]", false },
+        { "not_json", "meta", false },
+        { "empty_bytes", "", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,10 +204,10 @@ TEST(HistoryMeta, Summary)
         const char* expected;
     };
     const Row rows[] = {
-        {"no_annotations", meta(1440, 900, 0), "1440×900"},
-        {"one_annotation", meta(1440, 900, 1), "1440×900 · 1 annotation"},
-        {"three_annotations", meta(2940, 1912, 3), "2940×1912 · 3 annotations"},
-        {"no_digit_grouping", meta(12000, 100000, 2), "12000×100000 · 2 annotations"},
+        { "no_annotations", meta(1440, 900, 0), "1440×900" },
+        { "one_annotation", meta(1440, 900, 1), "1440×900 · 1 annotation" },
+        { "three_annotations", meta(2940, 1912, 3), "2940×1912 · 3 annotations" },
+        { "no_digit_grouping", meta(12000, 100000, 2), "12000×100000 · 2 annotations" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -218,25 +227,25 @@ TEST(HistoryMeta, Matches)
     const HistoryMeta two = meta(1440, 900, 2);
     const HistoryMeta invoice = meta(800, 600, 0, "Invoice\nTOTAL: 42 €");
     const Row rows[] = {
-        {"width", one, "1440", true},
-        {"size_with_times_sign", one, "1440×900", true},
-        {"plural_needs_two_marks", one, "annotations", false},
-        {"plural_with_two_marks", two, "annotations", true},
-        {"upper_case_query_single", one, "ANNOTATION", true},
-        {"upper_case_query_plural", two, "ANNOTATION", true},
-        {"empty_query", one, "", true},
-        {"blank_query", one, " \t \n", true},
-        {"both_words_any_order", invoice, "total invoice", true},
-        {"one_word_missing", invoice, "invoice receipt", false},
-        {"word_inside_longer_word", invoice, "voic", true},
-        {"recognised_text_lower_cased", invoice, "total:", true},
-        {"words_across_summary_and_text", invoice, "800 invoice", true},
-        {"not_across_the_join", invoice, "600invoice", false},
-        {"accents_not_folded", meta(1, 1, 0, "café"), "cafe", false},
-        {"accents_as_written", meta(1, 1, 0, "CAFÉ"), "café", true},
-        {"id_not_searched", one, "0b1d2a3c", false},
-        {"no_recognised_text", one, "invoice", false},
-        {"no_break_space_splits", invoice, "invoice\u00A0total", true},
+        { "width", one, "1440", true },
+        { "size_with_times_sign", one, "1440×900", true },
+        { "plural_needs_two_marks", one, "annotations", false },
+        { "plural_with_two_marks", two, "annotations", true },
+        { "upper_case_query_single", one, "ANNOTATION", true },
+        { "upper_case_query_plural", two, "ANNOTATION", true },
+        { "empty_query", one, "", true },
+        { "blank_query", one, " \t \n", true },
+        { "both_words_any_order", invoice, "total invoice", true },
+        { "one_word_missing", invoice, "invoice receipt", false },
+        { "word_inside_longer_word", invoice, "voic", true },
+        { "recognised_text_lower_cased", invoice, "total:", true },
+        { "words_across_summary_and_text", invoice, "800 invoice", true },
+        { "not_across_the_join", invoice, "600invoice", false },
+        { "accents_not_folded", meta(1, 1, 0, "café"), "cafe", false },
+        { "accents_as_written", meta(1, 1, 0, "CAFÉ"), "café", true },
+        { "id_not_searched", one, "0b1d2a3c", false },
+        { "no_recognised_text", one, "invoice", false },
+        { "no_break_space_splits", invoice, "invoice\u00A0total", true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

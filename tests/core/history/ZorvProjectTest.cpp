@@ -9,13 +9,13 @@ using namespace std::chrono;
 
 HistoryMeta sampleMeta()
 {
-    HistoryMeta meta{.id = "0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",
-                     .createdAt = sys_days{year{2026} / 1 / 2} + hours{3} + milliseconds{400},
-                     .scale = 2,
-                     .pixelWidth = 64,
-                     .pixelHeight = 32};
-    meta.annotations.push_back(Annotation::make(Uuid::generate(), AnnotationKind::text, {1, 2}, std::nullopt,
-                                                RGBA::red, 3, 18, "Hello", 0));
+    HistoryMeta meta { .id = "0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",
+        .createdAt = sys_days { year { 2026 } / 1 / 2 } + hours { 3 } + milliseconds { 400 },
+        .scale = 2,
+        .pixelWidth = 64,
+        .pixelHeight = 32 };
+    meta.annotations.push_back(
+        Annotation::make(Uuid::generate(), AnnotationKind::text, { 1, 2 }, std::nullopt, RGBA::red, 3, 18, "Hello", 0));
     meta.background = CanvasBackground::white;
     return meta;
 }
@@ -37,8 +37,8 @@ std::string projectText(const std::string& version, const std::string& meta, con
 
 const std::string kMeta = R"({"annotations":[],"createdAt":"2026-01-02T03:00:00Z","id":"x","pixelHeight":1,)"
                           R"("pixelWidth":1,"scale":1})";
-const std::string kMetaWithoutAnnotations =
-    R"({"createdAt":"2026-01-02T03:00:00Z","id":"x","pixelHeight":1,"pixelWidth":1,"scale":1})";
+const std::string kMetaWithoutAnnotations
+    = R"({"createdAt":"2026-01-02T03:00:00Z","id":"x","pixelHeight":1,"pixelWidth":1,"scale":1})";
 
 TEST(ZorvProject, EncodesCompactSortedWithVersionOne)
 {
@@ -68,29 +68,29 @@ TEST(ZorvProject, Decoding)
         std::int64_t version = 0;
     };
     const Row rows[] = {
-        {"version_one", projectText("1", kMeta, R"("AAE=")"), Outcome::opens, 1},
-        {"version_zero", projectText("0", kMeta, R"("AAE=")"), Outcome::opens, 0},
-        {"negative_version", projectText("-4", kMeta, R"("AAE=")"), Outcome::opens, -4},
-        {"whole_double_version", projectText("1.0", kMeta, R"("AAE=")"), Outcome::opens, 1},
-        {"empty_image", projectText("1", kMeta, R"("")"), Outcome::opens, 1},
-        {"unknown_key_ignored", R"({"app":"other","imagePNG":"","meta":)" + kMeta + R"(,"version":1})", Outcome::opens,
-         1},
-        {"newer_version", projectText("2", kMeta, R"("AAE=")"), Outcome::newerVersion, 2},
-        {"far_newer_version", projectText("9007199254740993", kMeta, R"("AAE=")"), Outcome::newerVersion,
-         9007199254740993},
-        {"newer_version_with_bad_meta", projectText("2", kMetaWithoutAnnotations, R"("AAE=")"), Outcome::readerError},
-        {"newer_version_without_image", projectText("2", kMeta, ""), Outcome::readerError},
-        {"missing_image", projectText("1", kMeta, ""), Outcome::readerError},
-        {"missing_meta", projectText("1", "", R"("AAE=")"), Outcome::readerError},
-        {"missing_version", projectText("", kMeta, R"("AAE=")"), Outcome::readerError},
-        {"fractional_version", projectText("1.5", kMeta, R"("AAE=")"), Outcome::readerError},
-        {"version_as_string", projectText(R"("1")", kMeta, R"("AAE=")"), Outcome::readerError},
-        {"meta_without_annotations", projectText("1", kMetaWithoutAnnotations, R"("AAE=")"), Outcome::readerError},
-        {"bad_base64", projectText("1", kMeta, R"("AAE")"), Outcome::readerError},
-        {"base64_with_line_break", projectText("1", kMeta, R"("AAAA\nAAAA")"), Outcome::readerError},
-        {"image_as_array", projectText("1", kMeta, "[0,1]"), Outcome::readerError},
-        {"not_json", "PNG", Outcome::readerError},
-        {"array", "[]", Outcome::readerError},
+        { "version_one", projectText("1", kMeta, R"("AAE=")"), Outcome::opens, 1 },
+        { "version_zero", projectText("0", kMeta, R"("AAE=")"), Outcome::opens, 0 },
+        { "negative_version", projectText("-4", kMeta, R"("AAE=")"), Outcome::opens, -4 },
+        { "whole_double_version", projectText("1.0", kMeta, R"("AAE=")"), Outcome::opens, 1 },
+        { "empty_image", projectText("1", kMeta, R"("")"), Outcome::opens, 1 },
+        { "unknown_key_ignored", R"({"app":"other","imagePNG":"","meta":)" + kMeta + R"(,"version":1})", Outcome::opens,
+            1 },
+        { "newer_version", projectText("2", kMeta, R"("AAE=")"), Outcome::newerVersion, 2 },
+        { "far_newer_version", projectText("9007199254740993", kMeta, R"("AAE=")"), Outcome::newerVersion,
+            9007199254740993 },
+        { "newer_version_with_bad_meta", projectText("2", kMetaWithoutAnnotations, R"("AAE=")"), Outcome::readerError },
+        { "newer_version_without_image", projectText("2", kMeta, ""), Outcome::readerError },
+        { "missing_image", projectText("1", kMeta, ""), Outcome::readerError },
+        { "missing_meta", projectText("1", "", R"("AAE=")"), Outcome::readerError },
+        { "missing_version", projectText("", kMeta, R"("AAE=")"), Outcome::readerError },
+        { "fractional_version", projectText("1.5", kMeta, R"("AAE=")"), Outcome::readerError },
+        { "version_as_string", projectText(R"("1")", kMeta, R"("AAE=")"), Outcome::readerError },
+        { "meta_without_annotations", projectText("1", kMetaWithoutAnnotations, R"("AAE=")"), Outcome::readerError },
+        { "bad_base64", projectText("1", kMeta, R"("AAE")"), Outcome::readerError },
+        { "base64_with_line_break", projectText("1", kMeta, R"("AAAA\nAAAA")"), Outcome::readerError },
+        { "image_as_array", projectText("1", kMeta, "[0,1]"), Outcome::readerError },
+        { "not_json", "PNG", Outcome::readerError },
+        { "array", "[]", Outcome::readerError },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

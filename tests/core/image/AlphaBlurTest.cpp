@@ -25,7 +25,7 @@ struct Plane {
 
 Plane plane(int width, int height, int padding = 0)
 {
-    Plane p{width, height, width + padding, {}};
+    Plane p { width, height, width + padding, {} };
     p.bytes.assign(static_cast<std::size_t>(p.stride * height), 0);
     return p;
 }
@@ -49,7 +49,7 @@ Plane plainBoxes(Plane p, double sigma)
             }
         p = out;
     };
-    for (const bool alongRows : {true, false})
+    for (const bool alongRows : { true, false })
         for (const int box : Redaction::boxesForGaussian(sigma).widths)
             if (box > 1)
                 pass(alongRows, (box - 1) / 2);
@@ -67,17 +67,17 @@ TEST(AlphaBlur, MatchesThePlainPathWithAndWithoutThreads)
         int fill; // 0: random, 1: all zero, 2: all 255, 3: one pixel
     };
     const std::vector<Case> cases = {
-        {"random_small", 37, 23, 0, 2.2, 0},
-        {"random_padded_rows", 300, 70, 5, 5.5, 0},
-        {"wider_than_a_band", 700, 40, 3, 3, 0},
-        {"blur_wider_than_plane", 9, 6, 0, 12, 0},
-        {"very_wide_windows", 40, 3, 0, 400, 2},
-        {"all_zero", 40, 40, 0, 4, 1},
-        {"all_opaque", 40, 40, 0, 4, 2},
-        {"one_pixel", 31, 31, 0, 3, 3},
-        {"single_row", 80, 1, 0, 3, 0},
-        {"single_column", 1, 80, 0, 3, 0},
-        {"one_by_one", 1, 1, 0, 3, 2},
+        { "random_small", 37, 23, 0, 2.2, 0 },
+        { "random_padded_rows", 300, 70, 5, 5.5, 0 },
+        { "wider_than_a_band", 700, 40, 3, 3, 0 },
+        { "blur_wider_than_plane", 9, 6, 0, 12, 0 },
+        { "very_wide_windows", 40, 3, 0, 400, 2 },
+        { "all_zero", 40, 40, 0, 4, 1 },
+        { "all_opaque", 40, 40, 0, 4, 2 },
+        { "one_pixel", 31, 31, 0, 3, 3 },
+        { "single_row", 80, 1, 0, 3, 0 },
+        { "single_column", 1, 80, 0, 3, 0 },
+        { "one_by_one", 1, 1, 0, 3, 2 },
     };
     std::mt19937 random(7);
     ThreadPool pool(4);
@@ -86,9 +86,7 @@ TEST(AlphaBlur, MatchesThePlainPathWithAndWithoutThreads)
         Plane source = plane(c.width, c.height, c.padding);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                source.at(x, y) = c.fill == 0 ? static_cast<std::uint8_t>(random() % 256)
-                    : c.fill == 2             ? 255
-                                              : 0;
+                source.at(x, y) = c.fill == 0 ? static_cast<std::uint8_t>(random() % 256) : c.fill == 2 ? 255 : 0;
         if (c.fill == 3)
             source.at(c.width / 2, c.height / 2) = 255;
         // Bytes past each row's end belong to someone else.

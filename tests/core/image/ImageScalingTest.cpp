@@ -84,7 +84,7 @@ TEST(ImageScaling, DownscaleAveragesTheAreaEachPixelCovers)
     struct Row {
         const char* name;
         std::vector<std::array<std::uint8_t, 4>> source; // 2 × 1 pixels
-        std::array<std::uint8_t, 4> expected;            // the one pixel they become
+        std::array<std::uint8_t, 4> expected; // the one pixel they become
     };
     const Row rows[] = {
         { "black_and_white_make_grey", { { 0, 0, 0, 255 }, { 255, 255, 255, 255 } }, { 128, 128, 128, 255 } },
@@ -113,7 +113,7 @@ TEST(ImageScaling, DownscaleSplitsPixelsThatStraddleTwoOutputs)
     set(image, 2, 0, { 240, 240, 240, 255 });
     const RgbaImage small = downscale(image, { 2, 1 });
     ASSERT_EQ(small.width, 2);
-    EXPECT_EQ(at(small, 0, 0), (std::array<std::uint8_t, 4> { 30, 30, 30, 255 }));  // (0·1 + 90·0.5) / 1.5
+    EXPECT_EQ(at(small, 0, 0), (std::array<std::uint8_t, 4> { 30, 30, 30, 255 })); // (0·1 + 90·0.5) / 1.5
     EXPECT_EQ(at(small, 1, 0), (std::array<std::uint8_t, 4> { 190, 190, 190, 255 })); // (90·0.5 + 240) / 1.5
 }
 

@@ -40,7 +40,7 @@ TEST(PixelConvert, RowsFollowTheStrideAndIgnoreItsPadding)
             std::uint8_t* p = frame.data() + y * 16 + x * 4;
             p[0] = static_cast<std::uint8_t>(x); // blue
             p[1] = static_cast<std::uint8_t>(y); // green
-            p[2] = 200;                          // red
+            p[2] = 200; // red
             p[3] = 0;
         }
     const RgbaImage image = rgbaFromFrame(frame, 16, 3, 2, FrameByteOrder::bgrx);
@@ -97,9 +97,8 @@ TEST(PixelConvert, MatchesThePlainPerPixelDefinitionOnRandomFrames)
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const std::uint8_t* in = frame.data() + y * stride + x * 4;
-                    const std::uint32_t value = order == FrameByteOrder::bgrx
-                        ? in[0] | in[1] << 8 | in[2] << 16
-                        : in[3] | in[2] << 8 | in[1] << 16;
+                    const std::uint32_t value = order == FrameByteOrder::bgrx ? in[0] | in[1] << 8 | in[2] << 16
+                                                                              : in[3] | in[2] << 8 | in[1] << 16;
                     const std::uint8_t* out = image.row(y) + x * 4;
                     ASSERT_EQ(out[0], (value >> 16) & 0xFF);
                     ASSERT_EQ(out[1], (value >> 8) & 0xFF);

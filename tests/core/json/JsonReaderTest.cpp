@@ -62,7 +62,7 @@ TEST(TaggedVariant, WritesTheThreePayloadForms)
 {
     EXPECT_EQ(taggedCase("gradient", 3).dump(), R"({"gradient":{"_0":3}})");
     EXPECT_EQ(taggedCase("transparent").dump(), R"({"transparent":{}})");
-    EXPECT_EQ(taggedCaseObject("image", {{"file", "a.png"}}).dump(), R"({"image":{"file":"a.png"}})");
+    EXPECT_EQ(taggedCaseObject("image", { { "file", "a.png" } }).dump(), R"({"image":{"file":"a.png"}})");
 }
 
 TEST(TaggedVariant, ReadsExactlyOneKnownCase)
@@ -72,7 +72,7 @@ TEST(TaggedVariant, ReadsExactlyOneKnownCase)
     documents.reserve(16);
     const auto read = [&](const char* text) {
         documents.push_back(*parse(text));
-        return readTaggedCase(documents.back(), {"gradient", "color", "transparent"});
+        return readTaggedCase(documents.back(), { "gradient", "color", "transparent" });
     };
     {
         const auto c = read(R"({"gradient":{"_0":3},"unknownKey":1})");
@@ -86,9 +86,9 @@ TEST(TaggedVariant, ReadsExactlyOneKnownCase)
         const char* text;
     };
     const Row failing[] = {
-        {"two_cases", R"({"gradient":{"_0":3},"color":{"_0":1}})"},
-        {"no_case", R"({})"},
-        {"only_unknown", R"({"wallpaper":{}})"},
+        { "two_cases", R"({"gradient":{"_0":3},"color":{"_0":1}})" },
+        { "no_case", R"({})" },
+        { "only_unknown", R"({"wallpaper":{}})" },
     };
     for (const auto& row : failing) {
         SCOPED_TRACE(row.name);

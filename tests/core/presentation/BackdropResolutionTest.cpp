@@ -20,22 +20,22 @@ const GradientFill& builtIn(int index)
     return BuiltInGradients::all()[static_cast<std::size_t>(index)].fill;
 }
 
-const GradientFill kCustomGradient = GradientFill::radial({RGBA{1, 0, 0, 1}, RGBA{0, 0, 1, 1}}, {0.2, 0.8});
+const GradientFill kCustomGradient = GradientFill::radial({ RGBA { 1, 0, 0, 1 }, RGBA { 0, 0, 1, 1 } }, { 0.2, 0.8 });
 
 BackgroundLibrary library()
 {
-    return BackgroundLibrary{{
-        {"IMG", "Holiday photo", CustomBackground::Content::image("IMG.jpeg")},
-        {"GRAD", "My gradient", CustomBackground::Content::gradient(kCustomGradient)},
-        {"DUP", "First with id", CustomBackground::Content::image("DUP.png")},
-        {"DUP", "Second with id", CustomBackground::Content::gradient(kCustomGradient)},
-        {"EVIL", "Escaping", CustomBackground::Content::image("../../library.json")},
-    }};
+    return BackgroundLibrary { {
+        { "IMG", "Holiday photo", CustomBackground::Content::image("IMG.jpeg") },
+        { "GRAD", "My gradient", CustomBackground::Content::gradient(kCustomGradient) },
+        { "DUP", "First with id", CustomBackground::Content::image("DUP.png") },
+        { "DUP", "Second with id", CustomBackground::Content::gradient(kCustomGradient) },
+        { "EVIL", "Escaping", CustomBackground::Content::image("../../library.json") },
+    } };
 }
 
 TEST(BackdropResolution, EveryBackdropResolvesAndIsNamed)
 {
-    const RGBA teal{0, 0.5, 0.5, 0.8};
+    const RGBA teal { 0, 0.5, 0.5, 0.8 };
     struct Row {
         const char* name;
         Backdrop backdrop;
@@ -44,34 +44,35 @@ TEST(BackdropResolution, EveryBackdropResolvesAndIsNamed)
         bool isImage;
     };
     const Row rows[] = {
-        {"gradient", Backdrop::gradient(7), BackgroundFill::gradient(builtIn(7)), "Sunset", false},
-        {"gradient_below_the_table", Backdrop::gradient(-3), BackgroundFill::gradient(builtIn(0)), "Dusk", false},
-        {"gradient_past_the_table", Backdrop::gradient(1000), BackgroundFill::gradient(builtIn(22)), "Slate", false},
-        {"gradient_one_past_the_end", Backdrop::gradient(23), BackgroundFill::gradient(builtIn(22)), "Slate", false},
-        {"solid", Backdrop::solid(teal), BackgroundFill::solid(teal), "Solid", false},
-        {"custom_image", Backdrop::custom("IMG"), BackgroundFill::image(BackgroundImage::file("IMG.jpeg")),
-         "Holiday photo", true},
-        {"custom_gradient", Backdrop::custom("GRAD"), BackgroundFill::gradient(kCustomGradient), "My gradient", false},
-        {"custom_duplicate_id_first_decides", Backdrop::custom("DUP"),
-         BackgroundFill::image(BackgroundImage::file("DUP.png")), "First with id", true},
-        {"custom_missing_id", Backdrop::custom("GONE"), BackgroundFill::gradient(builtIn(0)), "Dusk", false},
-        {"custom_id_is_case_sensitive", Backdrop::custom("img"), BackgroundFill::gradient(builtIn(0)), "Dusk", false},
-        {"abstract", Backdrop::abstract(3), BackgroundFill::image(BackgroundImage::abstract(3)), "Midnight", true},
-        {"abstract_past_the_table", Backdrop::abstract(99), BackgroundFill::image(BackgroundImage::abstract(6)), "Rose",
-         true},
-        {"abstract_below_the_table", Backdrop::abstract(-1), BackgroundFill::image(BackgroundImage::abstract(0)),
-         "Haze", true},
-        {"gradient_index_beyond_32_bits", Backdrop::gradient(std::int64_t{1} << 32),
-         BackgroundFill::gradient(builtIn(22)), "Slate", false},
-        {"gradient_index_most_negative", Backdrop::gradient(std::numeric_limits<std::int64_t>::min()),
-         BackgroundFill::gradient(builtIn(0)), "Dusk", false},
-        {"abstract_index_beyond_32_bits", Backdrop::abstract(std::numeric_limits<std::int64_t>::max()),
-         BackgroundFill::image(BackgroundImage::abstract(6)), "Rose", true},
-        {"abstract_index_below_32_bits", Backdrop::abstract(-(std::int64_t{1} << 40)),
-         BackgroundFill::image(BackgroundImage::abstract(0)), "Haze", true},
-        {"transparent", Backdrop::transparent(), BackgroundFill::clear(), "Transparent", false},
-        {"wallpaper", Backdrop::wallpaper(), BackgroundFill::image(BackgroundImage::wallpaper()), "Desktop wallpaper",
-         true},
+        { "gradient", Backdrop::gradient(7), BackgroundFill::gradient(builtIn(7)), "Sunset", false },
+        { "gradient_below_the_table", Backdrop::gradient(-3), BackgroundFill::gradient(builtIn(0)), "Dusk", false },
+        { "gradient_past_the_table", Backdrop::gradient(1000), BackgroundFill::gradient(builtIn(22)), "Slate", false },
+        { "gradient_one_past_the_end", Backdrop::gradient(23), BackgroundFill::gradient(builtIn(22)), "Slate", false },
+        { "solid", Backdrop::solid(teal), BackgroundFill::solid(teal), "Solid", false },
+        { "custom_image", Backdrop::custom("IMG"), BackgroundFill::image(BackgroundImage::file("IMG.jpeg")),
+            "Holiday photo", true },
+        { "custom_gradient", Backdrop::custom("GRAD"), BackgroundFill::gradient(kCustomGradient), "My gradient",
+            false },
+        { "custom_duplicate_id_first_decides", Backdrop::custom("DUP"),
+            BackgroundFill::image(BackgroundImage::file("DUP.png")), "First with id", true },
+        { "custom_missing_id", Backdrop::custom("GONE"), BackgroundFill::gradient(builtIn(0)), "Dusk", false },
+        { "custom_id_is_case_sensitive", Backdrop::custom("img"), BackgroundFill::gradient(builtIn(0)), "Dusk", false },
+        { "abstract", Backdrop::abstract(3), BackgroundFill::image(BackgroundImage::abstract(3)), "Midnight", true },
+        { "abstract_past_the_table", Backdrop::abstract(99), BackgroundFill::image(BackgroundImage::abstract(6)),
+            "Rose", true },
+        { "abstract_below_the_table", Backdrop::abstract(-1), BackgroundFill::image(BackgroundImage::abstract(0)),
+            "Haze", true },
+        { "gradient_index_beyond_32_bits", Backdrop::gradient(std::int64_t { 1 } << 32),
+            BackgroundFill::gradient(builtIn(22)), "Slate", false },
+        { "gradient_index_most_negative", Backdrop::gradient(std::numeric_limits<std::int64_t>::min()),
+            BackgroundFill::gradient(builtIn(0)), "Dusk", false },
+        { "abstract_index_beyond_32_bits", Backdrop::abstract(std::numeric_limits<std::int64_t>::max()),
+            BackgroundFill::image(BackgroundImage::abstract(6)), "Rose", true },
+        { "abstract_index_below_32_bits", Backdrop::abstract(-(std::int64_t { 1 } << 40)),
+            BackgroundFill::image(BackgroundImage::abstract(0)), "Haze", true },
+        { "transparent", Backdrop::transparent(), BackgroundFill::clear(), "Transparent", false },
+        { "wallpaper", Backdrop::wallpaper(), BackgroundFill::image(BackgroundImage::wallpaper()), "Desktop wallpaper",
+            true },
     };
     const BackgroundLibrary lib = library();
     for (const auto& row : rows) {
@@ -108,10 +109,10 @@ TEST(BackdropResolution, AnEntryWithAnEscapingFileNameIsAMissingImage)
 
 TEST(BackdropResolution, ShaderIsMadeSafeForDrawingWithoutChangingTheStoredBackdrop)
 {
-    const RGBA stored{0.9, 0.1, 0.1, 1};
-    const ShaderBackground raw = ShaderBackground::fromJson(json::Json::parse(
-        R"({"kind":"halftone","colors":[{"r":0.9,"g":0.1,"b":0.1,"a":1}],"scale":5,"detail":0.2,)"
-        R"("variation":1.5,"motion":-1})"));
+    const RGBA stored { 0.9, 0.1, 0.1, 1 };
+    const ShaderBackground raw = ShaderBackground::fromJson(
+        json::Json::parse(R"({"kind":"halftone","colors":[{"r":0.9,"g":0.1,"b":0.1,"a":1}],"scale":5,"detail":0.2,)"
+                          R"("variation":1.5,"motion":-1})"));
     const Backdrop backdrop = Backdrop::shader(raw);
     const BackgroundFill fill = backdrop.fill(BackgroundLibrary::empty());
 
@@ -132,11 +133,11 @@ TEST(BackdropResolution, ShaderIsMadeSafeForDrawingWithoutChangingTheStoredBackd
 
 TEST(BackdropResolution, ShaderKindsAreNamedByTheirLabels)
 {
-    const std::pair<const char*, const char*> kinds[] = {
-        {"flow", "Flow"}, {"aurora", "Aurora"}, {"chrome", "Chrome"}, {"halftone", "Halftone"}};
+    const std::pair<const char*, const char*> kinds[]
+        = { { "flow", "Flow" }, { "aurora", "Aurora" }, { "chrome", "Chrome" }, { "halftone", "Halftone" } };
     for (const auto& [raw, expected] : kinds) {
         SCOPED_TRACE(raw);
-        const auto shader = ShaderBackground::fromJson(json::Json{{"kind", raw}});
+        const auto shader = ShaderBackground::fromJson(json::Json { { "kind", raw } });
         EXPECT_EQ(Backdrop::shader(shader).name(BackgroundLibrary::empty()), expected);
     }
 }

@@ -11,7 +11,10 @@ namespace {
 using Frame = Presentation::Frame;
 using Backdrop = Presentation::Backdrop;
 
-const PresentationPreset& builtIn(std::size_t index) { return PresentationPreset::builtIn().at(index); }
+const PresentationPreset& builtIn(std::size_t index)
+{
+    return PresentationPreset::builtIn().at(index);
+}
 
 TEST(PresentationPreset, BuiltInLooks)
 {
@@ -19,7 +22,7 @@ TEST(PresentationPreset, BuiltInLooks)
     std::vector<std::string> names;
     for (const PresentationPreset& preset : list)
         names.push_back(preset.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Portfolio", "Case study", "Slides", "Chat", "Cutout"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "Portfolio", "Case study", "Slides", "Chat", "Cutout" }));
 
     const Presentation& portfolio = builtIn(0).presentation;
     EXPECT_EQ(portfolio.backdrop, Backdrop::gradient(0));
@@ -27,7 +30,7 @@ TEST(PresentationPreset, BuiltInLooks)
     EXPECT_EQ(portfolio.cornerRadius, 12);
     EXPECT_EQ(portfolio.shadow, 0.5);
     ASSERT_TRUE(portfolio.aspect);
-    EXPECT_EQ(*portfolio.aspect, (Presentation::Aspect{"Dribbble 1600×1200", 4, 3, 1600, 1200}));
+    EXPECT_EQ(*portfolio.aspect, (Presentation::Aspect { "Dribbble 1600×1200", 4, 3, 1600, 1200 }));
     EXPECT_EQ(portfolio.frame, Frame::none);
 
     EXPECT_EQ(builtIn(1).presentation.backdrop, builtIn(3).presentation.backdrop);
@@ -49,7 +52,7 @@ TEST(PresentationPreset, BuiltInLooks)
 TEST(PresentationPreset, Summary)
 {
     BackgroundLibrary library;
-    library.add({"9A1B", "Brand blue", CustomBackground::Content::image("brand.png")});
+    library.add({ "9A1B", "Brand blue", CustomBackground::Content::image("brand.png") });
 
     Presentation bare;
     bare.backdrop = Backdrop::solid(RGBA::red);
@@ -66,15 +69,15 @@ TEST(PresentationPreset, Summary)
         const char* expected;
     };
     const Row rows[] = {
-        {"portfolio", builtIn(0), "Dusk · Dribbble 1600×1200"},
-        {"case_study", builtIn(1), "Paper · Light browser · 16:9"},
-        {"slides", builtIn(2), "Graphite · Dark browser · 16:9"},
-        {"chat", builtIn(3), "Paper · Fit to image"},
-        {"cutout", builtIn(4), "Transparent · Fit to image"},
-        {"solid_without_frame_or_aspect", {"x", bare}, "Solid · Fit to image"},
-        {"window_frame", {"x", windowed}, "Transparent · Window · Fit to image"},
-        {"custom_in_library", {"x", custom}, "Brand blue · Dribbble 1600×1200"},
-        {"custom_not_in_library_like_portfolio", {"x", missing}, "Dusk · Dribbble 1600×1200"},
+        { "portfolio", builtIn(0), "Dusk · Dribbble 1600×1200" },
+        { "case_study", builtIn(1), "Paper · Light browser · 16:9" },
+        { "slides", builtIn(2), "Graphite · Dark browser · 16:9" },
+        { "chat", builtIn(3), "Paper · Fit to image" },
+        { "cutout", builtIn(4), "Transparent · Fit to image" },
+        { "solid_without_frame_or_aspect", { "x", bare }, "Solid · Fit to image" },
+        { "window_frame", { "x", windowed }, "Transparent · Window · Fit to image" },
+        { "custom_in_library", { "x", custom }, "Brand blue · Dribbble 1600×1200" },
+        { "custom_not_in_library_like_portfolio", { "x", missing }, "Dusk · Dribbble 1600×1200" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,18 +103,18 @@ TEST(PresentationPreset, MatchesIgnoresOnlyTheAddress)
         bool expected;
     };
     const Row rows[] = {
-        {"own_look", portfolio, portfolio.presentation, true},
-        {"own_look_with_address", addressed, addressed.presentation, true},
-        {"address_differs", portfolio, with([](Presentation& p) { p.urlText = "zorvik.example"; }), true},
-        {"preset_address_look_empty", addressed, portfolio.presentation, true},
-        {"smallest_padding_step", portfolio, with([](Presentation& p) { p.padding = 80.0001; }), false},
-        {"frame", portfolio, with([](Presentation& p) { p.frame = Frame::window; }), false},
-        {"aspect_exact_size", portfolio, with([](Presentation& p) { p.aspect->exactHeight = 1201; }), false},
-        {"aspect_absent", portfolio, with([](Presentation& p) { p.aspect.reset(); }), false},
-        {"texture_amount", portfolio, with([](Presentation& p) { p.texture.amount = 0.41; }), false},
-        {"image_blur", portfolio, with([](Presentation& p) { p.imageOptions.blur = 0.1; }), false},
-        {"backdrop_payload", portfolio, with([](Presentation& p) { p.backdrop = Backdrop::gradient(1); }), false},
-        {"backdrop_case", portfolio, with([](Presentation& p) { p.backdrop = Backdrop::abstract(0); }), false},
+        { "own_look", portfolio, portfolio.presentation, true },
+        { "own_look_with_address", addressed, addressed.presentation, true },
+        { "address_differs", portfolio, with([](Presentation& p) { p.urlText = "zorvik.example"; }), true },
+        { "preset_address_look_empty", addressed, portfolio.presentation, true },
+        { "smallest_padding_step", portfolio, with([](Presentation& p) { p.padding = 80.0001; }), false },
+        { "frame", portfolio, with([](Presentation& p) { p.frame = Frame::window; }), false },
+        { "aspect_exact_size", portfolio, with([](Presentation& p) { p.aspect->exactHeight = 1201; }), false },
+        { "aspect_absent", portfolio, with([](Presentation& p) { p.aspect.reset(); }), false },
+        { "texture_amount", portfolio, with([](Presentation& p) { p.texture.amount = 0.41; }), false },
+        { "image_blur", portfolio, with([](Presentation& p) { p.imageOptions.blur = 0.1; }), false },
+        { "backdrop_payload", portfolio, with([](Presentation& p) { p.backdrop = Backdrop::gradient(1); }), false },
+        { "backdrop_case", portfolio, with([](Presentation& p) { p.backdrop = Backdrop::abstract(0); }), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,14 +132,15 @@ TEST(PresentationPreset, Json)
     Presentation padded;
     padded.padding = 20;
     const Row rows[] = {
-        {"name_and_empty_look", R"({"name":"Mine","presentation":{}})", PresentationPreset{"Mine", Presentation{}}},
-        {"tolerant_look", R"({"name":"Mine","presentation":{"padding":20,"frame":null},"extra":1})",
-         PresentationPreset{"Mine", padded}},
-        {"only_name", R"({"name":"Mine"})", std::nullopt},
-        {"only_presentation", R"({"presentation":{}})", std::nullopt},
-        {"presentation_null", R"({"name":"Mine","presentation":null})", std::nullopt},
-        {"name_not_text", R"({"name":3,"presentation":{}})", std::nullopt},
-        {"look_with_bad_value", R"({"name":"Mine","presentation":{"padding":"20"}})", std::nullopt},
+        { "name_and_empty_look", R"({"name":"Mine","presentation":{}})",
+            PresentationPreset { "Mine", Presentation {} } },
+        { "tolerant_look", R"({"name":"Mine","presentation":{"padding":20,"frame":null},"extra":1})",
+            PresentationPreset { "Mine", padded } },
+        { "only_name", R"({"name":"Mine"})", std::nullopt },
+        { "only_presentation", R"({"presentation":{}})", std::nullopt },
+        { "presentation_null", R"({"name":"Mine","presentation":null})", std::nullopt },
+        { "name_not_text", R"({"name":3,"presentation":{}})", std::nullopt },
+        { "look_with_bad_value", R"({"name":"Mine","presentation":{"padding":"20"}})", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,5 @@
-#include "core/json/JsonWriter.h"
 #include "core/presentation/Presentation.h"
+#include "core/json/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +51,14 @@ TEST(Presentation, KeysComeOutInFieldOrderWithTheAspectOnlyWhenSet)
         p.aspect = Presentation::aspects()[3];
         p.frame = Presentation::Frame::browserDark;
         p.urlText = "https://example.com/a b";
-        p.imageOptions = {{0, 1}, 0.25};
-        p.texture = {BackgroundTexture::Kind::dots, 1};
+        p.imageOptions = { { 0, 1 }, 0.25 };
+        p.texture = { BackgroundTexture::Kind::dots, 1 };
     });
     EXPECT_EQ(json::write(look.toJson()),
-              R"({"backdrop":{"transparent":{}},"padding":20.5,"cornerRadius":10,"shadow":0.5,)"
-              R"("aspect":{"name":"Dribbble 1600×1200","width":4,"height":3,"exactWidth":1600,"exactHeight":1200},)"
-              R"("frame":"browserDark","urlText":"https://example.com/a b",)"
-              R"("imageOptions":{"focus":{"x":0,"y":1},"blur":0.25},"texture":{"kind":"dots","amount":1}})");
+        R"({"backdrop":{"transparent":{}},"padding":20.5,"cornerRadius":10,"shadow":0.5,)"
+        R"("aspect":{"name":"Dribbble 1600×1200","width":4,"height":3,"exactWidth":1600,"exactHeight":1200},)"
+        R"("frame":"browserDark","urlText":"https://example.com/a b",)"
+        R"("imageOptions":{"focus":{"x":0,"y":1},"blur":0.25},"texture":{"kind":"dots","amount":1}})");
     const Presentation ratioOnly = with([](auto& p) { p.aspect = Presentation::aspects()[0]; });
     EXPECT_EQ(json::write(ratioOnly.toJson()["aspect"]), R"({"name":"16:9","width":16,"height":9})");
 }
@@ -72,17 +72,18 @@ TEST(Presentation, BackdropFormsOneCaseKeyWithItsPayloadUnderUnderscoreZero)
         std::string expected;
     };
     const Row rows[] = {
-        {"gradient", Presentation::Backdrop::gradient(3), R"({"gradient":{"_0":3}})"},
-        {"gradient_index_past_the_table", Presentation::Backdrop::gradient(99), R"({"gradient":{"_0":99}})"},
-        {"gradient_index_negative", Presentation::Backdrop::gradient(-1), R"({"gradient":{"_0":-1}})"},
-        {"solid", Presentation::Backdrop::solid({1, 0.5, 0, 0.25}),
-         R"({"solid":{"_0":{"r":1,"g":0.5,"b":0,"a":0.25}}})"},
-        {"transparent", Presentation::Backdrop::transparent(), R"({"transparent":{}})"},
-        {"custom", Presentation::Backdrop::custom("6F1A-BB"), R"({"custom":{"_0":"6F1A-BB"}})"},
-        {"custom_unknown_id_is_kept", Presentation::Backdrop::custom(""), R"({"custom":{"_0":""}})"},
-        {"abstract", Presentation::Backdrop::abstract(6), R"({"abstract":{"_0":6}})"},
-        {"wallpaper", Presentation::Backdrop::wallpaper(), R"({"wallpaper":{}})"},
-        {"shader", Presentation::Backdrop::shader(aurora), R"({"shader":{"_0":)" + json::write(aurora.toJson()) + "}}"},
+        { "gradient", Presentation::Backdrop::gradient(3), R"({"gradient":{"_0":3}})" },
+        { "gradient_index_past_the_table", Presentation::Backdrop::gradient(99), R"({"gradient":{"_0":99}})" },
+        { "gradient_index_negative", Presentation::Backdrop::gradient(-1), R"({"gradient":{"_0":-1}})" },
+        { "solid", Presentation::Backdrop::solid({ 1, 0.5, 0, 0.25 }),
+            R"({"solid":{"_0":{"r":1,"g":0.5,"b":0,"a":0.25}}})" },
+        { "transparent", Presentation::Backdrop::transparent(), R"({"transparent":{}})" },
+        { "custom", Presentation::Backdrop::custom("6F1A-BB"), R"({"custom":{"_0":"6F1A-BB"}})" },
+        { "custom_unknown_id_is_kept", Presentation::Backdrop::custom(""), R"({"custom":{"_0":""}})" },
+        { "abstract", Presentation::Backdrop::abstract(6), R"({"abstract":{"_0":6}})" },
+        { "wallpaper", Presentation::Backdrop::wallpaper(), R"({"wallpaper":{}})" },
+        { "shader", Presentation::Backdrop::shader(aurora),
+            R"({"shader":{"_0":)" + json::write(aurora.toJson()) + "}}" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -113,8 +114,8 @@ TEST(Presentation, IndexesAndSizesBeyondThirtyTwoBitsReadAndWriteBackUnchanged)
             EXPECT_EQ(written[key], value) << key;
         EXPECT_EQ(read(json::write(look.toJson())), look);
     }
-    EXPECT_EQ(read(rows[0]).backdrop, Presentation::Backdrop::gradient(std::int64_t{1} << 32));
-    EXPECT_EQ(read(rows[4]).aspect->exactWidth, std::int64_t{5'000'000'000});
+    EXPECT_EQ(read(rows[0]).backdrop, Presentation::Backdrop::gradient(std::int64_t { 1 } << 32));
+    EXPECT_EQ(read(rows[4]).aspect->exactWidth, std::int64_t { 5'000'000'000 });
 }
 
 TEST(Presentation, ReadingIsTolerantOfMissingKeysAndStrictAboutPresentOnes)
@@ -127,68 +128,71 @@ TEST(Presentation, ReadingIsTolerantOfMissingKeysAndStrictAboutPresentOnes)
     };
     const auto fails = std::nullopt;
     const Row rows[] = {
-        {"empty_object", "{}", Presentation{}},
-        {"only_padding", R"({"padding":20})", with([](auto& p) { p.padding = 20; })},
-        {"padding_null", R"({"padding":null})", Presentation{}},
-        {"every_key_null",
-         R"({"backdrop":null,"padding":null,"cornerRadius":null,"shadow":null,"aspect":null,"frame":null,)"
-         R"("urlText":null,"imageOptions":null,"texture":null})",
-         Presentation{}},
-        {"unknown_keys_ignored", R"({"version":3,"shadow":0,"zoom":{"a":1}})", with([](auto& p) { p.shadow = 0; })},
-        {"padding_as_text", R"({"padding":"20","shadow":0.2,"frame":"window"})", fails},
-        {"corner_radius_as_bool", R"({"cornerRadius":true})", fails},
-        {"shadow_as_array", R"({"shadow":[0.5]})", fails},
-        {"negative_padding_is_stored", R"({"padding":-5})", with([](auto& p) { p.padding = -5; })},
-        {"frame_browser_dark", R"({"frame":"browserDark"})",
-         with([](auto& p) { p.frame = Presentation::Frame::browserDark; })},
-        {"frame_unknown_text", R"x({"frame":"Browser (dark)"})x", fails},
-        {"frame_as_number", R"({"frame":1})", fails},
-        {"url_text_as_number", R"({"urlText":5})", fails},
-        {"gradient_with_extra_unknown_key", R"({"backdrop":{"gradient":{"_0":4},"colour":{}}})",
-         with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(4); })},
-        {"gradient_and_solid", R"({"backdrop":{"gradient":{"_0":4},"solid":{"_0":{"r":0,"g":0,"b":0,"a":1}}}})",
-         fails, "Invalid number of keys found, expected one."},
-        {"empty_backdrop", R"({"backdrop":{}})", fails, "Invalid number of keys found, expected one."},
-        {"backdrop_with_only_unknown_key", R"({"backdrop":{"image":{"_0":1}}})", fails,
-         "Invalid number of keys found, expected one."},
-        {"backdrop_not_an_object", R"({"backdrop":"gradient"})", fails},
-        {"gradient_without_payload", R"({"backdrop":{"gradient":{}}})", fails},
-        {"gradient_index_fraction", R"({"backdrop":{"gradient":{"_0":1.5}}})", fails},
-        {"gradient_index_as_text", R"({"backdrop":{"gradient":{"_0":"1"}}})", fails},
-        {"gradient_index_whole_double", R"({"backdrop":{"gradient":{"_0":2.0}}})",
-         with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(2); })},
-        {"gradient_payload_extra_key", R"({"backdrop":{"gradient":{"_0":-1,"_1":5}}})",
-         with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(-1); })},
-        {"wallpaper_contents_not_read", R"({"backdrop":{"wallpaper":{"_0":"anything","x":1}}})",
-         with([](auto& p) { p.backdrop = Presentation::Backdrop::wallpaper(); })},
-        {"transparent_holding_true", R"({"backdrop":{"transparent":true}})", fails},
-        {"transparent_holding_null", R"({"backdrop":{"transparent":null}})", fails},
-        {"custom_id_as_number", R"({"backdrop":{"custom":{"_0":12}}})", fails},
-        {"solid_without_alpha", R"({"backdrop":{"solid":{"_0":{"r":0,"g":0,"b":0}}}})", fails},
-        {"abstract_index", R"({"backdrop":{"abstract":{"_0":99}}})",
-         with([](auto& p) { p.backdrop = Presentation::Backdrop::abstract(99); })},
-        {"shader_with_only_kind", R"({"backdrop":{"shader":{"_0":{"kind":"aurora"}}}})",
-         with([](auto& p) {
-             p.backdrop =
-                 Presentation::Backdrop::shader(ShaderBackground::fromJson(json::Json::parse(R"({"kind":"aurora"})")));
-         })},
-        {"shader_without_kind", R"({"backdrop":{"shader":{"_0":{"scale":0.5}}}})", fails},
-        {"shader_scale_as_text", R"({"backdrop":{"shader":{"_0":{"kind":"flow","scale":"big"}}}})", fails},
-        {"aspect_without_name", R"({"aspect":{"width":4,"height":3}})", fails},
-        {"aspect_without_height", R"({"aspect":{"name":"4:3","width":4}})", fails},
-        {"aspect_exact_width_only", R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":1600}})",
-         with([](auto& p) { p.aspect = Presentation::Aspect{"W", 4, 3, 1600, std::nullopt}; })},
-        {"aspect_exact_sizes_null",
-         R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":null,"exactHeight":null}})",
-         with([](auto& p) { p.aspect = Presentation::Aspect{"W", 4, 3, std::nullopt, std::nullopt}; })},
-        {"aspect_exact_width_fraction", R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":1600.5}})", fails},
-        {"aspect_fractional_ratio_terms", R"({"aspect":{"name":"R","width":1.5,"height":0}})",
-         with([](auto& p) { p.aspect = Presentation::Aspect{"R", 1.5, 0, std::nullopt, std::nullopt}; })},
-        {"image_options_without_blur", R"({"imageOptions":{"focus":{"x":0,"y":0}}})", fails},
-        {"texture_without_amount", R"({"texture":{"kind":"grain"}})", fails},
-        {"texture_unknown_kind", R"({"texture":{"kind":"marble","amount":0.4}})", fails},
-        {"top_level_array", "[]", fails},
-        {"top_level_null", "null", fails},
+        { "empty_object", "{}", Presentation {} },
+        { "only_padding", R"({"padding":20})", with([](auto& p) { p.padding = 20; }) },
+        { "padding_null", R"({"padding":null})", Presentation {} },
+        { "every_key_null",
+            R"({"backdrop":null,"padding":null,"cornerRadius":null,"shadow":null,"aspect":null,"frame":null,)"
+            R"("urlText":null,"imageOptions":null,"texture":null})",
+            Presentation {} },
+        { "unknown_keys_ignored", R"({"version":3,"shadow":0,"zoom":{"a":1}})", with([](auto& p) { p.shadow = 0; }) },
+        { "padding_as_text", R"({"padding":"20","shadow":0.2,"frame":"window"})", fails },
+        { "corner_radius_as_bool", R"({"cornerRadius":true})", fails },
+        { "shadow_as_array", R"({"shadow":[0.5]})", fails },
+        { "negative_padding_is_stored", R"({"padding":-5})", with([](auto& p) { p.padding = -5; }) },
+        { "frame_browser_dark", R"({"frame":"browserDark"})",
+            with([](auto& p) { p.frame = Presentation::Frame::browserDark; }) },
+        { "frame_unknown_text", R"x({"frame":"Browser (dark)"})x", fails },
+        { "frame_as_number", R"({"frame":1})", fails },
+        { "url_text_as_number", R"({"urlText":5})", fails },
+        { "gradient_with_extra_unknown_key", R"({"backdrop":{"gradient":{"_0":4},"colour":{}}})",
+            with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(4); }) },
+        { "gradient_and_solid", R"({"backdrop":{"gradient":{"_0":4},"solid":{"_0":{"r":0,"g":0,"b":0,"a":1}}}})", fails,
+            "Invalid number of keys found, expected one." },
+        { "empty_backdrop", R"({"backdrop":{}})", fails, "Invalid number of keys found, expected one." },
+        { "backdrop_with_only_unknown_key", R"({"backdrop":{"image":{"_0":1}}})", fails,
+            "Invalid number of keys found, expected one." },
+        { "backdrop_not_an_object", R"({"backdrop":"gradient"})", fails },
+        { "gradient_without_payload", R"({"backdrop":{"gradient":{}}})", fails },
+        { "gradient_index_fraction", R"({"backdrop":{"gradient":{"_0":1.5}}})", fails },
+        { "gradient_index_as_text", R"({"backdrop":{"gradient":{"_0":"1"}}})", fails },
+        { "gradient_index_whole_double", R"({"backdrop":{"gradient":{"_0":2.0}}})",
+            with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(2); }) },
+        { "gradient_payload_extra_key", R"({"backdrop":{"gradient":{"_0":-1,"_1":5}}})",
+            with([](auto& p) { p.backdrop = Presentation::Backdrop::gradient(-1); }) },
+        { "wallpaper_contents_not_read", R"({"backdrop":{"wallpaper":{"_0":"anything","x":1}}})",
+            with([](auto& p) { p.backdrop = Presentation::Backdrop::wallpaper(); }) },
+        { "transparent_holding_true", R"({"backdrop":{"transparent":true}})", fails },
+        { "transparent_holding_null", R"({"backdrop":{"transparent":null}})", fails },
+        { "custom_id_as_number", R"({"backdrop":{"custom":{"_0":12}}})", fails },
+        { "solid_without_alpha", R"({"backdrop":{"solid":{"_0":{"r":0,"g":0,"b":0}}}})", fails },
+        { "abstract_index", R"({"backdrop":{"abstract":{"_0":99}}})",
+            with([](auto& p) { p.backdrop = Presentation::Backdrop::abstract(99); }) },
+        { "shader_with_only_kind", R"({"backdrop":{"shader":{"_0":{"kind":"aurora"}}}})", with([](auto& p) {
+             p.backdrop = Presentation::Backdrop::shader(
+                 ShaderBackground::fromJson(json::Json::parse(R"({"kind":"aurora"})")));
+         }) },
+        { "shader_without_kind", R"({"backdrop":{"shader":{"_0":{"scale":0.5}}}})", fails },
+        { "shader_scale_as_text", R"({"backdrop":{"shader":{"_0":{"kind":"flow","scale":"big"}}}})", fails },
+        { "aspect_without_name", R"({"aspect":{"width":4,"height":3}})", fails },
+        { "aspect_without_height", R"({"aspect":{"name":"4:3","width":4}})", fails },
+        { "aspect_exact_width_only", R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":1600}})",
+            with([](auto& p) {
+                p.aspect = Presentation::Aspect { "W", 4, 3, 1600, std::nullopt };
+            }) },
+        { "aspect_exact_sizes_null",
+            R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":null,"exactHeight":null}})", with([](auto& p) {
+                p.aspect = Presentation::Aspect { "W", 4, 3, std::nullopt, std::nullopt };
+            }) },
+        { "aspect_exact_width_fraction", R"({"aspect":{"name":"W","width":4,"height":3,"exactWidth":1600.5}})", fails },
+        { "aspect_fractional_ratio_terms", R"({"aspect":{"name":"R","width":1.5,"height":0}})", with([](auto& p) {
+             p.aspect = Presentation::Aspect { "R", 1.5, 0, std::nullopt, std::nullopt };
+         }) },
+        { "image_options_without_blur", R"({"imageOptions":{"focus":{"x":0,"y":0}}})", fails },
+        { "texture_without_amount", R"({"texture":{"kind":"grain"}})", fails },
+        { "texture_unknown_kind", R"({"texture":{"kind":"marble","amount":0.4}})", fails },
+        { "top_level_array", "[]", fails },
+        { "top_level_null", "null", fails },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -215,16 +219,16 @@ TEST(Presentation, NonFiniteNumbersAreRefusedOnReading)
     // Text can't carry them, but a value built in memory (or by another reader) can.
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const json::Json aspect = {{"name", "x"}, {"width", 4}, {"height", nan}};
-    const json::Json options = {{"focus", {{"x", inf}, {"y", 0}}}, {"blur", 0}};
-    const json::Json solid = {{"solid", {{"_0", {{"r", 0}, {"g", 0}, {"b", -inf}, {"a", 1}}}}}};
+    const json::Json aspect = { { "name", "x" }, { "width", 4 }, { "height", nan } };
+    const json::Json options = { { "focus", { { "x", inf }, { "y", 0 } } }, { "blur", 0 } };
+    const json::Json solid = { { "solid", { { "_0", { { "r", 0 }, { "g", 0 }, { "b", -inf }, { "a", 1 } } } } } };
     const std::pair<const char*, json::Json> rows[] = {
-        {"padding", json::Json{{"padding", inf}}},
-        {"corner_radius", json::Json{{"cornerRadius", -inf}}},
-        {"shadow", json::Json{{"shadow", nan}}},
-        {"aspect_height", json::Json{{"aspect", aspect}}},
-        {"image_focus", json::Json{{"imageOptions", options}}},
-        {"solid_colour", json::Json{{"backdrop", solid}}},
+        { "padding", json::Json { { "padding", inf } } },
+        { "corner_radius", json::Json { { "cornerRadius", -inf } } },
+        { "shadow", json::Json { { "shadow", nan } } },
+        { "aspect_height", json::Json { { "aspect", aspect } } },
+        { "image_focus", json::Json { { "imageOptions", options } } },
+        { "solid_colour", json::Json { { "backdrop", solid } } },
     };
     for (const auto& [name, value] : rows) {
         SCOPED_TRACE(name);
@@ -236,12 +240,12 @@ TEST(Presentation, NonFiniteNumbersAreRefusedOnReading)
 
 TEST(Presentation, WritingThenReadingGivesAnEqualLook)
 {
-    ShaderBackground halftone = ShaderBackground::fromJson(json::Json::parse(
-        R"({"kind":"halftone","colors":[{"r":0.1,"g":0.2,"b":0.3,"a":1}],"scale":5,"motion":-1})"));
+    ShaderBackground halftone = ShaderBackground::fromJson(
+        json::Json::parse(R"({"kind":"halftone","colors":[{"r":0.1,"g":0.2,"b":0.3,"a":1}],"scale":5,"motion":-1})"));
     const Presentation rows[] = {
-        Presentation{},
+        Presentation {},
         with([](auto& p) {
-            p.backdrop = Presentation::Backdrop::solid({0.2, 0.4, 0.6, 1});
+            p.backdrop = Presentation::Backdrop::solid({ 0.2, 0.4, 0.6, 1 });
             p.padding = 0.5;
             p.cornerRadius = 0;
             p.shadow = 1;
@@ -250,11 +254,11 @@ TEST(Presentation, WritingThenReadingGivesAnEqualLook)
         }),
         with([](auto& p) {
             p.backdrop = Presentation::Backdrop::custom("A5C0E0B2-8A44-4C4E-9C1F-0E7D4D1B2F3A");
-            p.aspect = Presentation::Aspect{"odd", 0, -3, 0, 70000};
+            p.aspect = Presentation::Aspect { "odd", 0, -3, 0, 70000 };
             p.frame = Presentation::Frame::browserLight;
             p.urlText = "zorv.app/ünïcode \"quoted\"";
-            p.imageOptions = {{2, -1}, 7};
-            p.texture = {BackgroundTexture::Kind::lines, -0.3};
+            p.imageOptions = { { 2, -1 }, 7 };
+            p.texture = { BackgroundTexture::Kind::lines, -0.3 };
         }),
         with([&](auto& p) {
             p.backdrop = Presentation::Backdrop::shader(halftone);
@@ -266,7 +270,7 @@ TEST(Presentation, WritingThenReadingGivesAnEqualLook)
     for (const auto& look : rows) {
         SCOPED_TRACE(json::write(look.toJson()));
         EXPECT_EQ(read(json::write(look.toJson())), look);
-        EXPECT_EQ(read(json::write(look.toJson(), {.pretty = true, .sortedKeys = true})), look);
+        EXPECT_EQ(read(json::write(look.toJson(), { .pretty = true, .sortedKeys = true })), look);
     }
 }
 
@@ -279,10 +283,10 @@ TEST(PresentationFrame, RawValuesLabelsAndBarHeights)
         double barHeight;
     };
     const Row rows[] = {
-        {Presentation::Frame::none, "none", "None", 0},
-        {Presentation::Frame::browserLight, "browserLight", "Browser (light)", 40},
-        {Presentation::Frame::browserDark, "browserDark", "Browser (dark)", 40},
-        {Presentation::Frame::window, "window", "Linux window", 28},
+        { Presentation::Frame::none, "none", "None", 0 },
+        { Presentation::Frame::browserLight, "browserLight", "Browser (light)", 40 },
+        { Presentation::Frame::browserDark, "browserDark", "Browser (dark)", 40 },
+        { Presentation::Frame::window, "window", "Linux window", 28 },
     };
     ASSERT_EQ(std::size(kAllPresentationFrames), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -294,7 +298,7 @@ TEST(PresentationFrame, RawValuesLabelsAndBarHeights)
         EXPECT_EQ(label(row.frame), row.label);
         EXPECT_EQ(barHeight(row.frame), row.barHeight);
     }
-    for (const char* other : {"", "None", "browser", "window ", "Linux window"}) {
+    for (const char* other : { "", "None", "browser", "window ", "Linux window" }) {
         SCOPED_TRACE(other);
         EXPECT_EQ(fromRaw<Presentation::Frame>(other), std::nullopt);
     }
@@ -303,14 +307,15 @@ TEST(PresentationFrame, RawValuesLabelsAndBarHeights)
 TEST(PresentationAspect, BuiltInShapes)
 {
     const std::vector<Presentation::Aspect> expected = {
-        {"16:9", 16, 9, std::nullopt, std::nullopt},
-        {"4:3", 4, 3, std::nullopt, std::nullopt},
-        {"1:1", 1, 1, std::nullopt, std::nullopt},
-        {"Dribbble 1600×1200", 4, 3, 1600, 1200},
+        { "16:9", 16, 9, std::nullopt, std::nullopt },
+        { "4:3", 4, 3, std::nullopt, std::nullopt },
+        { "1:1", 1, 1, std::nullopt, std::nullopt },
+        { "Dribbble 1600×1200", 4, 3, 1600, 1200 },
     };
     EXPECT_EQ(Presentation::aspects(), expected);
     // Equality is memberwise: a missing exact size differs from any present one.
-    EXPECT_NE((Presentation::Aspect{"4:3", 4, 3, 1600, std::nullopt}), (Presentation::Aspect{"4:3", 4, 3, 1600, 1200}));
+    EXPECT_NE(
+        (Presentation::Aspect { "4:3", 4, 3, 1600, std::nullopt }), (Presentation::Aspect { "4:3", 4, 3, 1600, 1200 }));
 }
 
 } // namespace

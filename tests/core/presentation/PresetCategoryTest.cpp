@@ -15,11 +15,11 @@ TEST(PresetCategory, RawValuesAreExactAndOrdered)
         std::optional<PresetCategory> expected;
     };
     const Row rows[] = {
-        {"dark", "dark", PresetCategory::dark},
-        {"editorial", "editorial", PresetCategory::editorial},
-        {"label_is_not_raw", "Dark", std::nullopt},
-        {"empty", "", std::nullopt},
-        {"trailing_space", "soft ", std::nullopt},
+        { "dark", "dark", PresetCategory::dark },
+        { "editorial", "editorial", PresetCategory::editorial },
+        { "label_is_not_raw", "Dark", std::nullopt },
+        { "empty", "", std::nullopt },
+        { "trailing_space", "soft ", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -30,7 +30,7 @@ TEST(PresetCategory, RawValuesAreExactAndOrdered)
         EXPECT_EQ(fromRaw<PresetCategory>(rawValue(category)), category);
         labels.emplace_back(label(category));
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Essentials", "Minimal", "Dark", "Vivid", "Soft", "Editorial"}));
+    EXPECT_EQ(labels, (std::vector<std::string> { "Essentials", "Minimal", "Dark", "Vivid", "Soft", "Editorial" }));
 }
 
 } // namespace

@@ -10,18 +10,18 @@
 namespace zorv {
 namespace {
 
-const std::vector<std::string> kTrackKeys = {"samples", "clicks", "shapes", "shapeChanges", "scale", "t", "x",
-                                             "y", "width", "height", "hotspotX", "hotspotY", "shape"};
+const std::vector<std::string> kTrackKeys = { "samples", "clicks", "shapes", "shapeChanges", "scale", "t", "x", "y",
+    "width", "height", "hotspotX", "hotspotY", "shape" };
 
-const char* const kTrackText =
-    R"({"samples":[{"t":0,"x":640,"y":360},{"t":0.5,"x":650,"y":365},{"t":1.25,"x":650,"y":365}],)"
-    R"("clicks":[{"t":0.4,"x":648,"y":362}],"shapes":[{"width":17,"height":23,"hotspotX":4,"hotspotY":4}],)"
-    R"("shapeChanges":[{"t":0,"shape":0},{"t":1,"shape":3}],"scale":2})";
+const char* const kTrackText
+    = R"({"samples":[{"t":0,"x":640,"y":360},{"t":0.5,"x":650,"y":365},{"t":1.25,"x":650,"y":365}],)"
+      R"("clicks":[{"t":0.4,"x":648,"y":362}],"shapes":[{"width":17,"height":23,"hotspotX":4,"hotspotY":4}],)"
+      R"("shapeChanges":[{"t":0,"shape":0},{"t":1,"shape":3}],"scale":2})";
 
 // Whatever decodes must answer its queries and survive a round trip.
 void exercise(const CursorTrack& track)
 {
-    for (double t : {-1.0, 0.0, 0.3, 1.0, 100.0}) {
+    for (double t : { -1.0, 0.0, 0.3, 1.0, 100.0 }) {
         (void)track.position(t);
         (void)track.shape(t);
         (void)track.idleTime(t);
@@ -69,27 +69,27 @@ TEST(CursorTrackDecoding, SurvivesRandomJson)
     }
 }
 
-const std::vector<std::string> kEditsKeys = {
-    "trimStart", "trimEnd", "style", "zooms", "zoomsEdited", "id", "start", "end", "scale", "focusX", "focusY",
-    "backgroundOn", "background", "format", "resolution", "fillFrame", "cursor", "autoZoom", "zoomDepth",
-    "zoomSpeed", "motionBlur", "show", "clicks", "size", "smoothing", "hideWhenIdle", "padding", "cornerRadius",
-    "shadow", "frame", "aspect", "urlText", "backdrop", "gradient", "shader", "_0", "kind", "landscape", "window"};
+const std::vector<std::string> kEditsKeys = { "trimStart", "trimEnd", "style", "zooms", "zoomsEdited", "id", "start",
+    "end", "scale", "focusX", "focusY", "backgroundOn", "background", "format", "resolution", "fillFrame", "cursor",
+    "autoZoom", "zoomDepth", "zoomSpeed", "motionBlur", "show", "clicks", "size", "smoothing", "hideWhenIdle",
+    "padding", "cornerRadius", "shadow", "frame", "aspect", "urlText", "backdrop", "gradient", "shader", "_0", "kind",
+    "landscape", "window" };
 
-const char* const kEditsText =
-    R"({"trimStart":0.5,"trimEnd":12,"style":{"backgroundOn":true,"background":{"backdrop":{"gradient":{"_0":3}},)"
-    R"("padding":48,"cornerRadius":12,"shadow":0.5,"frame":"window"},"format":"landscape","resolution":1080,)"
-    R"("fillFrame":false,"cursor":{"show":true,"clicks":true,"size":1.5,"smoothing":0.3,"hideWhenIdle":false},)"
-    R"("autoZoom":true,"zoomDepth":1.8,"zoomSpeed":0.8,"motionBlur":0.2},"zooms":[{"id":)"
-    R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":0.4,"end":3.4,"scale":1.8},{"id":)"
-    R"("0B5C3E2A-1D4F-4A6B-8C9D-0E1F2A3B4C5D","start":5,"end":7,"scale":2,"focusX":0.25,"focusY":0.75}],)"
-    R"("zoomsEdited":true})";
+const char* const kEditsText
+    = R"({"trimStart":0.5,"trimEnd":12,"style":{"backgroundOn":true,"background":{"backdrop":{"gradient":{"_0":3}},)"
+      R"("padding":48,"cornerRadius":12,"shadow":0.5,"frame":"window"},"format":"landscape","resolution":1080,)"
+      R"("fillFrame":false,"cursor":{"show":true,"clicks":true,"size":1.5,"smoothing":0.3,"hideWhenIdle":false},)"
+      R"("autoZoom":true,"zoomDepth":1.8,"zoomSpeed":0.8,"motionBlur":0.2},"zooms":[{"id":)"
+      R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":0.4,"end":3.4,"scale":1.8},{"id":)"
+      R"("0B5C3E2A-1D4F-4A6B-8C9D-0E1F2A3B4C5D","start":5,"end":7,"scale":2,"focusX":0.25,"focusY":0.75}],)"
+      R"("zoomsEdited":true})";
 
 void exercise(const RecordingEdits& edits)
 {
     (void)edits.trimRange(10);
     (void)RecordingLayout::compute(1920, 1080, 2, edits.style);
     RecordingEdits copy = edits;
-    copy.regenerateZooms({{1, 0, 0}, {2, 0, 0}}, 10);
+    copy.regenerateZooms({ { 1, 0, 0 }, { 2, 0, 0 } }, 10);
     const auto text = edits.encoded();
     ASSERT_TRUE(text.has_value());
     const auto again = RecordingEdits::decode(*text);

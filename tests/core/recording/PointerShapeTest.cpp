@@ -1,5 +1,5 @@
-#include "core/recording/KeystrokeLabel.h"
 #include "core/recording/PointerShape.h"
+#include "core/recording/KeystrokeLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(PointerShape, UnpremultipliesTheServersWords)
         const RgbaImage image = PointerShape::fromPremultipliedArgb(1, 1, words);
         ASSERT_EQ(image.pixels.size(), 4u);
         EXPECT_EQ((std::array<std::uint8_t, 4> { image.pixels[0], image.pixels[1], image.pixels[2], image.pixels[3] }),
-                  row.rgba);
+            row.rgba);
     }
 }
 
@@ -45,7 +45,7 @@ TEST(PointerShape, EnlargesEachPixelIntoABlock)
     const RgbaImage image = PointerShape::enlarged(PointerShape::fromPremultipliedArgb(2, 1, words), 4);
     ASSERT_EQ(image.width, 8);
     ASSERT_EQ(image.height, 4);
-    EXPECT_EQ(image.row(3)[3 * 4], 255);     // still the red pixel
+    EXPECT_EQ(image.row(3)[3 * 4], 255); // still the red pixel
     EXPECT_EQ(image.row(0)[4 * 4 + 2], 255); // the blue one starts at x 4
     EXPECT_EQ(image.row(0)[4 * 4], 0);
 }

@@ -1,5 +1,5 @@
-#include "core/json/JsonWriter.h"
 #include "core/recording/RecordingEdits.h"
+#include "core/json/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(RecordingEdits, DecodesTheMinimalDocument)
 {
     const auto edits = RecordingEdits::decode(R"({"trimStart":0,"style":{},"zooms":[],"zoomsEdited":false})");
     ASSERT_TRUE(edits.hasValue()) << edits.error();
-    EXPECT_EQ(*edits, RecordingEdits{});
+    EXPECT_EQ(*edits, RecordingEdits {});
     EXPECT_FALSE(edits->trimEnd.has_value());
     EXPECT_EQ(edits->style, RecordingStyle::plain());
 }
@@ -26,22 +26,23 @@ TEST(RecordingEdits, DecodingIsStrictOutsideTheStyle)
         bool decodes;
     };
     const Row rows[] = {
-        {"with_trim_end_and_zoom",
-         std::string(R"({"trimStart":1.5,"trimEnd":8,"style":{"autoZoom":true},"zooms":[)") + zoom +
-             R"(],"zoomsEdited":true,"other":1})",
-         true},
-        {"null_trim_end", R"({"trimStart":0,"trimEnd":null,"style":{},"zooms":[],"zoomsEdited":false})", true},
-        {"missing_zooms_edited", R"({"trimStart":0,"style":{},"zooms":[]})", false},
-        {"missing_trim_start", R"({"style":{},"zooms":[],"zoomsEdited":false})", false},
-        {"missing_style", R"({"trimStart":0,"zooms":[],"zoomsEdited":false})", false},
-        {"null_style", R"({"trimStart":0,"style":null,"zooms":[],"zoomsEdited":false})", false},
-        {"missing_zooms", R"({"trimStart":0,"style":{},"zoomsEdited":false})", false},
-        {"trim_end_as_string", R"({"trimStart":0,"trimEnd":"8","style":{},"zooms":[],"zoomsEdited":false})", false},
-        {"bad_style_value", R"({"trimStart":0,"style":{"resolution":1440},"zooms":[],"zoomsEdited":false})", false},
-        {"bad_zoom_segment", R"({"trimStart":0,"style":{},"zooms":[{"id":"x","start":1,"end":2,"scale":2}],"zoomsEdited":false})",
-         false},
-        {"zooms_edited_as_number", R"({"trimStart":0,"style":{},"zooms":[],"zoomsEdited":0})", false},
-        {"not_json", "{", false},
+        { "with_trim_end_and_zoom",
+            std::string(R"({"trimStart":1.5,"trimEnd":8,"style":{"autoZoom":true},"zooms":[)") + zoom
+                + R"(],"zoomsEdited":true,"other":1})",
+            true },
+        { "null_trim_end", R"({"trimStart":0,"trimEnd":null,"style":{},"zooms":[],"zoomsEdited":false})", true },
+        { "missing_zooms_edited", R"({"trimStart":0,"style":{},"zooms":[]})", false },
+        { "missing_trim_start", R"({"style":{},"zooms":[],"zoomsEdited":false})", false },
+        { "missing_style", R"({"trimStart":0,"zooms":[],"zoomsEdited":false})", false },
+        { "null_style", R"({"trimStart":0,"style":null,"zooms":[],"zoomsEdited":false})", false },
+        { "missing_zooms", R"({"trimStart":0,"style":{},"zoomsEdited":false})", false },
+        { "trim_end_as_string", R"({"trimStart":0,"trimEnd":"8","style":{},"zooms":[],"zoomsEdited":false})", false },
+        { "bad_style_value", R"({"trimStart":0,"style":{"resolution":1440},"zooms":[],"zoomsEdited":false})", false },
+        { "bad_zoom_segment",
+            R"({"trimStart":0,"style":{},"zooms":[{"id":"x","start":1,"end":2,"scale":2}],"zoomsEdited":false})",
+            false },
+        { "zooms_edited_as_number", R"({"trimStart":0,"style":{},"zooms":[],"zoomsEdited":0})", false },
+        { "not_json", "{", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,7 +60,7 @@ TEST(RecordingEdits, EncodesInOrderAndRoundTrips)
     edits.trimStart = 1.25;
     edits.trimEnd = 9.5;
     edits.style.autoZoom = true;
-    edits.zooms = {ZoomSegment{Uuid::generate(), 1, 3, 2, 0.5, std::nullopt}};
+    edits.zooms = { ZoomSegment { Uuid::generate(), 1, 3, 2, 0.5, std::nullopt } };
     edits.zoomsEdited = true;
     const auto text = edits.encoded();
     ASSERT_TRUE(text.has_value());
@@ -80,12 +81,12 @@ TEST(RecordingEdits, TrimRange)
         double end;
     };
     const Row rows[] = {
-        {"negative_start", -3, std::nullopt, 10, 0, 10},
-        {"start_past_the_end", 12, std::nullopt, 10, 10, 10},
-        {"end_before_start", 4, 2, 10, 4, 4},
-        {"end_past_the_duration", 3, 15, 10, 3, 10},
-        {"inside", 2, 7, 10, 2, 7},
-        {"nan_start", std::nan(""), std::nullopt, 10, 0, 10},
+        { "negative_start", -3, std::nullopt, 10, 0, 10 },
+        { "start_past_the_end", 12, std::nullopt, 10, 10, 10 },
+        { "end_before_start", 4, 2, 10, 4, 4 },
+        { "end_past_the_duration", 3, 15, 10, 3, 10 },
+        { "inside", 2, 7, 10, 2, 7 },
+        { "nan_start", std::nan(""), std::nullopt, 10, 0, 10 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,10 +101,11 @@ TEST(RecordingEdits, TrimRange)
 
 TEST(RecordingEdits, RegenerateZooms)
 {
-    const std::vector<CursorTrack::Click> clicks = {{1.0, 0, 0}, {2.0, 0, 0}, {10.0, 0, 0}, {-1, 0, 0}, {25, 0, 0}};
+    const std::vector<CursorTrack::Click> clicks
+        = { { 1.0, 0, 0 }, { 2.0, 0, 0 }, { 10.0, 0, 0 }, { -1, 0, 0 }, { 25, 0, 0 } };
 
     RecordingEdits off;
-    off.zooms = {ZoomSegment{Uuid::generate(), 1, 2, 2, std::nullopt, std::nullopt}};
+    off.zooms = { ZoomSegment { Uuid::generate(), 1, 2, 2, std::nullopt, std::nullopt } };
     off.zoomsEdited = true;
     off.regenerateZooms(clicks, 20);
     EXPECT_TRUE(off.zooms.empty());
@@ -127,7 +129,7 @@ TEST(RecordingEdits, RegenerateZooms)
 
     RecordingEdits shortOne;
     shortOne.style.autoZoom = true;
-    shortOne.regenerateZooms({{0.2, 0, 0}}, 1);
+    shortOne.regenerateZooms({ { 0.2, 0, 0 } }, 1);
     ASSERT_EQ(shortOne.zooms.size(), 1u);
     EXPECT_EQ(shortOne.zooms[0].start, 0);
     EXPECT_EQ(shortOne.zooms[0].end, 1);

@@ -10,8 +10,8 @@ namespace {
 using F = RecordingStyle::Format;
 using R = RecordingStyle::Resolution;
 
-RecordingStyle style(bool backgroundOn, double padding, Presentation::Frame frame, F format, R resolution,
-                     bool fillFrame)
+RecordingStyle style(
+    bool backgroundOn, double padding, Presentation::Frame frame, F format, R resolution, bool fillFrame)
 {
     RecordingStyle s;
     s.backgroundOn = backgroundOn;
@@ -51,28 +51,30 @@ TEST(RecordingLayout, Compute)
     };
     const double s = 0.703125;
     const Row rows[] = {
-        {"original_without_background_evens_the_canvas", 1439, 899, 2, style(false, 48, window, F::original, R::p1080, false),
-         1440, 900, {0, 0, 1439, 899}, {0, 0, 1439, 899}, 2, {0, 0, 1439, 899}},
-        {"original_with_padding", 2000, 1000, 2, style(true, 48, none, F::original, R::p1080, false), 2192, 1192,
-         {96, 96, 2000, 1000}, {96, 96, 2000, 1000}, 2, {0, 0, 2000, 1000}},
-        {"original_with_window_bar", 2000, 1000, 2, style(true, 48, window, F::original, R::p1080, false), 2192, 1248,
-         {96, 96, 2000, 1056}, {96, 152, 2000, 1000}, 2, {0, 0, 2000, 1000}},
-        {"fractional_offsets_round_half_away", 100, 50, 1, style(true, 0.75, none, F::original, R::p1080, false),
-         102, 52, {1, 1, 100, 50}, {1, 1, 100, 50}, 1, {0, 0, 100, 50}},
-        {"one_pixel_source", 1, 1, 1, style(false, 0, none, F::original, R::p1080, false), 2, 2, {0, 0, 1, 1},
-         {0, 0, 1, 1}, 1, {0, 0, 1, 1}},
-        {"fill_vertical_crops_the_centre", 1920, 1080, 2, style(false, 48, none, F::vertical, R::p1080, true), 1080,
-         1920, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, 1, {656.25, 0, 607.5, 1080}},
-        {"fill_square_720_scales_the_padding", 1920, 1080, 2, style(true, 48, none, F::square, R::p720, true), 720,
-         720, {32, 32, 656, 656}, {32, 32, 656, 656}, 2.0 / 3, {(1920 - 1080) / 2.0, 0, 1080, 1080}},
-        {"fill_with_window_bar", 1920, 1080, 2, style(true, 0, window, F::landscape, R::p1080, true), 1920, 1080,
-         {0, 0, 1920, 1080}, {0, 28, 1920, 1052}, 1, {0, 14, 1920, 1052}},
-        {"fill_padding_capped_at_a_third", 1920, 1080, 2, style(true, 1000, none, F::landscape, R::p1080, true), 1920,
-         1080, {360, 360, 1200, 360}, {360, 360, 1200, 360}, 1, {0, 252, 1920, 576}},
-        {"fit_landscape_widens_the_canvas", 1000, 1000, 2, style(false, 48, none, F::landscape, R::p1080, false),
-         1920, 1080, {420.12, 0, 1080, 1080}, {420.12, 0, 1080, 1080}, 2 * 1.08, {0, 0, 1000, 1000}},
-        {"fit_vertical_with_window_bar", 2880, 1800, 2, style(true, 48, window, F::vertical, R::p1080, false), 1080,
-         1920, {33.75, 633.8671875, 1012.5, 652.5}, {33.75, 653.5546875, 1012.5, 632.8125}, s, {0, 0, 2880, 1800}},
+        { "original_without_background_evens_the_canvas", 1439, 899, 2,
+            style(false, 48, window, F::original, R::p1080, false), 1440, 900, { 0, 0, 1439, 899 }, { 0, 0, 1439, 899 },
+            2, { 0, 0, 1439, 899 } },
+        { "original_with_padding", 2000, 1000, 2, style(true, 48, none, F::original, R::p1080, false), 2192, 1192,
+            { 96, 96, 2000, 1000 }, { 96, 96, 2000, 1000 }, 2, { 0, 0, 2000, 1000 } },
+        { "original_with_window_bar", 2000, 1000, 2, style(true, 48, window, F::original, R::p1080, false), 2192, 1248,
+            { 96, 96, 2000, 1056 }, { 96, 152, 2000, 1000 }, 2, { 0, 0, 2000, 1000 } },
+        { "fractional_offsets_round_half_away", 100, 50, 1, style(true, 0.75, none, F::original, R::p1080, false), 102,
+            52, { 1, 1, 100, 50 }, { 1, 1, 100, 50 }, 1, { 0, 0, 100, 50 } },
+        { "one_pixel_source", 1, 1, 1, style(false, 0, none, F::original, R::p1080, false), 2, 2, { 0, 0, 1, 1 },
+            { 0, 0, 1, 1 }, 1, { 0, 0, 1, 1 } },
+        { "fill_vertical_crops_the_centre", 1920, 1080, 2, style(false, 48, none, F::vertical, R::p1080, true), 1080,
+            1920, { 0, 0, 1080, 1920 }, { 0, 0, 1080, 1920 }, 1, { 656.25, 0, 607.5, 1080 } },
+        { "fill_square_720_scales_the_padding", 1920, 1080, 2, style(true, 48, none, F::square, R::p720, true), 720,
+            720, { 32, 32, 656, 656 }, { 32, 32, 656, 656 }, 2.0 / 3, { (1920 - 1080) / 2.0, 0, 1080, 1080 } },
+        { "fill_with_window_bar", 1920, 1080, 2, style(true, 0, window, F::landscape, R::p1080, true), 1920, 1080,
+            { 0, 0, 1920, 1080 }, { 0, 28, 1920, 1052 }, 1, { 0, 14, 1920, 1052 } },
+        { "fill_padding_capped_at_a_third", 1920, 1080, 2, style(true, 1000, none, F::landscape, R::p1080, true), 1920,
+            1080, { 360, 360, 1200, 360 }, { 360, 360, 1200, 360 }, 1, { 0, 252, 1920, 576 } },
+        { "fit_landscape_widens_the_canvas", 1000, 1000, 2, style(false, 48, none, F::landscape, R::p1080, false), 1920,
+            1080, { 420.12, 0, 1080, 1080 }, { 420.12, 0, 1080, 1080 }, 2 * 1.08, { 0, 0, 1000, 1000 } },
+        { "fit_vertical_with_window_bar", 2880, 1800, 2, style(true, 48, window, F::vertical, R::p1080, false), 1080,
+            1920, { 33.75, 633.8671875, 1012.5, 652.5 }, { 33.75, 653.5546875, 1012.5, 632.8125 }, s,
+            { 0, 0, 2880, 1800 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -90,16 +92,20 @@ TEST(RecordingLayout, EmptyOrNegativeSourcesGiveNoNaN)
 {
     const auto none = Presentation::Frame::none;
     const RecordingStyle styles[] = {
-        style(false, 0, none, F::original, R::p1080, false), style(true, 48, none, F::original, R::p1080, false),
-        style(false, 0, none, F::landscape, R::p1080, false), style(true, 48, none, F::vertical, R::p720, false),
-        style(false, 0, none, F::square, R::p1080, true),     style(true, 48, none, F::portrait, R::p1080, true),
+        style(false, 0, none, F::original, R::p1080, false),
+        style(true, 48, none, F::original, R::p1080, false),
+        style(false, 0, none, F::landscape, R::p1080, false),
+        style(true, 48, none, F::vertical, R::p720, false),
+        style(false, 0, none, F::square, R::p1080, true),
+        style(true, 48, none, F::portrait, R::p1080, true),
     };
-    const std::pair<double, double> sources[] = {{0, 0}, {-10, -20}, {0, 100}, {100, 0}, {std::nan(""), 50}};
+    const std::pair<double, double> sources[]
+        = { { 0, 0 }, { -10, -20 }, { 0, 100 }, { 100, 0 }, { std::nan(""), 50 } };
     for (const RecordingStyle& s : styles) {
         for (const auto& [w, h] : sources) {
             SCOPED_TRACE(std::string(rawValue(s.format)) + " " + std::to_string(w) + "x" + std::to_string(h));
             const RecordingLayout layout = RecordingLayout::compute(w, h, 2, s);
-            for (const Rect& r : {layout.window, layout.image, layout.baseCrop}) {
+            for (const Rect& r : { layout.window, layout.image, layout.baseCrop }) {
                 EXPECT_FALSE(std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height));
                 EXPECT_GE(r.width, 0);
                 EXPECT_GE(r.height, 0);
@@ -112,7 +118,7 @@ TEST(RecordingLayout, EmptyOrNegativeSourcesGiveNoNaN)
     }
     // Nothing to fit: an empty card at the centre of the format.
     const RecordingLayout empty = RecordingLayout::compute(0, 0, 2, styles[2]);
-    expectRect(empty.window, {960, 540, 0, 0}, "empty window");
+    expectRect(empty.window, { 960, 540, 0, 0 }, "empty window");
 }
 
 TEST(RecordingLayout, HugeValuesAreCheckedBeforeBecomingIntegers)
@@ -121,8 +127,8 @@ TEST(RecordingLayout, HugeValuesAreCheckedBeforeBecomingIntegers)
     const RecordingLayout layout = RecordingLayout::compute(1920, 1080, 2, s);
     EXPECT_EQ(layout.canvasWidth, RecordingLayout::maxCanvasSide);
     EXPECT_EQ(layout.canvasHeight, RecordingLayout::maxCanvasSide);
-    const RecordingLayout infinite =
-        RecordingLayout::compute(std::numeric_limits<double>::infinity(), 10, 1, RecordingStyle::plain());
+    const RecordingLayout infinite
+        = RecordingLayout::compute(std::numeric_limits<double>::infinity(), 10, 1, RecordingStyle::plain());
     EXPECT_EQ(infinite.canvasWidth, RecordingLayout::maxCanvasSide);
     EXPECT_EQ(infinite.canvasHeight, 10);
 }
@@ -135,9 +141,9 @@ TEST(RecordingLayout, ScaledToFit)
     const double f = 1600.0 / 3840;
     EXPECT_EQ(small.canvasWidth, 1600);
     EXPECT_EQ(small.canvasHeight, 900);
-    expectRect(small.window, {big.window.x * f, big.window.y * f, big.window.width * f, big.window.height * f},
-               "window");
-    expectRect(small.image, {big.image.x * f, big.image.y * f, big.image.width * f, big.image.height * f}, "image");
+    expectRect(
+        small.window, { big.window.x * f, big.window.y * f, big.window.width * f, big.window.height * f }, "window");
+    expectRect(small.image, { big.image.x * f, big.image.y * f, big.image.width * f, big.image.height * f }, "image");
     EXPECT_NEAR(small.scale, big.scale * f, 1e-12);
     EXPECT_EQ(small.baseCrop, big.baseCrop);
 
@@ -160,13 +166,13 @@ TEST(RecordingLayout, ScaledToFit)
 
 TEST(RecordingLayout, FittedAndPresentationLayout)
 {
-    expectRect(RecordingLayout::fitted(2, {0, 0, 100, 100}), {0, 25, 100, 50}, "wide");
-    expectRect(RecordingLayout::fitted(0.5, {10, 10, 100, 100}), {35, 10, 50, 100}, "tall");
-    expectRect(RecordingLayout::fitted(0, {1, 2, 3, 4}), {1, 2, 3, 4}, "zero_aspect");
-    expectRect(RecordingLayout::fitted(2, {1, 2, 0, 4}), {1, 2, 0, 4}, "empty_rect");
+    expectRect(RecordingLayout::fitted(2, { 0, 0, 100, 100 }), { 0, 25, 100, 50 }, "wide");
+    expectRect(RecordingLayout::fitted(0.5, { 10, 10, 100, 100 }), { 35, 10, 50, 100 }, "tall");
+    expectRect(RecordingLayout::fitted(0, { 1, 2, 3, 4 }), { 1, 2, 3, 4 }, "zero_aspect");
+    expectRect(RecordingLayout::fitted(2, { 1, 2, 0, 4 }), { 1, 2, 0, 4 }, "empty_rect");
 
-    const RecordingLayout layout =
-        RecordingLayout::compute(2000, 1000, 2, style(true, 48, Presentation::Frame::window, F::original, R::p1080, false));
+    const RecordingLayout layout = RecordingLayout::compute(
+        2000, 1000, 2, style(true, 48, Presentation::Frame::window, F::original, R::p1080, false));
     const PresentationLayout p = layout.presentationLayout();
     EXPECT_EQ(p.canvasWidth, 2192);
     EXPECT_EQ(p.canvasHeight, 1248);

@@ -1,7 +1,7 @@
+#include "core/recording/RecordingMath.h"
 #include "core/recording/GIFPlan.h"
 #include "core/recording/KeystrokeLabel.h"
 #include "core/recording/RecordingFormat.h"
-#include "core/recording/RecordingMath.h"
 #include "core/shortcut/Shortcut.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +37,16 @@ TEST(RecordingMath, EvenPixels)
         int expected;
     };
     const Row rows[] = {
-        {"odd_loses_one", 1001, 1, 1000},
-        {"half_rounds_away_then_even", 1001.5, 1, 1002},
-        {"scaled_odd", 500.5, 2, 1000},
-        {"three_gives_two", 3, 1, 2},
-        {"tiny_gives_two", 0.4, 1, 2},
-        {"negative_gives_two", -50, 2, 2},
-        {"not_a_number_gives_two", std::nan(""), 1, 2},
-        {"infinite_is_capped", kInf, 1, std::numeric_limits<int>::max() - 1},
-        {"beyond_int_is_capped", 1e12, 2, std::numeric_limits<int>::max() - 1},
-        {"negative_infinity_gives_two", -kInf, 1, 2},
+        { "odd_loses_one", 1001, 1, 1000 },
+        { "half_rounds_away_then_even", 1001.5, 1, 1002 },
+        { "scaled_odd", 500.5, 2, 1000 },
+        { "three_gives_two", 3, 1, 2 },
+        { "tiny_gives_two", 0.4, 1, 2 },
+        { "negative_gives_two", -50, 2, 2 },
+        { "not_a_number_gives_two", std::nan(""), 1, 2 },
+        { "infinite_is_capped", kInf, 1, std::numeric_limits<int>::max() - 1 },
+        { "beyond_int_is_capped", 1e12, 2, std::numeric_limits<int>::max() - 1 },
+        { "negative_infinity_gives_two", -kInf, 1, 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,10 +63,12 @@ TEST(RecordingMath, NeedsHEVC)
         bool expected;
     };
     const Row rows[] = {
-        {"uhd", 3840, 2160, false},      {"wide_side", 4097, 100, true},
-        {"tall_side", 100, 4097, true},  {"area_at_limit", 4096, 2304, false},
-        {"area_over_limit", 4096, 2305, true},
-        {"large_product_does_not_overflow", 4000, 4000, true},
+        { "uhd", 3840, 2160, false },
+        { "wide_side", 4097, 100, true },
+        { "tall_side", 100, 4097, true },
+        { "area_at_limit", 4096, 2304, false },
+        { "area_over_limit", 4096, 2305, true },
+        { "large_product_does_not_overflow", 4000, 4000, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -84,12 +86,12 @@ TEST(RecordingMath, BitRate)
         int expected;
     };
     const Row rows[] = {
-        {"full_hd_30", 1920, 1080, 30, 4'976'640},
-        {"uhd_60", 3840, 2160, 60, 39'813'120},
-        {"raised_to_floor", 640, 480, 30, 2'000'000},
-        {"capped", 5120, 2880, 60, 50'000'000},
-        {"product_beyond_int_is_capped", 16384, 16384, 240, 50'000'000},
-        {"negative_is_floor", -1920, 1080, 30, 2'000'000},
+        { "full_hd_30", 1920, 1080, 30, 4'976'640 },
+        { "uhd_60", 3840, 2160, 60, 39'813'120 },
+        { "raised_to_floor", 640, 480, 30, 2'000'000 },
+        { "capped", 5120, 2880, 60, 50'000'000 },
+        { "product_beyond_int_is_capped", 16384, 16384, 240, 50'000'000 },
+        { "negative_is_floor", -1920, 1080, 30, 2'000'000 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,15 +107,15 @@ TEST(RecordingMath, Elapsed)
         const char* expected;
     };
     const Row rows[] = {
-        {"zero", 0, "0:00"},
-        {"fraction_dropped", 5.9, "0:05"},
-        {"minutes", 754, "12:34"},
-        {"just_under_an_hour", 3599.9, "59:59"},
-        {"one_hour", 3600, "1:00:00"},
-        {"hours_not_limited", 90061, "25:01:01"},
-        {"negative", -3, "0:00"},
-        {"not_a_number", std::nan(""), "0:00"},
-        {"negative_infinity", -kInf, "0:00"},
+        { "zero", 0, "0:00" },
+        { "fraction_dropped", 5.9, "0:05" },
+        { "minutes", 754, "12:34" },
+        { "just_under_an_hour", 3599.9, "59:59" },
+        { "one_hour", 3600, "1:00:00" },
+        { "hours_not_limited", 90061, "25:01:01" },
+        { "negative", -3, "0:00" },
+        { "not_a_number", std::nan(""), "0:00" },
+        { "negative_infinity", -kInf, "0:00" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -132,12 +134,12 @@ TEST(RecordingMath, FilenameTemplate)
         const char* expected;
     };
     const Row rows[] = {
-        {"default", "Screenshot {yyyy-MM-dd} at {HH.mm.ss}", "Recording {yyyy-MM-dd} at {HH.mm.ss}"},
-        {"plural", "Screenshots {HH}", "Recordings {HH}"},
-        {"exact_word", "Screenshot", "Recording"},
-        {"lower_case", "screenshot {HH}", "screenshot {HH}"},
-        {"later_in_the_text", "My Screenshot", "My Screenshot"},
-        {"empty", "", ""},
+        { "default", "Screenshot {yyyy-MM-dd} at {HH.mm.ss}", "Recording {yyyy-MM-dd} at {HH.mm.ss}" },
+        { "plural", "Screenshots {HH}", "Recordings {HH}" },
+        { "exact_word", "Screenshot", "Recording" },
+        { "lower_case", "screenshot {HH}", "screenshot {HH}" },
+        { "later_in_the_text", "My Screenshot", "My Screenshot" },
+        { "empty", "", "" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -163,12 +165,12 @@ TEST(GIFPlan, FramesDelaysAndSize)
         double delay;
     };
     const Row rows[] = {
-        {"sixty", 60, 0.02},
-        {"hundred", 100, 0.02},
-        {"thirty", 30, 0.03},
-        {"twenty_four", 24, 0.04},
-        {"one", 1, 1},
-        {"infinite_is_the_fastest", kInf, 0.02},
+        { "sixty", 60, 0.02 },
+        { "hundred", 100, 0.02 },
+        { "thirty", 30, 0.03 },
+        { "twenty_four", 24, 0.04 },
+        { "one", 1, 1 },
+        { "infinite_is_the_fastest", kInf, 0.02 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,7 +184,7 @@ TEST(GIFPlan, EdgesAndRefusals)
 {
     const auto tiny = GIFPlan::make(0.01, 640, 400, 15, 1000);
     ASSERT_TRUE(tiny.has_value());
-    EXPECT_EQ(tiny->frameTimes, std::vector<double>{0});
+    EXPECT_EQ(tiny->frameTimes, std::vector<double> { 0 });
     EXPECT_EQ(tiny->width, 640); // never enlarged
     EXPECT_EQ(tiny->height, 400);
 
@@ -198,17 +200,17 @@ TEST(GIFPlan, EdgesAndRefusals)
         double fps;
     };
     const Row rows[] = {
-        {"zero_duration", 0, 100, 100, 15},
-        {"negative_duration", -1, 100, 100, 15},
-        {"zero_width", 1, 0, 100, 15},
-        {"zero_height", 1, 100, 0, 15},
-        {"zero_fps", 1, 100, 100, 0},
-        {"nan_duration", std::nan(""), 100, 100, 15},
-        {"nan_fps", 1, 100, 100, std::nan("")},
+        { "zero_duration", 0, 100, 100, 15 },
+        { "negative_duration", -1, 100, 100, 15 },
+        { "zero_width", 1, 0, 100, 15 },
+        { "zero_height", 1, 100, 0, 15 },
+        { "zero_fps", 1, 100, 100, 0 },
+        { "nan_duration", std::nan(""), 100, 100, 15 },
+        { "nan_fps", 1, 100, 100, std::nan("") },
         // Unbounded plans are refused before anything is allocated.
-        {"infinite_duration", kInf, 100, 100, 15},
-        {"absurd_duration", 1e300, 100, 100, 15},
-        {"delay_beyond_what_a_gif_stores", 1, 100, 100, 1e-300},
+        { "infinite_duration", kInf, 100, 100, 15 },
+        { "absurd_duration", 1e300, 100, 100, 15 },
+        { "delay_beyond_what_a_gif_stores", 1, 100, 100, 1e-300 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,24 +236,24 @@ TEST(KeystrokeLabel, Labels)
         std::optional<std::string> expected;
     };
     const Row rows[] = {
-        {"return_alone", 36, "\r", 0, "\u23CE"},
-        {"keypad_enter", 76, "\u0003", 0, "\u23CE"},
-        {"shift_tab", 48, "\t", shift, "\u21E7\u21E5"},
-        {"space_alone", 49, " ", 0, std::nullopt},
-        {"shift_space", 49, " ", shift, std::nullopt},
-        {"command_space", 49, " ", command, "\u2318\u2423"},
-        {"control_option_f5", 96, std::nullopt, control | option, "\u2303\u2325F5"},
-        {"all_modifiers_in_order", 123, std::nullopt, command | shift | option | control,
-         "\u2303\u2325\u21E7\u2318\u2190"},
-        {"command_c", 8, "c", command, "\u2318C"},
-        {"plain_letter", 0, "a", 0, std::nullopt},
-        {"shifted_letter", 0, "A", shift, std::nullopt},
-        {"command_whitespace_only", 0, " \n\t", command, std::nullopt},
-        {"command_without_characters", 0, std::nullopt, command, std::nullopt},
-        {"characters_are_trimmed", 0, " x\n", option, "\u2325X"},
-        {"unicode_upper_case", 0, "\u00DF", control, "\u2303SS"},
-        {"escape_alone", 53, std::nullopt, 0, "\u238B"},
-        {"f12", 111, std::nullopt, 0, "F12"},
+        { "return_alone", 36, "\r", 0, "\u23CE" },
+        { "keypad_enter", 76, "\u0003", 0, "\u23CE" },
+        { "shift_tab", 48, "\t", shift, "\u21E7\u21E5" },
+        { "space_alone", 49, " ", 0, std::nullopt },
+        { "shift_space", 49, " ", shift, std::nullopt },
+        { "command_space", 49, " ", command, "\u2318\u2423" },
+        { "control_option_f5", 96, std::nullopt, control | option, "\u2303\u2325F5" },
+        { "all_modifiers_in_order", 123, std::nullopt, command | shift | option | control,
+            "\u2303\u2325\u21E7\u2318\u2190" },
+        { "command_c", 8, "c", command, "\u2318C" },
+        { "plain_letter", 0, "a", 0, std::nullopt },
+        { "shifted_letter", 0, "A", shift, std::nullopt },
+        { "command_whitespace_only", 0, " \n\t", command, std::nullopt },
+        { "command_without_characters", 0, std::nullopt, command, std::nullopt },
+        { "characters_are_trimmed", 0, " x\n", option, "\u2325X" },
+        { "unicode_upper_case", 0, "\u00DF", control, "\u2303SS" },
+        { "escape_alone", 53, std::nullopt, 0, "\u238B" },
+        { "f12", 111, std::nullopt, 0, "F12" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -26,17 +26,17 @@ TEST(RecordingPresetCatalog, OrderCategoriesAndSummaries)
         const char* summary;
     };
     const Row rows[] = {
-        {C::essentials, "Widescreen", "16:9 \u00B7 Dusk \u00B7 Zoom on clicks"},
-        {C::essentials, "Vertical", "9:16 \u00B7 No background \u00B7 Fill \u00B7 Zoom on clicks"},
-        {C::essentials, "Square", "1:1 \u00B7 Graphite"},
-        {C::minimal, "Calm demo", "16:9 \u00B7 Fog"},
-        {C::dark, "Aurora stream", "16:9 \u00B7 Aurora \u00B7 Zoom on clicks \u00B7 Moving"},
-        {C::dark, "Midnight demo", "16:9 \u00B7 Midnight \u00B7 Zoom on clicks"},
-        {C::vivid, "Ink reel", "9:16 \u00B7 Flow \u00B7 Zoom on clicks \u00B7 Moving"},
-        {C::vivid, "Launch", "16:9 \u00B7 Iris \u00B7 Zoom on clicks"},
-        {C::vivid, "Lagoon loop", "1:1 \u00B7 Flow \u00B7 Zoom on clicks \u00B7 Moving"},
-        {C::soft, "Peach post", "4:5 \u00B7 Peach fuzz \u00B7 Zoom on clicks"},
-        {C::editorial, "Halftone square", "1:1 \u00B7 Halftone \u00B7 Zoom on clicks \u00B7 Moving"},
+        { C::essentials, "Widescreen", "16:9 \u00B7 Dusk \u00B7 Zoom on clicks" },
+        { C::essentials, "Vertical", "9:16 \u00B7 No background \u00B7 Fill \u00B7 Zoom on clicks" },
+        { C::essentials, "Square", "1:1 \u00B7 Graphite" },
+        { C::minimal, "Calm demo", "16:9 \u00B7 Fog" },
+        { C::dark, "Aurora stream", "16:9 \u00B7 Aurora \u00B7 Zoom on clicks \u00B7 Moving" },
+        { C::dark, "Midnight demo", "16:9 \u00B7 Midnight \u00B7 Zoom on clicks" },
+        { C::vivid, "Ink reel", "9:16 \u00B7 Flow \u00B7 Zoom on clicks \u00B7 Moving" },
+        { C::vivid, "Launch", "16:9 \u00B7 Iris \u00B7 Zoom on clicks" },
+        { C::vivid, "Lagoon loop", "1:1 \u00B7 Flow \u00B7 Zoom on clicks \u00B7 Moving" },
+        { C::soft, "Peach post", "4:5 \u00B7 Peach fuzz \u00B7 Zoom on clicks" },
+        { C::editorial, "Halftone square", "1:1 \u00B7 Halftone \u00B7 Zoom on clicks \u00B7 Moving" },
     };
     const auto& catalog = RecordingPreset::catalog();
     ASSERT_EQ(catalog.size(), std::size(rows));
@@ -80,19 +80,19 @@ TEST(RecordingPresetCatalog, Values)
     };
     const BackgroundTexture none = BackgroundTexture::none;
     const Row rows[] = {
-        {"Widescreen", true, 48, 12, 0.5, Frame::none, none, F::landscape, false, 0.3, true, 1.8, 0},
-        {"Vertical", false, 48, 12, 0.5, Frame::none, none, F::vertical, true, 0.3, true, 1.8, 0},
-        {"Square", true, 40, 12, 0.5, Frame::none, none, F::square, false, 0.3, false, 1.8, 0},
-        {"Calm demo", true, 56, 14, 0.45, Frame::none, none, F::landscape, false, 0.8, false, 1.8, 0},
-        {"Aurora stream", true, 56, 14, 0.7, Frame::browserDark, none, F::landscape, false, 0.3, true, 1.8, 0.25},
-        {"Midnight demo", true, 48, 14, 0.8, Frame::window, none, F::landscape, false, 0.3, true, 1.8, 0.2},
-        {"Ink reel", true, 36, 18, 0.7, Frame::none, none, F::vertical, false, 0.3, true, 2.0, 0.3},
-        {"Launch", true, 56, 14, 0.6, Frame::browserLight, {BackgroundTexture::Kind::grain, 0.3}, F::landscape, false,
-         0.3, true, 2.0, 0.35},
-        {"Lagoon loop", true, 44, 18, 0.6, Frame::none, none, F::square, false, 0.3, true, 1.8, 0},
-        {"Peach post", true, 44, 18, 0.4, Frame::none, {BackgroundTexture::Kind::grain, 0.2}, F::portrait, false, 0.3,
-         true, 1.8, 0},
-        {"Halftone square", true, 56, 10, 0.5, Frame::none, none, F::square, false, 0.3, true, 1.8, 0},
+        { "Widescreen", true, 48, 12, 0.5, Frame::none, none, F::landscape, false, 0.3, true, 1.8, 0 },
+        { "Vertical", false, 48, 12, 0.5, Frame::none, none, F::vertical, true, 0.3, true, 1.8, 0 },
+        { "Square", true, 40, 12, 0.5, Frame::none, none, F::square, false, 0.3, false, 1.8, 0 },
+        { "Calm demo", true, 56, 14, 0.45, Frame::none, none, F::landscape, false, 0.8, false, 1.8, 0 },
+        { "Aurora stream", true, 56, 14, 0.7, Frame::browserDark, none, F::landscape, false, 0.3, true, 1.8, 0.25 },
+        { "Midnight demo", true, 48, 14, 0.8, Frame::window, none, F::landscape, false, 0.3, true, 1.8, 0.2 },
+        { "Ink reel", true, 36, 18, 0.7, Frame::none, none, F::vertical, false, 0.3, true, 2.0, 0.3 },
+        { "Launch", true, 56, 14, 0.6, Frame::browserLight, { BackgroundTexture::Kind::grain, 0.3 }, F::landscape,
+            false, 0.3, true, 2.0, 0.35 },
+        { "Lagoon loop", true, 44, 18, 0.6, Frame::none, none, F::square, false, 0.3, true, 1.8, 0 },
+        { "Peach post", true, 44, 18, 0.4, Frame::none, { BackgroundTexture::Kind::grain, 0.2 }, F::portrait, false,
+            0.3, true, 1.8, 0 },
+        { "Halftone square", true, 56, 10, 0.5, Frame::none, none, F::square, false, 0.3, true, 1.8, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,12 +111,11 @@ TEST(RecordingPresetCatalog, Values)
         EXPECT_EQ(s.motionBlur, row.motionBlur);
     }
     EXPECT_EQ(catalogPreset("Widescreen").style.background.backdrop,
-              Presentation::Backdrop::gradient(*BuiltInGradients::indexNamed("Dusk")));
+        Presentation::Backdrop::gradient(*BuiltInGradients::indexNamed("Dusk")));
     EXPECT_EQ(catalogPreset("Vertical").style.background.backdrop, Presentation::Backdrop::gradient(0));
     const ShaderBackground aurora(ShaderBackground::Kind::aurora,
-                                  std::vector<RGBA>{RGBA::fromHex(0x030712), RGBA::fromHex(0x10B981),
-                                                    RGBA::fromHex(0x8B5CF6)},
-                                  0.3, 0.35, 0, 0.35);
+        std::vector<RGBA> { RGBA::fromHex(0x030712), RGBA::fromHex(0x10B981), RGBA::fromHex(0x8B5CF6) }, 0.3, 0.35, 0,
+        0.35);
     EXPECT_EQ(catalogPreset("Aurora stream").style.background.backdrop, Presentation::Backdrop::shader(aurora));
 }
 
@@ -131,21 +130,21 @@ TEST(RecordingPresetCatalog, BuiltInIsTheEssentials)
 
 TEST(RecordingPreset, SummaryParts)
 {
-    RecordingPreset still{"x", RecordingStyle::plain()};
+    RecordingPreset still { "x", RecordingStyle::plain() };
     still.style.backgroundOn = false;
-    still.style.background.backdrop =
-        Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::flow, std::nullopt, 0.3, 0.35, 0, 0.5));
+    still.style.background.backdrop = Presentation::Backdrop::shader(
+        ShaderBackground(ShaderBackground::Kind::flow, std::nullopt, 0.3, 0.35, 0, 0.5));
     still.style.fillFrame = true; // original: no "Fill"
     EXPECT_EQ(still.summary(BackgroundLibrary::empty()), "Original \u00B7 No background");
 
     RecordingPreset slow = still;
     slow.style.backgroundOn = true;
-    slow.style.background.backdrop =
-        Presentation::Backdrop::shader(ShaderBackground(ShaderBackground::Kind::chrome, std::nullopt, 0.3, 0.35, 0, 0.001));
+    slow.style.background.backdrop = Presentation::Backdrop::shader(
+        ShaderBackground(ShaderBackground::Kind::chrome, std::nullopt, 0.3, 0.35, 0, 0.001));
     EXPECT_EQ(slow.summary(BackgroundLibrary::empty()), "Original \u00B7 Chrome");
 
     BackgroundLibrary library;
-    library.add({"abc", "Sunset mine", CustomBackground::Content::image("abc.png")});
+    library.add({ "abc", "Sunset mine", CustomBackground::Content::image("abc.png") });
     RecordingPreset custom = still;
     custom.style.backgroundOn = true;
     custom.style.background.backdrop = Presentation::Backdrop::custom("abc");
@@ -159,7 +158,7 @@ TEST(RecordingPreset, JsonForm)
     EXPECT_EQ(json.begin().key(), "name");
     EXPECT_EQ(RecordingPreset::fromJson(json::Json::parse(json.dump())), preset);
     const RecordingPreset minimal = RecordingPreset::fromJson(json::Json::parse(R"({"name":"Mine","style":{}})"));
-    EXPECT_EQ(minimal, (RecordingPreset{"Mine", RecordingStyle::plain()}));
+    EXPECT_EQ(minimal, (RecordingPreset { "Mine", RecordingStyle::plain() }));
     EXPECT_THROW(RecordingPreset::fromJson(json::Json::parse(R"({"name":"Mine"})")), json::DecodeError);
     EXPECT_THROW(RecordingPreset::fromJson(json::Json::parse(R"({"style":{}})")), json::DecodeError);
     EXPECT_THROW(RecordingPreset::fromJson(json::Json::parse(R"({"name":3,"style":{}})")), json::DecodeError);
@@ -167,19 +166,19 @@ TEST(RecordingPreset, JsonForm)
 
 std::string encodedList(const std::vector<RecordingPreset>& presets)
 {
-    return *RecordingPresetLibrary{{presets}}.encoded();
+    return *RecordingPresetLibrary { { presets } }.encoded();
 }
 
 TEST(RecordingPresetLibrary, Loading)
 {
     using Stored = RecordingPresetLibrary::Stored;
-    RecordingPreset mine{"Mine", RecordingStyle::plain()};
+    RecordingPreset mine { "Mine", RecordingStyle::plain() };
     mine.style.motionBlur = 0.4;
     RecordingPreset changedSquare = catalogPreset("Square");
     changedSquare.style.background.padding = 64;
     RecordingStyle blurred = RecordingStyle::plain();
     blurred.motionBlur = 0.5;
-    const RecordingPreset myDefault{"My default", blurred};
+    const RecordingPreset myDefault { "My default", blurred };
 
     struct Row {
         const char* name;
@@ -189,22 +188,23 @@ TEST(RecordingPresetLibrary, Loading)
         Stored stored;
     };
     const Row rows[] = {
-        {"nothing", std::nullopt, std::nullopt, {}, Stored::none},
-        {"unreadable_without_legacy", "not json", std::nullopt, {}, Stored::unreadable},
-        {"wrong_shape_is_unreadable", R"({"presets":[{"name":"a"}]})", std::nullopt, {}, Stored::unreadable},
-        {"catalog_copies_are_dropped", encodedList({catalogPreset("Widescreen"), mine}), std::nullopt, {mine},
-         Stored::library},
-        {"changed_catalog_preset_stays", encodedList({changedSquare}), std::nullopt, {changedSquare}, Stored::library},
-        {"plain_legacy_is_not_migrated", std::nullopt, RecordingStyle::plain(), {}, Stored::none},
-        {"catalog_legacy_is_not_migrated", std::nullopt, catalogPreset("Calm demo").style, {}, Stored::none},
-        {"own_legacy_becomes_my_default", std::nullopt, blurred, {myDefault}, Stored::none},
-        {"stored_empty_list_blocks_migration", encodedList({}), blurred, {}, Stored::library},
-        {"unreadable_data_still_migrates", "{\"presets\":", blurred, {myDefault}, Stored::unreadable},
+        { "nothing", std::nullopt, std::nullopt, {}, Stored::none },
+        { "unreadable_without_legacy", "not json", std::nullopt, {}, Stored::unreadable },
+        { "wrong_shape_is_unreadable", R"({"presets":[{"name":"a"}]})", std::nullopt, {}, Stored::unreadable },
+        { "catalog_copies_are_dropped", encodedList({ catalogPreset("Widescreen"), mine }), std::nullopt, { mine },
+            Stored::library },
+        { "changed_catalog_preset_stays", encodedList({ changedSquare }), std::nullopt, { changedSquare },
+            Stored::library },
+        { "plain_legacy_is_not_migrated", std::nullopt, RecordingStyle::plain(), {}, Stored::none },
+        { "catalog_legacy_is_not_migrated", std::nullopt, catalogPreset("Calm demo").style, {}, Stored::none },
+        { "own_legacy_becomes_my_default", std::nullopt, blurred, { myDefault }, Stored::none },
+        { "stored_empty_list_blocks_migration", encodedList({}), blurred, {}, Stored::library },
+        { "unreadable_data_still_migrates", "{\"presets\":", blurred, { myDefault }, Stored::unreadable },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::optional<std::string_view> data =
-            row.data ? std::optional<std::string_view>(*row.data) : std::nullopt;
+        const std::optional<std::string_view> data
+            = row.data ? std::optional<std::string_view>(*row.data) : std::nullopt;
         const auto loaded = RecordingPresetLibrary::loadReporting(data, row.legacy);
         EXPECT_EQ(loaded.library.presets, row.expected);
         EXPECT_EQ(loaded.stored, row.stored);
@@ -219,10 +219,10 @@ TEST(RecordingPresetLibrary, Editing)
     RecordingStyle b = RecordingStyle::plain();
     b.motionBlur = 0.2;
     RecordingPresetLibrary library;
-    library.add({"One", a});
-    library.add({"Two", b});
-    library.add({"Three", b});
-    library.add({"One", a}); // duplicates are allowed
+    library.add({ "One", a });
+    library.add({ "Two", b });
+    library.add({ "Three", b });
+    library.add({ "One", a }); // duplicates are allowed
 
     EXPECT_EQ(library.index(b), 1);
     EXPECT_FALSE(library.index(RecordingStyle::plain()).has_value());
@@ -235,7 +235,7 @@ TEST(RecordingPresetLibrary, Editing)
     library.rename(-1, "x");
 
     library.update(2, a);
-    EXPECT_EQ(library.presets[2], (RecordingPreset{"Three", a}));
+    EXPECT_EQ(library.presets[2], (RecordingPreset { "Three", a }));
     library.update(4, b);
     library.update(-1, b);
 
@@ -252,7 +252,7 @@ TEST(RecordingPresetLibrary, EncodesAndDecodes)
 {
     RecordingPresetLibrary library;
     library.add(catalogPreset("Ink reel"));
-    library.add({"Mine", RecordingStyle::plain()});
+    library.add({ "Mine", RecordingStyle::plain() });
     const auto text = library.encoded();
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->substr(0, 21), R"({"presets":[{"name":")");
@@ -263,7 +263,7 @@ TEST(RecordingPresetLibrary, EncodesAndDecodes)
     EXPECT_FALSE(RecordingPresetLibrary::decode(R"({"presets":[{"name":"a","style":{"format":"16:9"}}]})").hasValue());
 
     RecordingPresetLibrary broken;
-    broken.add({"NaN", RecordingStyle::plain()});
+    broken.add({ "NaN", RecordingStyle::plain() });
     broken.presets[0].style.zoomDepth = std::nan("");
     EXPECT_FALSE(broken.encoded().has_value());
 }

@@ -1,17 +1,20 @@
-#include "core/json/JsonWriter.h"
 #include "core/recording/RecordingStyle.h"
+#include "core/json/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace zorv {
 namespace {
 
-RecordingStyle decodeStyle(const char* text) { return RecordingStyle::fromJson(json::Json::parse(text)); }
+RecordingStyle decodeStyle(const char* text)
+{
+    return RecordingStyle::fromJson(json::Json::parse(text));
+}
 
 TEST(RecordingStyle, PlainValues)
 {
     const RecordingStyle& plain = RecordingStyle::plain();
-    EXPECT_EQ(plain, RecordingStyle{});
+    EXPECT_EQ(plain, RecordingStyle {});
     EXPECT_FALSE(plain.backgroundOn);
     EXPECT_EQ(plain.background.padding, 48);
     EXPECT_EQ(plain.background.cornerRadius, 12);
@@ -21,7 +24,7 @@ TEST(RecordingStyle, PlainValues)
     EXPECT_EQ(rest, Presentation::defaultValue());
     EXPECT_EQ(plain.format, RecordingStyle::Format::original);
     EXPECT_EQ(plain.resolution, RecordingStyle::Resolution::p1080);
-    EXPECT_EQ(plain.cursor, CursorStyle{});
+    EXPECT_EQ(plain.cursor, CursorStyle {});
     EXPECT_EQ(plain.zoomDepth, 1.8);
     EXPECT_EQ(plain.zoomSpeed, 0.8);
     EXPECT_EQ(plain.motionBlur, 0);
@@ -32,9 +35,9 @@ TEST(RecordingStyle, WritesAllTenKeysInOrder)
     const std::string text = json::write(RecordingStyle::plain().toJson());
     const std::string head = R"({"backgroundOn":false,"background":{)";
     EXPECT_EQ(text.substr(0, head.size()), head);
-    const std::string tail =
-        R"(,"format":"original","resolution":1080,"fillFrame":false,"cursor":{"show":true,"clicks":true,"size":1,)"
-        R"("smoothing":0,"hideWhenIdle":false},"autoZoom":false,"zoomDepth":1.8,"zoomSpeed":0.8,"motionBlur":0})";
+    const std::string tail
+        = R"(,"format":"original","resolution":1080,"fillFrame":false,"cursor":{"show":true,"clicks":true,"size":1,)"
+          R"("smoothing":0,"hideWhenIdle":false},"autoZoom":false,"zoomDepth":1.8,"zoomSpeed":0.8,"motionBlur":0})";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
@@ -48,14 +51,14 @@ TEST(RecordingStyle, RoundTrips)
     style.format = RecordingStyle::Format::portrait;
     style.resolution = RecordingStyle::Resolution::p2160;
     style.fillFrame = true;
-    style.cursor = {false, false, 2.5, 0.7, true};
+    style.cursor = { false, false, 2.5, 0.7, true };
     style.autoZoom = true;
     style.zoomDepth = 2.25;
     style.zoomSpeed = 1.1;
     style.motionBlur = 0.35;
     EXPECT_EQ(RecordingStyle::fromJson(json::Json::parse(json::write(style.toJson()))), style);
     EXPECT_EQ(RecordingStyle::fromJson(json::Json::parse(json::write(RecordingStyle::plain().toJson()))),
-              RecordingStyle::plain());
+        RecordingStyle::plain());
 }
 
 TEST(RecordingStyle, TolerantDecoding)
@@ -77,15 +80,15 @@ TEST(RecordingStyle, TolerantDecoding)
         RecordingStyle expected;
     };
     const Row rows[] = {
-        {"empty_object", "{}", RecordingStyle::plain()},
-        {"empty_cursor", R"({"cursor":{}})", RecordingStyle::plain()},
-        {"one_key", R"({"backgroundOn":true})", on},
-        {"empty_background_is_the_default_look", R"({"background":{}})", defaultLook},
-        {"null_background_keeps_plain", R"({"background":null})", RecordingStyle::plain()},
-        {"null_number_keeps_plain", R"({"zoomDepth":null})", RecordingStyle::plain()},
-        {"values_are_not_clamped", R"({"zoomDepth":7})", deep},
-        {"partial_cursor", R"({"cursor":{"hideWhenIdle":true,"size":null}})", idleCursor},
-        {"raw_values", R"({"format":"square","resolution":720,"extra":"ignored"})", square},
+        { "empty_object", "{}", RecordingStyle::plain() },
+        { "empty_cursor", R"({"cursor":{}})", RecordingStyle::plain() },
+        { "one_key", R"({"backgroundOn":true})", on },
+        { "empty_background_is_the_default_look", R"({"background":{}})", defaultLook },
+        { "null_background_keeps_plain", R"({"background":null})", RecordingStyle::plain() },
+        { "null_number_keeps_plain", R"({"zoomDepth":null})", RecordingStyle::plain() },
+        { "values_are_not_clamped", R"({"zoomDepth":7})", deep },
+        { "partial_cursor", R"({"cursor":{"hideWhenIdle":true,"size":null}})", idleCursor },
+        { "raw_values", R"({"format":"square","resolution":720,"extra":"ignored"})", square },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,22 +133,30 @@ TEST(RecordingStyle, FormatTables)
         int height;
     };
     const Row rows[] = {
-        {F::landscape, R::p720, 1280, 720},  {F::landscape, R::p1080, 1920, 1080}, {F::landscape, R::p2160, 3840, 2160},
-        {F::square, R::p720, 720, 720},      {F::square, R::p1080, 1080, 1080},    {F::square, R::p2160, 2160, 2160},
-        {F::vertical, R::p720, 720, 1280},   {F::vertical, R::p1080, 1080, 1920},  {F::vertical, R::p2160, 2160, 3840},
-        {F::portrait, R::p720, 720, 900},    {F::portrait, R::p1080, 1080, 1350},  {F::portrait, R::p2160, 2160, 2700},
+        { F::landscape, R::p720, 1280, 720 },
+        { F::landscape, R::p1080, 1920, 1080 },
+        { F::landscape, R::p2160, 3840, 2160 },
+        { F::square, R::p720, 720, 720 },
+        { F::square, R::p1080, 1080, 1080 },
+        { F::square, R::p2160, 2160, 2160 },
+        { F::vertical, R::p720, 720, 1280 },
+        { F::vertical, R::p1080, 1080, 1920 },
+        { F::vertical, R::p2160, 2160, 3840 },
+        { F::portrait, R::p720, 720, 900 },
+        { F::portrait, R::p1080, 1080, 1350 },
+        { F::portrait, R::p2160, 2160, 2700 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(rawValue(row.format)) + " " + std::string(label(row.resolution)));
-        EXPECT_EQ(RecordingStyle::size(row.format, row.resolution),
-                  (RecordingStyle::PixelSize{row.width, row.height}));
+        EXPECT_EQ(
+            RecordingStyle::size(row.format, row.resolution), (RecordingStyle::PixelSize { row.width, row.height }));
     }
     EXPECT_FALSE(RecordingStyle::size(F::original, R::p2160).has_value());
 
     EXPECT_EQ(label(F::original), "Original");
     EXPECT_EQ(label(F::vertical), "9:16");
     EXPECT_EQ(hint(F::portrait), "Portrait, for the Instagram feed");
-    EXPECT_EQ(ratio(F::portrait), (std::pair{4, 5}));
+    EXPECT_EQ(ratio(F::portrait), (std::pair { 4, 5 }));
     EXPECT_FALSE(ratio(F::original).has_value());
     EXPECT_EQ(label(R::p2160), "4K");
     EXPECT_EQ(fromRaw<F>("vertical"), F::vertical);
@@ -158,7 +169,7 @@ TEST(CursorStyle, Sigma)
         double smoothing;
         double sigma;
     };
-    const Row rows[] = {{-1, 0}, {0, 0}, {0.5, 0.125}, {1, 0.25}, {4, 0.25}};
+    const Row rows[] = { { -1, 0 }, { 0, 0 }, { 0.5, 0.125 }, { 1, 0.25 }, { 4, 0.25 } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.smoothing);
         CursorStyle style;

@@ -12,7 +12,7 @@ namespace {
 CursorTrack straightLine(double t0, double t1, double speed)
 {
     CursorTrack track;
-    track.samples = {{t0, 0, 100}, {t1, (t1 - t0) * speed, 100}};
+    track.samples = { { t0, 0, 100 }, { t1, (t1 - t0) * speed, 100 } };
     return track;
 }
 
@@ -21,7 +21,7 @@ CursorTrack zigzag(double seconds)
 {
     CursorTrack track;
     for (int i = 0; i <= static_cast<int>(seconds * 10); ++i)
-        track.samples.push_back({i / 10.0, (i % 2) * 40.0, i * 3.0});
+        track.samples.push_back({ i / 10.0, (i % 2) * 40.0, i * 3.0 });
     return track;
 }
 
@@ -35,14 +35,14 @@ TEST(SmoothedPath, NumberOfPositions)
         double start;
     };
     CursorTrack single;
-    single.samples = {{2, 5, 6}};
+    single.samples = { { 2, 5, 6 } };
     const Row rows[] = {
-        {"empty_track", {}, 0.25, 0, 0},
-        {"single_sample", single, 0.25, 1, 2},
-        {"exactly_one_second", straightLine(0, 1, 60), 0, 61, 0},
-        {"a_little_over_one_second", straightLine(0, 1.001, 60), 0, 62, 0},
-        {"starts_at_the_first_sample", straightLine(3, 4, 60), 0, 61, 3},
-        {"one_frame", straightLine(0, 1.0 / 60, 60), 0.25, 2, 0},
+        { "empty_track", {}, 0.25, 0, 0 },
+        { "single_sample", single, 0.25, 1, 2 },
+        { "exactly_one_second", straightLine(0, 1, 60), 0, 61, 0 },
+        { "a_little_over_one_second", straightLine(0, 1.001, 60), 0, 62, 0 },
+        { "starts_at_the_first_sample", straightLine(3, 4, 60), 0, 61, 3 },
+        { "one_frame", straightLine(0, 1.0 / 60, 60), 0.25, 2, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -55,7 +55,7 @@ TEST(SmoothedPath, NumberOfPositions)
 
 TEST(SmoothedPath, EmptyPathHasNoPosition)
 {
-    const SmoothedPath path(CursorTrack{}, 0.25, true);
+    const SmoothedPath path(CursorTrack {}, 0.25, true);
     EXPECT_FALSE(path.position(0).has_value());
     EXPECT_FALSE(path.position(10).has_value());
 }
@@ -63,11 +63,11 @@ TEST(SmoothedPath, EmptyPathHasNoPosition)
 TEST(SmoothedPath, SinglePositionAnswersEverywhere)
 {
     CursorTrack single;
-    single.samples = {{2, 5, 6}};
+    single.samples = { { 2, 5, 6 } };
     const SmoothedPath path(single, 0.25, true);
-    for (double t : {-5.0, 2.0, 100.0}) {
+    for (double t : { -5.0, 2.0, 100.0 }) {
         SCOPED_TRACE(t);
-        EXPECT_EQ(path.position(t), (CursorTrack::Position{5, 6}));
+        EXPECT_EQ(path.position(t), (CursorTrack::Position { 5, 6 }));
     }
 }
 
@@ -81,12 +81,12 @@ TEST(SmoothedPath, BlurThreshold)
         bool blurred;
     };
     const Row rows[] = {
-        {"zero", 0, false},
-        {"negative", -1, false},
-        {"at_threshold", 0.001, false},
-        {"just_above_threshold", 0.0011, true},
-        {"style_maximum", 0.25, true},
-        {"not_a_number", std::nan(""), false},
+        { "zero", 0, false },
+        { "negative", -1, false },
+        { "at_threshold", 0.001, false },
+        { "just_above_threshold", 0.0011, true },
+        { "style_maximum", 0.25, true },
+        { "not_a_number", std::nan(""), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -118,7 +118,7 @@ TEST(SmoothedPath, BlurKeepsAStraightLineAwayFromItsEnds)
 TEST(SmoothedPath, ClicksPinThePathToTheRealPointer)
 {
     CursorTrack track = zigzag(3);
-    track.clicks = {{1.5, 0, 0}}; // exactly on position 90
+    track.clicks = { { 1.5, 0, 0 } }; // exactly on position 90
     const SmoothedPath raw(track, 0, false);
     const SmoothedPath pinned(track, 0.25, true);
     const SmoothedPath unpinned(track, 0.25, false);
@@ -137,7 +137,7 @@ TEST(SmoothedPath, ClicksPinThePathToTheRealPointer)
 TEST(SmoothedPath, PinningWindowIsCentredOnTheRoundedPosition)
 {
     CursorTrack track = zigzag(3);
-    track.clicks = {{90.6 / 60, 0, 0}}; // rounds to position 91: the window is 76…106
+    track.clicks = { { 90.6 / 60, 0, 0 } }; // rounds to position 91: the window is 76…106
     const SmoothedPath pinned(track, 0.25, true);
     const SmoothedPath unpinned(track, 0.25, false);
     EXPECT_EQ(pinned.xs[75], unpinned.xs[75]);
@@ -150,7 +150,7 @@ TEST(SmoothedPath, ClicksFarFromThePathChangeNothing)
 {
     CursorTrack track = zigzag(3);
     const SmoothedPath unpinned(track, 0.25, false);
-    track.clicks = {{5, 0, 0}, {1e300, 0, 0}, {-1e300, 0, 0}};
+    track.clicks = { { 5, 0, 0 }, { 1e300, 0, 0 }, { -1e300, 0, 0 } };
     const SmoothedPath pinned(track, 0.25, true);
     // The click 2 s after the end and the absurd one after it leave the path; the one far
     // before the start only touches position 0, with a weight that rounds to nothing.
@@ -167,11 +167,11 @@ TEST(SmoothedPath, PositionBlendsNeighbours)
         double x;
     };
     const Row rows[] = {
-        {"halfway_between_positions", 1 + 0.5 / 60, 0.5},
-        {"on_a_position", 1 + 10.0 / 60, 10},
-        {"before_start", 0, 0},
-        {"after_the_end", 9, 60},
-        {"not_a_number_gives_the_first", std::nan(""), 0},
+        { "halfway_between_positions", 1 + 0.5 / 60, 0.5 },
+        { "on_a_position", 1 + 10.0 / 60, 10 },
+        { "before_start", 0, 0 },
+        { "after_the_end", 9, 60 },
+        { "not_a_number_gives_the_first", std::nan(""), 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,13 +186,13 @@ TEST(SmoothedPath, AbsurdTimesAndSigmasStayBounded)
 {
     // A corrupt file can carry any finite time; the path must not try to hold 10^300 positions.
     CursorTrack track;
-    track.samples = {{0, 0, 0}, {1e300, 100, 100}};
+    track.samples = { { 0, 0, 0 }, { 1e300, 100, 100 } };
     const SmoothedPath path(track, 0, false);
     EXPECT_EQ(path.xs.size(), static_cast<std::size_t>(SmoothedPath::maxSpan * SmoothedPath::rate) + 1);
     ASSERT_TRUE(path.position(1e301).has_value());
 
     CursorTrack backwards;
-    backwards.samples = {{10, 1, 1}, {-1e300, 2, 2}};
+    backwards.samples = { { 10, 1, 1 }, { -1e300, 2, 2 } };
     EXPECT_EQ(SmoothedPath(backwards, 0.25, true).xs.size(), 1u);
 
     // An enormous sigma is limited instead of asking for an astronomically wide kernel.

@@ -1,6 +1,6 @@
+#include "core/recording/StreamGeometry.h"
 #include "core/recording/RecordingError.h"
 #include "core/recording/RecordingOptions.h"
-#include "core/recording/StreamGeometry.h"
 #include "core/recording/VideoEncoding.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(StreamGeometry, WholeDisplays)
         { "high_density_keeps_its_pixels", { 0, 0, 3024, 1964 }, 2, false, { { 0, 0, 3024, 1964 }, { 3024, 1964 } } },
         { "high_density_at_1x", { 0, 0, 3024, 1964 }, 2, true, { { 0, 0, 3024, 1964 }, { 1512, 982 } } },
         { "second_monitor_keeps_its_origin", { 1920, 0, 1280, 1024 }, 1, false,
-          { { 1920, 0, 1280, 1024 }, { 1280, 1024 } } },
+            { { 1920, 0, 1280, 1024 }, { 1280, 1024 } } },
         { "odd_side_made_even", { 0, 0, 1366, 767 }, 1, false, { { 0, 0, 1366, 767 }, { 1366, 766 } } },
         { "fractional_scale", { 0, 0, 2880, 1620 }, 1.5, true, { { 0, 0, 2880, 1620 }, { 1920, 1080 } } },
         { "unusable_scale_counts_as_one", { 0, 0, 800, 600 }, 0, true, { { 0, 0, 800, 600 }, { 800, 600 } } },
@@ -46,17 +46,17 @@ TEST(StreamGeometry, AreasOfAScreen)
     };
     const Row rows[] = {
         { "widened_to_whole_points", { 0, 0, 1920, 1080 }, 1, { 10.5, 20.2, 101.4, 50.6 }, false,
-          StreamGeometry { { 10, 20, 102, 51 }, { 102, 50 } } },
+            StreamGeometry { { 10, 20, 102, 51 }, { 102, 50 } } },
         { "scaled_screen_reads_device_pixels", { 0, 0, 3840, 2160 }, 2, { 10, 20, 100, 50 }, false,
-          StreamGeometry { { 20, 40, 200, 100 }, { 200, 100 } } },
+            StreamGeometry { { 20, 40, 200, 100 }, { 200, 100 } } },
         { "scaled_screen_at_1x", { 0, 0, 3840, 2160 }, 2, { 10, 20, 100, 50 }, true,
-          StreamGeometry { { 20, 40, 200, 100 }, { 100, 50 } } },
+            StreamGeometry { { 20, 40, 200, 100 }, { 100, 50 } } },
         { "offset_by_its_screen", { 1920, 100, 1280, 1024 }, 1, { 0, 0, 300, 200 }, false,
-          StreamGeometry { { 1920, 100, 300, 200 }, { 300, 200 } } },
+            StreamGeometry { { 1920, 100, 300, 200 }, { 300, 200 } } },
         { "cut_to_the_screen", { 0, 0, 1920, 1080 }, 1, { 1800, 1000, 400, 300 }, false,
-          StreamGeometry { { 1800, 1000, 120, 80 }, { 120, 80 } } },
+            StreamGeometry { { 1800, 1000, 120, 80 }, { 120, 80 } } },
         { "tiny_area_still_two_pixels", { 0, 0, 1920, 1080 }, 1, { 5, 5, 0.5, 0.5 }, false,
-          StreamGeometry { { 5, 5, 1, 1 }, { 2, 2 } } },
+            StreamGeometry { { 5, 5, 1, 1 }, { 2, 2 } } },
         { "off_screen_gives_nothing", { 0, 0, 1920, 1080 }, 1, { 2000, 10, 50, 50 }, false, std::nullopt },
         { "negative_size_gives_nothing", { 0, 0, 1920, 1080 }, 1, { 100, 100, -50, 20 }, false, std::nullopt },
         { "not_a_number_gives_nothing", { 0, 0, 1920, 1080 }, 1, { std::nan(""), 0, 50, 50 }, false, std::nullopt },
@@ -69,8 +69,10 @@ TEST(StreamGeometry, AreasOfAScreen)
 
 TEST(StreamGeometry, Windows)
 {
-    EXPECT_EQ(StreamGeometry::window({ 100, 50, 801, 601 }, 1, false), (StreamGeometry { { 100, 50, 801, 601 }, { 800, 600 } }));
-    EXPECT_EQ(StreamGeometry::window({ 0, 0, 1600, 1200 }, 2, true), (StreamGeometry { { 0, 0, 1600, 1200 }, { 800, 600 } }));
+    EXPECT_EQ(StreamGeometry::window({ 100, 50, 801, 601 }, 1, false),
+        (StreamGeometry { { 100, 50, 801, 601 }, { 800, 600 } }));
+    EXPECT_EQ(
+        StreamGeometry::window({ 0, 0, 1600, 1200 }, 2, true), (StreamGeometry { { 0, 0, 1600, 1200 }, { 800, 600 } }));
 }
 
 TEST(VideoEncoding, CodecBitRateAndKeyFrames)
@@ -98,10 +100,10 @@ TEST(RecordingError, Descriptions)
 {
     EXPECT_EQ(RecordingError::writeFailed().description(), "Couldn't write the video");
     EXPECT_EQ(RecordingError::writeFailed("No space left on device").description(),
-              "Couldn't write the video: No space left on device");
+        "Couldn't write the video: No space left on device");
     EXPECT_EQ(RecordingError::noFrames().description(), "Nothing was recorded");
     EXPECT_EQ(RecordingError::captureFailed("screen recording needs an X11 session").description(),
-              "screen recording needs an X11 session");
+        "screen recording needs an X11 session");
 }
 
 TEST(RecordingOptions, StoredFrameRate)

@@ -15,9 +15,9 @@ TEST(Uuid, TextForm)
 {
     EXPECT_EQ(kId.text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_EQ(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"), kId);
-    for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
-                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5FF", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
-                            "E621E1F-8C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC+0C247A3E6E5F"}) {
+    for (const char* bad : { "", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+             "E621E1F8-C36C-495A-93FC-0C247A3E6E5FF", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+             "E621E1F-8C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC+0C247A3E6E5F" }) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Uuid::parse(bad).has_value());
     }
@@ -39,19 +39,19 @@ TEST(Uuid, GeneratedIdsAreVersionFourAndDistinct)
 
 TEST(ZoomSegment, EncodesFocusOnlyWhenPresent)
 {
-    const ZoomSegment plain{kId, 1.5, 4, 2, std::nullopt, std::nullopt};
-    EXPECT_EQ(json::write(plain.toJson()),
-              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1.5,"end":4,"scale":2})");
-    const ZoomSegment focused{kId, 1.5, 4, 2, 0.25, 0.75};
+    const ZoomSegment plain { kId, 1.5, 4, 2, std::nullopt, std::nullopt };
+    EXPECT_EQ(
+        json::write(plain.toJson()), R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1.5,"end":4,"scale":2})");
+    const ZoomSegment focused { kId, 1.5, 4, 2, 0.25, 0.75 };
     EXPECT_EQ(json::write(focused.toJson()),
-              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1.5,"end":4,"scale":2,"focusX":0.25,"focusY":0.75})");
+        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1.5,"end":4,"scale":2,"focusX":0.25,"focusY":0.75})");
 }
 
 TEST(ZoomSegment, RoundTripsIncludingItsId)
 {
-    for (const ZoomSegment& segment : {ZoomSegment{Uuid::generate(), 0.4, 3.4, 1.8, std::nullopt, std::nullopt},
-                                       ZoomSegment{Uuid::generate(), 2, 6, 2.5, 0.1, 0.9},
-                                       ZoomSegment{Uuid::generate(), 2, 6, 2.5, 0.1, std::nullopt}}) {
+    for (const ZoomSegment& segment : { ZoomSegment { Uuid::generate(), 0.4, 3.4, 1.8, std::nullopt, std::nullopt },
+             ZoomSegment { Uuid::generate(), 2, 6, 2.5, 0.1, 0.9 },
+             ZoomSegment { Uuid::generate(), 2, 6, 2.5, 0.1, std::nullopt } }) {
         EXPECT_EQ(ZoomSegment::fromJson(json::Json::parse(json::write(segment.toJson()))), segment);
     }
 }
@@ -66,20 +66,21 @@ TEST(ZoomSegment, Decoding)
         std::optional<double> focusY;
     };
     const Row rows[] = {
-        {"minimal", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2})", true,
-         std::nullopt, std::nullopt},
-        {"only_focus_x", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":0.5})",
-         true, 0.5, std::nullopt},
-        {"null_focus_is_absent",
-         R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":null,"focusY":0.1,"x":1})",
-         true, std::nullopt, 0.1},
-        {"missing_scale", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2})", false, {}, {}},
-        {"start_as_string", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":"1","end":2,"scale":2})", false,
-         {}, {}},
-        {"focus_as_string", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":"a"})",
-         false, {}, {}},
-        {"id_not_a_uuid", R"({"id":"segment-1","start":1,"end":2,"scale":2})", false, {}, {}},
-        {"missing_id", R"({"start":1,"end":2,"scale":2})", false, {}, {}},
+        { "minimal", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2})", true, std::nullopt,
+            std::nullopt },
+        { "only_focus_x", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":0.5})",
+            true, 0.5, std::nullopt },
+        { "null_focus_is_absent",
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":null,"focusY":0.1,"x":1})",
+            true, std::nullopt, 0.1 },
+        { "missing_scale", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2})", false, {}, {} },
+        { "start_as_string", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":"1","end":2,"scale":2})", false,
+            {}, {} },
+        { "focus_as_string",
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","start":1,"end":2,"scale":2,"focusX":"a"})", false, {},
+            {} },
+        { "id_not_a_uuid", R"({"id":"segment-1","start":1,"end":2,"scale":2})", false, {}, {} },
+        { "missing_id", R"({"start":1,"end":2,"scale":2})", false, {}, {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,7 +98,7 @@ TEST(ZoomSegment, Decoding)
 
 TEST(ZoomSegment, EqualityIncludesIdAndFocus)
 {
-    const ZoomSegment a{kId, 1, 2, 2, std::nullopt, std::nullopt};
+    const ZoomSegment a { kId, 1, 2, 2, std::nullopt, std::nullopt };
     ZoomSegment otherId = a;
     otherId.id = Uuid::generate();
     ZoomSegment withFocus = a;
@@ -105,7 +106,7 @@ TEST(ZoomSegment, EqualityIncludesIdAndFocus)
     EXPECT_NE(a, otherId);
     EXPECT_NE(a, withFocus);
     EXPECT_EQ(a, ZoomSegment(a));
-    EXPECT_NEAR((ZoomSegment{kId, 1.2, 4.2, 2, std::nullopt, std::nullopt}).duration(), 3.0, 1e-12);
+    EXPECT_NEAR((ZoomSegment { kId, 1.2, 4.2, 2, std::nullopt, std::nullopt }).duration(), 3.0, 1e-12);
 }
 
 } // namespace

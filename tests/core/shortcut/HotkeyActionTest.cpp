@@ -14,13 +14,20 @@ TEST(HotkeyAction, CasesRawValuesAndTitlesInOrder)
         std::string_view title;
     };
     const Row expected[] = {
-        {"fullscreen", "Capture screen"},   {"area", "Capture area"},
-        {"repeatArea", "Repeat last area"}, {"activeWindow", "Capture active window"},
-        {"anyWindow", "Capture window"},    {"scrollingCapture", "Scrolling capture"},
-        {"recognizeText", "Recognize text"}, {"reopenLast", "Open editor"},
-        {"pickColor", "Pick color"},        {"history", "History"},
-        {"recordScreen", "Record screen"},  {"recordArea", "Record area"},
-        {"recordWindow", "Record window"},  {"pauseRecording", "Pause or resume"},
+        { "fullscreen", "Capture screen" },
+        { "area", "Capture area" },
+        { "repeatArea", "Repeat last area" },
+        { "activeWindow", "Capture active window" },
+        { "anyWindow", "Capture window" },
+        { "scrollingCapture", "Scrolling capture" },
+        { "recognizeText", "Recognize text" },
+        { "reopenLast", "Open editor" },
+        { "pickColor", "Pick color" },
+        { "history", "History" },
+        { "recordScreen", "Record screen" },
+        { "recordArea", "Record area" },
+        { "recordWindow", "Record window" },
+        { "pauseRecording", "Pause or resume" },
     };
     ASSERT_EQ(kAllHotkeyActions.size(), std::size(expected));
     for (std::size_t i = 0; i < kAllHotkeyActions.size(); ++i) {
@@ -42,13 +49,13 @@ TEST(HotkeyAction, FromRawIsExactAndCaseSensitive)
         std::optional<HotkeyAction> expected;
     };
     const Case cases[] = {
-        {"capitalised", "Area", std::nullopt},
-        {"not_a_case", "screen", std::nullopt},
-        {"empty", "", std::nullopt},
-        {"settings_key_is_not_a_raw_value", "shortcut.area", std::nullopt},
-        {"trailing_space", "area ", std::nullopt},
-        {"last_case", "pauseRecording", HotkeyAction::pauseRecording},
-        {"first_case", "fullscreen", HotkeyAction::fullscreen},
+        { "capitalised", "Area", std::nullopt },
+        { "not_a_case", "screen", std::nullopt },
+        { "empty", "", std::nullopt },
+        { "settings_key_is_not_a_raw_value", "shortcut.area", std::nullopt },
+        { "trailing_space", "area ", std::nullopt },
+        { "last_case", "pauseRecording", HotkeyAction::pauseRecording },
+        { "first_case", "fullscreen", HotkeyAction::fullscreen },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

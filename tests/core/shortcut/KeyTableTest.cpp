@@ -18,11 +18,19 @@ TEST(KeyTable, StoredKeyCodesMeetTheirXKeys)
         std::string_view label;
     };
     const Case cases[] = {
-        {"digit_one", 18, '1', "1"},     {"digit_two", 19, '2', "2"},   {"letter_o", 31, 'o', "O"},
-        {"letter_e", 14, 'e', "E"},      {"letter_k", 40, 'k', "K"},    {"letter_a_at_zero", 0, 'a', "A"},
-        {"digit_five", 0x17, '5', "5"},  {"escape", 53, 0xFF1B, "Esc"}, {"space", 49, ' ', "Space"},
-        {"f1", 0x7A, 0xFFBE, "F1"},      {"f5", 0x60, 0xFFC2, "F5"},    {"left_arrow", 0x7B, 0xFF51, "\u2190"},
-        {"keypad_nine", 0x5C, 0xFFB9, "9"},
+        { "digit_one", 18, '1', "1" },
+        { "digit_two", 19, '2', "2" },
+        { "letter_o", 31, 'o', "O" },
+        { "letter_e", 14, 'e', "E" },
+        { "letter_k", 40, 'k', "K" },
+        { "letter_a_at_zero", 0, 'a', "A" },
+        { "digit_five", 0x17, '5', "5" },
+        { "escape", 53, 0xFF1B, "Esc" },
+        { "space", 49, ' ', "Space" },
+        { "f1", 0x7A, 0xFFBE, "F1" },
+        { "f5", 0x60, 0xFFC2, "F5" },
+        { "left_arrow", 0x7B, 0xFF51, "\u2190" },
+        { "keypad_nine", 0x5C, 0xFFB9, "9" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,14 +51,14 @@ TEST(KeyTable, KeysymsFindTheirKeyShiftedOrInEitherCase)
         std::optional<std::int64_t> keyCode;
     };
     const Case cases[] = {
-        {"exclam_is_shift_one", '!', 18},
-        {"at_is_shift_two", '@', 19},
-        {"capital_k", 'K', 40},
-        {"small_k", 'k', 40},
-        {"left_tab_is_tab", 0xFE20, 0x30},
-        {"none", 0, std::nullopt},
-        {"unknown_keysym", 0x1000000 + 0x20AC, std::nullopt},
-        {"modifier_key_alone", 0xFFE1, std::nullopt},
+        { "exclam_is_shift_one", '!', 18 },
+        { "at_is_shift_two", '@', 19 },
+        { "capital_k", 'K', 40 },
+        { "small_k", 'k', 40 },
+        { "left_tab_is_tab", 0xFE20, 0x30 },
+        { "none", 0, std::nullopt },
+        { "unknown_keysym", 0x1000000 + 0x20AC, std::nullopt },
+        { "modifier_key_alone", 0xFFE1, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,14 +98,14 @@ TEST(KeyTable, ModifierMasksBothWays)
         std::uint16_t x;
     };
     const Case cases[] = {
-        {"none", 0, 0},
-        {"command_is_super", Shortcut::command, xMod4},
-        {"option_is_alt", Shortcut::option, xMod1},
-        {"control", Shortcut::control, xControl},
-        {"shift", Shortcut::shift, xShift},
-        {"command_shift", 0x300, xMod4 | xShift},
-        {"control_option_command", 0x1900, xControl | xMod1 | xMod4},
-        {"option_shift_command", 0xB00, xMod1 | xShift | xMod4},
+        { "none", 0, 0 },
+        { "command_is_super", Shortcut::command, xMod4 },
+        { "option_is_alt", Shortcut::option, xMod1 },
+        { "control", Shortcut::control, xControl },
+        { "shift", Shortcut::shift, xShift },
+        { "command_shift", 0x300, xMod4 | xShift },
+        { "control_option_command", 0x1900, xControl | xMod1 | xMod4 },
+        { "option_shift_command", 0xB00, xMod1 | xShift | xMod4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

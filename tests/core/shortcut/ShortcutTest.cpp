@@ -16,38 +16,39 @@ TEST(Shortcut, DisplayStringPutsGlyphsInFixedOrderThenTheLabelInCapitals)
         std::string expected;
     };
     const Case cases[] = {
-        {"command_shift", 0x300, "1", "\u21E7\u23181"},
-        {"control_option_command", 0x1900, "o", "\u2303\u2325\u2318O"},
-        {"all_four", 0x1B00, "k", "\u2303\u2325\u21E7\u2318K"},
-        {"option_shift_command", 0xB00, "2", "\u2325\u21E7\u23182"},
-        {"no_modifiers", 0, "F5", "F5"},
-        {"bits_outside_the_masks_show_nothing", 0x1 | 0x400 | 0x2000 | 0x10000, "x", "X"},
-        {"other_bits_beside_command", 0x100 | 0x80, "a", "\u2318A"},
-        {"empty_label_leaves_glyphs", 0x1000, "", "\u2303"},
-        {"full_case_mapping", 0x100, "\u00DF", "\u2318SS"},
-        {"negative_mask_sets_every_bit", -1, "q", "\u2303\u2325\u21E7\u2318Q"},
+        { "command_shift", 0x300, "1", "\u21E7\u23181" },
+        { "control_option_command", 0x1900, "o", "\u2303\u2325\u2318O" },
+        { "all_four", 0x1B00, "k", "\u2303\u2325\u21E7\u2318K" },
+        { "option_shift_command", 0xB00, "2", "\u2325\u21E7\u23182" },
+        { "no_modifiers", 0, "F5", "F5" },
+        { "bits_outside_the_masks_show_nothing", 0x1 | 0x400 | 0x2000 | 0x10000, "x", "X" },
+        { "other_bits_beside_command", 0x100 | 0x80, "a", "\u2318A" },
+        { "empty_label_leaves_glyphs", 0x1000, "", "\u2303" },
+        { "full_case_mapping", 0x100, "\u00DF", "\u2318SS" },
+        { "negative_mask_sets_every_bit", -1, "q", "\u2303\u2325\u21E7\u2318Q" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((Shortcut{42, c.modifiers, c.label}.displayString()), c.expected);
+        EXPECT_EQ((Shortcut { 42, c.modifiers, c.label }.displayString()), c.expected);
     }
 }
 
 TEST(Shortcut, EqualityComparesTheStoredLabelAsGiven)
 {
-    const Shortcut lower{40, 0x900, "k"};
-    const Shortcut upper{40, 0x900, "K"};
+    const Shortcut lower { 40, 0x900, "k" };
+    const Shortcut upper { 40, 0x900, "K" };
     EXPECT_EQ(lower.displayString(), upper.displayString());
     EXPECT_NE(lower, upper);
     EXPECT_EQ(lower.label, "k");
-    EXPECT_NE((Shortcut{40, 0x900, "K"}), (Shortcut{40, 0x900 | 0x4, "K"}));
+    EXPECT_NE((Shortcut { 40, 0x900, "K" }), (Shortcut { 40, 0x900 | 0x4, "K" }));
 }
 
 TEST(Shortcut, EncodedIsCompactJsonInFieldOrder)
 {
-    EXPECT_EQ((Shortcut{19, 0x300, "2"}.encoded()), R"({"keyCode":19,"modifiers":768,"label":"2"})");
-    EXPECT_EQ((Shortcut{-5, 0, "a\"b/\u00E9"}.encoded()), R"({"keyCode":-5,"modifiers":0,"label":"a\"b/)"
-                                                           "\u00E9\"}");
+    EXPECT_EQ((Shortcut { 19, 0x300, "2" }.encoded()), R"({"keyCode":19,"modifiers":768,"label":"2"})");
+    EXPECT_EQ((Shortcut { -5, 0, "a\"b/\u00E9" }.encoded()),
+        R"({"keyCode":-5,"modifiers":0,"label":"a\"b/)"
+        "\u00E9\"}");
 }
 
 TEST(Shortcut, DecodeAcceptsOnlyCompleteWellTypedObjects)
@@ -59,24 +60,24 @@ TEST(Shortcut, DecodeAcceptsOnlyCompleteWellTypedObjects)
     };
     const std::int64_t big = std::numeric_limits<std::int64_t>::max();
     const Case cases[] = {
-        {"empty_text", "", std::nullopt},
-        {"empty_object", "{}", std::nullopt},
-        {"not_json", "shift+1", std::nullopt},
-        {"array", "[19,768,\"2\"]", std::nullopt},
-        {"lacks_label", R"({"keyCode":19,"modifiers":768})", std::nullopt},
-        {"lacks_key_code", R"({"modifiers":768,"label":"2"})", std::nullopt},
-        {"label_not_a_string", R"({"keyCode":19,"modifiers":768,"label":2})", std::nullopt},
-        {"key_code_a_string", R"({"keyCode":"19","modifiers":768,"label":"2"})", std::nullopt},
-        {"fractional_modifiers", R"({"keyCode":19,"modifiers":768.5,"label":"2"})", std::nullopt},
-        {"null_label", R"({"keyCode":19,"modifiers":768,"label":null})", std::nullopt},
-        {"beyond_int64", R"({"keyCode":9223372036854775808,"modifiers":0,"label":"x"})", std::nullopt},
-        {"plain", R"({"keyCode":19,"modifiers":768,"label":"2"})", Shortcut{19, 0x300, "2"}},
-        {"members_in_any_order", R"({"label":"O","modifiers":6400,"keyCode":31})", Shortcut{31, 0x1900, "O"}},
-        {"fourth_member_ignored", R"({"keyCode":14,"modifiers":768,"label":"E","extra":[1]})",
-         Shortcut{14, 0x300, "E"}},
-        {"no_range_limits", R"({"keyCode":-3,"modifiers":9223372036854775807,"label":""})", Shortcut{-3, big, ""}},
-        {"whole_number_written_with_fraction", R"({"keyCode":18.0,"modifiers":0,"label":"1"})",
-         Shortcut{18, 0, "1"}},
+        { "empty_text", "", std::nullopt },
+        { "empty_object", "{}", std::nullopt },
+        { "not_json", "shift+1", std::nullopt },
+        { "array", "[19,768,\"2\"]", std::nullopt },
+        { "lacks_label", R"({"keyCode":19,"modifiers":768})", std::nullopt },
+        { "lacks_key_code", R"({"modifiers":768,"label":"2"})", std::nullopt },
+        { "label_not_a_string", R"({"keyCode":19,"modifiers":768,"label":2})", std::nullopt },
+        { "key_code_a_string", R"({"keyCode":"19","modifiers":768,"label":"2"})", std::nullopt },
+        { "fractional_modifiers", R"({"keyCode":19,"modifiers":768.5,"label":"2"})", std::nullopt },
+        { "null_label", R"({"keyCode":19,"modifiers":768,"label":null})", std::nullopt },
+        { "beyond_int64", R"({"keyCode":9223372036854775808,"modifiers":0,"label":"x"})", std::nullopt },
+        { "plain", R"({"keyCode":19,"modifiers":768,"label":"2"})", Shortcut { 19, 0x300, "2" } },
+        { "members_in_any_order", R"({"label":"O","modifiers":6400,"keyCode":31})", Shortcut { 31, 0x1900, "O" } },
+        { "fourth_member_ignored", R"({"keyCode":14,"modifiers":768,"label":"E","extra":[1]})",
+            Shortcut { 14, 0x300, "E" } },
+        { "no_range_limits", R"({"keyCode":-3,"modifiers":9223372036854775807,"label":""})", Shortcut { -3, big, "" } },
+        { "whole_number_written_with_fraction", R"({"keyCode":18.0,"modifiers":0,"label":"1"})",
+            Shortcut { 18, 0, "1" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,11 +88,11 @@ TEST(Shortcut, DecodeAcceptsOnlyCompleteWellTypedObjects)
 TEST(Shortcut, DecodingTheEncodedTextGivesAnEqualValue)
 {
     const Shortcut shortcuts[] = {
-        {18, 0x300, "1"},
-        {0, 0, ""},
-        {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "\u21E7 \"q\" \\"},
-        {122, 0x1B00 | 0x40, "F1"},
-        {50, 0x100, "\U0001F600"},
+        { 18, 0x300, "1" },
+        { 0, 0, "" },
+        { std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "\u21E7 \"q\" \\" },
+        { 122, 0x1B00 | 0x40, "F1" },
+        { 50, 0x100, "\U0001F600" },
     };
     for (const Shortcut& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.encoded());

@@ -15,13 +15,13 @@ TEST(Text, GraphemeCountCountsWhatTheUserSees)
         std::size_t count;
     };
     const Row rows[] = {
-        {"empty", "", 0},
-        {"ascii", "Hello", 5},
-        {"combining_accent", "e\xCC\x81", 1},
-        {"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1},
-        {"family_zwj_sequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
-        {"crlf_is_one", "a\r\nb", 3},
-        {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", 2},
+        { "empty", "", 0 },
+        { "ascii", "Hello", 5 },
+        { "combining_accent", "e\xCC\x81", 1 },
+        { "flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1 },
+        { "family_zwj_sequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1 },
+        { "crlf_is_one", "a\r\nb", 3 },
+        { "cjk", "\xE6\x97\xA5\xE6\x9C\xAC", 2 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -40,14 +40,14 @@ TEST(Text, GraphemeBoundariesStepOverWholeClusters)
         std::size_t next;
     };
     const Row rows[] = {
-        {"start", 0, 0, 1},
-        {"before_accented_letter", 1, 0, 3},
-        {"inside_accented_letter", 2, 1, 3},
-        {"before_emoji", 3, 1, 11},
-        {"inside_emoji", 6, 3, 11},
-        {"after_emoji", 11, 3, 12},
-        {"end", 12, 11, 12},
-        {"past_end", 40, 11, 12},
+        { "start", 0, 0, 1 },
+        { "before_accented_letter", 1, 0, 3 },
+        { "inside_accented_letter", 2, 1, 3 },
+        { "before_emoji", 3, 1, 11 },
+        { "inside_emoji", 6, 3, 11 },
+        { "after_emoji", 11, 3, 12 },
+        { "end", 12, 11, 12 },
+        { "past_end", 40, 11, 12 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -60,7 +60,9 @@ TEST(Text, GraphemeBoundariesStepOverWholeClusters)
 
 TEST(Text, CaseMappingIsUnicodeAware)
 {
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+        "STRASSE");
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(lowercased("ABC def"), "abc def");
     EXPECT_EQ(uppercased(""), "");
@@ -69,9 +71,12 @@ TEST(Text, CaseMappingIsUnicodeAware)
 TEST(Text, SplitsAtUnicodeWhitespace)
 {
     using Pieces = std::vector<std::string>;
-    EXPECT_EQ(splitOnWhitespace("  red   panda\tnear\nhere "), (Pieces{"red", "panda", "near", "here"}));
+    EXPECT_EQ(splitOnWhitespace("  red   panda\tnear\nhere "), (Pieces { "red", "panda", "near", "here" }));
     // No-break space and the ideographic space are white space too.
-    EXPECT_EQ(splitOnWhitespace("a\xC2\xA0" "b\xE3\x80\x80" "c"), (Pieces{"a", "b", "c"}));
+    EXPECT_EQ(splitOnWhitespace("a\xC2\xA0"
+                                "b\xE3\x80\x80"
+                                "c"),
+        (Pieces { "a", "b", "c" }));
     EXPECT_TRUE(splitOnWhitespace(" \t\n").empty());
     EXPECT_EQ(trimmedWhitespace("\xC2\xA0 hi there\n"), "hi there");
     EXPECT_EQ(trimmedWhitespace("   "), "");
@@ -79,7 +84,7 @@ TEST(Text, SplitsAtUnicodeWhitespace)
 
 TEST(Text, FormatsDatesWithUts35PatternsInPosixLocale)
 {
-    const Date date = sys_days{2026y / March / 5} + 14h + 7min + 9s;
+    const Date date = sys_days { 2026y / March / 5 } + 14h + 7min + 9s;
     EXPECT_EQ(formatDate("yyyy-MM-dd", date, "UTC"), "2026-03-05");
     EXPECT_EQ(formatDate("HH.mm.ss", date, "UTC"), "14.07.09");
     EXPECT_EQ(formatDate("h:mm a, EEE d MMM", date, "UTC"), "2:07 PM, Thu 5 Mar");

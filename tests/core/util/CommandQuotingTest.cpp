@@ -19,16 +19,16 @@ struct Case {
 TEST(CommandQuoting, QuotesPathsForTheShellAndForDesktopEntries)
 {
     const Case cases[] = {
-        {"plain", "/usr/bin/zorvik", "\"/usr/bin/zorvik\"", "\"/usr/bin/zorvik\""},
-        {"spaces", "/opt/My Apps/zorvik", "\"/opt/My Apps/zorvik\"", "\"/opt/My Apps/zorvik\""},
-        {"double_quote", "/a\"b/zorvik", "'/a\"b/zorvik'", "\"/a\\\\\"b/zorvik\""},
-        {"single_quote", "/it's/zorvik", "\"/it's/zorvik\"", "\"/it's/zorvik\""},
-        {"dollar_and_single_quote", "/$HOME's/z", "'/$HOME'\\''s/z'", "\"/\\\\$HOME's/z\""},
-        {"backquote", "/a`id`/z", "'/a`id`/z'", "\"/a\\\\`id\\\\`/z\""},
-        {"backslash", "/a\\b/z", "'/a\\b/z'", "\"/a\\\\\\\\b/z\""},
-        {"bang", "/a!b/z", "'/a!b/z'", "\"/a!b/z\""},
-        {"percent", "/100%/z", "\"/100%/z\"", "\"/100%%/z\""},
-        {"line_break", "/a\nb/z", "'/a\nb/z'", std::nullopt},
+        { "plain", "/usr/bin/zorvik", "\"/usr/bin/zorvik\"", "\"/usr/bin/zorvik\"" },
+        { "spaces", "/opt/My Apps/zorvik", "\"/opt/My Apps/zorvik\"", "\"/opt/My Apps/zorvik\"" },
+        { "double_quote", "/a\"b/zorvik", "'/a\"b/zorvik'", "\"/a\\\\\"b/zorvik\"" },
+        { "single_quote", "/it's/zorvik", "\"/it's/zorvik\"", "\"/it's/zorvik\"" },
+        { "dollar_and_single_quote", "/$HOME's/z", "'/$HOME'\\''s/z'", "\"/\\\\$HOME's/z\"" },
+        { "backquote", "/a`id`/z", "'/a`id`/z'", "\"/a\\\\`id\\\\`/z\"" },
+        { "backslash", "/a\\b/z", "'/a\\b/z'", "\"/a\\\\\\\\b/z\"" },
+        { "bang", "/a!b/z", "'/a!b/z'", "\"/a!b/z\"" },
+        { "percent", "/100%/z", "\"/100%/z\"", "\"/100%%/z\"" },
+        { "line_break", "/a\nb/z", "'/a\nb/z'", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +42,7 @@ TEST(CommandQuoting, QuotesPathsForTheShellAndForDesktopEntries)
 // The shell itself reads every quoted word back as the exact path.
 TEST(CommandQuoting, ShellReadsTheWordBackUnchanged)
 {
-    for (const std::string path : {"/opt/My Apps/zorvik", "/a\"b'c/$HOME/`id`/\\n/!x/%d", "/it's/z"}) {
+    for (const std::string path : { "/opt/My Apps/zorvik", "/a\"b'c/$HOME/`id`/\\n/!x/%d", "/it's/z" }) {
         SCOPED_TRACE(path);
         const std::string command = "printf %s " + CommandQuoting::shellWord(path);
         FILE* pipe = popen(command.c_str(), "r");

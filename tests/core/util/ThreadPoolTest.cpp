@@ -18,8 +18,11 @@ TEST(ThreadPool, RunsEveryIndexExactlyOnce)
         int count;
     };
     const std::vector<Row> rows = {
-        {"one_thread_runs_inline", 1, 100}, {"fewer_indices_than_threads", 4, 3}, {"many_indices", 4, 1000},
-        {"single_index", 3, 1},             {"nothing_to_do", 4, 0},
+        { "one_thread_runs_inline", 1, 100 },
+        { "fewer_indices_than_threads", 4, 3 },
+        { "many_indices", 4, 1000 },
+        { "single_index", 3, 1 },
+        { "nothing_to_do", 4, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -43,7 +46,7 @@ TEST(ThreadPool, OnePoolServesSeveralCallersAtOnce)
         for (int c = 0; c < kCallers; ++c)
             callers.emplace_back([&, c] {
                 for (int loop = 0; loop < kLoops; ++loop) {
-                    std::atomic<long long> sum{0};
+                    std::atomic<long long> sum { 0 };
                     pool.parallelFor(64, [&](int i) { sum.fetch_add(i); });
                     sums[static_cast<std::size_t>(c)] += sum.load();
                 }
@@ -58,7 +61,7 @@ TEST(ThreadPool, SpreadsWorkOverItsThreadsAndTheCaller)
     ThreadPool pool(4);
     std::mutex mutex;
     std::set<std::thread::id> seen;
-    std::atomic<int> waiting{0};
+    std::atomic<int> waiting { 0 };
     // Each index waits until four are running, so four threads must take part.
     pool.parallelFor(4, [&](int) {
         waiting.fetch_add(1);

@@ -15,18 +15,18 @@ TEST(Uuid, ParsesEitherCaseAndWritesUpperCase)
         const char* expected; // nullptr: refused
     };
     const Row rows[] = {
-        {"upper_case", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
-        {"lower_case", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
-        {"mixed_case", "e621E1F8-c36C-495a-93Fc-0C247A3E6E5f", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
-        {"all_zero", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
-        {"empty", "", nullptr},
-        {"no_hyphens", "E621E1F8C36C495A93FC0C247A3E6E5F", nullptr},
-        {"hyphen_moved", "E621E1F-8C36C-495A-93FC-0C247A3E6E5F", nullptr},
-        {"braces", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}", nullptr},
-        {"non_hex_digit", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F", nullptr},
-        {"one_short", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr},
-        {"one_long", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0", nullptr},
-        {"surrounding_space", " E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr},
+        { "upper_case", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" },
+        { "lower_case", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" },
+        { "mixed_case", "e621E1F8-c36C-495a-93Fc-0C247A3E6E5f", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" },
+        { "all_zero", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000" },
+        { "empty", "", nullptr },
+        { "no_hyphens", "E621E1F8C36C495A93FC0C247A3E6E5F", nullptr },
+        { "hyphen_moved", "E621E1F-8C36C-495A-93FC-0C247A3E6E5F", nullptr },
+        { "braces", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5}", nullptr },
+        { "non_hex_digit", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F", nullptr },
+        { "one_short", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr },
+        { "one_long", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0", nullptr },
+        { "surrounding_space", " E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -75,10 +75,10 @@ public:
             .ownFolders = true,
             .configure =
                 [configure] {
-                    Settings::setShortcut(Shortcut {kKey4, Shortcut::command | Shortcut::shift, "4"},
-                                          HotkeyAction::repeatArea);
-                    Settings::setShortcut(Shortcut {kKey5, Shortcut::command | Shortcut::shift, "5"},
-                                          HotkeyAction::pickColor);
+                    Settings::setShortcut(
+                        Shortcut { kKey4, Shortcut::command | Shortcut::shift, "4" }, HotkeyAction::repeatArea);
+                    Settings::setShortcut(
+                        Shortcut { kKey5, Shortcut::command | Shortcut::shift, "5" }, HotkeyAction::pickColor);
                     if (configure)
                         configure();
                 },
@@ -95,7 +95,7 @@ public:
     // Presses the keys and waits for the frozen screen's overlay.
     bool openOverlay(const QString& keys = "super+shift+2")
     {
-        return xdotool({"key", keys}) && QTest::qWaitFor([] { return overlaysShown() == 1; }, kPatience);
+        return xdotool({ "key", keys }) && QTest::qWaitFor([] { return overlaysShown() == 1; }, kPatience);
     }
     // Waits for a quick-access panel that was not on screen before.
     bool waitForNewPanel(const std::set<QString>& before)
@@ -108,7 +108,7 @@ class AreaEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QProcess::execute("xsetroot", {"-solid", kDesktop.name()}), 0);
+        ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", kDesktop.name() }), 0);
         sample.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample));
         QTest::qWait(100);
@@ -117,9 +117,9 @@ protected:
 
     static bool drag(QPoint from, QPoint to)
     {
-        return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-                        "mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
-                        "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+        return xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+            "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
     // What the screen shows at a point: the sample's known colours.
     QColor expectedAt(QPoint screenPoint) const
@@ -136,16 +136,16 @@ TEST_F(AreaEndToEnd, ADragCapturesExactlyTheSelectedPixels)
 {
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-    ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+    ASSERT_TRUE(xdotool({ "mousemove", "400", "300" }));
     const auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
-    ASSERT_TRUE(drag({100, 100}, {300, 250}));
+    ASSERT_TRUE(drag({ 100, 100 }, { 300, 250 }));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
     EXPECT_EQ(overlaysShown(), 0u);
 
     const QImage image = clipboardImage();
     ASSERT_EQ(image.size(), QSize(200, 150));
-    for (const QPoint& p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(77, 33)})
+    for (const QPoint& p : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(77, 33) })
         EXPECT_EQ(image.pixelColor(p), expectedAt(QPoint(100, 100) + p)) << p.x() << "," << p.y();
     EXPECT_EQ(zorvik.historySize(), 1);
     EXPECT_FALSE(zorvik.log().contains("failed")) << zorvik.log().toStdString();
@@ -160,16 +160,17 @@ TEST_F(AreaEndToEnd, ClicksTinyDragsEscapeAndRightClicksCaptureNothing)
         QStringList actions; // xdotool arguments once the overlay is open
     };
     const Row rows[] = {
-        {"click", {"mousemove", "200", "200", "click", "1"}},
-        {"two_pixel_drag", {"mousemove", "200", "200", "mousedown", "1", "mousemove", "202", "202", "mouseup", "1"}},
-        {"escape", {"key", "Escape"}},
-        {"right_click", {"mousemove", "200", "200", "click", "3"}},
+        { "click", { "mousemove", "200", "200", "click", "1" } },
+        { "two_pixel_drag",
+            { "mousemove", "200", "200", "mousedown", "1", "mousemove", "202", "202", "mouseup", "1" } },
+        { "escape", { "key", "Escape" } },
+        { "right_click", { "mousemove", "200", "200", "click", "3" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QGuiApplication::clipboard()->setText(QString("before ") + row.name);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING") == QByteArray("before ") + row.name; },
-                                    kPatience));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return clipboard("UTF8_STRING") == QByteArray("before ") + row.name; }, kPatience));
         ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
         ASSERT_TRUE(xdotool(row.actions));
         ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
@@ -185,21 +186,21 @@ TEST_F(AreaEndToEnd, TheHotKeyAgainWhileTheOverlayIsOpenOpensNothing)
     Zorvik zorvik;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     // The sample window has the keyboard; it keeps it through the overlay.
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(sample.winId())}));
-    const QString active = runProgram("xdotool", {"getactivewindow"});
+    ASSERT_TRUE(xdotool({ "windowactivate", "--sync", QString::number(sample.winId()) }));
+    const QString active = runProgram("xdotool", { "getactivewindow" });
     ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(xdotool({"key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5"}));
+    ASSERT_TRUE(xdotool({ "key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5" }));
     QTest::qWait(500);
     EXPECT_EQ(overlaysShown(), 1u);
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
     QTest::qWait(300);
     EXPECT_EQ(overlaysShown(), 0u) << "nothing was queued behind the first";
-    EXPECT_EQ(runProgram("xdotool", {"getactivewindow"}), active) << "the keyboard went back where it was";
+    EXPECT_EQ(runProgram("xdotool", { "getactivewindow" }), active) << "the keyboard went back where it was";
 
     // And the next press works at once.
     ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
     EXPECT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
 }
 
@@ -209,7 +210,7 @@ TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(drag({120, 90}, {220, 150}));
+    ASSERT_TRUE(drag({ 120, 90 }, { 220, 150 }));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels));
     const QImage first = clipboardImage();
     ASSERT_EQ(first.size(), QSize(100, 60));
@@ -218,13 +219,13 @@ TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
     sample.update();
     QTest::qWait(300);
     panels = windowsNamed(kQuickAccessTitle);
-    ASSERT_TRUE(xdotool({"mousemove", "900", "700", "key", "super+shift+4"}));
+    ASSERT_TRUE(xdotool({ "mousemove", "900", "700", "key", "super+shift+4" }));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();
     EXPECT_EQ(overlaysShown(), 0u) << "no selection this time";
     const QImage again = clipboardImage();
     ASSERT_EQ(again.size(), QSize(100, 60));
     EXPECT_NE(again, first);
-    for (const QPoint& p : {QPoint(0, 0), QPoint(99, 59), QPoint(40, 20)})
+    for (const QPoint& p : { QPoint(0, 0), QPoint(99, 59), QPoint(40, 20) })
         EXPECT_EQ(again.pixelColor(p), expectedAt(QPoint(120, 90) + p)) << p.x() << "," << p.y();
     EXPECT_EQ(zorvik.historySize(), 2);
 }
@@ -237,8 +238,8 @@ TEST_F(AreaEndToEnd, ColourPickCopiesTheColourTextInTheChosenForm)
         QPoint at;
     };
     const Row rows[] = {
-        {"hex_by_default", std::nullopt, {333, 222}},
-        {"rgb", ColorFormat::rgb, {140, 410}},
+        { "hex_by_default", std::nullopt, { 333, 222 } },
+        { "rgb", ColorFormat::rgb, { 140, 410 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,12 +248,12 @@ TEST_F(AreaEndToEnd, ColourPickCopiesTheColourTextInTheChosenForm)
                 CaptureSettings::setColorFormat(*row.format);
         });
         ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-        ASSERT_TRUE(xdotool({"mousemove", QString::number(row.at.x()), QString::number(row.at.y())}));
+        ASSERT_TRUE(xdotool({ "mousemove", QString::number(row.at.x()), QString::number(row.at.y()) }));
         ASSERT_TRUE(zorvik.openOverlay("super+shift+5"));
-        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
         const QColor c = expectedAt(row.at);
-        const std::string expected =
-            RGBA {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 1}.formatted(row.format.value_or(ColorFormat::hex));
+        const std::string expected = RGBA { c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 1 }.formatted(
+            row.format.value_or(ColorFormat::hex));
         EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING").toStdString() == expected; }, kPatience))
             << clipboard("UTF8_STRING").toStdString() << " instead of " << expected;
         EXPECT_EQ(overlaysShown(), 0u);
@@ -266,20 +267,24 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     const auto before = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(drag({100, 100}, {300, 250}));
+    ASSERT_TRUE(drag({ 100, 100 }, { 300, 250 }));
     ASSERT_TRUE(zorvik.waitForNewPanel(before));
     const auto panels = windowsNamed(kQuickAccessTitle);
     ASSERT_EQ(panels.size(), 1u);
-    const QString geometry = runProgram("xdotool", {"getwindowgeometry", "--shell", *panels.begin()});
+    const QString geometry = runProgram("xdotool", { "getwindowgeometry", "--shell", *panels.begin() });
     int x = -1, y = -1, width = 0, height = 0;
     for (const QString& line : geometry.split('\n')) {
         const QStringList pair = line.split('=');
         if (pair.size() != 2)
             continue;
-        if (pair[0] == "X") x = pair[1].toInt();
-        if (pair[0] == "Y") y = pair[1].toInt();
-        if (pair[0] == "WIDTH") width = pair[1].toInt();
-        if (pair[0] == "HEIGHT") height = pair[1].toInt();
+        if (pair[0] == "X")
+            x = pair[1].toInt();
+        if (pair[0] == "Y")
+            y = pair[1].toInt();
+        if (pair[0] == "WIDTH")
+            width = pair[1].toInt();
+        if (pair[0] == "HEIGHT")
+            height = pair[1].toInt();
     }
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(x + width, area.right() + 1 - 16) << geometry.toStdString();

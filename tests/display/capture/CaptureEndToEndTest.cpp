@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ TEST_F(CaptureEndToEnd, TheHotKeyPutsTheWholeScreenOnTheClipboardAndIntoHistory)
     const QStringList folders = zorvik.historyFolders();
     ASSERT_EQ(folders.size(), 1);
     const QString id = folders[0];
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch())
         << id.toStdString();
     const QString entry = zorvik.historyRoot() + "/" + id;
     QFile meta(entry + "/meta.json");

@@ -41,12 +41,13 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
     EXPECT_EQ(overlay.pillOpacity(), 0.0);
 
     ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK; }, 10000)) << overlay.shownText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK; }, 10000))
+        << overlay.shownText().toStdString();
     EXPECT_EQ(overlay.pillOpacity(), 1.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.panel()));
     ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k", "ctrl+shift+k" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK + QString::fromUtf8("  \u00D73"); },
-                                10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK + QString::fromUtf8("  \u00D73"); }, 10000))
         << overlay.shownText().toStdString();
     // For looking at the pill by eye.
     if (const QString shots = qEnvironmentVariable("ZORV_SHOT_DIR"); !shots.isEmpty()) {

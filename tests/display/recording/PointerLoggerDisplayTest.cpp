@@ -51,10 +51,12 @@ TEST(PointerLoggerOnX11, LogsMovesClicksAndShapes)
     const double afterClicks = hostClockNow();
 
     ASSERT_TRUE(xdotool({ "mousemove", "750", "500" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const CursorLogger::Log log = logger.log();
-        return log.images.size() >= 2 && has(log.builder.samples, 350, 240);
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CursorLogger::Log log = logger.log();
+            return log.images.size() >= 2 && has(log.builder.samples, 350, 240);
+        },
+        10000));
     logger.stop();
     const double stopped = hostClockNow();
 
@@ -70,7 +72,7 @@ TEST(PointerLoggerOnX11, LogsMovesClicksAndShapes)
     EXPECT_GE(log.builder.samples.front().host, started);
     EXPECT_LE(log.builder.samples.back().host, stopped);
     EXPECT_TRUE(std::is_sorted(log.builder.samples.begin(), log.builder.samples.end(),
-                               [](const auto& a, const auto& b) { return a.host < b.host; }));
+        [](const auto& a, const auto& b) { return a.host < b.host; }));
     // Each picture is kept once at four times its size, and the last change names the text
     // pointer under which the pointer came to rest.
     ASSERT_EQ(log.images.size(), log.builder.shapes.size());

@@ -27,11 +27,12 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     const QString previousSettings = Settings::filePath();
     test::ZorvikProcess zorvik({
         .ownFolders = true,
-        .configure = [] {
-            Settings::setInt(SettingsKey::recordingCountdown, 0);
-            Settings::setString(SettingsKey::saveFolder, "~/E2E Recordings");
-            Settings::setString(SettingsKey::filenameTemplate, "Take");
-        },
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E Recordings");
+                Settings::setString(SettingsKey::filenameTemplate, "Take");
+            },
         .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
         .patience = kPatience,
     });

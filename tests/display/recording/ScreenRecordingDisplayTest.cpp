@@ -47,13 +47,13 @@ void animate(Scene& scene, double seconds)
 // places), decoded by ffmpeg.
 std::array<int, 3> pixelAt(const std::filesystem::path& file, double seconds, int x, int y)
 {
-    const std::string raw = test::commandOutput(
-        "ffmpeg -v error -ss " + std::to_string(seconds) + " -i " + test::shellQuoted(file.string())
-        + " -frames:v 1 -vf crop=2:2:" + std::to_string(x / 2 * 2) + ":" + std::to_string(y / 2 * 2)
-        + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+    const std::string raw = test::commandOutput("ffmpeg -v error -ss " + std::to_string(seconds) + " -i "
+        + test::shellQuoted(file.string()) + " -frames:v 1 -vf crop=2:2:" + std::to_string(x / 2 * 2) + ":"
+        + std::to_string(y / 2 * 2) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
     if (raw.size() < 3)
         return { -1, -1, -1 };
-    return { static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]), static_cast<unsigned char>(raw[2]) };
+    return { static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]),
+        static_cast<unsigned char>(raw[2]) };
 }
 
 bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance)
@@ -170,8 +170,8 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     if (test::commandOutput("pactl info 2>/dev/null").find("Default Sink") == std::string::npos)
         GTEST_SKIP() << "no sound server in this session";
     // A tone played into the default output for longer than the recording.
-    const std::string tone = test::commandOutput(
-        "(ffmpeg -v error -re -f lavfi -i sine=frequency=440:duration=4 -f pulse default >/dev/null 2>&1 &) ; echo started");
+    const std::string tone = test::commandOutput("(ffmpeg -v error -re -f lavfi -i sine=frequency=440:duration=4 -f "
+                                                 "pulse default >/dev/null 2>&1 &) ; echo started");
     ASSERT_NE(tone.find("started"), std::string::npos);
     QTest::qWait(400);
 
@@ -194,8 +194,8 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     ASSERT_TRUE(mic.is_object()) << "the microphone has a track of its own";
     EXPECT_EQ(mic.value("channels", 0), 1);
     EXPECT_NEAR(test::probeNumber(mic, "duration"), 2.0, 0.3);
-    const std::string levels = test::commandOutput("ffmpeg -v info -i " + test::shellQuoted(file.string())
-                                                   + " -map 0:a -af volumedetect -f null - 2>&1");
+    const std::string levels = test::commandOutput(
+        "ffmpeg -v info -i " + test::shellQuoted(file.string()) + " -map 0:a -af volumedetect -f null - 2>&1");
     const auto at = levels.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << levels;
     EXPECT_GT(std::stod(levels.substr(at + 12)), -30.0) << "the tone is in the track, not silence";

@@ -1,8 +1,8 @@
 #include "core/capture/ScrollCaptureLoop.h"
+#include "display/scroll/ScrollPageProgram.h"
+#include "display/support/DisplayTools.h"
 #include "platform/x11/XTestScrollInput.h"
 #include "platform/x11/XcbDisplayCapture.h"
-#include "display/support/DisplayTools.h"
-#include "display/scroll/ScrollPageProgram.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -20,7 +20,10 @@ using test::kPageHeader;
 using test::pageRow;
 using test::ScrollPageProgram;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 struct Stitched {
     RgbaImage image;
@@ -143,13 +146,14 @@ TEST(ScrollCaptureDisplay, StitchesTheWholePageInOrder)
         ASSERT_EQ(image.height, kPageHeader + row.pageHeight + kPageFooter);
         // Header once at the top, footer once at the bottom.
         EXPECT_TRUE(sameRows(image, 0, stitched->firstFrame, 0, kPageHeader));
-        EXPECT_TRUE(sameRows(image, image.height - kPageFooter, stitched->lastGrab, region->height - kPageFooter, kPageFooter));
+        EXPECT_TRUE(
+            sameRows(image, image.height - kPageFooter, stitched->lastGrab, region->height - kPageFooter, kPageFooter));
         // Every page row exactly once, in order.
         int wrong = 0;
         for (int y = 0; y < row.pageHeight; ++y)
             if (pageRow(image, kPageHeader + y) != y && ++wrong <= 5)
-                ADD_FAILURE() << "stitched row " << kPageHeader + y << " shows page row " << pageRow(image, kPageHeader + y)
-                              << " instead of " << y;
+                ADD_FAILURE() << "stitched row " << kPageHeader + y << " shows page row "
+                              << pageRow(image, kPageHeader + y) << " instead of " << y;
         EXPECT_EQ(wrong, 0);
     }
 }

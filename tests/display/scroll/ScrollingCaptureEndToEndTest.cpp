@@ -59,8 +59,8 @@ protected:
             .ownFolders = true,
             .configure =
                 [] {
-                    Settings::setShortcut(Shortcut { kKey6, Shortcut::command | Shortcut::shift, "6" },
-                                          HotkeyAction::scrollingCapture);
+                    Settings::setShortcut(
+                        Shortcut { kKey6, Shortcut::command | Shortcut::shift, "6" }, HotkeyAction::scrollingCapture);
                 },
             .environment = environment,
             .isReady = [] { return test::windowTree().contains("(\"zorvik\" \"Zorvik\")"); },
@@ -81,8 +81,7 @@ protected:
         const QPoint from(region.x, region.y);
         const QPoint to(region.x + region.width, region.y + region.height);
         return xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-                         "mousemove", cx, cy, "mousemove", QString::number(to.x()), QString::number(to.y()),
-                         "mouseup", "1" });
+            "mousemove", cx, cy, "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
 
     // With ZORV_SCROLL_HUD_SHOT set to a folder, the screen with the panel up goes there, to look at.
@@ -114,8 +113,8 @@ TEST_F(ScrollingCaptureEndToEnd, TheHotKeyCapturesTheWholePageOnceInOrder)
     constexpr int kRows = 120;
     constexpr int kRowHeight = 40;
     constexpr int kPageHeight = kRows * kRowHeight;
-    test::ScrollPageProgram page({ "--rows", QString::number(kRows), "--row-height", QString::number(kRowHeight),
-                                   "--wheel-step", "17" });
+    test::ScrollPageProgram page(
+        { "--rows", QString::number(kRows), "--row-height", QString::number(kRowHeight), "--wheel-step", "17" });
     const std::optional<PixelRect> region = page.region();
     ASSERT_TRUE(region) << "the page program did not show its window";
 

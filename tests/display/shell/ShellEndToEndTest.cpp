@@ -20,8 +20,8 @@ constexpr int kPatience = 20000; // generous: these waits end as soon as their c
 class Zorvik : public test::ZorvikProcess {
 public:
     explicit Zorvik(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                    const QStringList& arguments = {})
-        : ZorvikProcess({.environment = environment, .arguments = arguments, .patience = kPatience})
+        const QStringList& arguments = {})
+        : ZorvikProcess({ .environment = environment, .arguments = arguments, .patience = kPatience })
     {
     }
 };
@@ -39,7 +39,7 @@ bool overlayShown()
 
 void pressKeys(const QString& keys)
 {
-    ASSERT_TRUE(test::xdotool({"key", keys}));
+    ASSERT_TRUE(test::xdotool({ "key", keys }));
 }
 
 struct Finished {
@@ -47,8 +47,8 @@ struct Finished {
     QString standardError;
 };
 
-Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& environment,
-                  const QString& workingDirectory = {})
+Finished runToEnd(
+    const QStringList& arguments, const QProcessEnvironment& environment, const QString& workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -59,15 +59,15 @@ Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& envir
     if (!process.waitForFinished(kPatience) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
-        return {-1, {}};
+        return { -1, {} };
     }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    return { process.exitCode(), QString::fromUtf8(process.readAllStandardError()) };
 }
 
 void makeTempContents()
 {
     const QString temp = QDir::tempPath();
-    for (const QString& folder : {temp + "/Zorv/drag", temp + "/Zorv-Recordings/run"}) {
+    for (const QString& folder : { temp + "/Zorv/drag", temp + "/Zorv-Recordings/run" }) {
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile file(folder + "/left.bin");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -99,8 +99,8 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
     QImage shot(40, 30, QImage::Format_RGB32);
     shot.fill(Qt::darkRed);
     ASSERT_TRUE(shot.save(QString::fromStdString((elsewhere / "shot.png").string())));
-    const Finished second = runToEnd({"shot.png"}, QProcessEnvironment::systemEnvironment(),
-                                     QString::fromStdString(elsewhere.path().string()));
+    const Finished second = runToEnd(
+        { "shot.png" }, QProcessEnvironment::systemEnvironment(), QString::fromStdString(elsewhere.path().string()));
     EXPECT_EQ(second.exitCode, 0);
     // The image became a history entry opened in the editor.
     EXPECT_TRUE(first.waitForLine(notAvailable("the editor"))) << first.log().toStdString();
@@ -123,7 +123,7 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
     // Stored by another program: the running copy sees the file change and registers again.
-    Settings::setShortcut(Shortcut{20, Shortcut::command | Shortcut::shift, "3"}, HotkeyAction::area);
+    Settings::setShortcut(Shortcut { 20, Shortcut::command | Shortcut::shift, "3" }, HotkeyAction::area);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             pressKeys("super+shift+3");
@@ -141,7 +141,7 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     EXPECT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << zorvik.log().toStdString();
     pressKeys("Escape");
 
-    Settings::setShortcut(Shortcut{19, Shortcut::command | Shortcut::shift, "2"}, HotkeyAction::area);
+    Settings::setShortcut(Shortcut { 19, Shortcut::command | Shortcut::shift, "2" }, HotkeyAction::area);
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
@@ -150,9 +150,9 @@ class BareDisplay {
 public:
     BareDisplay()
     {
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-        if (!QTest::qWaitFor([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; },
-                             kPatience))
+        server_.start("Xvfb", { "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp" });
+        if (!QTest::qWaitFor(
+                [&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, kPatience))
             return;
         const QString number = QString::fromUtf8(server_.readLine()).trimmed();
         if (!number.isEmpty())
@@ -210,7 +210,7 @@ TEST(ShellEndToEnd, WithoutADisplayExplainsAndFailsButTheAgentModeRuns)
     environment.insert("DISPLAY", ":97531"); // set, but nothing answers there
     EXPECT_EQ(runToEnd({}, environment).exitCode, 1);
 
-    for (const QStringList& arguments : {QStringList{"--mcp"}, QStringList{"file.png", "--mcp"}}) {
+    for (const QStringList& arguments : { QStringList { "--mcp" }, QStringList { "file.png", "--mcp" } }) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         EXPECT_EQ(runToEnd(arguments, environment).exitCode, 0);
     }

@@ -35,9 +35,9 @@ TEST(ToastOnX11, LetsClicksThroughAndLeavesTheFocusAlone)
     ASSERT_TRUE(beneath.geometry().contains(panel->geometry()));
 
     const QPoint centre = panel->geometry().center();
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
-                                            "click", "1"}),
-              0);
+    ASSERT_EQ(QProcess::execute(
+                  "xdotool", { "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1" }),
+        0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, 10000));
     EXPECT_EQ(QApplication::activeWindow(), &beneath);
 

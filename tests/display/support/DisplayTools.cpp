@@ -26,7 +26,7 @@ bool xdotool(const QStringList& arguments)
 
 std::set<QString> windowsNamed(const QString& title)
 {
-    const QString out = runProgram("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    const QString out = runProgram("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" });
     std::set<QString> ids;
     for (const QString& id : out.split('\n', Qt::SkipEmptyParts))
         ids.insert(id.trimmed());
@@ -57,7 +57,7 @@ std::size_t overlaysShown()
 
 QString windowTree()
 {
-    return runProgram("xwininfo", {"-root", "-tree"});
+    return runProgram("xwininfo", { "-root", "-tree" });
 }
 
 bool trayIconEmbedded()
@@ -83,8 +83,8 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
     const xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* error = xcb_request_check(connection,
+        xcb_grab_key_checked(connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     const bool taken = error != nullptr;
     std::free(error);
     if (!taken)
@@ -97,7 +97,7 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
 QByteArray clipboard(const QString& type)
 {
     QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
+    xclip.start("xclip", { "-selection", "clipboard", "-t", type, "-o" });
     // Events keep running meanwhile: when this process owns the clipboard, it must answer.
     if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, kDisplayPatience)
         || xclip.exitCode() != 0)

@@ -51,7 +51,7 @@ ZorvikProcess::~ZorvikProcess()
 QString ZorvikProcess::log() const
 {
     // A last line without its line break yet counts too.
-    return buffer_.isEmpty() ? lines_.join('\n') : (lines_ + QStringList {buffer_}).join('\n');
+    return buffer_.isEmpty() ? lines_.join('\n') : (lines_ + QStringList { buffer_ }).join('\n');
 }
 
 bool ZorvikProcess::waitForLine(const QString& line, qsizetype occurrences)

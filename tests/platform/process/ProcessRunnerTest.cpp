@@ -13,7 +13,7 @@ TEST(ProcessRunner, RunsWithoutAShell)
 {
     ProcessRunner runner(10s); // generous: a busy machine may start programs slowly
     // Arguments reach the program as they are: nothing is expanded or split.
-    EXPECT_EQ(runner.run("printf", {"%s|", "a b", "$HOME", "'q'; echo no"}), "a b|$HOME|'q'; echo no|");
+    EXPECT_EQ(runner.run("printf", { "%s|", "a b", "$HOME", "'q'; echo no" }), "a b|$HOME|'q'; echo no|");
     EXPECT_EQ(runner.run("true", {}), "");
 }
 
@@ -22,9 +22,9 @@ TEST(ProcessRunner, FailuresGiveNothing)
     ProcessRunner runner(300ms);
     EXPECT_EQ(runner.run("zorv-no-such-program", {}), std::nullopt);
     EXPECT_EQ(runner.run("false", {}), std::nullopt);
-    EXPECT_EQ(runner.run("sh", {"-c", "echo partial; exit 3"}), std::nullopt);
+    EXPECT_EQ(runner.run("sh", { "-c", "echo partial; exit 3" }), std::nullopt);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runner.run("sleep", {"5"}), std::nullopt);
+    EXPECT_EQ(runner.run("sleep", { "5" }), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "a slow program is not waited for";
 }
 

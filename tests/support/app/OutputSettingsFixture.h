@@ -25,12 +25,9 @@ protected:
         saveFolder = QString::fromStdString((folder / "Screenshots").string());
         Settings::setString(SettingsKey::saveFolder, saveFolder);
     }
-    void TearDown() override {}
+    void TearDown() override { }
 
-    QStringList savedFiles() const
-    {
-        return QDir(saveFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList savedFiles() const { return QDir(saveFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     // A scale-2 capture image: a colour per quarter, so halves and flips show.
     static QImage quarters(int width, int height, bool transparentCorner = false)
@@ -41,8 +38,8 @@ protected:
                 const bool right = x >= width / 2;
                 const bool bottom = y >= height / 2;
                 image.setPixelColor(x, y,
-                                    QColor(right ? 220 : 20, bottom ? 200 : 40, right != bottom ? 180 : 60,
-                                           transparentCorner && x == 0 && y == 0 ? 0 : 255));
+                    QColor(right ? 220 : 20, bottom ? 200 : 40, right != bottom ? 180 : 60,
+                        transparentCorner && x == 0 && y == 0 ? 0 : 255));
             }
         return image;
     }

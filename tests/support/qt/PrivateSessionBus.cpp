@@ -9,17 +9,17 @@ PrivateSessionBus::PrivateSessionBus()
 {
     hadPrevious_ = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     previous_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QString socket = QDir::tempPath() + QStringLiteral("/zorv-bus-") + QString::number(QCoreApplication::applicationPid())
-        + QLatin1Char('-') + QString::number(reinterpret_cast<quintptr>(this), 16);
+    const QString socket = QDir::tempPath() + QStringLiteral("/zorv-bus-")
+        + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+        + QString::number(reinterpret_cast<quintptr>(this), 16);
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
-    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--print-address=1")});
+    daemon_.setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+        QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--print-address=1") });
     daemon_.start();
     if (!daemon_.waitForStarted(10000))
         return;
     // The daemon prints its address once it listens.
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-    }
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) { }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     if (!address_.isEmpty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
@@ -37,7 +37,8 @@ PrivateSessionBus::~PrivateSessionBus()
 }
 
 NoSessionBus::NoSessionBus()
-    : previousAddress_(qgetenv("DBUS_SESSION_BUS_ADDRESS")), previousRuntime_(qgetenv("XDG_RUNTIME_DIR"))
+    : previousAddress_(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+    , previousRuntime_(qgetenv("XDG_RUNTIME_DIR"))
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("XDG_RUNTIME_DIR", QByteArray("/nonexistent-runtime-folder"));

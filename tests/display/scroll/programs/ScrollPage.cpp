@@ -25,7 +25,12 @@ constexpr int kCodeRight = 8; // gap between the code column and the page's righ
 
 class Page : public QWidget {
 public:
-    Page(int rows, int rowHeight) : rows_(rows), rowHeight_(rowHeight) { setFixedHeight(rows * rowHeight); }
+    Page(int rows, int rowHeight)
+        : rows_(rows)
+        , rowHeight_(rowHeight)
+    {
+        setFixedHeight(rows * rowHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -44,8 +49,8 @@ protected:
             const QColor colour = QColor::fromHsv((row * 137) % 360, 150, row % 2 ? 235 : 185);
             painter.fillRect(band, colour);
             painter.setPen(Qt::black);
-            painter.drawText(band.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             QStringLiteral("Row %1").arg(row + 1));
+            painter.drawText(
+                band.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Row %1").arg(row + 1));
         }
         // The code column: bit b of the pixel row's number, most significant first, white for 1.
         const int left = width() - kCodeRight - kCodeBits * kCodeCell;
