@@ -188,20 +188,7 @@ void CanvasView::drawCropOverlay(QPainter& painter, const Rect& rect)
     }
 
     const QString label = QStringLiteral("%1 × %2").arg(std::lround(rect.width)).arg(std::lround(rect.height));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    const QFontMetricsF metrics(font);
-    const QSizeF text(metrics.horizontalAdvance(label), metrics.height());
-    QRectF box(QPointF(r.left(), r.top() - text.height() - 14), QSizeF(text.width() + 10, text.height() + 6));
-    if (box.top() < 0)
-        box.moveTop(r.top() + 8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.75F));
-    painter.drawRoundedRect(box, 4, 4);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(box.topLeft() + QPointF(5, 3), text), Qt::AlignLeft | Qt::AlignTop, label);
+    drawLabelAbove(painter, r, label, 5);
     painter.restore();
 }
 

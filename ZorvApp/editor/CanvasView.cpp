@@ -376,12 +376,18 @@ void CanvasView::drawRegionAffordance(QPainter& painter, const Rect& region, con
                               .arg(title)
                               .arg(std::lround(region.width / base_.scale))
                               .arg(std::lround(region.height / base_.scale));
+    drawLabelAbove(painter, r, label, 6);
+}
+
+void CanvasView::drawLabelAbove(QPainter& painter, const QRectF& r, const QString& label, double inset)
+{
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
     const QFontMetricsF metrics(font);
     const QSizeF text(metrics.horizontalAdvance(label), metrics.height());
-    QRectF box(QPointF(r.left(), r.top() - text.height() - 14), QSizeF(text.width() + 12, text.height() + 6));
+    QRectF box(QPointF(r.left(), r.top() - text.height() - 14), QSizeF(text.width() + 2 * inset, text.height() + 6));
+    // Inside the top edge when there is no room above.
     if (box.top() < 0)
         box.moveTop(r.top() + 8);
     painter.setPen(Qt::NoPen);
@@ -389,7 +395,7 @@ void CanvasView::drawRegionAffordance(QPainter& painter, const Rect& region, con
     painter.drawRoundedRect(box, 4, 4);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(box.topLeft() + QPointF(6, 3), text), Qt::AlignLeft | Qt::AlignTop, label);
+    painter.drawText(QRectF(box.topLeft() + QPointF(inset, 3), text), Qt::AlignLeft | Qt::AlignTop, label);
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event)

@@ -189,6 +189,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A dark size label just above `r` (view points), or inside its top edge near the view's top.
+    static void drawLabelAbove(QPainter& painter, const QRectF& r, const QString& label, double inset);
     struct GroupMove {
         std::vector<Annotation> originals;
         double dx = 0;
