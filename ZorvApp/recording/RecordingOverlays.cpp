@@ -277,10 +277,11 @@ void RecordingControls::show(QScreen* screen, const QRect& avoid)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Glass::surface(row));
-    panel->installEventFilter(new DragByBackground(panel));
+    auto* drag = new DragByBackground(panel);
+    panel->installEventFilter(drag);
     for (QWidget* child : panel->findChildren<QWidget*>())
         if (!qobject_cast<QAbstractButton*>(child))
-            child->installEventFilter(panel->findChild<DragByBackground*>());
+            child->installEventFilter(drag);
 
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     panel->adjustSize();
