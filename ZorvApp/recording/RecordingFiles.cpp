@@ -19,11 +19,6 @@ namespace zorv::RecordingFiles {
 
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -33,26 +28,8 @@ QByteArray native(const QString& path)
 
 Expected<QString, QString> ensurePrivateFolder(const QString& folder)
 {
-    const QByteArray path = native(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        if (error != ENOENT || !QDir().mkpath(QFileInfo(folder).absolutePath())
-            || (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST))
-            return Unexpected(QStringLiteral("couldn't create ") + folder + QStringLiteral(": ") + systemError(error));
-    }
-    // Opened without following a link, then checked through the open descriptor, so nothing
-    // can be swapped in between the check and the chmod.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return Unexpected(folder + QStringLiteral(" is not a folder of ours: ") + systemError(errno));
-    struct stat info { };
-    const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
-    const bool private_ = ours && ((info.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    if (!ours)
-        return Unexpected(folder + QStringLiteral(" is not a folder of ours"));
-    if (!private_)
-        return Unexpected(QStringLiteral("couldn't make ") + folder + QStringLiteral(" private"));
+    if (!OwnFiles::privateFolderReady(folder))
+        return Unexpected(folder + QStringLiteral(" is not a private folder of ours"));
     return folder;
 }
 

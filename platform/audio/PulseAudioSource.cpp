@@ -65,10 +65,10 @@ PulseAudioSource::PulseAudioSource(Device device)
 Expected<std::unique_ptr<SourceConnection>, std::string> PulseAudioSource::connect(
     SourceCallbacks<AudioBlock> callbacks)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = kRecordingSampleRate;
-    spec.channels = static_cast<std::uint8_t>(channels());
+    pa_sample_spec format {};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = kRecordingSampleRate;
+    format.channels = static_cast<std::uint8_t>(channels());
     const std::uint32_t blockBytes = static_cast<std::uint32_t>(kBlockFrames * channels()) * sizeof(float);
     pa_buffer_attr buffer {};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
@@ -76,7 +76,7 @@ Expected<std::unique_ptr<SourceConnection>, std::string> PulseAudioSource::conne
     const bool system = device_ == Device::systemAudio;
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "Zorvik", PA_STREAM_RECORD, system ? "@DEFAULT_MONITOR@" : nullptr,
-        system ? "System audio" : "Microphone", &spec, nullptr, &buffer, &error);
+        system ? "System audio" : "Microphone", &format, nullptr, &buffer, &error);
     if (!stream)
         return Unexpected(std::string(system ? "can't record the computer's sound: " : "can't record the microphone: ")
             + pa_strerror(error));
