@@ -35,6 +35,8 @@ int runApplication(int argc, char** argv, QString& executable)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zorvik/zorvik.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
     executable = QCoreApplication::applicationFilePath();
+    // At once: a session may end us while we start, and the default action would kill us mid-write.
+    zorv::quitOnTerminationSignals();
 
     QStringList rejected;
     const QStringList files
@@ -59,8 +61,6 @@ int runApplication(int argc, char** argv, QString& executable)
         Qt::QueuedConnection);
     QObject::connect(&instance, &zorv::SingleInstance::reopenRequested, &delegate,
         &zorv::AppDelegate::applicationShouldHandleReopen, Qt::QueuedConnection);
-    zorv::quitOnTerminationSignals();
-
     delegate.applicationDidFinishLaunching();
     if (!files.isEmpty())
         QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
