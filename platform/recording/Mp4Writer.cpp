@@ -321,9 +321,19 @@ std::optional<RecordingError> Mp4Writer::finish(double endTime)
     }
     if (!failure_)
         encodeVideo(nullptr);
-    for (auto& track : audio_)
+    for (auto& track : audio_) {
+        // Sound that stopped short (a source that fell silent or lagged) is padded with silence,
+        // so every track lasts as long as the picture.
+        const auto wanted = static_cast<long long>(std::llround(endTime * kRecordingSampleRate));
+        const long long missing = wanted - track->clock.next();
+        if (missing > 0) {
+            track->clock.place(static_cast<double>(track->clock.next()) / kRecordingSampleRate, missing);
+            for (auto& channel : track->pending)
+                channel.insert(channel.end(), static_cast<std::size_t>(missing), 0.0f);
+        }
         if (!failure_)
             encodeAudioFrames(*track, true);
+    }
     if (!failure_ && headerWritten_)
         if (int error = av_write_trailer(format_); error < 0)
             fail("", error);

@@ -1,5 +1,8 @@
 #include "platform/recording/StreamRecorder.h"
 
+#include <chrono>
+#include <thread>
+
 #include <future>
 #include <system_error>
 
@@ -85,12 +88,13 @@ std::optional<RecordingError> StreamRecorder::start()
     for (AudioSource* source : { parts_.systemAudio.get(), parts_.microphone.get() }) {
         if (!source)
             continue;
-        auto audio = source->connect({ [this, track](AudioBlock&& block) {
-                                          recorderQueue_->post([this, track, b = std::move(block)]() mutable {
-                                              receiveAudio(track, std::move(b));
-                                          });
-                                      },
-            failed });
+        auto audio = source->connect(
+            { [this, track](AudioBlock&& block) {
+                 heardUntil_[track].store(block.time + static_cast<double>(block.frames()) / kRecordingSampleRate);
+                 recorderQueue_->post(
+                     [this, track, b = std::move(block)]() mutable { receiveAudio(track, std::move(b)); });
+             },
+                failed });
         if (!audio) {
             state_ = State::stopped;
             disconnect();
@@ -186,8 +190,9 @@ std::optional<RecordingError> StreamRecorder::stop()
         return RecordingError::writeFailed("the recording was already stopped");
     if (recorderQueue_->isCurrent()) // from inside onUnexpectedStop: waiting here would never end
         return RecordingError::writeFailed("the recording was stopped from the recorder's own thread");
-    disconnect();
     const double now = hostClockNow();
+    awaitSoundUntil(now);
+    disconnect();
     std::optional<double> end;
     recorderQueue_->sync([&] { end = session_.end(now); });
     state_ = State::stopped;
@@ -199,6 +204,24 @@ std::optional<RecordingError> StreamRecorder::stop()
     }
     afterPending([&] { result = writer_->finish(*end); });
     return result;
+}
+
+void StreamRecorder::awaitSoundUntil(double host)
+{
+    // The sound server hands over what it heard with some delay, longer on a busy machine: give
+    // it a moment so the end of the recording keeps its sound.
+    constexpr auto kGrace = std::chrono::milliseconds(600);
+    constexpr double kTolerance = 0.03;
+    const auto deadline = std::chrono::steady_clock::now() + kGrace;
+    const std::size_t tracks = (parts_.systemAudio ? 1 : 0) + (parts_.microphone ? 1 : 0);
+    auto heard = [&] {
+        for (std::size_t track = 0; track < tracks; ++track)
+            if (heardUntil_[track].load() < host - kTolerance)
+                return false;
+        return true;
+    };
+    while (!heard() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void StreamRecorder::cancel()

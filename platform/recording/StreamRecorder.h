@@ -7,6 +7,7 @@
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/SerialQueue.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -60,6 +61,8 @@ private:
     // Runs `task` on the encoder's queue after everything already on its way there, and waits.
     void afterPending(const std::function<void()>& task);
     void disconnect();
+    // Waits, briefly, until every sound track has delivered what was heard up to `host`.
+    void awaitSoundUntil(double host);
 
     StreamRecorderParts parts_;
     std::unique_ptr<Mp4Writer> writer_; // encoder queue only
@@ -69,6 +72,8 @@ private:
     std::atomic<bool> writeFailureSeen_ { false };
     std::atomic<int> framesInFlight_ { 0 };
     std::atomic<int> framesDropped_ { 0 };
+    // Host time up to which each sound track has been delivered (system sound, then microphone).
+    std::array<std::atomic<double>, 2> heardUntil_ { 0.0, 0.0 };
     std::atomic<State> state_ { State::created }; // changed by the controlling thread only
 
     // Last, so they go first: sources stop before the queues drain, and each queue drains into

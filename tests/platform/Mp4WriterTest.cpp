@@ -13,10 +13,11 @@ struct OpenWriter {
     std::unique_ptr<Mp4Writer> writer;
     std::unique_ptr<FrameConverter> converter;
 
-    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source)
+    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source, std::vector<int> audioTracks = {})
     {
         Mp4WriterSettings settings;
         settings.video = size;
+        settings.audioTracks = std::move(audioTracks);
         settings.encoding = VideoEncoding::choose(source.width, source.height, 30);
         auto opened = Mp4Writer::open(file, settings);
         EXPECT_TRUE(opened) << opened.error().description();
@@ -76,6 +77,30 @@ TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
     const double expected[] = { 0.0, 1 / 30.0, 2 / 30.0, 3 / 30.0, 4 / 30.0, 15 / 30.0 };
     for (std::size_t i = 0; i < shown.size(); ++i)
         EXPECT_NEAR(shown[i], expected[i], 0.0005) << i;
+}
+
+TEST(Mp4Writer, SoundThatStopsShortIsPaddedToTheEndOfThePicture)
+{
+    test::TempDir dir;
+    const auto file = dir / "short-sound.mp4";
+    OpenWriter open(file, { 160, 120 }, { 160, 120 }, { 2, 1 });
+    ASSERT_TRUE(open.writer);
+    for (int i = 0; i < 60; ++i)
+        open.write(i, i / 30.0);
+    // Half a second of sound on the first track, none at all on the second.
+    AudioBlock block;
+    block.channels = 2;
+    block.samples.assign(static_cast<std::size_t>(kRecordingSampleRate), 0.25f);
+    open.writer->writeAudio(0, block, 0.0);
+    ASSERT_FALSE(open.writer->finish(2.0));
+
+    const auto probe = test::probeMedia(file);
+    for (int index : { 0, 1 }) {
+        SCOPED_TRACE(index);
+        const auto sound = test::streamOf(probe, "audio", index);
+        ASSERT_TRUE(sound.is_object()) << probe.dump();
+        EXPECT_NEAR(test::probeNumber(sound, "duration"), 2.0, 0.05);
+    }
 }
 
 TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)
