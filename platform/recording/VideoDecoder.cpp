@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace zorv {
@@ -270,13 +271,20 @@ bool VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
         const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         sws_setColorspaceDetails(scaler_, matrix, fullRange, matrix, 1, 0, 1 << 16, 1 << 16);
     }
-    out.image.width = output_.width;
-    out.image.height = output_.height;
-    out.image.pixels.resize(out.image.rowBytes() * static_cast<std::size_t>(output_.height));
-    std::uint8_t* target[4] = { out.image.pixels.data(), nullptr, nullptr, nullptr };
-    const int targetStride[4] = { static_cast<int>(out.image.rowBytes()), 0, 0, 0 };
+    // The converter's vector code writes whole blocks and may run past the end of a tightly
+    // packed last row, so it writes into padded rows first.
+    const std::size_t rowBytes = static_cast<std::size_t>(output_.width) * 4;
+    const std::size_t paddedRow = (rowBytes + 63) / 64 * 64;
+    staging_.resize(paddedRow * static_cast<std::size_t>(output_.height) + 64);
+    std::uint8_t* target[4] = { staging_.data(), nullptr, nullptr, nullptr };
+    const int targetStride[4] = { static_cast<int>(paddedRow), 0, 0, 0 };
     if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) != output_.height)
         return fail("a picture couldn't be converted", AVERROR(EINVAL));
+    out.image.width = output_.width;
+    out.image.height = output_.height;
+    out.image.pixels.resize(rowBytes * static_cast<std::size_t>(output_.height));
+    for (int y = 0; y < output_.height; ++y)
+        std::memcpy(out.image.row(y), staging_.data() + static_cast<std::size_t>(y) * paddedRow, rowBytes);
     out.time = timeOf(frame);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -80,6 +81,7 @@ private:
     AVFrame* ahead_ = nullptr; // a picture decoded past a seek's target, handed out next
     bool hasAhead_ = false;
     SwsContext* scaler_ = nullptr;
+    std::vector<std::uint8_t> staging_; // converted rows, padded
     int stream_ = -1;
     int width_ = 0;
     int height_ = 0;
