@@ -22,6 +22,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorv {
@@ -141,8 +142,8 @@ bool readAll(int fd, std::uint8_t* data, std::size_t size)
 // itself however the process ends.
 int openScratch(const std::filesystem::path& folder)
 {
-    const std::filesystem::path places[] = { folder.empty() ? std::filesystem::path(".") : folder,
-        std::filesystem::temp_directory_path() };
+    const std::filesystem::path places[]
+        = { folder.empty() ? std::filesystem::path(".") : folder, std::filesystem::temp_directory_path() };
     for (const auto& place : places) {
         const int fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -323,9 +324,9 @@ std::optional<RecordingError> GifWriter::writeGif()
     palette_.reset();
 
     Graph mapping;
-    if (int error = mapping.build({ sourceArgs(width_, height_, AV_PIX_FMT_BGRA),
-                                      sourceArgs(palette->width, palette->height,
-                                          static_cast<AVPixelFormat>(palette->format)) },
+    if (int error
+        = mapping.build({ sourceArgs(width_, height_, AV_PIX_FMT_BGRA),
+                            sourceArgs(palette->width, palette->height, static_cast<AVPixelFormat>(palette->format)) },
             "[in0][in1]paletteuse[out]");
         error < 0)
         return fail("the GIF palette couldn't be applied", error);
