@@ -61,6 +61,7 @@ private:
     QWidget* body_;
     QLabel* chevron_;
     QLabel* summaryLabel_;
+    QWidget* spacer_;
     QString summary_;
 };
 
