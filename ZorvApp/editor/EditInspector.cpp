@@ -158,6 +158,7 @@ QWidget* section(const QString& title, std::initializer_list<QWidget*> views)
     return box;
 }
 
+// The views side by side from the left, centred vertically, at their natural widths.
 QWidget* hbox(std::initializer_list<QWidget*> views)
 {
     auto* row = new QWidget;
@@ -165,7 +166,7 @@ QWidget* hbox(std::initializer_list<QWidget*> views)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (QWidget* view : views)
-        layout->addWidget(view);
+        layout->addWidget(view, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
 }
@@ -280,13 +281,7 @@ EditInspector::EditInspector(QWidget* parent)
 
 void EditInspector::buildLayout()
 {
-    auto* heading = new QWidget;
-    auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(8);
-    headingRow->addWidget(titleLabel_, 0, Qt::AlignVCenter);
-    headingRow->addWidget(shortcutBadge_, 0, Qt::AlignVCenter);
-    headingRow->addStretch(1);
+    QWidget* heading = hbox({ titleLabel_, shortcutBadge_ });
 
     // The heading and its hint sit closer together than the sections below.
     auto* top = new QWidget;

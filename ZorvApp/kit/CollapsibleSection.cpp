@@ -216,6 +216,14 @@ CollapsibleSection::CollapsibleSection(const QString& group, const QString& id, 
     update();
 }
 
+void CollapsibleSection::changeEvent(QEvent* event)
+{
+    // The chevron is a picture in the text colour of the moment: redraw it for a new palette.
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
 bool CollapsibleSection::isCollapsed() const
 {
     return Settings::boolValue(defaultsKey_);
@@ -267,7 +275,6 @@ void CollapsibleSection::update()
     const QIcon icon
         = Symbols::icon(collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), tint);
     chevron_->setPixmap(icon.pixmap(QSize(kChevronWidth, kChevronWidth), devicePixelRatioF()));
-    chevron_->setProperty("symbol", collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"));
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.expanded = true;

@@ -50,6 +50,9 @@ public:
     void update();
     using QWidget::update;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void flipCollapsed();
     void switchClicked(bool on);
