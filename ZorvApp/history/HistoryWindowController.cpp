@@ -1,4 +1,5 @@
 #include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/RevealFile.h"
 
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"
@@ -50,17 +51,6 @@ bool askToDelete(const QString& question)
     box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() != QMessageBox::Cancel;
-}
-
-void revealInFileManager(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 // A thumbnail file read and brought to the cell's size. Worker thread.

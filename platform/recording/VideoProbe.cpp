@@ -83,8 +83,8 @@ RgbaImage turned(const RgbaImage& image, int turns)
                 tx = y;
                 ty = image.width - 1 - x;
             }
-            std::memcpy(out.row(ty) + static_cast<std::size_t>(tx) * 4, image.row(y) + static_cast<std::size_t>(x) * 4,
-                4);
+            std::memcpy(
+                out.row(ty) + static_cast<std::size_t>(tx) * 4, image.row(y) + static_cast<std::size_t>(x) * 4, 4);
         }
     return out;
 }
