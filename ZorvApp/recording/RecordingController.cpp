@@ -12,7 +12,9 @@
 #include "ZorvApp/recording/WebcamBubble.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
+#include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
+#include "platform/recording/GIFExporter.h"
 #include "platform/recording/MediaSource.h"
 #include "platform/recording/VideoProbe.h"
 
@@ -76,6 +78,8 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.screenCaptureGranted = [] { return true; };
     backend.input = [] { return std::shared_ptr<GlobalInput>(makeGlobalInput()); };
     backend.showWebcam = [](const QRect& area) { return WebcamBubble::showForRecording(area); };
+    backend.mixDown = &AudioTrackMixer::mixDown;
+    backend.makeGIF = &GIFExporter::exportVideo;
     return backend;
 }
 
