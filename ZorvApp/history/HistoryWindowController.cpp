@@ -423,8 +423,21 @@ void HistoryWindowController::reload()
     for (const HistoryEntry& entry : HistoryStore::entries())
         captures.push_back(HistoryRows::capture(entry));
     std::vector<HistoryRow> recordings;
-    for (const RecordingProject& project : RecordingProject::all())
-        recordings.push_back(HistoryRows::recording(project));
+    for (const RecordingProject& project : RecordingProject::all()) {
+        HistoryRow row = HistoryRows::recording(project);
+        const bool noThumbnail = !QFileInfo(project.file("thumb.png")).isFile();
+        const std::optional<RecordingProject::Info> info = project.info();
+        if ((noThumbnail || !info || !info->duration) && !thumbnailsTried_.contains(project.folder)) {
+            thumbnailsTried_.insert(project.folder);
+            if (noThumbnail) {
+                const std::optional<QString> output = project.lastExport();
+                const bool video = output && QFileInfo(*output).suffix().toLower() != QLatin1String("gif");
+                project.makeThumbnail(video ? *output : project.file("raw.mp4"));
+            }
+            project.backfillDuration();
+        }
+        recordings.push_back(std::move(row));
+    }
     anyStored_ = !captures.empty() || !recordings.empty();
     allRows_ = HistoryRows::merged(std::move(captures), std::move(recordings));
     filter();
