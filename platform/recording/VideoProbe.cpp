@@ -1,0 +1,62 @@
+#include "platform/recording/VideoProbe.h"
+
+#include "platform/recording/VideoDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorv::VideoProbe {
+
+namespace {
+
+bool isRegularFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    // A pipe or a device in its place would block the reader.
+    return std::filesystem::is_regular_file(file, error);
+}
+
+} // namespace
+
+std::optional<double> duration(const std::filesystem::path& file)
+{
+    if (!isRegularFile(file))
+        return std::nullopt;
+    const auto decoder = VideoDecoder::open(file);
+    if (!decoder || !((*decoder)->duration() > 0) || !std::isfinite((*decoder)->duration()))
+        return std::nullopt;
+    return (*decoder)->duration();
+}
+
+std::optional<RgbaImage> frame(const std::filesystem::path& file, double seconds, PixelSize maxSize)
+{
+    if (maxSize.width < 1 || maxSize.height < 1 || !std::isfinite(seconds) || !isRegularFile(file))
+        return std::nullopt;
+    PixelSize size;
+    {
+        const auto probe = VideoDecoder::open(file);
+        if (!probe)
+            return std::nullopt;
+        const double w = (*probe)->width();
+        const double h = (*probe)->height();
+        const double factor = std::min({ maxSize.width / w, maxSize.height / h, 1.0 });
+        size = { std::max(1, static_cast<int>(std::lround(w * factor))),
+            std::max(1, static_cast<int>(std::lround(h * factor))) };
+    }
+    const auto decoder = VideoDecoder::open(file, { size });
+    if (!decoder)
+        return std::nullopt;
+    (*decoder)->seek(std::max(seconds, 0.0));
+    std::optional<DecodedFrame> picture = (*decoder)->next();
+    if (!picture) {
+        // Shorter than that: its last picture.
+        (*decoder)->seek(0);
+        while (std::optional<DecodedFrame> later = (*decoder)->next())
+            picture = std::move(later);
+    }
+    if (!picture)
+        return std::nullopt;
+    return std::move(picture->image);
+}
+
+} // namespace zorv::VideoProbe
