@@ -50,6 +50,16 @@ std::set<QString> quickAccessPanels()
     return windowsNamed(kQuickAccessTitle);
 }
 
+std::set<QString> editorWindows()
+{
+    return windowsNamed(kEditorTitle);
+}
+
+bool waitForEditors(std::size_t count, int patience)
+{
+    return QTest::qWaitFor([count] { return editorWindows().size() == count; }, patience);
+}
+
 std::size_t overlaysShown()
 {
     return windowsNamed(kSelectionTitle).size();

@@ -18,6 +18,7 @@ constexpr int kDisplayPatience = 30000;
 // The window titles of the executable that the display tests look for.
 inline const QString kQuickAccessTitle = "Zorvik quick access";
 inline const QString kSelectionTitle = "Zorvik selection";
+inline const QString kEditorTitle = "Zorvik";
 
 // Runs a program to its end and returns its standard output, trimmed; empty when it hangs.
 QString runProgram(const QString& program, const QStringList& arguments);
@@ -33,6 +34,11 @@ bool waitForNewWindow(const QString& title, const std::set<QString>& before, int
 
 // The corner thumbnails on screen; each capture's panel is a new window.
 std::set<QString> quickAccessPanels();
+
+// The image editor windows on screen.
+std::set<QString> editorWindows();
+// Waits until exactly `count` editor windows are on screen.
+bool waitForEditors(std::size_t count, int patience = kDisplayPatience);
 
 // How many area overlays are on screen.
 std::size_t overlaysShown();
