@@ -28,7 +28,8 @@ struct SaveChooser {
     // A modal save panel over `parent` proposing `name`; nothing when cancelled. Replaced in tests.
     static std::optional<Choice> choose(
         QWidget* parent, const QString& title, const QString& name, const QString& filter, const QString& suffix);
-    static std::function<std::optional<QString>(QWidget*, const QString&, const QString&, const QString&, const QString&)>
+    static std::function<std::optional<QString>(
+        QWidget*, const QString&, const QString&, const QString&, const QString&)>
         panel;
 
     // Writes atomically: over an existing file only when replacing it was agreed.

@@ -176,10 +176,10 @@ void EditorWindowController::saveImageAs()
         return;
     const QString name = (services.proposedName ? services.proposedName() : QStringLiteral("Screenshot"))
         + QLatin1Char('.') + encoded->extension;
-    const std::optional<SaveChooser::Choice> choice = SaveChooser::choose(window_.get(),
-        QStringLiteral("Save Image As"), name,
-        encoded->extension.toUpper() + QStringLiteral(" image (*.") + encoded->extension + QLatin1Char(')'),
-        encoded->extension);
+    const std::optional<SaveChooser::Choice> choice
+        = SaveChooser::choose(window_.get(), QStringLiteral("Save Image As"), name,
+            encoded->extension.toUpper() + QStringLiteral(" image (*.") + encoded->extension + QLatin1Char(')'),
+            encoded->extension);
     if (!choice)
         return;
     const AtomicFile::Result written = SaveChooser::write(*choice, encoded->bytes);

@@ -24,8 +24,9 @@ struct PresentSidebar {
     // Shows a look chosen elsewhere (the menu, another editor's start) without reporting it.
     std::function<void(const Presentation&)> setPresentation;
 };
-using PresentSidebarFactory = std::function<PresentSidebar(const Presentation& start,
-    std::function<void(const Presentation&)> onChange, std::function<void(const std::optional<Presentation>&)> onPreview)>;
+using PresentSidebarFactory
+    = std::function<PresentSidebar(const Presentation& start, std::function<void(const Presentation&)> onChange,
+        std::function<void(const std::optional<Presentation>&)> onPreview)>;
 
 // The rendered Present picture shown in place of the canvas, made by the Present subsystem.
 struct PresentPreview {

@@ -65,7 +65,8 @@ protected:
     EditorWindowController* openEditor(std::optional<std::string> id = "A", EditorState state = {},
         bool presenting = false, QSize size = QSize(400, 300))
     {
-        EditorWindowController::show(Capture { test::plainImage(size.width(), size.height()), 2, id }, state, presenting);
+        EditorWindowController::show(
+            Capture { test::plainImage(size.width(), size.height()), 2, id }, state, presenting);
         return EditorWindowController::open().back();
     }
 

@@ -28,8 +28,7 @@ TEST(EditorWindowMath, WindowFitsTheScreenAndNeverOpensAboveActualSize)
             { (0.95 * 1920 - 380) / 3000, (0.95 * 1920 - 380) / 3000 * 3000 + 380,
                 std::max((0.95 * 1920 - 380) / 3000 * 1000 + 110, 560.0) } },
         { "image_that_fits_stays_at_100", 1000, 600, 1920, 1080, false, { 1, 1380, 710 } },
-        { "screen_smaller_than_the_chrome", 500, 500, 300, 100, false,
-            { EditorWindowMath::kMinZoom, 900, 560 } },
+        { "screen_smaller_than_the_chrome", 500, 500, 300, 100, false, { EditorWindowMath::kMinZoom, 900, 560 } },
         { "empty_image_counts_as_one_point", 0, 0, 1920, 1080, false, { 1, 900, 560 } },
     };
     for (const Row& row : rows) {

@@ -160,8 +160,8 @@ TEST_F(EditorEndToEnd, MarksReachHistoryAndClipboardAndEscEndsTheEditor)
     EXPECT_TRUE(metaText(zorvik, id).contains("\"background\" : \"auto\"")) << metaText(zorvik, id).toStdString();
 
     // The write-back also copied the flattened image.
-    const QPoint edge(static_cast<int>(std::min(mark.start.x, mark.end.x)),
-        static_cast<int>((mark.start.y + mark.end.y) / 2));
+    const QPoint edge(
+        static_cast<int>(std::min(mark.start.x, mark.end.x)), static_cast<int>((mark.start.y + mark.end.y) / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasColourNear(test::clipboardImage(), edge, kRed); }, kPatience));
     EXPECT_EQ(test::clipboardImage().size(), QSize(1920, 1080));
 
