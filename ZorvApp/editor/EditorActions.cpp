@@ -6,6 +6,7 @@
 #include "ZorvApp/base/SaveChooser.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/kit/Toast.h"
@@ -308,7 +309,7 @@ void EditorWindowController::deleteStyle(int index)
         return;
     styles.erase(styles.begin() + index);
     EditorSettings::setStylePresets(styles);
-    refreshSidebar();
+    editInspector_->rebuildStyles();
 }
 
 void EditorWindowController::saveStyleNamed(const QString& name)
@@ -323,7 +324,7 @@ void EditorWindowController::saveStyleNamed(const QString& name)
         trimmed = QStringLiteral("Style %1").arg(styles.size() + 1);
     styles.push_back({ trimmed.toStdString(), canvas_->activeColor(), canvas_->activeStrokePoints() });
     EditorSettings::setStylePresets(styles);
-    refreshSidebar();
+    editInspector_->rebuildStyles();
 }
 
 void EditorWindowController::askForStyleName()

@@ -2,14 +2,28 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 
 #include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/editor/ZoomView.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "core/annotation/AnnotationPalette.h"
+#include "core/editor/EditorWindowMath.h"
 
 #include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace zorv {
+
+namespace {
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
 
 void EditorWindowController::setPresenting(bool on)
 {
@@ -31,25 +45,20 @@ void EditorWindowController::setPresenting(bool on)
 void EditorWindowController::applyMode()
 {
     const bool presenting = isPresenting();
-    presentButton_->setChecked(presenting);
-    editButton_->setChecked(!presenting);
+    modeControl_->setSelectedSegment(presenting ? 1 : 0);
     rail_->setVisible(!presenting);
     zoomView_->setVisible(!presenting);
     colorStatus_->setVisible(!presenting);
     preview_.widget->setVisible(presenting);
     presentEscape_->setEnabled(presenting);
     if (presenting) {
-        editInspector_->hide();
-        if (presentSidebar_.widget) {
-            if (presentSidebar_.setPresentation)
-                presentSidebar_.setPresentation(*canvas_->presentation());
-            presentSidebar_.widget->show();
-        }
+        // Without a Present inspector the sidebar stays empty rather than showing Edit controls.
+        if (presentSidebar_.widget && presentSidebar_.setPresentation)
+            presentSidebar_.setPresentation(*canvas_->presentation());
+        sidebar_->setContent(presentSidebar_.widget ? presentSidebar_.widget : emptySidebar());
         refreshPreview();
     } else {
-        if (presentSidebar_.widget)
-            presentSidebar_.widget->hide();
-        editInspector_->show();
+        sidebar_->setContent(editInspector_);
         refreshSidebar();
         canvas_->setFocus();
     }
@@ -105,8 +114,6 @@ void EditorWindowController::applySidebarVisibility()
 {
     const bool visible = !EditorSettings::sidebarHidden() || canvas_->tool() == Tool::crop;
     sidebar_->setVisible(visible);
-    if (auto* line = qobject_cast<QWidget*>(sidebar_->property("hairline").value<QObject*>()))
-        line->setVisible(visible);
 }
 
 void EditorWindowController::toggleEditorSidebar()
@@ -117,10 +124,90 @@ void EditorWindowController::toggleEditorSidebar()
         menuBar_->validate();
 }
 
+QWidget* EditorWindowController::emptySidebar()
+{
+    if (!emptySidebar_)
+        emptySidebar_ = new QWidget;
+    return emptySidebar_;
+}
+
 void EditorWindowController::refreshSidebar()
 {
-    if (isPresenting())
+    if (isPresenting() || !editInspector_)
         return;
+    const Tool tool = canvas_->tool();
+    EditInspector::Content content;
+    const std::size_t selected = canvas_->selectedIDs().size();
+    if (tool == Tool::crop) {
+        content.title = QStringLiteral("Crop");
+        content.shortcut = QStringLiteral("C");
+    } else if (selected >= 2) {
+        content.title = QString::number(selected) + QStringLiteral(" shapes");
+        content.hint = QStringLiteral(
+            "Drag any of them to move them together. Shift-click adds or removes one. \u232B deletes them.");
+    } else if (const std::optional<AnnotationKind> kind = canvas_->selectedKind()) {
+        content.title = text(EditorWindowMath::name(*kind));
+        content.hint = QStringLiteral("Drag it to move, or its handles to resize. \u232B deletes it.");
+    } else {
+        content.title = text(ToolInfo::title(tool));
+        content.shortcut = text(ToolInfo::shortcut(tool)).toUpper();
+        const std::string_view hint = EditorWindowMath::hint(tool);
+        if (!hint.empty())
+            content.hint = text(hint);
+    }
+    content.cropping = tool == Tool::crop;
+    if (const std::optional<CanvasView::OptionsContext> options = canvas_->optionsContext();
+        options && tool != Tool::crop) {
+        content.showsColor = options->color;
+        content.showsWidth = options->width;
+        content.colorIndex = AnnotationPalette::indexOf(canvas_->activeColor(), 0.01);
+        content.widthIndex = EditorWindowMath::widthIndex(canvas_->activeStrokePoints());
+    }
+    content.background = canvas_->background();
+    editInspector_->show(content);
+}
+
+void EditorWindowController::wireEditInspector()
+{
+    QPointer self(this);
+    const auto weak = [self](auto action) {
+        return [self, action](auto... args) {
+            if (self)
+                (self.data()->*action)(args...);
+        };
+    };
+    editInspector_->onColor = weak(&EditorWindowController::colorChosen);
+    editInspector_->onWidth = weak(&EditorWindowController::widthChosen);
+    editInspector_->onApplyStyle = weak(&EditorWindowController::applyStyle);
+    editInspector_->onDeleteStyle = weak(&EditorWindowController::deleteStyle);
+    editInspector_->onSaveStyle = weak(&EditorWindowController::askForStyleName);
+    editInspector_->onCropAspect = weak(&EditorWindowController::cropAspectChanged);
+    editInspector_->onCropApply = [self] {
+        if (!self)
+            return;
+        self->canvas_->applyCrop();
+        self->canvas_->setFocus();
+    };
+    editInspector_->onCropCancel = [self] {
+        if (!self)
+            return;
+        self->canvas_->cancelCrop();
+        self->canvas_->setFocus();
+    };
+    editInspector_->onBackground = [self](CanvasBackground background) {
+        if (!self || self->isPresenting())
+            return;
+        self->canvas_->setBackground(background);
+        self->canvas_->changed();
+        self->returnFocusToCanvas();
+    };
+    editInspector_->onPadding = [self](double points) {
+        if (!self || self->isPresenting())
+            return;
+        self->canvas_->addPadding(points);
+        self->returnFocusToCanvas();
+    };
+    editInspector_->onResetCanvas = weak(&EditorWindowController::resetCanvas);
 }
 
 } // namespace zorv

@@ -4,16 +4,21 @@
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/editor/ZoomView.h"
+#include "ZorvApp/kit/IconButton.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/ToolbarParts.h"
 #include "core/annotation/MarkerType.h"
 #include "core/editor/EditorWindowMath.h"
 #include "core/presentation/PresentationLayout.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +29,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,25 +62,15 @@ bool isMarker(Tool tool)
         || tool == Tool::markerIdea;
 }
 
-// A borderless symbol button of the rail and toolbar.
-QAbstractButton* iconButton(const QString& symbol, const QString& tip, QSize size)
+constexpr QSize kRailButton(36, 32);
+constexpr QSize kToolbarButton(30, 28);
+
+// A borderless symbol button of the rail and toolbar; the canvas keeps the keyboard focus.
+IconButton* iconButton(const QString& symbol, const QString& tip, QSize size, std::function<void()> onClick)
 {
-    auto* button = new QToolButton;
-    button->setText(tip.left(1));
-    button->setProperty("symbol", symbol);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCheckable(true);
-    button->setFixedSize(size);
+    auto* button = new IconButton(symbol, tip, std::move(onClick), size);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-void setButtonOn(QAbstractButton* button, bool on)
-{
-    button->setChecked(on);
-    button->update();
 }
 
 QFrame* separatorLine(QFrame::Shape shape)
@@ -308,18 +302,10 @@ QWidget* EditorWindowController::buildContent()
 
     rail_ = buildRail();
 
-    sidebar_ = new QWidget;
-    sidebar_->setFixedWidth(kSidebarWidth);
-    sidebar_->setAutoFillBackground(true);
-    sidebar_->setBackgroundRole(QPalette::Window);
-    auto* sidebarLayout = new QVBoxLayout(sidebar_);
-    sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    editInspector_ = new QWidget;
-    sidebarLayout->addWidget(editInspector_);
-    if (presentSidebar_.widget) {
-        sidebarLayout->addWidget(presentSidebar_.widget);
-        presentSidebar_.widget->hide();
-    }
+    sidebar_ = new SidebarPanel;
+    editInspector_ = new EditInspector;
+    sidebar_->setContent(editInspector_);
+    wireEditInspector();
 
     auto* content = new QWidget;
     auto* layout = new QHBoxLayout(content);
@@ -327,12 +313,7 @@ QWidget* EditorWindowController::buildContent()
     layout->setSpacing(0);
     layout->addWidget(rail_);
     layout->addWidget(column, 1);
-    auto* sidebarLine = separatorLine(QFrame::VLine);
-    sidebarLine->setFixedWidth(1);
-    layout->addWidget(sidebarLine);
     layout->addWidget(sidebar_);
-    // The hairline belongs to the sidebar and goes with it.
-    sidebar_->setProperty("hairline", QVariant::fromValue(static_cast<QObject*>(sidebarLine)));
     return content;
 }
 
@@ -343,37 +324,29 @@ QWidget* EditorWindowController::buildToolbar()
     layout->setContentsMargins(0, 0, 6, 0);
     layout->setSpacing(8);
 
-    auto* mode = new QWidget;
-    auto* modeLayout = new QHBoxLayout(mode);
-    modeLayout->setContentsMargins(0, 0, 0, 0);
-    modeLayout->setSpacing(0);
-    auto* group = new QButtonGroup(mode);
-    group->setExclusive(true);
-    const auto segment = [&](const QString& title, const QString& tip) {
-        auto* button = new QPushButton(title);
-        button->setCheckable(true);
-        button->setToolTip(tip);
-        button->setFixedWidth(76);
-        button->setFocusPolicy(Qt::NoFocus);
-        group->addButton(button);
-        modeLayout->addWidget(button);
-        return button;
-    };
-    editButton_ = segment(QStringLiteral("Edit"), QStringLiteral("Mark up the capture"));
-    presentButton_ = segment(QStringLiteral("Present"),
+    auto* mode = new SegmentedControl({ QStringLiteral("Edit"), QStringLiteral("Present") });
+    mode->segment(0)->setToolTip(QStringLiteral("Mark up the capture"));
+    mode->segment(1)->setToolTip(
         QStringLiteral("Beautify the clean capture: background, padding, shadow, frame (\u21E7\u2318B)"));
-    connect(editButton_, &QPushButton::clicked, this, [this] { setPresenting(false); });
-    connect(presentButton_, &QPushButton::clicked, this, [this] { setPresenting(true); });
+    for (int i = 0; i < mode->count(); ++i) {
+        mode->segment(i)->setFixedWidth(76);
+        mode->segment(i)->setFocusPolicy(Qt::NoFocus);
+    }
     mode->setAccessibleName(QStringLiteral("Mode"));
+    connect(mode, &SegmentedControl::segmentChosen, this, [this](int index) { setPresenting(index == 1); });
+    modeControl_ = mode;
 
-    auto* sidebarButton = iconButton(
-        QStringLiteral("sidebar.right"), QStringLiteral("Show or hide the sidebar (\u2303\u2318S)"), QSize(30, 28));
-    sidebarButton->setCheckable(false);
-    connect(sidebarButton, &QAbstractButton::clicked, this, &EditorWindowController::toggleEditorSidebar);
+    QPointer self(this);
+    auto* sidebarButton = iconButton(QStringLiteral("sidebar.right"),
+        QStringLiteral("Show or hide the sidebar (\u2303\u2318S)"), kToolbarButton, [self] {
+            if (self)
+                self->toggleEditorSidebar();
+        });
     auto* saveButton
-        = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save (\u2318S)"), QSize(30, 28));
-    saveButton->setCheckable(false);
-    connect(saveButton, &QAbstractButton::clicked, this, &EditorWindowController::saveImage);
+        = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save (\u2318S)"), kToolbarButton, [self] {
+              if (self)
+                  self->saveImage();
+          });
     auto* copy = new QPushButton(QStringLiteral("Copy"));
     copy->setToolTip(QStringLiteral("Copy to the clipboard (\u2318C)"));
     copy->setFocusPolicy(Qt::NoFocus);
@@ -411,7 +384,6 @@ QWidget* EditorWindowController::buildRail()
     auto* layout = new QVBoxLayout(stack);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(2);
-    const QSize side(36, 32);
     const auto separator = [&] {
         layout->addSpacing(6);
         auto* line = separatorLine(QFrame::HLine);
@@ -420,9 +392,12 @@ QWidget* EditorWindowController::buildRail()
         layout->addSpacing(6);
     };
     const auto tool = [&](Tool t) {
-        QAbstractButton* button = iconButton(utf8(ToolInfo::symbol(t)), toolTipOf(t), side);
+        QPointer self(this);
+        IconButton* button = iconButton(utf8(ToolInfo::symbol(t)), toolTipOf(t), kRailButton, [self, t] {
+            if (self)
+                self->chooseTool(ToolInfo::rawValue(t));
+        });
         button->setProperty("tool", ToolInfo::rawValue(t));
-        connect(button, &QAbstractButton::clicked, this, [this, t] { chooseTool(ToolInfo::rawValue(t)); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
         toolButtons_.push_back(button);
     };
@@ -433,9 +408,7 @@ QWidget* EditorWindowController::buildRail()
     separator();
     for (Tool t : { Tool::text, Tool::callout, Tool::counter })
         tool(t);
-    markerButton_
-        = iconButton(utf8(ToolInfo::symbol(lastMarkerTool_)), QStringLiteral("Critique markers (1\u20134)"), side);
-    connect(markerButton_, &QAbstractButton::clicked, this, &EditorWindowController::showMarkerMenu);
+    markerButton_ = makeMarkerButton(lastMarkerTool_);
     layout->addWidget(markerButton_, 0, Qt::AlignHCenter);
     separator();
     for (Tool t : { Tool::pixelate, Tool::blur, Tool::spotlight })
@@ -443,13 +416,11 @@ QWidget* EditorWindowController::buildRail()
     separator();
     tool(Tool::crop);
     layout->addStretch(1);
-    auto* help
-        = iconButton(QStringLiteral("questionmark.circle"), QStringLiteral("Help and shortcuts (\u2318?)"), side);
-    help->setCheckable(false);
-    connect(help, &QAbstractButton::clicked, this, [] {
-        if (const auto& showHelp = EditorServices::shared().showHelp)
-            showHelp(QStringLiteral("draw"));
-    });
+    auto* help = iconButton(
+        QStringLiteral("questionmark.circle"), QStringLiteral("Help and shortcuts (\u2318?)"), kRailButton, [] {
+            if (const auto& showHelp = EditorServices::shared().showHelp)
+                showHelp(QStringLiteral("draw"));
+        });
     layout->addWidget(help, 0, Qt::AlignHCenter);
     return new RailPanel(stack);
 }
@@ -470,9 +441,9 @@ QWidget* EditorWindowController::buildStatusBar()
     auto* colorLayout = new QHBoxLayout(colorStatus_);
     colorLayout->setContentsMargins(0, 0, 0, 0);
     colorLayout->setSpacing(6);
-    colorDot_ = new QWidget;
+    colorDot_ = ToolbarParts::colorDot();
     colorDot_->setFixedSize(10, 10);
-    colorDot_->setAutoFillBackground(true);
+    colorDot_->setCornerRadius(5);
     colorLabel_ = statusLabel(true);
     colorLabel_->setObjectName(QStringLiteral("colorLabel"));
     colorLayout->addWidget(colorDot_);
@@ -501,9 +472,11 @@ void EditorWindowController::wireCanvas()
         if (self)
             self->refreshSidebar();
     };
-    canvas_->onCropStateChange = [self](bool) {
+    canvas_->onCropStateChange = [self](bool cropping) {
         if (!self)
             return;
+        if (cropping)
+            self->editInspector_->aspectPopup()->setCurrentIndex(0);
         self->refreshSidebar();
         self->applySidebarVisibility();
     };
@@ -542,14 +515,18 @@ void EditorWindowController::windowWillClose()
 void EditorWindowController::updateToolHighlight()
 {
     const Tool current = canvas_->tool();
-    for (QAbstractButton* button : toolButtons_)
-        setButtonOn(button, button->property("tool").toInt() == ToolInfo::rawValue(current));
-    if (isMarker(current)) {
+    for (IconButton* button : toolButtons_)
+        button->setOn(button->property("tool").toInt() == ToolInfo::rawValue(current));
+    if (isMarker(current) && current != lastMarkerTool_) {
         lastMarkerTool_ = current;
-        markerButton_->setProperty("symbol", utf8(ToolInfo::symbol(current)));
-        markerButton_->setText(utf8(ToolInfo::title(current)).left(1));
+        // The button shows one symbol for life; a new marker gets a new button in its place.
+        IconButton* replacement = makeMarkerButton(current);
+        if (QLayout* layout = markerButton_->parentWidget() ? markerButton_->parentWidget()->layout() : nullptr)
+            delete layout->replaceWidget(markerButton_, replacement);
+        markerButton_->deleteLater();
+        markerButton_ = replacement;
     }
-    setButtonOn(markerButton_, isMarker(current));
+    markerButton_->setOn(isMarker(current));
     refreshSidebar();
     applySidebarVisibility();
 }
@@ -578,23 +555,29 @@ void EditorWindowController::updateMetrics()
 
 void EditorWindowController::showHoverColor(const std::optional<RGBA>& color)
 {
-    QPalette palette = colorDot_->palette();
     if (color) {
         RGBA opaque = *color;
         opaque.a = 1;
-        palette.setColor(QPalette::Window, toQColor(opaque));
+        colorDot_->setFill(toQColor(opaque));
         colorLabel_->setText(QString::fromStdString(color->hexString()) + QStringLiteral(" \u00B7 Tab to copy"));
     } else {
-        palette.setColor(QPalette::Window, Qt::transparent);
+        colorDot_->setFill(QColor());
         colorLabel_->setText(QStringLiteral("Hover for a color \u00B7 Tab to copy"));
     }
-    colorDot_->setPalette(palette);
+}
+
+IconButton* EditorWindowController::makeMarkerButton(Tool marker)
+{
+    QPointer self(this);
+    return iconButton(
+        utf8(ToolInfo::symbol(marker)), QStringLiteral("Critique markers (1\u20134)"), kRailButton, [self] {
+            if (self)
+                self->showMarkerMenu();
+        });
 }
 
 void EditorWindowController::showMarkerMenu()
 {
-    // The marker button is not a toggle of its own: its highlight follows the tool.
-    setButtonOn(markerButton_, isMarker(canvas_->tool()));
     QMenu menu(window_.get());
     for (Tool tool : { Tool::markerIssue, Tool::markerQuestion, Tool::markerLike, Tool::markerIdea }) {
         const std::optional<MarkerType> type = ToolInfo::markerType(tool);

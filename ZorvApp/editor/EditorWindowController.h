@@ -16,17 +16,20 @@
 #include <optional>
 #include <vector>
 
-class QAbstractButton;
 class QLabel;
 class QMainWindow;
-class QPushButton;
 class QShortcut;
 class QWidget;
 
 namespace zorv {
 
 class CanvasView;
+class ColorDot;
+class EditInspector;
 class EditorMenuBar;
+class IconButton;
+class SegmentedControl;
+class SidebarPanel;
 class ZoomView;
 
 // One image editor: a window in which one capture is marked up (Edit mode) or composed on a
@@ -41,7 +44,6 @@ public:
     // The Present picture is previewed from a copy no longer than this on its longer side.
     static constexpr int kPreviewMaxPixels = 1800;
     static constexpr int kRailWidth = 48;
-    static constexpr int kSidebarWidth = 264;
     static constexpr int kStatusBarHeight = 26;
 
     // The only way an editor is opened. A capture whose history entry already has an editor
@@ -59,7 +61,8 @@ public:
     ZoomView* zoomView() const { return zoomView_; }
     EditorMenuBar* menuBar() const { return menuBar_; }
     QWidget* rail() const { return rail_; }
-    QWidget* sidebar() const { return sidebar_; }
+    SidebarPanel* sidebar() const { return sidebar_; }
+    EditInspector* editInspector() const { return editInspector_; }
     QWidget* statusBar() const { return statusBar_; }
     QWidget* previewWidget() const { return preview_.widget; }
     QWidget* presentSidebarWidget() const { return presentSidebar_.widget; }
@@ -68,9 +71,9 @@ public:
     QLabel* zoomStatus() const { return zoomStatus_; }
     QLabel* noteStatus() const { return noteStatus_; }
     QLabel* colorLabel() const { return colorLabel_; }
-    QAbstractButton* markerButton() const { return markerButton_; }
-    const std::vector<QAbstractButton*>& toolButtons() const { return toolButtons_; }
-    QPushButton* modeButton(bool present) const { return present ? presentButton_ : editButton_; }
+    IconButton* markerButton() const { return markerButton_; }
+    const std::vector<IconButton*>& toolButtons() const { return toolButtons_; }
+    SegmentedControl* modeControl() const { return modeControl_; }
     Tool lastMarkerTool() const { return lastMarkerTool_; }
     const Presentation& lastPresentation() const { return lastPresentation_; }
     // Whether an edit waits for the write-back, and whether its timer runs.
@@ -130,17 +133,20 @@ private:
     QWidget* buildToolbar();
     EditorMenuActions menuActions();
     void wireCanvas();
+    void wireEditInspector();
     void windowWillClose();
     void updateToolHighlight();
     void updateMetrics();
     void showHoverColor(const std::optional<RGBA>& color);
     void showMarkerMenu();
+    IconButton* makeMarkerButton(Tool marker);
     void askForStyleName();
     void returnFocusToCanvas();
     void applyMode();
     void prepareCleanPreview();
     void refreshPreview(const std::optional<Presentation>& shown = std::nullopt);
     void refreshSidebar();
+    QWidget* emptySidebar();
     void applySidebarVisibility();
     void toast(const QString& message, bool isError) const;
     std::optional<Capture> exported();
@@ -153,20 +159,20 @@ private:
     ZoomView* zoomView_ = nullptr;
     EditorMenuBar* menuBar_ = nullptr;
     QWidget* rail_ = nullptr;
-    QWidget* sidebar_ = nullptr;
-    QWidget* editInspector_ = nullptr;
+    SidebarPanel* sidebar_ = nullptr;
+    EditInspector* editInspector_ = nullptr;
+    QWidget* emptySidebar_ = nullptr;
     QWidget* statusBar_ = nullptr;
     QWidget* colorStatus_ = nullptr;
-    QWidget* colorDot_ = nullptr;
+    ColorDot* colorDot_ = nullptr;
     QLabel* sizeStatus_ = nullptr;
     QLabel* zoomStatus_ = nullptr;
     QLabel* noteStatus_ = nullptr;
     QLabel* colorLabel_ = nullptr;
-    QPushButton* editButton_ = nullptr;
-    QPushButton* presentButton_ = nullptr;
+    SegmentedControl* modeControl_ = nullptr;
     QShortcut* presentEscape_ = nullptr;
-    std::vector<QAbstractButton*> toolButtons_;
-    QAbstractButton* markerButton_ = nullptr;
+    std::vector<IconButton*> toolButtons_;
+    IconButton* markerButton_ = nullptr;
     Tool lastMarkerTool_ = Tool::markerIssue;
 
     PresentPreview preview_;

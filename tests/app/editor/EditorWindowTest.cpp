@@ -3,9 +3,13 @@
 #include "RenderProbes.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/editor/ZoomView.h"
+#include "ZorvApp/kit/IconButton.h"
+#include "ZorvApp/kit/SegmentedControl.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -250,7 +254,8 @@ TEST_F(EditorWindowTest, PresentModeSwitchesAndBackKeepingMarks)
     EXPECT_TRUE(editor->zoomView()->isHidden());
     EXPECT_TRUE(editor->colorStatus()->isHidden());
     EXPECT_FALSE(editor->previewWidget()->isHidden());
-    EXPECT_TRUE(editor->modeButton(true)->isChecked());
+    EXPECT_EQ(editor->modeControl()->selectedSegment(), 1);
+    EXPECT_EQ(editor->sidebar()->content() == editor->editInspector(), false);
     EXPECT_EQ(editor->noteStatus()->text(), "Clean capture. Markup is hidden.");
     EXPECT_TRUE(editor->sizeStatus()->text().startsWith("Output "));
     editor->menuBar()->validate();
@@ -266,6 +271,8 @@ TEST_F(EditorWindowTest, PresentModeSwitchesAndBackKeepingMarks)
     EXPECT_FALSE(editor->zoomView()->isHidden());
     EXPECT_TRUE(editor->previewWidget()->isHidden());
     EXPECT_TRUE(editor->noteStatus()->text().isEmpty());
+    EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+    EXPECT_EQ(editor->modeControl()->selectedSegment(), 0);
 
     editor->syncClipboard();
     ASSERT_FALSE(writes.empty());
@@ -333,16 +340,62 @@ TEST_F(EditorWindowTest, MarkerButtonKeepsTheLastMarker)
     EXPECT_EQ(editor->lastMarkerTool(), Tool::markerIssue);
     editor->chooseTool(ToolInfo::rawValue(Tool::markerQuestion));
     EXPECT_EQ(editor->lastMarkerTool(), Tool::markerQuestion);
-    EXPECT_TRUE(editor->markerButton()->isChecked());
+    EXPECT_TRUE(editor->markerButton()->isOn());
+    EXPECT_EQ(editor->markerButton()->symbol(), "questionmark.circle");
     editor->chooseTool(ToolInfo::rawValue(Tool::rectangle));
     EXPECT_EQ(editor->lastMarkerTool(), Tool::markerQuestion);
-    EXPECT_FALSE(editor->markerButton()->isChecked());
+    EXPECT_FALSE(editor->markerButton()->isOn());
+    EXPECT_EQ(editor->markerButton()->symbol(), "questionmark.circle");
     int on = 0;
-    for (QAbstractButton* button : editor->toolButtons())
-        on += button->isChecked() ? 1 : 0;
+    for (IconButton* button : editor->toolButtons())
+        on += button->isOn() ? 1 : 0;
     EXPECT_EQ(on, 1);
     editor->chooseTool(99);
     EXPECT_EQ(editor->canvas()->tool(), Tool::rectangle) << "a tag that is no tool is ignored";
+}
+
+TEST_F(EditorWindowTest, InspectorTellsTheToolOrTheSelection)
+{
+    EditorWindowController* editor = openEditor();
+    EditInspector* inspector = editor->editInspector();
+    editor->chooseTool(ToolInfo::rawValue(Tool::counter));
+    EXPECT_EQ(inspector->titleLabel()->text(), "Numbered badge");
+    EXPECT_EQ(inspector->hintLabel()->text(), "Click to place the next number.");
+    EXPECT_FALSE(inspector->shortcutBadge()->isHidden());
+
+    edit(editor, 10);
+    edit(editor, 100);
+    editor->chooseTool(ToolInfo::rawValue(Tool::select));
+    std::unordered_set<Uuid> both;
+    for (const Annotation& mark : editor->canvas()->document().items())
+        both.insert(mark.id);
+    editor->canvas()->setSelectedIDs(both);
+    EXPECT_EQ(inspector->titleLabel()->text(), "2 shapes");
+    EXPECT_TRUE(inspector->shortcutBadge()->isHidden());
+    editor->canvas()->setSelectedIDs({ *both.begin() });
+    EXPECT_EQ(inspector->titleLabel()->text(), "Rectangle");
+
+    struct Row {
+        double points;
+        int position;
+    };
+    for (const Row& row : { Row { 8, 1 }, Row { 4.5, 0 }, Row { 10, 2 } }) {
+        SCOPED_TRACE(row.points);
+        editor->canvas()->setSelectedIDs({});
+        editor->chooseTool(ToolInfo::rawValue(Tool::arrow));
+        editor->canvas()->setStrokePoints(row.points);
+        editor->canvas()->onOptionsChange();
+        EXPECT_EQ(inspector->widthControl()->selectedSegment(), row.position);
+    }
+    editor->chooseTool(ToolInfo::rawValue(Tool::crop));
+    EXPECT_EQ(inspector->titleLabel()->text(), "Crop");
+    EXPECT_FALSE(inspector->cropSection()->isHidden());
+
+    editor->widthChosen(2);
+    editor->chooseTool(ToolInfo::rawValue(Tool::arrow));
+    EXPECT_DOUBLE_EQ(editor->canvas()->activeStrokePoints(), 10);
+    editor->widthChosen(5);
+    EXPECT_DOUBLE_EQ(editor->canvas()->activeStrokePoints(), 10) << "a stray position changes nothing";
 }
 
 TEST_F(EditorWindowTest, StylesSaveWithAFallbackNameAndIgnoreStrayPositions)

@@ -316,6 +316,7 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     ASSERT_EQ(EditorWindowController::open().size(), 1u) << "the image opens in the editor";
     EXPECT_EQ(EditorWindowController::open().front()->capture().historyID, HistoryStore::entries().front().id);
     EditorWindowController::open().front()->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "That project was made by a newer version of Zorvik");
 }

@@ -288,6 +288,7 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     ASSERT_EQ(EditorWindowController::open().size(), 1u) << "the new entry opens in the editor";
     EXPECT_EQ(EditorWindowController::open().front()->capture().historyID, entries.front().id);
     EditorWindowController::open().front()->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class UrlCatcher : public QObject {
