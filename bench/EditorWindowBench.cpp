@@ -46,7 +46,7 @@ struct EditorBenchSetup {
         qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toUtf8());
         Settings::useFile(folder.path() + "/Zorvik.conf");
         Settings::registerDefaults();
-        EditorServices::shared() = Services::editorServices(pools.presentRender());
+        EditorServices::shared() = Services::editorServices(pools.presentRender(), pools.encoding());
         capture = Capture { screen5K(), 2, std::nullopt };
         capture.historyID = HistoryStore::add(capture);
         HistoryStore::waitForPendingWrites();
@@ -106,7 +106,8 @@ void BM_EditorOpen5KToFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_EditorOpen5KToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One committed edit written back; the argument says whether copying to the clipboard is on.
+// One committed edit written back: 0 with copying off; 1 with copying on, the main thread's
+// share (the PNG is encoded on a worker); 2 the same until the PNG is on the clipboard.
 void BM_EditorWriteBack5K(benchmark::State& state)
 {
     if (!bench::ensureWidgetApplication()) {
@@ -127,9 +128,15 @@ void BM_EditorWriteBack5K(benchmark::State& state)
         editor->scheduleClipboardSync();
         state.ResumeTiming();
         editor->syncClipboard();
+        if (state.range(0) == 2) {
+            bench.pools.encoding().waitForDone();
+            QCoreApplication::processEvents();
+        }
     }
     closeEditors();
+    bench.pools.encoding().waitForDone();
+    QCoreApplication::processEvents();
 }
-BENCHMARK(BM_EditorWriteBack5K)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorWriteBack5K)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

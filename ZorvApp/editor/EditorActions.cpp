@@ -132,9 +132,10 @@ void EditorWindowController::syncClipboard()
             syncFailed_ = true;
         }
     }
-    if (Settings::boolValue(SettingsKey::copyToClipboard) && services.copyToClipboard)
+    const auto& copy = services.copyInBackground ? services.copyInBackground : services.copyToClipboard;
+    if (Settings::boolValue(SettingsKey::copyToClipboard) && copy)
         if (const std::optional<Capture> capture = exported())
-            services.copyToClipboard(*capture);
+            copy(*capture);
 }
 
 // --- output -------------------------------------------------------------------------------------

@@ -45,6 +45,9 @@ using PresentPreviewFactory = std::function<PresentPreview(std::function<void()>
 struct EditorServices {
     // --- output ---
     std::function<void(const Capture&)> copyToClipboard;
+    // The same, encoded off the main thread: what each write-back copies. A later copy of
+    // either kind wins over one still encoding. `copyToClipboard` stands in when unset.
+    std::function<void(const Capture&)> copyInBackground;
     // Into the screenshots folder under a new name; the written file, nothing on failure.
     std::function<std::optional<QString>(const Capture&)> save;
     // Bytes in the export format with the downscale setting applied, and that format's

@@ -144,8 +144,8 @@ void flashlight(QPainter& p, const QColor& c)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    p.drawPolygon(QPolygonF({ QPointF(9, 9), QPointF(23, 9), QPointF(19, 16), QPointF(19, 29), QPointF(13, 29),
-        QPointF(13, 16) }));
+    p.drawPolygon(QPolygonF(
+        { QPointF(9, 9), QPointF(23, 9), QPointF(19, 16), QPointF(19, 29), QPointF(13, 29), QPointF(13, 16) }));
     outline(p, c, 2.2);
     p.drawLine(QPointF(16, 1.5), QPointF(16, 5));
     p.drawLine(QPointF(6, 3.5), QPointF(8.5, 6));
@@ -173,8 +173,8 @@ void sidebarRight(QPainter& p, const QColor& c)
 void squareArrowDown(QPainter& p, const QColor& c)
 {
     outline(p, c, 2.2);
-    p.drawPolyline(QPolygonF({ QPointF(10, 12), QPointF(6, 12), QPointF(6, 29), QPointF(26, 29), QPointF(26, 12),
-        QPointF(22, 12) }));
+    p.drawPolyline(QPolygonF(
+        { QPointF(10, 12), QPointF(6, 12), QPointF(6, 29), QPointF(26, 29), QPointF(26, 12), QPointF(22, 12) }));
     p.drawLine(QPointF(16, 2), QPointF(16, 21));
     p.drawPolyline(QPolygonF({ QPointF(11, 16), QPointF(16, 21), QPointF(21, 16) }));
 }

@@ -37,9 +37,11 @@
 #include "platform/sound/SoundPlayer.h"
 #include "platform/text/TextRecognizer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <cmath>
+#include <cstdint>
 
 namespace zorv {
 
@@ -61,7 +63,7 @@ Services::Services()
         recognition->recognize(image, std::move(done));
     };
     HistoryServices::shared() = historyServices();
-    EditorServices::shared() = editorServices(pools_.presentRender());
+    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding());
     wirePreferences();
 }
 
@@ -90,10 +92,42 @@ HistoryServices Services::historyServices()
     return history;
 }
 
-EditorServices Services::editorServices(QThreadPool& previewPool)
+namespace {
+
+// Each copy the editor makes counts; a write-back's copy still encoding when a newer one is made
+// is dropped, so the clipboard never goes back to an older picture.
+std::uint64_t& editorCopyCount()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
+} // namespace
+
+EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& encodingPool)
 {
     EditorServices editor;
-    editor.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
+    editor.copyToClipboard = [](const Capture& capture) {
+        ++editorCopyCount();
+        OutputService::copyToClipboard(capture, std::nullopt);
+    };
+    editor.copyInBackground = [&encodingPool](const Capture& capture) {
+        const std::uint64_t mine = ++editorCopyCount();
+        const Capture source
+            = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
+        encodingPool.start([source, mine] {
+            std::optional<QByteArray> png = OutputService::pngData(source.image, source.scale);
+            if (!png)
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [source, mine, png = std::move(*png)]() mutable {
+                    if (mine == editorCopyCount())
+                        OutputService::copyToClipboard(source, std::move(png));
+                },
+                Qt::QueuedConnection);
+        });
+    };
     editor.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
     editor.encodeForExport = [](const Capture& capture) -> std::optional<EditorServices::Encoded> {
         const ImageFormat format = fromRaw<ImageFormat>(CaptureSettings::exportFormatRaw()).value_or(ImageFormat::png);
