@@ -141,6 +141,12 @@ const std::vector<EditorWindowController*>& EditorWindowController::open()
     return registry();
 }
 
+void EditorWindowController::flushAll()
+{
+    for (EditorWindowController* editor : registry())
+        editor->syncClipboard();
+}
+
 EditorWindowController* EditorWindowController::forHistoryID(const std::string& id)
 {
     for (EditorWindowController* editor : registry())
@@ -245,7 +251,11 @@ bool EditorWindowController::isPresenting() const
 
 void EditorWindowController::present()
 {
-    window_->setWindowFlag(Qt::WindowStaysOnTopHint, Settings::boolValue(SettingsKey::editorAlwaysOnTop));
+    // Changing the flags of a shown window hides it, so they change only when they must.
+    const bool onTop = Settings::boolValue(SettingsKey::editorAlwaysOnTop);
+    if (window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

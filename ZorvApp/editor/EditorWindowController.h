@@ -50,6 +50,8 @@ public:
     // brings that one forward (switching it to Present mode when `presenting`).
     static void show(const Capture& capture, const EditorState& state, bool presenting);
     static const std::vector<EditorWindowController*>& open();
+    // Writes back every open editor's pending edits at once (the application is quitting).
+    static void flushAll();
     // The editor of a history entry, if one is open.
     static EditorWindowController* forHistoryID(const std::string& id);
 

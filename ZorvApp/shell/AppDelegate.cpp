@@ -112,6 +112,8 @@ void AppDelegate::applicationWillTerminate()
 {
     // A scrolling capture by hand polls until Done: its worker would hold up the wait below.
     coordinator_.abandonScrolling();
+    // Edits made just before quitting are still waiting for their write-back.
+    EditorWindowController::flushAll();
     services_->finishWork();
     QuickAccessController::removeTempFiles();
     RecordingController::removeTempFiles();

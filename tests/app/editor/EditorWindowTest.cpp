@@ -168,6 +168,18 @@ TEST_F(EditorWindowTest, ClosingWritesAtOnceAndCancelsTheDelay)
     EXPECT_TRUE(EditorWindowController::open().empty());
 }
 
+TEST_F(EditorWindowTest, QuittingWritesEveryPendingEdit)
+{
+    EditorWindowController* first = openEditor("A");
+    EditorWindowController* second = openEditor("B");
+    edit(first);
+    edit(second);
+    EditorWindowController::flushAll();
+    ASSERT_EQ(writes.size(), 2U);
+    EXPECT_FALSE(first->syncPending());
+    EXPECT_FALSE(second->isDirty());
+}
+
 TEST_F(EditorWindowTest, CaptureOutsideHistoryCopiesButNeverWritesHistory)
 {
     Settings::setBool(SettingsKey::copyToClipboard, true);
