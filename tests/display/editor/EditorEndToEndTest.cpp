@@ -28,24 +28,6 @@ constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
 constexpr int kPastWriteBack = 1200;
 const QColor kRed(0xFF, 0x3B, 0x30);
 
-QRect windowFrame(const QString& id)
-{
-    const QStringList lines = test::runProgram("xdotool", { "getwindowgeometry", "--shell", id }).split('\n');
-    QRect frame;
-    for (const QString& line : lines) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            frame.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            frame.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            frame.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            frame.setHeight(value.toInt());
-    }
-    return frame;
-}
-
 bool mouse(const QStringList& steps)
 {
     return test::xdotool(steps);
@@ -119,7 +101,7 @@ TEST_F(EditorEndToEnd, MarksReachHistoryAndClipboardAndEscEndsTheEditor)
     for (const QString& id : before)
         panels.erase(id);
     ASSERT_EQ(panels.size(), 1U);
-    const QRect panel = windowFrame(*panels.begin());
+    const QRect panel = test::windowFrame(*panels.begin());
     ASSERT_EQ(zorvik.historyFolders().size(), 1);
     const QString id = zorvik.historyFolders().front();
 
@@ -127,7 +109,7 @@ TEST_F(EditorEndToEnd, MarksReachHistoryAndClipboardAndEscEndsTheEditor)
     ASSERT_TRUE(mouse({ "mousemove", at(panel.center().x()), at(panel.top() + 40), "click", "1" }));
     ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
     const QString editor = *test::editorWindows().begin();
-    const QRect frame = windowFrame(editor);
+    const QRect frame = test::windowFrame(editor);
     ASSERT_GE(frame.width(), 900);
     ASSERT_GE(frame.height(), 500);
     QTest::qWait(500);

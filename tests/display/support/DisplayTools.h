@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ QString runProgram(const QString& program, const QStringList& arguments);
 
 // Runs xdotool with these arguments; true when it succeeded.
 bool xdotool(const QStringList& arguments);
+
+// A window's frame on screen, as xdotool reads it.
+QRect windowFrame(const QString& id);
 
 // The visible windows of exactly this title, by id.
 std::set<QString> windowsNamed(const QString& title);
