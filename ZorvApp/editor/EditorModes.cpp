@@ -52,10 +52,10 @@ void EditorWindowController::applyMode()
     preview_.widget->setVisible(presenting);
     presentEscape_->setEnabled(presenting);
     if (presenting) {
-        // Without a Present inspector the sidebar stays empty rather than showing Edit controls.
         if (presentSidebar_.widget && presentSidebar_.setPresentation)
             presentSidebar_.setPresentation(*canvas_->presentation());
-        sidebar_->setContent(presentSidebar_.widget ? presentSidebar_.widget : emptySidebar());
+        if (presentSidebar_.widget)
+            sidebar_->setContent(presentSidebar_.widget);
         refreshPreview();
     } else {
         sidebar_->setContent(editInspector_);
@@ -112,7 +112,10 @@ void EditorWindowController::previewPresentation(const std::optional<Presentatio
 
 void EditorWindowController::applySidebarVisibility()
 {
-    const bool visible = !EditorSettings::sidebarHidden() || canvas_->tool() == Tool::crop;
+    bool visible = !EditorSettings::sidebarHidden() || canvas_->tool() == Tool::crop;
+    // Present mode without a Present inspector has nothing to show there; the picture takes the room.
+    if (isPresenting() && !presentSidebar_.widget)
+        visible = false;
     sidebar_->setVisible(visible);
 }
 
@@ -122,13 +125,6 @@ void EditorWindowController::toggleEditorSidebar()
     applySidebarVisibility();
     if (menuBar_)
         menuBar_->validate();
-}
-
-QWidget* EditorWindowController::emptySidebar()
-{
-    if (!emptySidebar_)
-        emptySidebar_ = new QWidget;
-    return emptySidebar_;
 }
 
 void EditorWindowController::refreshSidebar()

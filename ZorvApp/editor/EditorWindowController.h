@@ -148,7 +148,6 @@ private:
     void prepareCleanPreview();
     void refreshPreview(const std::optional<Presentation>& shown = std::nullopt);
     void refreshSidebar();
-    QWidget* emptySidebar();
     void applySidebarVisibility();
     void toast(const QString& message, bool isError) const;
     std::optional<Capture> exported();
@@ -163,7 +162,6 @@ private:
     QWidget* rail_ = nullptr;
     SidebarPanel* sidebar_ = nullptr;
     EditInspector* editInspector_ = nullptr;
-    QWidget* emptySidebar_ = nullptr;
     QWidget* statusBar_ = nullptr;
     QWidget* colorStatus_ = nullptr;
     ColorDot* colorDot_ = nullptr;

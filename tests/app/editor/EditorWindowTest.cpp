@@ -267,7 +267,7 @@ TEST_F(EditorWindowTest, PresentModeSwitchesAndBackKeepingMarks)
     EXPECT_TRUE(editor->colorStatus()->isHidden());
     EXPECT_FALSE(editor->previewWidget()->isHidden());
     EXPECT_EQ(editor->modeControl()->selectedSegment(), 1);
-    EXPECT_EQ(editor->sidebar()->content() == editor->editInspector(), false);
+    EXPECT_TRUE(editor->sidebar()->isHidden()) << "no Present inspector: the picture takes the room";
     EXPECT_EQ(editor->noteStatus()->text(), "Clean capture. Markup is hidden.");
     EXPECT_TRUE(editor->sizeStatus()->text().startsWith("Output "));
     editor->menuBar()->validate();
@@ -284,6 +284,7 @@ TEST_F(EditorWindowTest, PresentModeSwitchesAndBackKeepingMarks)
     EXPECT_TRUE(editor->previewWidget()->isHidden());
     EXPECT_TRUE(editor->noteStatus()->text().isEmpty());
     EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+    EXPECT_FALSE(editor->sidebar()->isHidden());
     EXPECT_EQ(editor->modeControl()->selectedSegment(), 0);
 
     editor->syncClipboard();
@@ -313,6 +314,41 @@ TEST_F(EditorWindowTest, HoveredLookIsShownButNeverWritten)
     EXPECT_TRUE(editor->syncPending()) << "only the committed look starts the write-back";
     ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
     EXPECT_EQ(writes.back().state.presentation, look(12));
+}
+
+TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
+{
+    std::function<void(const Presentation&)> change;
+    std::function<void(const std::optional<Presentation>&)> preview;
+    std::optional<Presentation> started;
+    EditorServices::shared().makePresentSidebar = [&](const Presentation& start, auto onChange, auto onPreview) {
+        started = start;
+        change = std::move(onChange);
+        preview = std::move(onPreview);
+        return PresentSidebar { new QLabel("Present inspector"), {} };
+    };
+    EditorWindowController* editor = openEditor("A", EditorState {}, true);
+    ASSERT_TRUE(change && preview);
+    EXPECT_EQ(started, look(48));
+    EXPECT_EQ(editor->sidebar()->content(), editor->presentSidebarWidget());
+    EXPECT_FALSE(editor->sidebar()->isHidden());
+    editor->syncClipboard();
+    const std::size_t written = writes.size();
+
+    preview(look(3));
+    QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
+    EXPECT_EQ(writes.size(), written) << "a preview is never written";
+    change(look(7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
+    EXPECT_EQ(writes.back().state.presentation, look(7));
+
+    editor->setPresenting(false);
+    EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+    editor->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    change(look(9));
+    preview(std::nullopt);
+    EXPECT_EQ(settingsLook, look(7)) << "callbacks outliving their editor do nothing";
 }
 
 TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
