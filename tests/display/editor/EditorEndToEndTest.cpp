@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -184,7 +185,14 @@ TEST_F(EditorEndToEnd, MarksReachHistoryAndClipboardAndEscEndsTheEditor)
     EXPECT_EQ(test::editorWindows(), std::set<QString> { editor });
     EXPECT_EQ(test::runProgram("xdotool", { "getactivewindow" }), editor);
 
-    // Esc copies (the default) and saves (as configured), then the window goes.
+    // Esc copies (the default) and saves (as configured), then the window goes. Another program
+    // takes the clipboard first, so what is there afterwards is Esc's copy.
+    QProcess other;
+    other.start("xclip", { "-selection", "clipboard", "-i" });
+    other.write("someone else's text");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::clipboardImage().isNull(); }, kPatience));
     ASSERT_TRUE(test::xdotool({ "key", "Escape" }));
     ASSERT_TRUE(test::waitForEditors(0)) << zorvik.log().toStdString();
     EXPECT_TRUE(hasColourNear(test::clipboardImage(), edge, kRed));
