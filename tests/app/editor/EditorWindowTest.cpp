@@ -1,6 +1,7 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 
 #include "RenderProbes.h"
+#include "ZorvApp/base/SaveChooser.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/CanvasView.h"
 #include "ZorvApp/editor/EditInspector.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -488,6 +490,52 @@ TEST_F(EditorWindowTest, StatusBarTellsSizeZoomAndHoverColour)
     EXPECT_EQ(editor->colorLabel()->text(), "Hover for a color \u00B7 Tab to copy");
     editor->canvas()->onHoverColor(RGBA { 1, 0, 0, 0.5 });
     EXPECT_EQ(editor->colorLabel()->text(), "#FF0000 \u00B7 Tab to copy");
+}
+
+TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreedToReplace)
+{
+    test::TempDir folder;
+    const QString root = QString::fromStdString(folder.path().string());
+    EditorServices::shared().encodeForExport = [](const Capture&) {
+        return std::optional<EditorServices::Encoded>({ QByteArray("JPEG bytes"), "jpg" });
+    };
+    EditorServices::shared().proposedName = [] { return QString("Screenshot 2026"); };
+    QString proposed;
+    QString filter;
+    QString answer;
+    const auto savedPanel = SaveChooser::panel;
+    SaveChooser::panel = [&](QWidget*, const QString&, const QString& name, const QString& types, const QString&) {
+        proposed = name;
+        filter = types;
+        return std::optional<QString>(answer);
+    };
+    EditorWindowController* editor = openEditor();
+
+    answer = root + "/chosen.jpg";
+    editor->saveImageAs();
+    EXPECT_EQ(proposed, "Screenshot 2026.jpg");
+    EXPECT_EQ(filter, "JPG image (*.jpg)");
+    QFile written(answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "JPEG bytes");
+    EXPECT_TRUE(toasts.empty());
+
+    // A name the panel gave without the suffix was never agreed to replace the file it completes to.
+    QFile kept(root + "/kept.jpg");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("mine");
+    kept.close();
+    answer = root + "/kept";
+    editor->saveImageAs();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+    EXPECT_EQ(toasts, std::vector<std::string> { "error: Couldn't save kept.jpg" });
+
+    answer.clear();
+    toasts.clear();
+    editor->saveImageAs();
+    EXPECT_TRUE(toasts.empty()) << "cancelling does nothing";
+    SaveChooser::panel = savedPanel;
 }
 
 TEST_F(EditorWindowTest, CopyExportsAndSays)
