@@ -1,12 +1,629 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 
-#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
+#include "ZorvApp/editor/EditorMenuBar.h"
+#include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/SidebarPanel.h"
+#include "ZorvApp/editor/ZoomView.h"
+#include "ZorvApp/kit/IconButton.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/ToolbarParts.h"
+#include "core/annotation/MarkerType.h"
+#include "core/editor/EditorWindowMath.h"
+#include "core/presentation/PresentationLayout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zorv {
 
-void EditorWindowController::show(const Capture&, const EditorState&, bool)
+namespace {
+
+std::vector<EditorWindowController*>& registry()
 {
-    logNotAvailable("the editor");
+    static std::vector<EditorWindowController*> editors;
+    return editors;
+}
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "Arrow (A)": a tool's title with its key.
+QString toolTipOf(Tool tool)
+{
+    return utf8(ToolInfo::title(tool)) + QStringLiteral(" (") + utf8(ToolInfo::shortcut(tool)).toUpper()
+        + QLatin1Char(')');
+}
+
+bool isMarker(Tool tool)
+{
+    return tool == Tool::markerIssue || tool == Tool::markerQuestion || tool == Tool::markerLike
+        || tool == Tool::markerIdea;
+}
+
+constexpr QSize kRailButton(36, 32);
+constexpr QSize kToolbarButton(30, 28);
+
+// A borderless symbol button of the rail and toolbar; the canvas keeps the keyboard focus.
+IconButton* iconButton(const QString& symbol, const QString& tip, QSize size, std::function<void()> onClick)
+{
+    auto* button = new IconButton(symbol, tip, std::move(onClick), size);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QFrame* separatorLine(QFrame::Shape shape)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel* statusLabel(bool digits)
+{
+    auto* label = new QLabel;
+    QFont font = label->font();
+    font.setPixelSize(11);
+    if (digits)
+        font.setStyleHint(QFont::TypeWriter);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// The rail's backing: the window colour of the current palette, and a hairline on its right.
+class RailPanel : public QWidget {
+public:
+    explicit RailPanel(QWidget* content)
+    {
+        setFixedWidth(EditorWindowController::kRailWidth);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Window);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(content, 1);
+        auto* line = separatorLine(QFrame::VLine);
+        line->setFixedWidth(1);
+        layout->addWidget(line);
+    }
+};
+
+} // namespace
+
+// The editor's window: closing it ends the editor.
+class EditorWindowController::Window : public QMainWindow {
+public:
+    explicit Window(EditorWindowController* owner)
+        : owner_(owner)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMainWindow::closeEvent(event);
+        if (event->isAccepted() && owner_)
+            owner_->windowWillClose();
+    }
+
+private:
+    QPointer<EditorWindowController> owner_;
+};
+
+const std::vector<EditorWindowController*>& EditorWindowController::open()
+{
+    return registry();
+}
+
+void EditorWindowController::flushAll()
+{
+    for (EditorWindowController* editor : registry())
+        editor->syncClipboard();
+}
+
+EditorWindowController* EditorWindowController::forHistoryID(const std::string& id)
+{
+    for (EditorWindowController* editor : registry())
+        if (editor->capture_.historyID && *editor->capture_.historyID == id)
+            return editor;
+    return nullptr;
+}
+
+void EditorWindowController::show(const Capture& capture, const EditorState& state, bool presenting)
+{
+    if (capture.historyID) {
+        if (EditorWindowController* existing = forHistoryID(*capture.historyID)) {
+            existing->present();
+            if (presenting)
+                existing->setPresenting(true);
+            return;
+        }
+    }
+    EditorState opening = state;
+    if (presenting && !opening.presentation) {
+        const auto& last = EditorServices::shared().lastPresentation;
+        opening.presentation = last ? last() : Presentation {};
+    }
+    auto* editor = new EditorWindowController(capture, opening);
+    registry().push_back(editor);
+    editor->present();
+    if (presenting)
+        editor->scheduleClipboardSync();
+}
+
+EditorWindowController::EditorWindowController(const Capture& capture, const EditorState& state)
+    : capture_(capture)
+    , document_(state.annotations, state.canvas)
+    , window_(std::make_unique<Window>(this))
+{
+    EditorServices& services = EditorServices::shared();
+    if (capture_.historyID && services.retainEntry)
+        services.retainEntry(*capture_.historyID);
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(kSyncDelayMs);
+    connect(&syncTimer_, &QTimer::timeout, this, &EditorWindowController::syncClipboard);
+
+    canvas_ = new CanvasView(capture_, document_, state);
+    if (state.presentation)
+        lastPresentation_ = *state.presentation;
+    else if (services.lastPresentation)
+        lastPresentation_ = services.lastPresentation();
+
+    QScreen* screen = screenUnderMouse();
+    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const double scale = canvas_->base().scale;
+    const EditorWindowMath::WindowFit fit
+        = EditorWindowMath::windowFit(capture_.image.width() / scale, capture_.image.height() / scale, visible.width(),
+            visible.height(), Settings::boolValue(SettingsKey::largerWindow));
+
+    window_->setWindowTitle(QStringLiteral("Zorvik"));
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->setMinimumSize(760, 380);
+    window_->setCentralWidget(buildContent());
+    menuBar_ = new EditorMenuBar(menuActions(), services.application, window_.get());
+    window_->setMenuBar(menuBar_);
+    auto* toolbar = new QToolBar(QStringLiteral("ZorvEditorToolbar"));
+    toolbar->setObjectName(QStringLiteral("ZorvEditorToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setEnabled(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar->addWidget(buildToolbar());
+    window_->addToolBar(Qt::TopToolBarArea, toolbar);
+    window_->setContextMenuPolicy(Qt::NoContextMenu);
+
+    const QSize size(static_cast<int>(std::lround(fit.contentWidth)), static_cast<int>(std::lround(fit.contentHeight)));
+    window_->resize(size.boundedTo(visible.size()).expandedTo(window_->minimumSize()));
+    QRect frame(QPoint(), window_->size());
+    frame.moveCenter(visible.center());
+    window_->move(frame.topLeft());
+
+    // In Present mode the canvas has no focus to take Esc; the window takes it instead.
+    presentEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());
+    presentEscape_->setContext(Qt::WindowShortcut);
+    connect(presentEscape_, &QShortcut::activated, this, &EditorWindowController::hideWithEscape);
+
+    wireCanvas();
+    updateToolHighlight();
+    if (canvas_->presentation())
+        prepareCleanPreview();
+    applyMode();
+}
+
+EditorWindowController::~EditorWindowController()
+{
+    std::erase(registry(), this);
+    if (capture_.historyID && EditorServices::shared().releaseEntry)
+        EditorServices::shared().releaseEntry(*capture_.historyID);
+    window_.reset();
+}
+
+bool EditorWindowController::isPresenting() const
+{
+    return canvas_->presentation().has_value();
+}
+
+void EditorWindowController::present()
+{
+    // Changing the flags of a shown window hides it, so they change only when they must.
+    const bool onTop = Settings::boolValue(SettingsKey::editorAlwaysOnTop);
+    if (window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (isPresenting())
+        window_->setFocus();
+    else
+        canvas_->setFocus();
+}
+
+QWidget* EditorWindowController::buildContent()
+{
+    zoomView_ = new ZoomView(canvas_, canvas_->viewportPoints());
+    zoomView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    zoomView_->onZoomChange = [self = QPointer(this)] {
+        if (self)
+            self->updateMetrics();
+    };
+
+    EditorServices& services = EditorServices::shared();
+    if (services.makePresentPreview) {
+        preview_ = services.makePresentPreview([self = QPointer(this)] {
+            if (self)
+                self->updateMetrics();
+        });
+    }
+    if (!preview_.widget)
+        preview_.widget = new QWidget;
+    preview_.widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    preview_.widget->hide();
+
+    if (services.makePresentSidebar) {
+        QPointer self(this);
+        presentSidebar_ = services.makePresentSidebar(
+            lastPresentation_,
+            [self](const Presentation& p) {
+                if (self)
+                    self->presentationChanged(p);
+            },
+            [self](const std::optional<Presentation>& p) {
+                if (self)
+                    self->previewPresentation(p);
+            });
+    }
+
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(zoomView_, 1);
+    columnLayout->addWidget(preview_.widget, 1);
+    columnLayout->addWidget(separatorLine(QFrame::HLine));
+    columnLayout->addWidget(buildStatusBar());
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    rail_ = buildRail();
+
+    sidebar_ = new SidebarPanel;
+    editInspector_ = new EditInspector;
+    sidebar_->setContent(editInspector_);
+    wireEditInspector();
+
+    auto* content = new QWidget;
+    auto* layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(rail_);
+    layout->addWidget(column, 1);
+    layout->addWidget(sidebar_);
+    return content;
+}
+
+QWidget* EditorWindowController::buildToolbar()
+{
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 6, 0);
+    layout->setSpacing(8);
+
+    auto* mode = new SegmentedControl({ QStringLiteral("Edit"), QStringLiteral("Present") });
+    mode->segment(0)->setToolTip(QStringLiteral("Mark up the capture"));
+    mode->segment(1)->setToolTip(
+        QStringLiteral("Beautify the clean capture: background, padding, shadow, frame (\u21E7\u2318B)"));
+    for (int i = 0; i < mode->count(); ++i) {
+        mode->segment(i)->setFixedWidth(76);
+        mode->segment(i)->setFocusPolicy(Qt::NoFocus);
+    }
+    mode->setAccessibleName(QStringLiteral("Mode"));
+    connect(mode, &SegmentedControl::segmentChosen, this, [this](int index) { setPresenting(index == 1); });
+    modeControl_ = mode;
+
+    QPointer self(this);
+    auto* sidebarButton = iconButton(QStringLiteral("sidebar.right"),
+        QStringLiteral("Show or hide the sidebar (\u2303\u2318S)"), kToolbarButton, [self] {
+            if (self)
+                self->toggleEditorSidebar();
+        });
+    auto* saveButton
+        = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save (\u2318S)"), kToolbarButton, [self] {
+              if (self)
+                  self->saveImage();
+          });
+    auto* copy = new QPushButton(QStringLiteral("Copy"));
+    copy->setToolTip(QStringLiteral("Copy to the clipboard (\u2318C)"));
+    copy->setFocusPolicy(Qt::NoFocus);
+    copy->setDefault(true);
+    QPalette accent = copy->palette();
+    accent.setColor(QPalette::Button, accent.color(QPalette::Highlight));
+    accent.setColor(QPalette::ButtonText, accent.color(QPalette::HighlightedText));
+    copy->setPalette(accent);
+    connect(copy, &QPushButton::clicked, this, &EditorWindowController::copyImage);
+
+    auto* actions = new QWidget;
+    actions->setAccessibleName(QStringLiteral("Copy and Save"));
+    auto* actionsLayout = new QHBoxLayout(actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(2);
+    actionsLayout->addWidget(sidebarButton);
+    actionsLayout->addWidget(saveButton);
+    actionsLayout->addSpacing(6);
+    actionsLayout->addWidget(copy);
+
+    // The mode control sits in the middle of the window, whatever the actions' width.
+    auto* left = new QWidget;
+    layout->addWidget(left, 1);
+    layout->addWidget(mode, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(actions, 0, Qt::AlignVCenter);
+    left->setMinimumWidth(actions->sizeHint().width());
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return bar;
+}
+
+QWidget* EditorWindowController::buildRail()
+{
+    auto* stack = new QWidget;
+    auto* layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSpacing(2);
+    const auto separator = [&] {
+        layout->addSpacing(6);
+        auto* line = separatorLine(QFrame::HLine);
+        line->setFixedWidth(24);
+        layout->addWidget(line, 0, Qt::AlignHCenter);
+        layout->addSpacing(6);
+    };
+    const auto tool = [&](Tool t) {
+        QPointer self(this);
+        IconButton* button = iconButton(utf8(ToolInfo::symbol(t)), toolTipOf(t), kRailButton, [self, t] {
+            if (self)
+                self->chooseTool(ToolInfo::rawValue(t));
+        });
+        button->setProperty("tool", ToolInfo::rawValue(t));
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        toolButtons_.push_back(button);
+    };
+    tool(Tool::select);
+    separator();
+    for (Tool t : { Tool::arrow, Tool::line, Tool::rectangle, Tool::ellipse })
+        tool(t);
+    separator();
+    for (Tool t : { Tool::text, Tool::callout, Tool::counter })
+        tool(t);
+    markerButton_ = makeMarkerButton(lastMarkerTool_);
+    layout->addWidget(markerButton_, 0, Qt::AlignHCenter);
+    separator();
+    for (Tool t : { Tool::pixelate, Tool::blur, Tool::spotlight })
+        tool(t);
+    separator();
+    tool(Tool::crop);
+    layout->addStretch(1);
+    auto* help = iconButton(
+        QStringLiteral("questionmark.circle"), QStringLiteral("Help and shortcuts (\u2318?)"), kRailButton, [] {
+            if (const auto& showHelp = EditorServices::shared().showHelp)
+                showHelp(QStringLiteral("draw"));
+        });
+    layout->addWidget(help, 0, Qt::AlignHCenter);
+    return new RailPanel(stack);
+}
+
+QWidget* EditorWindowController::buildStatusBar()
+{
+    statusBar_ = new QWidget;
+    statusBar_->setFixedHeight(kStatusBarHeight);
+    auto* layout = new QHBoxLayout(statusBar_);
+    layout->setContentsMargins(14, 0, 14, 0);
+    layout->setSpacing(16);
+    sizeStatus_ = statusLabel(true);
+    zoomStatus_ = statusLabel(true);
+    noteStatus_ = statusLabel(false);
+    noteStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    colorStatus_ = new QWidget;
+    auto* colorLayout = new QHBoxLayout(colorStatus_);
+    colorLayout->setContentsMargins(0, 0, 0, 0);
+    colorLayout->setSpacing(6);
+    colorDot_ = ToolbarParts::colorDot();
+    colorDot_->setFixedSize(10, 10);
+    colorDot_->setCornerRadius(5);
+    colorLabel_ = statusLabel(true);
+    colorLabel_->setObjectName(QStringLiteral("colorLabel"));
+    colorLayout->addWidget(colorDot_);
+    colorLayout->addWidget(colorLabel_);
+
+    layout->addWidget(sizeStatus_);
+    layout->addWidget(zoomStatus_);
+    layout->addWidget(colorStatus_);
+    layout->addWidget(noteStatus_, 1);
+    showHoverColor(std::nullopt);
+    return statusBar_;
+}
+
+void EditorWindowController::wireCanvas()
+{
+    QPointer self(this);
+    canvas_->onToolChange = [self](Tool) {
+        if (self)
+            self->updateToolHighlight();
+    };
+    canvas_->onChange = [self] {
+        if (self)
+            self->scheduleClipboardSync();
+    };
+    canvas_->onOptionsChange = [self] {
+        if (self)
+            self->refreshSidebar();
+    };
+    canvas_->onCropStateChange = [self](bool cropping) {
+        if (!self)
+            return;
+        if (cropping)
+            self->editInspector_->aspectPopup()->setCurrentIndex(0);
+        self->refreshSidebar();
+        self->applySidebarVisibility();
+    };
+    canvas_->onCanvasChange = [self] {
+        if (self)
+            self->zoomView_->setViewportPoints(self->canvas_->viewportPoints());
+    };
+    canvas_->onMetricsChange = [self] {
+        if (self)
+            self->updateMetrics();
+    };
+    canvas_->onEscape = [self] {
+        if (self)
+            self->hideWithEscape();
+    };
+    canvas_->onHoverColor = [self](const std::optional<RGBA>& color) {
+        if (self)
+            self->showHoverColor(color);
+    };
+    canvas_->copyImage = [](const Capture& capture) {
+        if (const auto& copy = EditorServices::shared().copyToClipboard)
+            copy(capture);
+    };
+}
+
+void EditorWindowController::windowWillClose()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    syncClipboard();
+    std::erase(registry(), this);
+    deleteLater();
+}
+
+void EditorWindowController::updateToolHighlight()
+{
+    const Tool current = canvas_->tool();
+    for (IconButton* button : toolButtons_)
+        button->setOn(button->property("tool").toInt() == ToolInfo::rawValue(current));
+    if (isMarker(current) && current != lastMarkerTool_) {
+        lastMarkerTool_ = current;
+        // The button shows one symbol for life; a new marker gets a new button in its place.
+        IconButton* replacement = makeMarkerButton(current);
+        if (QLayout* layout = markerButton_->parentWidget() ? markerButton_->parentWidget()->layout() : nullptr)
+            delete layout->replaceWidget(markerButton_, replacement);
+        markerButton_->deleteLater();
+        markerButton_ = replacement;
+    }
+    markerButton_->setOn(isMarker(current));
+    refreshSidebar();
+    applySidebarVisibility();
+}
+
+void EditorWindowController::updateMetrics()
+{
+    if (isPresenting() && cleanSize_) {
+        const Presentation& look = *canvas_->presentation();
+        const PresentationLayout layout
+            = PresentationLayout::compute(cleanSize_->width, cleanSize_->height, cleanSize_->scale, look);
+        sizeStatus_->setText(QStringLiteral("Output %1 \u00D7 %2 px")
+                                 .arg(static_cast<long long>(layout.canvasWidth))
+                                 .arg(static_cast<long long>(layout.canvasHeight)));
+        const std::optional<int> percent = preview_.zoomPercent ? preview_.zoomPercent() : std::nullopt;
+        zoomStatus_->setText(QString::number(percent.value_or(100)) + QLatin1Char('%'));
+        noteStatus_->setText(QStringLiteral("Clean capture. Markup is hidden."));
+        return;
+    }
+    QString size = canvas_->sizeDescription();
+    size.replace(QStringLiteral("\u00D7"), QStringLiteral(" \u00D7 "))
+        .replace(QStringLiteral("pt"), QStringLiteral(" pt"));
+    sizeStatus_->setText(size);
+    zoomStatus_->setText(QString::number(canvas_->zoomPercent()) + QLatin1Char('%'));
+    noteStatus_->clear();
+}
+
+void EditorWindowController::showHoverColor(const std::optional<RGBA>& color)
+{
+    if (color) {
+        RGBA opaque = *color;
+        opaque.a = 1;
+        colorDot_->setFill(toQColor(opaque));
+        colorLabel_->setText(QString::fromStdString(color->hexString()) + QStringLiteral(" \u00B7 Tab to copy"));
+    } else {
+        colorDot_->setFill(QColor());
+        colorLabel_->setText(QStringLiteral("Hover for a color \u00B7 Tab to copy"));
+    }
+}
+
+IconButton* EditorWindowController::makeMarkerButton(Tool marker)
+{
+    QPointer self(this);
+    return iconButton(
+        utf8(ToolInfo::symbol(marker)), QStringLiteral("Critique markers (1\u20134)"), kRailButton, [self] {
+            if (self)
+                self->showMarkerMenu();
+        });
+}
+
+void EditorWindowController::showMarkerMenu()
+{
+    QMenu menu(window_.get());
+    for (Tool tool : { Tool::markerIssue, Tool::markerQuestion, Tool::markerLike, Tool::markerIdea }) {
+        const std::optional<MarkerType> type = ToolInfo::markerType(tool);
+        const QString symbol = type ? utf8(emoji(*type)) : QString();
+        QAction* item = menu.addAction(symbol + QStringLiteral("  ") + utf8(ToolInfo::title(tool))
+            + QStringLiteral(" (") + utf8(ToolInfo::shortcut(tool)).toUpper() + QLatin1Char(')'));
+        item->setCheckable(true);
+        item->setChecked(canvas_->tool() == tool);
+        const int tag = ToolInfo::rawValue(tool);
+        connect(item, &QAction::triggered, this, [this, tag] { chooseTool(tag); });
+    }
+    menu.exec(markerButton_->mapToGlobal(QPoint(markerButton_->width() + 4, markerButton_->height())));
+}
+
+void EditorWindowController::zoomIn()
+{
+    if (zoomView_)
+        zoomView_->zoomIn();
+}
+
+void EditorWindowController::zoomOut()
+{
+    if (zoomView_)
+        zoomView_->zoomOut();
+}
+
+void EditorWindowController::zoomToFit()
+{
+    if (zoomView_)
+        zoomView_->setMode(ZoomView::Fit {});
+}
+
+void EditorWindowController::zoomTo100()
+{
+    if (zoomView_)
+        zoomView_->setMode(ZoomView::Factor { 1 });
 }
 
 } // namespace zorv

@@ -319,17 +319,23 @@ std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::str
     return std::pair<Capture, EditorState> { std::move(loaded->capture), std::move(loaded->edits) };
 }
 
-void HistoryStore::update(const std::string& id, const EditorState& edits)
+bool HistoryStore::update(const std::string& id, const EditorState& edits)
 {
     const std::optional<QString> path = folder(id);
     if (!path)
-        return;
+        return false;
     std::optional<HistoryMeta> meta = readMeta(*path);
     if (!meta)
-        return;
+        return false;
     edits.applyTo(*meta);
-    writeMeta(*path, *meta);
+    const AtomicFile::Result written = writeMeta(*path, *meta);
+    if (!written.ok()) {
+        logLine(QStringLiteral("couldn't save the edits of history entry %1: %2")
+                    .arg(QString::fromStdString(id), written.error));
+        return false;
+    }
     postChanged();
+    return true;
 }
 
 void HistoryStore::storeRecognizedText(const std::string& id, const std::string& text)

@@ -71,9 +71,9 @@ struct HistoryStore {
     // The same in the editor's terms.
     static std::optional<std::pair<Capture, EditorState>> load(const std::string& id);
 
-    // Stores the edits in the entry's "meta.json"; keeps everything else. Nothing happens for an
-    // entry that can't be read.
-    static void update(const std::string& id, const EditorState& edits);
+    // Stores the edits in the entry's "meta.json"; keeps everything else. False, with the file
+    // as it was, when the entry can't be read or written.
+    static bool update(const std::string& id, const EditorState& edits);
     // Removes the entry's folder (ids that aren't UUIDs are ignored).
     static void remove(const std::string& id);
     // Removes the oldest entries beyond "historyLimit" (1 … 1000), except entries open in an

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/RegularFile.h"
+#include "ZorvApp/base/SaveChooser.h"
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -22,10 +23,10 @@ const QString kFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
 
 QString askForSaveFile(QWidget* from, const QString& proposedName)
 {
-    QString path = QFileDialog::getSaveFileName(from, QStringLiteral("Save Project"), proposedName, kFilter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".zorv");
-    return path;
+    const auto& panel = SaveChooser::panel;
+    return panel
+        ? panel(from, QStringLiteral("Save Project"), proposedName, kFilter, QStringLiteral("zorv")).value_or(QString())
+        : QString();
 }
 
 QString askForOpenFile()
@@ -72,7 +73,8 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from)
     const QString path = chooseSaveFile ? chooseSaveFile(from, proposedName()) : QString();
     if (path.isEmpty())
         return;
-    const AtomicFile::Result written = AtomicFile::replace(path, bytes);
+    // A name completed here was never agreed to replace anything.
+    const AtomicFile::Result written = SaveChooser::write(SaveChooser::complete(path, QStringLiteral("zorv")), bytes);
     if (!written.ok())
         Toast::show(QStringLiteral("Couldn't save the project: ") + written.error, true);
 }

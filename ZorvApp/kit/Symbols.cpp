@@ -1,5 +1,7 @@
 #include "ZorvApp/kit/Symbols.h"
 
+#include "ZorvApp/kit/ToolSymbols.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,9 +142,16 @@ struct Drawn {
     QColor colour; // invalid: the palette's text colour
 };
 
+std::map<QString, Drawn> withToolDrawings(std::map<QString, Drawn> table)
+{
+    for (const auto& [name, paint] : toolDrawings())
+        table.emplace(name, Drawn { paint, {} });
+    return table;
+}
+
 const std::map<QString, Drawn>& drawnSymbols()
 {
-    static const std::map<QString, Drawn> table {
+    static const std::map<QString, Drawn> table = withToolDrawings({
         { "checkmark.circle.fill", { checkmarkCircleFill, systemGreen } },
         { "exclamationmark.circle.fill", { exclamationCircleFill, systemOrange } },
         { "exclamationmark.triangle.fill", { exclamationTriangleFill, systemOrange } },
@@ -156,7 +165,7 @@ const std::map<QString, Drawn>& drawnSymbols()
         { "stop.fill", { stopFill, {} } },
         { "chevron.right", { chevronRight, {} } },
         { "chevron.down", { chevronDown, {} } },
-    };
+    });
     return table;
 }
 

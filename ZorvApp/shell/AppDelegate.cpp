@@ -4,6 +4,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -32,6 +33,21 @@ AppDelegate::AppDelegate()
     : services_(std::make_unique<Services>())
 {
     services_->wire(coordinator_);
+    // The application's items of every editor window's menu bar.
+    QPointer<AppDelegate> self(this);
+    const auto run = [self](void (AppDelegate::*action)()) -> std::function<void()> {
+        return [self, action] {
+            if (self)
+                (self.data()->*action)();
+        };
+    };
+    ApplicationMenuActions& menu = EditorServices::shared().application;
+    menu.showPreferences = run(&AppDelegate::showPreferences);
+    menu.openFile = run(&AppDelegate::openFile);
+    menu.openFromClipboard = run(&AppDelegate::openFromClipboard);
+    menu.showHistory = run(&AppDelegate::showHistory);
+    menu.showHelp = run(&AppDelegate::showHelp);
+    menu.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     schedule = [this](int milliseconds, std::function<void()> work) {
         QTimer::singleShot(milliseconds, this, std::move(work));
     };
@@ -96,6 +112,8 @@ void AppDelegate::applicationWillTerminate()
 {
     // A scrolling capture by hand polls until Done: its worker would hold up the wait below.
     coordinator_.abandonScrolling();
+    // Edits made just before quitting are still waiting for their write-back.
+    EditorWindowController::flushAll();
     services_->finishWork();
     QuickAccessController::removeTempFiles();
     RecordingController::removeTempFiles();

@@ -5,19 +5,26 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/SaveNaming.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
+#include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/gradients/BackgroundsPane.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/history/ProjectFiles.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresentPreviewView.h"
+#include "ZorvApp/present/PresentSettings.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
@@ -29,6 +36,12 @@
 #include "platform/capture/WindowList.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/text/TextRecognizer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <cmath>
+#include <cstdint>
 
 namespace zorv {
 
@@ -50,6 +63,7 @@ Services::Services()
         recognition->recognize(image, std::move(done));
     };
     HistoryServices::shared() = historyServices();
+    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding());
     wirePreferences();
 }
 
@@ -76,6 +90,88 @@ HistoryServices Services::historyServices()
     history.openRecording
         = [](const RecordingProject& project) { RecordingEditorWindowController::show(project, std::nullopt); };
     return history;
+}
+
+namespace {
+
+// Each copy the editor makes counts; a write-back's copy still encoding when a newer one is made
+// is dropped, so the clipboard never goes back to an older picture.
+std::uint64_t& editorCopyCount()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
+} // namespace
+
+EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& encodingPool)
+{
+    EditorServices editor;
+    editor.copyToClipboard = [](const Capture& capture) {
+        ++editorCopyCount();
+        OutputService::copyToClipboard(capture, std::nullopt);
+    };
+    editor.copyInBackground = [&encodingPool](const Capture& capture) {
+        const std::uint64_t mine = ++editorCopyCount();
+        const Capture source
+            = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
+        encodingPool.start([source, mine] {
+            std::optional<QByteArray> png = OutputService::pngData(source.image, source.scale);
+            if (!png)
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [source, mine, png = std::move(*png)]() mutable {
+                    if (mine == editorCopyCount())
+                        OutputService::copyToClipboard(source, std::move(png));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    editor.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
+    editor.encodeForExport = [](const Capture& capture) -> std::optional<EditorServices::Encoded> {
+        const ImageFormat format = fromRaw<ImageFormat>(CaptureSettings::exportFormatRaw()).value_or(ImageFormat::png);
+        std::optional<QByteArray> bytes = OutputService::encodedData(capture, format, true);
+        if (!bytes)
+            return std::nullopt;
+        return EditorServices::Encoded { std::move(*bytes), QString::fromUtf8(fileExtension(format).data()) };
+    };
+    editor.proposedName = [] { return CaptureSettings::filenameForNow(); };
+    editor.pin = [](const Capture& capture) { PinWindowController::pin(capture); };
+    editor.showHelp = [](const QString& topic) { HelpWindowController::shared().show(topic); };
+    editor.updateHistory
+        = [](const std::string& id, const EditorState& state) { return HistoryStore::update(id, state); };
+    editor.retainEntry = [](const std::string& id) { HistoryStore::retain(id); };
+    editor.releaseEntry = [](const std::string& id) { HistoryStore::release(id); };
+    editor.saveProject = [](const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent); };
+    editor.lastPresentation = [] { return PresentSettings::lastPresentation(); };
+    editor.setLastPresentation = [](const Presentation& look) { PresentSettings::setLastPresentation(look); };
+    editor.downscaled
+        = [](const Capture& capture, int maxPixels) { return PresentPreviewView::downscaled(capture, maxPixels); };
+    editor.makePresentPreview = [&previewPool](std::function<void()> onZoomChange) {
+        auto* view = new PresentPreviewView(previewPool);
+        view->onZoomChange = std::move(onZoomChange);
+        QPointer<PresentPreviewView> guarded(view);
+        PresentPreview preview;
+        preview.widget = view;
+        preview.present = [guarded](const Capture& capture, const Presentation& look) {
+            if (guarded)
+                guarded->present(capture, look);
+        };
+        preview.clear = [guarded] {
+            if (guarded)
+                guarded->setImage({});
+        };
+        preview.zoomPercent = [guarded]() -> std::optional<int> {
+            if (!guarded || guarded->image().isNull())
+                return std::nullopt;
+            const QImage& image = guarded->image();
+            const QSizeF points = QSizeF(image.size()) / image.devicePixelRatio();
+            return static_cast<int>(std::lround(100 * guarded->fitScale(points)));
+        };
+        return preview;
+    };
+    return editor;
 }
 
 QuickAccessController::Services Services::quickAccessServices()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/recording/RecordingController.h"
@@ -35,6 +36,9 @@ public:
     static QuickAccessController::Services quickAccessServices();
     // What the history window, pins, image import and project files use of other subsystems.
     static HistoryServices historyServices();
+    // What the image editor uses: output, history, Present mode. Previews render on the first
+    // pool; the write-back's clipboard PNG is encoded on the second.
+    static EditorServices editorServices(QThreadPool& previewPool, QThreadPool& encodingPool);
     // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
     static void wireRecording(RecordingController::Backend& backend);
     // The folder and name a finished recording is saved under: the screenshot template with

@@ -146,6 +146,14 @@ TEST_F(EditInspectorTest, WidthSegmentsReportTheirIndex)
         EXPECT_EQ(takeCalls(), std::vector<std::string> { "width " + std::to_string(segment) });
         EXPECT_EQ(inspector->widthControl()->selectedSegment(), segment);
     }
+    EditInspector::Content odd = arrow();
+    odd.widthIndex = 5;
+    show(odd);
+    EXPECT_EQ(inspector->widthControl()->selectedSegment(), -1) << "an unknown width selects no segment";
+    odd.widthIndex = 0;
+    show(odd);
+    EXPECT_EQ(inspector->widthControl()->selectedSegment(), 0);
+    EXPECT_TRUE(takeCalls().empty()) << "selecting from code reports nothing";
     EXPECT_EQ(inspector->widthControl()->segment(0)->text(), QStringLiteral("Thin"));
     EXPECT_EQ(inspector->widthControl()->segment(2)->text(), QStringLiteral("Thick"));
 }

@@ -136,6 +136,15 @@ TEST_F(ProjectFilesTest, SavingFailuresSaySo)
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "old project");
     }
+
+    // A name without the extension completes to a file the panel never asked about: kept.
+    write(path("asked.zorv"), "someone's project");
+    saveTo = path("asked");
+    ProjectFiles::save(other, nullptr);
+    EXPECT_TRUE(lastToast().startsWith("Couldn't save the project: ")) << lastToast().toStdString();
+    QFile kept(path("asked.zorv"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "someone's project");
 }
 
 TEST_F(ProjectFilesTest, NewerProjectsAreRefusedAndOlderOnesOpen)

@@ -1,5 +1,6 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/Toast.h"
@@ -269,6 +270,7 @@ TEST_F(Lifecycle, CallbacksOfAGoneDelegateDoNothing)
 
 TEST_F(Lifecycle, ReopenRaisesAVisibleWindowElseOpensTheNewestItem)
 {
+    QDir(HistoryStore::rootFolder()).removeRecursively();
     AppDelegate delegate;
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
@@ -306,7 +308,11 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     delegate.openFiles({ image, newer });
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
-    EXPECT_EQ(log.lines, QStringList { "Zorvik: the editor is not available yet" });
+    EXPECT_TRUE(log.lines.isEmpty());
+    ASSERT_EQ(EditorWindowController::open().size(), 1u) << "the image opens in the editor";
+    EXPECT_EQ(EditorWindowController::open().front()->capture().historyID, HistoryStore::entries().front().id);
+    EditorWindowController::open().front()->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "That project was made by a newer version of Zorvik");
 }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
+#include <QThreadPool>
 
 namespace zorv {
 namespace {
@@ -30,6 +35,30 @@ TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
         EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());
     }
     setPresentationRender({});
+}
+
+TEST(ServicesWiring, AnEditorCopyStillEncodingNeverReplacesANewerOne)
+{
+    QThreadPool previews;
+    QThreadPool encoding;
+    const EditorServices editor = Services::editorServices(previews, encoding);
+    QImage older(640, 480, QImage::Format_RGB32);
+    older.fill(Qt::red);
+    QImage newer(40, 30, QImage::Format_RGB32);
+    newer.fill(Qt::green);
+    const auto copied
+        = [] { return QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG").size(); };
+
+    editor.copyInBackground(Capture { older, 1, std::nullopt });
+    editor.copyToClipboard(Capture { newer, 1, std::nullopt });
+    encoding.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(copied(), newer.size());
+
+    editor.copyInBackground(Capture { older, 1, std::nullopt });
+    encoding.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(copied(), older.size()) << "the write-back's copy lands";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
+#include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -282,7 +284,11 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
     ASSERT_EQ(entries.size(), 1u) << "the clipboard's image is a new history entry";
     EXPECT_EQ(entries.front().meta.pixelWidth, 4);
-    EXPECT_EQ(log.lines, QStringList { "Zorvik: the editor is not available yet" });
+    EXPECT_TRUE(log.lines.isEmpty());
+    ASSERT_EQ(EditorWindowController::open().size(), 1u) << "the new entry opens in the editor";
+    EXPECT_EQ(EditorWindowController::open().front()->capture().historyID, entries.front().id);
+    EditorWindowController::open().front()->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class UrlCatcher : public QObject {

@@ -68,25 +68,6 @@ private:
     bool ready_ = false;
 };
 
-// A window's frame on screen, as xdotool reads it.
-QRect windowFrame(const QString& id)
-{
-    const QStringList lines = test::runProgram("xdotool", { "getwindowgeometry", "--shell", id }).split('\n');
-    QRect frame;
-    for (const QString& line : lines) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            frame.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            frame.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            frame.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            frame.setHeight(value.toInt());
-    }
-    return frame;
-}
-
 // Presses at `from`, moves to `to` in steps (a drop target follows the pointer through motion
 // events) and lets go.
 bool dragWithMouse(QPoint from, QPoint to)
@@ -133,7 +114,7 @@ TEST_F(DragOut, ADropDeliversTheCaptureAsAPngFile)
     for (const QString& id : before)
         panels.erase(id);
     ASSERT_EQ(panels.size(), 1U);
-    const QRect panel = windowFrame(*panels.begin());
+    const QRect panel = test::windowFrame(*panels.begin());
     ASSERT_FALSE(panel.isEmpty());
 
     // The thumbnail sits at the top of the panel, centred, 12 points in.

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
-const QString kEditorOpened = "Zorvik: the editor is not available yet";
 
 int handOver(const QStringList& files, const QString& folder)
 {
@@ -86,12 +85,13 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
     }
 
     ASSERT_EQ(handOver({ "shot.png" }, folder), 0);
-    ASSERT_TRUE(zorvik.waitForLine(kEditorOpened)) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
 
     // Handled in order: once both copies of the project are in, the newer one had its turn.
     ASSERT_EQ(handOver({ "newer.zorv", "kept.zorv", "kept.zorv" }, folder), 0);
-    ASSERT_TRUE(zorvik.waitForLine(kEditorOpened, 3)) << zorvik.log().toStdString();
+    // Each stored copy of the project is an entry of its own, opened in a window of its own.
+    ASSERT_TRUE(test::waitForEditors(3)) << zorvik.log().toStdString();
     EXPECT_EQ(zorvik.historyFolders().size(), 3) << "two entries of the project, none of the newer one";
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);

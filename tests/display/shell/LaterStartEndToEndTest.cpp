@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
-const QString kEditorOpened = "Zorvik: the editor is not available yet";
 
 struct Finished {
     int exitCode = -1; // -1: still running when the patience ran out, or crashed
@@ -100,9 +99,9 @@ TEST_F(LaterStart, OptionsAreAnsweredWithoutStartingOrReachingTheApplication)
     }
     // None of them reached the running copy; a plain start does.
     QTest::qWait(500);
-    EXPECT_EQ(running.count(kEditorOpened), 0) << running.log().toStdString();
+    EXPECT_TRUE(test::editorWindows().empty()) << running.log().toStdString();
     EXPECT_EQ(start({}).exitCode, 0);
-    EXPECT_TRUE(running.waitForLine(kEditorOpened)) << running.log().toStdString();
+    EXPECT_TRUE(test::waitForEditors(1)) << running.log().toStdString();
     EXPECT_TRUE(running.running());
     EXPECT_EQ(running.terminate(), 0);
 }
@@ -125,9 +124,11 @@ TEST_F(LaterStart, WithATrayAPlainStartOpensTheNewestCaptureInTheRunningCopy)
 
     // The corner thumbnail and the tray icon are on screen; neither is a window to bring forward.
     EXPECT_EQ(start({}).exitCode, 0);
-    EXPECT_TRUE(running.waitForLine(kEditorOpened)) << running.log().toStdString();
+    EXPECT_TRUE(test::waitForEditors(1)) << running.log().toStdString();
+    // Now the editor is a window to bring forward: a second reopening opens no other.
     EXPECT_EQ(start({}).exitCode, 0);
-    EXPECT_TRUE(running.waitForLine(kEditorOpened, 2)) << running.log().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(test::editorWindows().size(), 1U) << running.log().toStdString();
     EXPECT_EQ(running.terminate(), 0);
 }
 

@@ -26,11 +26,6 @@ public:
     }
 };
 
-QString notAvailable(const QString& action)
-{
-    return "Zorvik: " + action + " is not available yet";
-}
-
 // Whether the area overlay is on screen.
 bool overlayShown()
 {
@@ -103,7 +98,7 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
         { "shot.png" }, QProcessEnvironment::systemEnvironment(), QString::fromStdString(elsewhere.path().string()));
     EXPECT_EQ(second.exitCode, 0);
     // The image became a history entry opened in the editor.
-    EXPECT_TRUE(first.waitForLine(notAvailable("the editor"))) << first.log().toStdString();
+    EXPECT_TRUE(test::waitForEditors(1)) << first.log().toStdString();
     EXPECT_EQ(runToEnd({}, QProcessEnvironment::systemEnvironment()).exitCode, 0); // a plain reopen
     EXPECT_TRUE(first.running());
 

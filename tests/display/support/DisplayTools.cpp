@@ -24,6 +24,24 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute("xdotool", arguments) == 0;
 }
 
+QRect windowFrame(const QString& id)
+{
+    const QStringList lines = runProgram("xdotool", { "getwindowgeometry", "--shell", id }).split('\n');
+    QRect frame;
+    for (const QString& line : lines) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            frame.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            frame.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            frame.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            frame.setHeight(value.toInt());
+    }
+    return frame;
+}
+
 std::set<QString> windowsNamed(const QString& title)
 {
     const QString out = runProgram("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" });
@@ -48,6 +66,16 @@ bool waitForNewWindow(const QString& title, const std::set<QString>& before, int
 std::set<QString> quickAccessPanels()
 {
     return windowsNamed(kQuickAccessTitle);
+}
+
+std::set<QString> editorWindows()
+{
+    return windowsNamed(kEditorTitle);
+}
+
+bool waitForEditors(std::size_t count, int patience)
+{
+    return QTest::qWaitFor([count] { return editorWindows().size() == count; }, patience);
 }
 
 std::size_t overlaysShown()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -18,12 +19,16 @@ constexpr int kDisplayPatience = 30000;
 // The window titles of the executable that the display tests look for.
 inline const QString kQuickAccessTitle = "Zorvik quick access";
 inline const QString kSelectionTitle = "Zorvik selection";
+inline const QString kEditorTitle = "Zorvik";
 
 // Runs a program to its end and returns its standard output, trimmed; empty when it hangs.
 QString runProgram(const QString& program, const QStringList& arguments);
 
 // Runs xdotool with these arguments; true when it succeeded.
 bool xdotool(const QStringList& arguments);
+
+// A window's frame on screen, as xdotool reads it.
+QRect windowFrame(const QString& id);
 
 // The visible windows of exactly this title, by id.
 std::set<QString> windowsNamed(const QString& title);
@@ -33,6 +38,11 @@ bool waitForNewWindow(const QString& title, const std::set<QString>& before, int
 
 // The corner thumbnails on screen; each capture's panel is a new window.
 std::set<QString> quickAccessPanels();
+
+// The image editor windows on screen.
+std::set<QString> editorWindows();
+// Waits until exactly `count` editor windows are on screen.
+bool waitForEditors(std::size_t count, int patience = kDisplayPatience);
 
 // How many area overlays are on screen.
 std::size_t overlaysShown();

@@ -1,0 +1,373 @@
+// The image editor's actions: output (copy, save, save as, project, pin, Esc), the menu's tool
+// and canvas items, the inspector's controls and saved styles, and the write-back of edits.
+#include "ZorvApp/editor/EditorWindowController.h"
+
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/SaveChooser.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
+#include "ZorvApp/editor/EditorMenuBar.h"
+#include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/kit/Toast.h"
+#include "core/annotation/AnnotationPalette.h"
+#include "core/editor/EditorWindowMath.h"
+#include "core/image/CropGeometry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zorv {
+
+EditorMenuActions EditorWindowController::menuActions()
+{
+    QPointer self(this);
+    // Every item reaches the editor weakly: a menu outliving its editor does nothing.
+    const auto bind = [self](void (EditorWindowController::*action)()) -> std::function<void()> {
+        return [self, action] {
+            if (self)
+                (self->*action)();
+        };
+    };
+    const auto bindTag = [self](void (EditorWindowController::*action)(int)) -> std::function<void(int)> {
+        return [self, action](int tag) {
+            if (self)
+                (self->*action)(tag);
+        };
+    };
+    EditorMenuActions actions;
+    actions.copyImage = bind(&EditorWindowController::copyImage);
+    actions.saveImage = bind(&EditorWindowController::saveImage);
+    actions.saveImageAs = bind(&EditorWindowController::saveImageAs);
+    actions.saveProject = bind(&EditorWindowController::saveProject);
+    actions.pinImage = bind(&EditorWindowController::pinImage);
+    actions.togglePresent = bind(&EditorWindowController::togglePresent);
+    actions.chooseTool = bindTag(&EditorWindowController::chooseTool);
+    actions.setBackground = bindTag(&EditorWindowController::setBackground);
+    actions.addPadding = bindTag(&EditorWindowController::addPadding);
+    actions.resetCanvas = bind(&EditorWindowController::resetCanvas);
+    actions.zoomIn = bind(&EditorWindowController::zoomIn);
+    actions.zoomOut = bind(&EditorWindowController::zoomOut);
+    actions.zoomToFit = bind(&EditorWindowController::zoomToFit);
+    actions.zoomTo100 = bind(&EditorWindowController::zoomTo100);
+    actions.toggleEditorSidebar = bind(&EditorWindowController::toggleEditorSidebar);
+    actions.undo = [self] {
+        if (self && !self->isPresenting())
+            self->canvas_->undo();
+    };
+    actions.redo = [self] {
+        if (self && !self->isPresenting())
+            self->canvas_->redo();
+    };
+    // The canvas answers Copy while it has the focus; otherwise (Present mode) the editor does.
+    actions.copy = [self] {
+        if (!self)
+            return;
+        if (!self->isPresenting() && self->canvas_->hasFocus())
+            self->canvas_->copy();
+        else
+            self->copyImage();
+    };
+    actions.deleteSelection = [self] {
+        if (self && !self->isPresenting())
+            self->canvas_->deleteSelection();
+    };
+    actions.selectAll = [self] {
+        if (self && !self->isPresenting())
+            self->canvas_->selectAll();
+    };
+    actions.isPresenting = [self] { return self && self->isPresenting(); };
+    actions.background = [self] { return self ? self->canvas_->background() : CanvasBackground::autoEdge; };
+    return actions;
+}
+
+void EditorWindowController::toast(const QString& message, bool isError) const
+{
+    if (const auto& show = EditorServices::shared().toast)
+        show(message, isError);
+    else
+        Toast::show(message, isError);
+}
+
+std::optional<Capture> EditorWindowController::exported()
+{
+    std::optional<Capture> capture = canvas_->exportCapture();
+    if (capture)
+        capture->historyID = capture_.historyID;
+    return capture;
+}
+
+// --- write-back ---------------------------------------------------------------------------------
+
+void EditorWindowController::scheduleClipboardSync()
+{
+    dirty_ = true;
+    syncTimer_.start();
+}
+
+void EditorWindowController::syncClipboard()
+{
+    syncTimer_.stop();
+    if (!dirty_)
+        return;
+    dirty_ = false;
+    const EditorServices& services = EditorServices::shared();
+    if (capture_.historyID && services.updateHistory) {
+        if (services.updateHistory(*capture_.historyID, canvas_->state())) {
+            syncFailed_ = false;
+        } else {
+            // The edits stay in the window and the next edit or the close tries again; the
+            // user hears of it once, not on every stroke.
+            dirty_ = true;
+            if (!syncFailed_)
+                toast(QStringLiteral("Couldn't save your edits to the history"), true);
+            syncFailed_ = true;
+        }
+    }
+    const auto& copy = services.copyInBackground ? services.copyInBackground : services.copyToClipboard;
+    if (Settings::boolValue(SettingsKey::copyToClipboard) && copy)
+        if (const std::optional<Capture> capture = exported())
+            copy(*capture);
+}
+
+// --- output -------------------------------------------------------------------------------------
+
+void EditorWindowController::copyImage()
+{
+    const auto& copy = EditorServices::shared().copyToClipboard;
+    const std::optional<Capture> capture = exported();
+    if (!capture || !copy)
+        return;
+    copy(*capture);
+    toast(QStringLiteral("Copied to clipboard"), false);
+}
+
+void EditorWindowController::saveImage()
+{
+    const auto& save = EditorServices::shared().save;
+    const std::optional<Capture> capture = exported();
+    if (!capture || !save)
+        return;
+    if (save(*capture)) {
+        QString folder = Settings::stringValue(SettingsKey::saveFolder).value_or(QString());
+        const QString home = QDir::homePath();
+        if (folder == home || folder.startsWith(home + QLatin1Char('/')))
+            folder = QLatin1Char('~') + folder.mid(home.size());
+        toast(QStringLiteral("Saved to ") + folder, false);
+    } else {
+        toast(QStringLiteral("Couldn't save the image"), true);
+    }
+}
+
+void EditorWindowController::saveImageAs()
+{
+    const EditorServices& services = EditorServices::shared();
+    const std::optional<Capture> capture = exported();
+    if (!capture || !services.encodeForExport)
+        return;
+    const std::optional<EditorServices::Encoded> encoded = services.encodeForExport(*capture);
+    if (!encoded)
+        return;
+    const QString name = (services.proposedName ? services.proposedName() : QStringLiteral("Screenshot"))
+        + QLatin1Char('.') + encoded->extension;
+    const std::optional<SaveChooser::Choice> choice
+        = SaveChooser::choose(window_.get(), QStringLiteral("Save Image As"), name,
+            encoded->extension.toUpper() + QStringLiteral(" image (*.") + encoded->extension + QLatin1Char(')'),
+            encoded->extension);
+    if (!choice)
+        return;
+    const AtomicFile::Result written = SaveChooser::write(*choice, encoded->bytes);
+    if (!written.ok())
+        toast(QStringLiteral("Couldn't save ") + QFileInfo(choice->path).fileName(), true);
+}
+
+void EditorWindowController::saveProject()
+{
+    syncClipboard();
+    const auto& save = EditorServices::shared().saveProject;
+    if (!capture_.historyID || !save) {
+        QApplication::beep();
+        return;
+    }
+    save(*capture_.historyID, window_.get());
+}
+
+void EditorWindowController::pinImage()
+{
+    const auto& pin = EditorServices::shared().pin;
+    if (const std::optional<Capture> capture = exported(); capture && pin)
+        pin(*capture);
+}
+
+void EditorWindowController::hideWithEscape()
+{
+    const EditorServices& services = EditorServices::shared();
+    if (Settings::boolValue(SettingsKey::escCopies) && services.copyToClipboard)
+        if (const std::optional<Capture> capture = exported())
+            services.copyToClipboard(*capture);
+    if (Settings::boolValue(SettingsKey::escSaves))
+        if (const std::optional<Capture> capture = exported())
+            if (!services.save || !services.save(*capture))
+                toast(QStringLiteral("Couldn't save the image"), true);
+    window_->close();
+}
+
+// --- menu items on tools and the canvas ---------------------------------------------------------
+
+void EditorWindowController::chooseTool(int tag)
+{
+    if (const std::optional<Tool> tool = ToolInfo::fromRawValue(tag); tool && !isPresenting())
+        canvas_->setTool(*tool);
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::setBackground(int tag)
+{
+    if (tag < 0 || tag >= static_cast<int>(std::size(kAllCanvasBackgrounds)) || isPresenting())
+        return;
+    canvas_->setBackground(kAllCanvasBackgrounds[tag]);
+    canvas_->changed();
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::addPadding(int points)
+{
+    if (isPresenting())
+        return;
+    canvas_->addPadding(points);
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::resetCanvas()
+{
+    if (isPresenting())
+        return;
+    if (document_.canvasRect()) {
+        document_.setCanvas(std::nullopt);
+        canvas_->changed();
+        canvas_->update();
+    }
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::togglePresent()
+{
+    setPresenting(!isPresenting());
+}
+
+void EditorWindowController::returnFocusToCanvas()
+{
+    if (!isPresenting())
+        canvas_->setFocus();
+}
+
+// --- inspector ----------------------------------------------------------------------------------
+
+void EditorWindowController::colorChosen(int index)
+{
+    const auto& colors = AnnotationPalette::colors();
+    if (index < 0 || index >= static_cast<int>(colors.size()))
+        return;
+    Settings::setInt(SettingsKey::colorIndex, index);
+    RGBA color = colors[static_cast<std::size_t>(index)].color;
+    color.a = 1;
+    canvas_->applyColor(color);
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::widthChosen(int position)
+{
+    if (const std::optional<double> points = EditorWindowMath::lineWidth(position))
+        canvas_->applyStrokePoints(*points);
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::applyStyle(int index)
+{
+    const std::vector<StylePreset> styles = EditorSettings::stylePresets();
+    if (index < 0 || index >= static_cast<int>(styles.size()))
+        return;
+    const StylePreset& style = styles[static_cast<std::size_t>(index)];
+    canvas_->applyStyle(style.color, style.lineWidth);
+    if (const std::optional<int> found = AnnotationPalette::indexOf(style.color, 0.01))
+        Settings::setInt(SettingsKey::colorIndex, *found);
+    refreshSidebar();
+    returnFocusToCanvas();
+}
+
+void EditorWindowController::deleteStyle(int index)
+{
+    std::vector<StylePreset> styles = EditorSettings::stylePresets();
+    if (index < 0 || index >= static_cast<int>(styles.size()))
+        return;
+    styles.erase(styles.begin() + index);
+    EditorSettings::setStylePresets(styles);
+    editInspector_->rebuildStyles();
+}
+
+void EditorWindowController::saveStyleNamed(const QString& name)
+{
+    std::vector<StylePreset> styles = EditorSettings::stylePresets();
+    QString trimmed = name;
+    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+        trimmed.remove(0, 1);
+    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty())
+        trimmed = QStringLiteral("Style %1").arg(styles.size() + 1);
+    styles.push_back({ trimmed.toStdString(), canvas_->activeColor(), canvas_->activeStrokePoints() });
+    EditorSettings::setStylePresets(styles);
+    editInspector_->rebuildStyles();
+}
+
+void EditorWindowController::askForStyleName()
+{
+    QDialog dialog(window_.get());
+    dialog.setWindowTitle(QStringLiteral("Save Style"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(QStringLiteral("Save Style"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    auto* info = new QLabel(QStringLiteral("Saves the current color and line width so you can reuse them."));
+    info->setWordWrap(true);
+    layout->addWidget(info);
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Name, e.g. Review arrows"));
+    field->setMinimumWidth(240);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    QPointer self(this);
+    if (dialog.exec() == QDialog::Accepted && self)
+        saveStyleNamed(field->text());
+}
+
+void EditorWindowController::cropAspectChanged(int position)
+{
+    const EditorWindowMath::CropShape shape
+        = EditorWindowMath::cropShape(position, capture_.image.width(), capture_.image.height());
+    if (!shape.known)
+        return;
+    canvas_->setCropAspect(shape.ratio);
+    if (shape.ratio && canvas_->cropRect())
+        canvas_->setCropRect(CropGeometry::fit(*canvas_->cropRect(), *shape.ratio));
+    canvas_->update();
+    canvas_->setFocus();
+}
+
+} // namespace zorv

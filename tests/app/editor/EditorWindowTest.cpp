@@ -1,0 +1,558 @@
+#include "ZorvApp/editor/EditorWindowController.h"
+
+#include "RenderProbes.h"
+#include "ZorvApp/base/SaveChooser.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/editor/CanvasView.h"
+#include "ZorvApp/editor/EditInspector.h"
+#include "ZorvApp/editor/EditorMenuBar.h"
+#include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/SidebarPanel.h"
+#include "ZorvApp/editor/ZoomView.h"
+#include "ZorvApp/kit/IconButton.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+// Editors opened with services that record what reaches them.
+class EditorWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::useFile(QString::fromStdString((settingsFolder / "Zorvik.conf").string()));
+        Settings::registerDefaults();
+        EditorServices& services = EditorServices::shared();
+        services = EditorServices {};
+        services.copyToClipboard = [this](const Capture& capture) { copies.push_back(capture); };
+        services.save = [this](const Capture&) -> std::optional<QString> {
+            ++saves;
+            return saveWorks ? std::optional<QString>("/saved.png") : std::nullopt;
+        };
+        services.updateHistory = [this](const std::string& id, const EditorState& state) {
+            writes.push_back({ id, state });
+            return historyWorks;
+        };
+        services.toast = [this](const QString& message, bool isError) {
+            toasts.push_back((isError ? "error: " : "") + message.toStdString());
+        };
+        services.saveProject = [this](const std::string& id, QWidget*) { projects.push_back(id); };
+        services.lastPresentation = [this] { return settingsLook; };
+        services.setLastPresentation = [this](const Presentation& look) { settingsLook = look; };
+    }
+
+    void TearDown() override
+    {
+        closeAll();
+        EditorServices::shared() = EditorServices {};
+    }
+
+    static void closeAll()
+    {
+        while (!EditorWindowController::open().empty())
+            EditorWindowController::open().front()->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    EditorWindowController* openEditor(std::optional<std::string> id = "A", EditorState state = {},
+        bool presenting = false, QSize size = QSize(400, 300))
+    {
+        EditorWindowController::show(
+            Capture { test::plainImage(size.width(), size.height()), 2, id }, state, presenting);
+        return EditorWindowController::open().back();
+    }
+
+    static Annotation box(double x = 20)
+    {
+        return Annotation::make(Uuid::generate(), AnnotationKind::rectangle, { x, 20 }, Point { x + 60, 80 },
+            RGBA { 1, 0, 0, 1 }, 6, 0, "", 0);
+    }
+
+    // One committed edit, as the canvas reports it.
+    static void edit(EditorWindowController* editor, double x = 20)
+    {
+        editor->canvas()->document().add(box(x));
+        editor->canvas()->changed();
+    }
+
+    static Presentation look(double padding)
+    {
+        Presentation p;
+        p.padding = padding;
+        return p;
+    }
+
+    struct Write {
+        std::string id;
+        EditorState state;
+    };
+    test::TempDir settingsFolder;
+    std::vector<Capture> copies;
+    std::vector<Write> writes;
+    std::vector<std::string> toasts;
+    std::vector<std::string> projects;
+    int saves = 0;
+    bool saveWorks = true;
+    bool historyWorks = true;
+    Presentation settingsLook = look(48);
+};
+
+TEST_F(EditorWindowTest, OneWindowPerHistoryEntry)
+{
+    EditorWindowController* first = openEditor("A");
+    openEditor("A");
+    EXPECT_EQ(EditorWindowController::open().size(), 1U) << "the same entry brings the first forward";
+    EXPECT_FALSE(first->isPresenting());
+
+    EditorWindowController::show(Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, true);
+    ASSERT_EQ(EditorWindowController::open().size(), 1U);
+    EXPECT_TRUE(first->isPresenting()) << "Beautify switches the open editor to Present mode";
+    EditorWindowController::show(Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, false);
+    EXPECT_TRUE(first->isPresenting()) << "a plain reopening leaves Present mode on";
+
+    openEditor(std::nullopt);
+    openEditor(std::nullopt);
+    EXPECT_EQ(EditorWindowController::open().size(), 3U) << "captures outside the history get a window each";
+
+    first->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(EditorWindowController::open().size(), 2U);
+    EXPECT_EQ(EditorWindowController::forHistoryID("A"), nullptr);
+}
+
+TEST_F(EditorWindowTest, QuickEditsMakeOneWriteAfterTheLast)
+{
+    EditorWindowController* editor = openEditor();
+    for (int i = 0; i < 10; ++i) {
+        edit(editor, 10 + i);
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(writes.empty());
+    EXPECT_TRUE(editor->syncPending());
+    QTest::qWait(EditorWindowController::kSyncDelayMs / 2);
+    EXPECT_TRUE(writes.empty()) << "each edit restarts the delay";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 2000));
+    QTest::qWait(100);
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].id, "A");
+    EXPECT_EQ(writes[0].state.annotations.size(), 10U);
+    EXPECT_EQ(writes[0].state.background, CanvasBackground::autoEdge);
+    ASSERT_EQ(copies.size(), 1U) << "copyToClipboard is on by default";
+    EXPECT_EQ(copies[0].historyID, std::optional<std::string>("A"));
+    EXPECT_FALSE(editor->isDirty());
+}
+
+TEST_F(EditorWindowTest, ClosingWritesAtOnceAndCancelsTheDelay)
+{
+    EditorWindowController* editor = openEditor();
+    edit(editor);
+    QTest::qWait(100);
+    editor->window()->close();
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].state.annotations.size(), 1U);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
+    EXPECT_EQ(writes.size(), 1U);
+    EXPECT_TRUE(EditorWindowController::open().empty());
+}
+
+TEST_F(EditorWindowTest, QuittingWritesEveryPendingEdit)
+{
+    EditorWindowController* first = openEditor("A");
+    EditorWindowController* second = openEditor("B");
+    edit(first);
+    edit(second);
+    EditorWindowController::flushAll();
+    ASSERT_EQ(writes.size(), 2U);
+    EXPECT_FALSE(first->syncPending());
+    EXPECT_FALSE(second->isDirty());
+}
+
+TEST_F(EditorWindowTest, CaptureOutsideHistoryCopiesButNeverWritesHistory)
+{
+    Settings::setBool(SettingsKey::copyToClipboard, true);
+    EditorWindowController* editor = openEditor(std::nullopt);
+    edit(editor);
+    editor->syncClipboard();
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(copies.size(), 1U);
+    editor->saveProject();
+    EXPECT_TRUE(projects.empty()) << "nothing to save a project from";
+}
+
+TEST_F(EditorWindowTest, FailedWriteBackIsToldOnceAndKeepsTheEdits)
+{
+    historyWorks = false;
+    EditorWindowController* editor = openEditor();
+    edit(editor, 10);
+    editor->syncClipboard();
+    edit(editor, 30);
+    editor->syncClipboard();
+    EXPECT_EQ(writes.size(), 2U);
+    EXPECT_EQ(toasts, std::vector<std::string> { "error: Couldn't save your edits to the history" });
+    EXPECT_TRUE(editor->isDirty()) << "the edits still wait to be written";
+    EXPECT_EQ(editor->canvas()->document().items().size(), 2U);
+
+    historyWorks = true;
+    editor->window()->close();
+    ASSERT_EQ(writes.size(), 3U) << "closing tries once more";
+    EXPECT_EQ(writes.back().state.annotations.size(), 2U);
+    EXPECT_EQ(toasts.size(), 1U);
+}
+
+TEST_F(EditorWindowTest, EscCopiesSavesAndClosesAsTheSettingsSay)
+{
+    struct Row {
+        const char* name;
+        bool copies;
+        bool saves;
+        bool saveWorks;
+        std::size_t expectedCopies;
+        int expectedSaves;
+        std::vector<std::string> expectedToasts;
+    };
+    const std::vector<Row> rows {
+        { "defaults_copy_only", true, false, true, 1, 0, {} },
+        { "neither", false, false, true, 0, 0, {} },
+        { "copy_and_save", true, true, true, 1, 1, {} },
+        { "failed_save_still_closes", false, true, false, 0, 1, { "error: Couldn't save the image" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        copies.clear();
+        toasts.clear();
+        writes.clear();
+        saves = 0;
+        saveWorks = row.saveWorks;
+        Settings::setBool(SettingsKey::escCopies, row.copies);
+        Settings::setBool(SettingsKey::escSaves, row.saves);
+        Settings::setBool(SettingsKey::copyToClipboard, false);
+        EditorWindowController* editor = openEditor();
+        edit(editor);
+        editor->canvas()->setFocus();
+        QTest::keyClick(editor->canvas(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(EditorWindowController::open().empty());
+        EXPECT_EQ(copies.size(), row.expectedCopies);
+        EXPECT_EQ(saves, row.expectedSaves);
+        EXPECT_EQ(toasts, row.expectedToasts);
+        EXPECT_EQ(writes.size(), 1U) << "the close flushes the edit";
+    }
+}
+
+TEST_F(EditorWindowTest, PresentModeSwitchesAndBackKeepingMarks)
+{
+    EditorWindowController* editor = openEditor();
+    edit(editor);
+    editor->canvas()->setTool(Tool::crop);
+    const std::vector<Annotation> marks = editor->canvas()->document().items();
+
+    editor->setPresenting(true);
+    EXPECT_TRUE(editor->isPresenting());
+    EXPECT_EQ(*editor->canvas()->presentation(), look(48)) << "the settings' last look";
+    EXPECT_TRUE(editor->rail()->isHidden());
+    EXPECT_TRUE(editor->zoomView()->isHidden());
+    EXPECT_TRUE(editor->colorStatus()->isHidden());
+    EXPECT_FALSE(editor->previewWidget()->isHidden());
+    EXPECT_EQ(editor->modeControl()->selectedSegment(), 1);
+    EXPECT_TRUE(editor->sidebar()->isHidden()) << "no Present inspector: the picture takes the room";
+    EXPECT_EQ(editor->noteStatus()->text(), "Clean capture. Markup is hidden.");
+    EXPECT_TRUE(editor->sizeStatus()->text().startsWith("Output "));
+    editor->menuBar()->validate();
+    EXPECT_TRUE(editor->menuBar()->item("Present")->isChecked());
+    EXPECT_FALSE(editor->menuBar()->item("Rectangle")->isEnabled());
+    EXPECT_FALSE(editor->menuBar()->item("Reset to Original Size")->isEnabled());
+
+    editor->setPresenting(false);
+    EXPECT_FALSE(editor->isPresenting());
+    EXPECT_EQ(editor->canvas()->document().items(), marks);
+    EXPECT_EQ(editor->canvas()->tool(), Tool::select) << "entering Present ended the crop";
+    EXPECT_FALSE(editor->rail()->isHidden());
+    EXPECT_FALSE(editor->zoomView()->isHidden());
+    EXPECT_TRUE(editor->previewWidget()->isHidden());
+    EXPECT_TRUE(editor->noteStatus()->text().isEmpty());
+    EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+    EXPECT_FALSE(editor->sidebar()->isHidden());
+    EXPECT_EQ(editor->modeControl()->selectedSegment(), 0);
+
+    editor->syncClipboard();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().state.annotations, marks);
+    EXPECT_FALSE(writes.back().state.presentation) << "the entry learns the mode it was left in";
+}
+
+TEST_F(EditorWindowTest, HoveredLookIsShownButNeverWritten)
+{
+    EditorWindowController* editor = openEditor("A", EditorState {}, true);
+    editor->syncClipboard();
+    const std::size_t written = writes.size();
+    const std::size_t copied = copies.size();
+
+    editor->previewPresentation(look(10));
+    editor->previewPresentation(std::nullopt);
+    QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
+    EXPECT_EQ(writes.size(), written);
+    EXPECT_EQ(copies.size(), copied);
+    EXPECT_FALSE(editor->syncPending());
+    EXPECT_EQ(*editor->canvas()->presentation(), look(48));
+
+    editor->presentationChanged(look(12));
+    EXPECT_EQ(settingsLook, look(12)) << "a committed look is the next editor's start";
+    EXPECT_EQ(editor->lastPresentation(), look(12));
+    EXPECT_TRUE(editor->syncPending()) << "only the committed look starts the write-back";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
+    EXPECT_EQ(writes.back().state.presentation, look(12));
+}
+
+TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
+{
+    std::function<void(const Presentation&)> change;
+    std::function<void(const std::optional<Presentation>&)> preview;
+    std::optional<Presentation> started;
+    EditorServices::shared().makePresentSidebar = [&](const Presentation& start, auto onChange, auto onPreview) {
+        started = start;
+        change = std::move(onChange);
+        preview = std::move(onPreview);
+        return PresentSidebar { new QLabel("Present inspector"), {} };
+    };
+    EditorWindowController* editor = openEditor("A", EditorState {}, true);
+    ASSERT_TRUE(change && preview);
+    EXPECT_EQ(started, look(48));
+    EXPECT_EQ(editor->sidebar()->content(), editor->presentSidebarWidget());
+    EXPECT_FALSE(editor->sidebar()->isHidden());
+    editor->syncClipboard();
+    const std::size_t written = writes.size();
+
+    preview(look(3));
+    QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
+    EXPECT_EQ(writes.size(), written) << "a preview is never written";
+    change(look(7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
+    EXPECT_EQ(writes.back().state.presentation, look(7));
+
+    editor->setPresenting(false);
+    EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+    editor->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    change(look(9));
+    preview(std::nullopt);
+    EXPECT_EQ(settingsLook, look(7)) << "callbacks outliving their editor do nothing";
+}
+
+TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
+{
+    EditorWindowController* editor = openEditor("A", EditorState {}, true);
+    EXPECT_TRUE(editor->isPresenting());
+    EXPECT_TRUE(editor->syncPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 2000));
+    EXPECT_EQ(writes[0].state.presentation, look(48));
+
+    EditorState leftPresenting;
+    leftPresenting.presentation = look(5);
+    EditorWindowController* other = openEditor("B", leftPresenting);
+    EXPECT_TRUE(other->isPresenting());
+    EXPECT_EQ(other->lastPresentation(), look(5)) << "the entry's own look, not the settings'";
+}
+
+TEST_F(EditorWindowTest, SidebarFollowsTheSettingExceptWhileCropping)
+{
+    EditorSettings::setSidebarHidden(true);
+    EditorWindowController* editor = openEditor();
+    EXPECT_TRUE(editor->sidebar()->isHidden());
+    editor->chooseTool(ToolInfo::rawValue(Tool::crop));
+    EXPECT_FALSE(editor->sidebar()->isHidden()) << "the crop controls live there";
+    editor->chooseTool(ToolInfo::rawValue(Tool::arrow));
+    EXPECT_TRUE(editor->sidebar()->isHidden());
+    editor->menuBar()->validate();
+    EXPECT_NE(editor->menuBar()->item("Show Sidebar"), nullptr);
+    editor->toggleEditorSidebar();
+    EXPECT_FALSE(editor->sidebar()->isHidden());
+    EXPECT_FALSE(EditorSettings::sidebarHidden());
+}
+
+TEST_F(EditorWindowTest, MarkerButtonKeepsTheLastMarker)
+{
+    EditorWindowController* editor = openEditor();
+    EXPECT_EQ(editor->lastMarkerTool(), Tool::markerIssue);
+    editor->chooseTool(ToolInfo::rawValue(Tool::markerQuestion));
+    EXPECT_EQ(editor->lastMarkerTool(), Tool::markerQuestion);
+    EXPECT_TRUE(editor->markerButton()->isOn());
+    EXPECT_EQ(editor->markerButton()->symbol(), "questionmark.circle");
+    editor->chooseTool(ToolInfo::rawValue(Tool::rectangle));
+    EXPECT_EQ(editor->lastMarkerTool(), Tool::markerQuestion);
+    EXPECT_FALSE(editor->markerButton()->isOn());
+    EXPECT_EQ(editor->markerButton()->symbol(), "questionmark.circle");
+    int on = 0;
+    for (IconButton* button : editor->toolButtons())
+        on += button->isOn() ? 1 : 0;
+    EXPECT_EQ(on, 1);
+    editor->chooseTool(99);
+    EXPECT_EQ(editor->canvas()->tool(), Tool::rectangle) << "a tag that is no tool is ignored";
+}
+
+TEST_F(EditorWindowTest, InspectorTellsTheToolOrTheSelection)
+{
+    EditorWindowController* editor = openEditor();
+    EditInspector* inspector = editor->editInspector();
+    editor->chooseTool(ToolInfo::rawValue(Tool::counter));
+    EXPECT_EQ(inspector->titleLabel()->text(), "Numbered badge");
+    EXPECT_EQ(inspector->hintLabel()->text(), "Click to place the next number.");
+    EXPECT_FALSE(inspector->shortcutBadge()->isHidden());
+
+    edit(editor, 10);
+    edit(editor, 100);
+    editor->chooseTool(ToolInfo::rawValue(Tool::select));
+    std::unordered_set<Uuid> both;
+    for (const Annotation& mark : editor->canvas()->document().items())
+        both.insert(mark.id);
+    editor->canvas()->setSelectedIDs(both);
+    EXPECT_EQ(inspector->titleLabel()->text(), "2 shapes");
+    EXPECT_TRUE(inspector->shortcutBadge()->isHidden());
+    editor->canvas()->setSelectedIDs({ *both.begin() });
+    EXPECT_EQ(inspector->titleLabel()->text(), "Rectangle");
+
+    struct Row {
+        double points;
+        int position;
+    };
+    for (const Row& row : { Row { 8, 1 }, Row { 4.5, 0 }, Row { 10, 2 } }) {
+        SCOPED_TRACE(row.points);
+        editor->canvas()->setSelectedIDs({});
+        editor->chooseTool(ToolInfo::rawValue(Tool::arrow));
+        editor->canvas()->setStrokePoints(row.points);
+        editor->canvas()->onOptionsChange();
+        EXPECT_EQ(inspector->widthControl()->selectedSegment(), row.position);
+    }
+    editor->chooseTool(ToolInfo::rawValue(Tool::crop));
+    EXPECT_EQ(inspector->titleLabel()->text(), "Crop");
+    EXPECT_FALSE(inspector->cropSection()->isHidden());
+
+    editor->widthChosen(2);
+    editor->chooseTool(ToolInfo::rawValue(Tool::arrow));
+    EXPECT_DOUBLE_EQ(editor->canvas()->activeStrokePoints(), 10);
+    editor->widthChosen(5);
+    EXPECT_DOUBLE_EQ(editor->canvas()->activeStrokePoints(), 10) << "a stray position changes nothing";
+}
+
+TEST_F(EditorWindowTest, StylesSaveWithAFallbackNameAndIgnoreStrayPositions)
+{
+    EditorSettings::setStylePresets({ { "One", RGBA { 1, 0, 0, 1 }, 3 }, { "Two", RGBA { 0, 0, 1, 1 }, 6 } });
+    EditorWindowController* editor = openEditor();
+    editor->saveStyleNamed(" \t ");
+    editor->saveStyleNamed("  Review arrows\t");
+    std::vector<StylePreset> styles = EditorSettings::stylePresets();
+    ASSERT_EQ(styles.size(), 4U);
+    EXPECT_EQ(styles[2].name, "Style 3");
+    EXPECT_EQ(styles[3].name, "Review arrows");
+    editor->deleteStyle(7);
+    editor->deleteStyle(-1);
+    EXPECT_EQ(EditorSettings::stylePresets().size(), 4U);
+    editor->deleteStyle(0);
+    EXPECT_EQ(EditorSettings::stylePresets().front().name, "Two");
+}
+
+TEST_F(EditorWindowTest, CropShapeFitsTheRectangleInsideItself)
+{
+    EditorWindowController* editor = openEditor("A", EditorState {}, false, QSize(1200, 1200));
+    editor->chooseTool(ToolInfo::rawValue(Tool::crop));
+    editor->canvas()->setCropRect(Rect { 100, 100, 1000, 1000 });
+    editor->cropAspectChanged(0);
+    EXPECT_EQ(*editor->canvas()->cropRect(), (Rect { 100, 100, 1000, 1000 })) << "free leaves it";
+    EXPECT_FALSE(editor->canvas()->cropAspect());
+    editor->cropAspectChanged(5);
+    const Rect r = *editor->canvas()->cropRect();
+    EXPECT_DOUBLE_EQ(r.width, 1000);
+    EXPECT_DOUBLE_EQ(r.height, 562.5);
+    EXPECT_DOUBLE_EQ(r.y, 100 + 218.75);
+    editor->cropAspectChanged(9);
+    EXPECT_DOUBLE_EQ(*editor->canvas()->cropAspect(), 16.0 / 9.0) << "an unknown shape changes nothing";
+}
+
+TEST_F(EditorWindowTest, StatusBarTellsSizeZoomAndHoverColour)
+{
+    EditorWindowController* editor = openEditor("A", EditorState {}, false, QSize(400, 300));
+    EXPECT_EQ(editor->sizeStatus()->text(), "200 \u00D7 150 pt");
+    EXPECT_TRUE(editor->zoomStatus()->text().endsWith('%'));
+    EXPECT_EQ(editor->colorLabel()->text(), "Hover for a color \u00B7 Tab to copy");
+    editor->canvas()->onHoverColor(RGBA { 1, 0, 0, 0.5 });
+    EXPECT_EQ(editor->colorLabel()->text(), "#FF0000 \u00B7 Tab to copy");
+}
+
+TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreedToReplace)
+{
+    test::TempDir folder;
+    const QString root = QString::fromStdString(folder.path().string());
+    EditorServices::shared().encodeForExport = [](const Capture&) {
+        return std::optional<EditorServices::Encoded>({ QByteArray("JPEG bytes"), "jpg" });
+    };
+    EditorServices::shared().proposedName = [] { return QString("Screenshot 2026"); };
+    QString proposed;
+    QString filter;
+    QString answer;
+    const auto savedPanel = SaveChooser::panel;
+    SaveChooser::panel = [&](QWidget*, const QString&, const QString& name, const QString& types, const QString&) {
+        proposed = name;
+        filter = types;
+        return std::optional<QString>(answer);
+    };
+    EditorWindowController* editor = openEditor();
+
+    answer = root + "/chosen.jpg";
+    editor->saveImageAs();
+    EXPECT_EQ(proposed, "Screenshot 2026.jpg");
+    EXPECT_EQ(filter, "JPG image (*.jpg)");
+    QFile written(answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "JPEG bytes");
+    EXPECT_TRUE(toasts.empty());
+
+    // A name the panel gave without the suffix was never agreed to replace the file it completes to.
+    QFile kept(root + "/kept.jpg");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("mine");
+    kept.close();
+    answer = root + "/kept";
+    editor->saveImageAs();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+    EXPECT_EQ(toasts, std::vector<std::string> { "error: Couldn't save kept.jpg" });
+
+    answer.clear();
+    toasts.clear();
+    editor->saveImageAs();
+    EXPECT_TRUE(toasts.empty()) << "cancelling does nothing";
+    SaveChooser::panel = savedPanel;
+}
+
+TEST_F(EditorWindowTest, CopyExportsAndSays)
+{
+    EditorWindowController* editor = openEditor();
+    edit(editor);
+    editor->copyImage();
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(toasts, std::vector<std::string> { "Copied to clipboard" });
+    editor->saveImage();
+    EXPECT_EQ(saves, 1);
+    saveWorks = false;
+    editor->saveImage();
+    EXPECT_EQ(toasts.back(), "error: Couldn't save the image");
+    editor->saveProject();
+    EXPECT_EQ(projects, std::vector<std::string> { "A" });
+}
+
+} // namespace
+} // namespace zorv
