@@ -12,24 +12,12 @@
 #include "core/background/BuiltInGradients.h"
 
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>

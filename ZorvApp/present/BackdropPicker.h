@@ -90,6 +90,10 @@ public:
     // The new name, or nothing for Cancel.
     std::function<std::optional<QString>(QWidget* parent, const QString& current)> askName;
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirmDelete;
+    // The question asked before a custom background is deleted; true to delete. `confirm` stands
+    // in for the question box when set.
+    static bool askToDelete(QWidget* parent, const CustomBackground& background,
+        const std::function<bool(QWidget* parent, const QString& title, const QString& text)>& confirm);
 
     // State and parts, for the owner's layout and for tests.
     const Presentation::Backdrop& selected() const { return selected_; }

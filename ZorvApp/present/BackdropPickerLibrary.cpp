@@ -134,25 +134,25 @@ void BackdropPicker::renameCustom(const std::string& id)
     store_.edit([&](BackgroundLibrary& library) { library.rename(id, trimmed.toStdString()); });
 }
 
+bool BackdropPicker::askToDelete(QWidget* parent, const CustomBackground& background,
+    const std::function<bool(QWidget*, const QString&, const QString&)>& confirm)
+{
+    const QString title
+        = QStringLiteral("Delete \u201C") + QString::fromStdString(background.name) + QStringLiteral("\u201D?");
+    const QString text = QStringLiteral("Captures and recordings that use it switch to the default gradient.");
+    if (confirm)
+        return confirm(parent, title, text);
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Cancel, parent);
+    box.setInformativeText(text);
+    QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
 void BackdropPicker::deleteCustom(const std::string& id)
 {
     const auto background = store_.library().background(id);
-    if (!background)
-        return;
-    const QString title
-        = QStringLiteral("Delete \u201C") + QString::fromStdString(background->name) + QStringLiteral("\u201D?");
-    const QString text = QStringLiteral("Captures and recordings that use it switch to the default gradient.");
-    bool confirmed = false;
-    if (confirmDelete) {
-        confirmed = confirmDelete(this, title, text);
-    } else {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
-        box.setInformativeText(text);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (confirmed)
+    if (background && askToDelete(this, *background, confirmDelete))
         store_.deleteBackground(id);
 }
 
