@@ -1,6 +1,9 @@
 #include "ZorvApp/present/BackdropPicker.h"
 
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/kit/KitText.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundPreviewCard.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -17,7 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,11 +60,8 @@ QSlider* makeSlider(QWidget* parent)
 
 QLabel* rowTitle(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(12);
-    label->setFont(font);
-    label->setFixedWidth(64);
+    QLabel* label = KitText::label(text, 12);
+    label->setFixedWidth(SidebarRows::kSliderTitleWidth);
     return label;
 }
 
@@ -84,17 +83,6 @@ QWidget* row(std::initializer_list<QWidget*> views, int spacing = 8)
 QWidget* plainSliderRow(const QString& title, QSlider* slider)
 {
     return row({ rowTitle(title), slider });
-}
-
-QWidget* column(const std::vector<QWidget*>& views, int spacing)
-{
-    auto* stack = new QWidget;
-    auto* layout = new QVBoxLayout(stack);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* view : views)
-        layout->addWidget(view);
-    return stack;
 }
 
 bool sameCustom(const std::optional<CustomBackground>& shown, const CustomBackground& now)
@@ -222,14 +210,12 @@ void BackdropPicker::build()
         notify();
     };
 
-    tabs_ = new QTabBar;
-    tabs_->setExpanding(true);
-    tabs_->setDrawBase(false);
-    tabs_->setDocumentMode(true);
-    tabs_->setAccessibleName(QStringLiteral("Background kind"));
+    QStringList labels;
     for (Category category : allCategories)
-        tabs_->addTab(label(category));
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { tabPicked(index); });
+        labels << label(category);
+    tabs_ = new SegmentedControl(labels);
+    tabs_->setAccessibleName(QStringLiteral("Background kind"));
+    connect(tabs_, &SegmentedControl::segmentChosen, this, [this](int index) { tabPicked(index); });
 
     // Shader settings.
     const QString wellTips[]
@@ -273,12 +259,12 @@ void BackdropPicker::build()
         slider->setAccessibleName(slider->toolTip());
         connect(slider, &QSlider::valueChanged, this, [this] { shaderChanged(); });
     }
-    shaderSettings_ = column(shaderRows, 10);
+    shaderSettings_ = SidebarRows::column(shaderRows, 10, width_);
 
     blurSlider_ = makeSlider(this);
     blurSlider_->setAccessibleName(QStringLiteral("Blur"));
     connect(blurSlider_, &QSlider::valueChanged, this, [this] { blurChanged(); });
-    imageSettings_ = column({ plainSliderRow(QStringLiteral("Blur"), blurSlider_) }, 10);
+    imageSettings_ = SidebarRows::column({ plainSliderRow(QStringLiteral("Blur"), blurSlider_) }, 10, width_);
 
     solidWell_ = new ColorWell;
     solidWell_->setFixedSize(44, 22);
@@ -311,14 +297,11 @@ void BackdropPicker::build()
         panesLayout->addWidget(pane);
     }
 
+    QWidget* columnView = SidebarRows::column({ preview_, tabs_, panes_, textureRow_ }, 12, width_);
+    static_cast<QVBoxLayout*>(columnView->layout())->insertSpacing(3, 4); // 16 after the panes
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(preview_);
-    layout->addWidget(tabs_);
-    layout->addWidget(panes_);
-    layout->addSpacing(4); // 16 after the panes
-    layout->addWidget(textureRow_);
+    layout->addWidget(columnView);
     layout->addStretch(1);
 }
 
@@ -377,12 +360,7 @@ QWidget* BackdropPicker::grid(const std::vector<QWidget*>& views) const
 
 QWidget* BackdropPicker::sectionLabel(const QString& text) const
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return KitText::label(text, 11, KitText::kSecondaryAlpha);
 }
 
 void BackdropPicker::fillPane(Category category, const std::vector<QWidget*>& views)
@@ -542,10 +520,7 @@ void BackdropPicker::syncSelection()
         entry.tile->setSelected(on);
         entry.tile->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
     }
-    {
-        const QSignalBlocker quiet(tabs_);
-        tabs_->setCurrentIndex(static_cast<int>(shownTab_));
-    }
+    tabs_->setSelectedSegment(static_cast<int>(shownTab_));
     for (const auto& [category, pane] : paneViews_)
         pane->setVisible(category == shownTab_);
 

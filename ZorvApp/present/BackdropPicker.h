@@ -21,7 +21,6 @@ class QComboBox;
 class QMenu;
 class QMimeData;
 class QSlider;
-class QTabBar;
 class QVBoxLayout;
 
 namespace zorv {
@@ -30,6 +29,7 @@ class BackgroundPreviewCard;
 class BackgroundStore;
 class ColorWell;
 class PreviewTile;
+class SegmentedControl;
 class TilePictures;
 
 // The sidebar control that chooses what a capture or a recording is presented on: built-in
@@ -106,7 +106,7 @@ public:
     };
     const std::vector<Tile>& tiles() const { return tiles_; }
     BackgroundPreviewCard* preview() const { return preview_; }
-    QTabBar* tabs() const { return tabs_; }
+    SegmentedControl* tabs() const { return tabs_; }
     QWidget* pane(Category category) const { return paneViews_.at(category); }
     PreviewTile* newGradientTile() const { return newGradientTile_; }
     PreviewTile* addImageTile() const { return addImageTile_; }
@@ -177,7 +177,7 @@ private:
     Category shownTab_ = Category::gradient;
     bool isDropTarget_ = false;
     BackgroundPreviewCard* preview_ = nullptr;
-    QTabBar* tabs_ = nullptr;
+    SegmentedControl* tabs_ = nullptr;
     QWidget* panes_ = nullptr;
     std::map<Category, QWidget*> paneViews_;
     std::vector<Tile> tiles_;

@@ -1,4 +1,5 @@
 #include "ZorvApp/present/BackdropPicker.h"
+#include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/present/BackgroundPreviewCard.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/ColorWell.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -20,7 +22,6 @@
 #include <QProcess>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QTabBar>
 #include <QTest>
 #include <QUrl>
 
@@ -121,7 +122,7 @@ protected:
         ASSERT_NE(tile, nullptr);
         for (auto category : BackdropPicker::allCategories)
             if (picker.pane(category)->isAncestorOf(tile))
-                picker.tabs()->setCurrentIndex(static_cast<int>(category));
+                picker.tabs()->segment(static_cast<int>(category))->click();
         ASSERT_TRUE(tile->isVisibleTo(&picker)) << "the user can only click what is shown";
         QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(15, 15));
         QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(15, 15));
@@ -195,7 +196,7 @@ TEST_F(BackdropPickerTest, PanesHoldTheirTilesInOrderWithTheAddTilesLast)
     EXPECT_TRUE(picker->pane(BackdropPicker::Category::image)->isAncestorOf(picker->addImageTile()));
     EXPECT_EQ(tileNamed(*picker, QStringLiteral("Transparent")), nullptr) << "only where transparency is allowed";
     EXPECT_EQ(picker->tabs()->count(), 4);
-    EXPECT_EQ(picker->tabs()->tabText(3), QStringLiteral("Color"));
+    EXPECT_EQ(picker->tabs()->segment(3)->text(), QStringLiteral("Color"));
 
     // Nine custom gradients and the add tile: rows of 8 and 2, tiles 4 points apart.
     BackgroundLibrary library;
@@ -237,7 +238,7 @@ TEST_F(BackdropPickerTest, SelectShowsValuesWithoutCallingBack)
 {
     auto picker = makePicker();
     picker->show();
-    picker->tabs()->setCurrentIndex(static_cast<int>(BackdropPicker::Category::shader));
+    picker->tabs()->segment(static_cast<int>(BackdropPicker::Category::shader))->click();
     EXPECT_EQ(picker->shownTab(), BackdropPicker::Category::shader);
     EXPECT_EQ(picker->selected(), Backdrop::gradient(0)) << "switching tabs changes no backdrop";
 
