@@ -12,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -381,19 +380,7 @@ void BackgroundsPane::requestDelete(const CustomBackground& background)
 
 void BackgroundsPane::addImage()
 {
-    QStringList files;
-    if (chooseImages) {
-        files = chooseImages(this);
-    } else {
-        QFileDialog dialog(this,
-            QStringLiteral("Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(BackdropPicker::importNameFilter());
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        files = dialog.selectedFiles();
-    }
+    const QStringList files = BackdropPicker::askForImages(this, chooseImages);
     for (const QString& file : files)
         store_.importImage(file);
 }

@@ -92,6 +92,8 @@ public:
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirmDelete;
     // The question asked before a custom background is deleted; true to delete. `confirm` stands
     // in for the question box when set.
+    // The image files the user chooses in the file dialog; `choose` stands in for it when set.
+    static QStringList askForImages(QWidget* parent, const std::function<QStringList(QWidget* parent)>& choose);
     static bool askToDelete(QWidget* parent, const CustomBackground& background,
         const std::function<bool(QWidget* parent, const QString& title, const QString& text)>& confirm);
 

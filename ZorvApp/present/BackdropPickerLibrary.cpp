@@ -156,21 +156,23 @@ void BackdropPicker::deleteCustom(const std::string& id)
         store_.deleteBackground(id);
 }
 
+QStringList BackdropPicker::askForImages(QWidget* parent, const std::function<QStringList(QWidget*)>& choose)
+{
+    if (choose)
+        return choose(parent);
+    QFileDialog dialog(
+        parent, QStringLiteral("Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(importNameFilter());
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 void BackdropPicker::addImage()
 {
-    QStringList files;
-    if (chooseImages) {
-        files = chooseImages(this);
-    } else {
-        QFileDialog dialog(this,
-            QStringLiteral("Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(importNameFilter());
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        files = dialog.selectedFiles();
-    }
+    const QStringList files = askForImages(this, chooseImages);
     if (!files.isEmpty())
         importImages(files);
 }
