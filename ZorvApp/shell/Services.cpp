@@ -13,6 +13,7 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/gradients/BackgroundsPane.h"
+#include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -20,8 +21,10 @@
 #include "ZorvApp/history/ProjectFiles.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentPreviewView.h"
 #include "ZorvApp/present/PresentSettings.h"
@@ -65,6 +68,14 @@ Services::Services()
     HistoryServices::shared() = historyServices();
     EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding());
     wirePreferences();
+    // A library change that couldn't be saved (or an image that couldn't be imported) is the
+    // user's to know, not only the log's.
+    BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
+    BackdropPicker::editGradient()
+        = [](QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
+              const QString& name, std::function<void(const CustomBackground&)> onSave) {
+              GradientBuilder::present(parent, editing, start, name, std::move(onSave));
+          };
 }
 
 void Services::wirePreferences()
@@ -199,6 +210,8 @@ Services::~Services()
 {
     HistoryStore::textRecognizer = nullptr;
     InlineColorPicker::pickScreenColor() = nullptr;
+    BackgroundStore::shared().onError = nullptr;
+    BackdropPicker::editGradient() = nullptr;
     finishWork();
 }
 
