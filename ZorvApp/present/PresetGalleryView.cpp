@@ -554,7 +554,9 @@ void PresetGalleryView::rebuildChips()
 
 void PresetGalleryView::rebuildGrid()
 {
+    bool hoverEnds = false;
     for (CardView* view : cardViews_) {
+        hoverEnds |= view->isHovered();
         view->onHover = nullptr;
         discard(view);
     }
@@ -621,6 +623,9 @@ void PresetGalleryView::rebuildGrid()
         height = static_cast<int>(std::lround((cardViews_.front()->height() + kRowSpacing) * 3.5));
     gridScroll_->setFixedHeight(height);
 
+    // The card under the pointer is gone, and with it the look it was showing for the moment.
+    if (hoverEnds && onHover)
+        onHover(std::nullopt);
     QTimer::singleShot(0, this, [this] { scrollToSelected(); });
 }
 

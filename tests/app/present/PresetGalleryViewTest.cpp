@@ -209,6 +209,12 @@ TEST_F(Gallery, ClickingAndHoveringReportTheCard)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(mine, &leave);
     EXPECT_EQ(hovered, (std::vector<std::optional<PresetRef>> { PresetRef::yours(0), std::nullopt }));
+
+    // A rebuild under the pointer ends the look shown for the moment.
+    hovered.clear();
+    QApplication::sendEvent(gallery->cardView(PresetRef::yours(0)), &enter);
+    gallery->reload(cards(1, { PresetCategory::dark }), std::nullopt, false);
+    EXPECT_EQ(hovered, (std::vector<std::optional<PresetRef>> { PresetRef::yours(0), std::nullopt }));
 }
 
 TEST_F(Gallery, TheEditedBarOffersResetForBuiltInsAndUpdateForYours)
