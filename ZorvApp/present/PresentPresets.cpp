@@ -86,14 +86,12 @@ std::optional<Presentation> PresentPresets::apply(PresetRef ref, const Presentat
 
 bool PresentPresets::update(int index, const Presentation& look)
 {
-    const PresentationPresetLibrary stored = PresentSettings::presentationPresets();
-    const std::optional<int> at = follow(stored, index);
-    adopt(stored);
-    if (!at)
+    const std::optional<Target> target = take(index);
+    if (!target)
         return false;
-    PresentationPresetLibrary changed = stored;
-    changed.update(*at, withoutAddress(look));
-    return store(changed, PresetRef::yours(*at));
+    PresentationPresetLibrary changed = target->stored;
+    changed.update(target->at, withoutAddress(look));
+    return store(changed, PresetRef::yours(target->at));
 }
 
 bool PresentPresets::saveNew(const std::string& name, const Presentation& look)
@@ -107,33 +105,40 @@ bool PresentPresets::saveNew(const std::string& name, const Presentation& look)
 
 bool PresentPresets::rename(int index, const std::string& name)
 {
-    const PresentationPresetLibrary stored = PresentSettings::presentationPresets();
-    const std::optional<int> at = follow(stored, index);
-    adopt(stored);
-    if (!at)
+    const std::optional<Target> target = take(index);
+    if (!target)
         return false;
-    PresentationPresetLibrary changed = stored;
-    changed.rename(*at, name);
+    PresentationPresetLibrary changed = target->stored;
+    changed.rename(target->at, name);
     return store(changed, active_);
 }
 
 bool PresentPresets::remove(int index)
 {
-    const PresentationPresetLibrary stored = PresentSettings::presentationPresets();
-    const std::optional<int> at = follow(stored, index);
-    adopt(stored);
-    if (!at)
+    const std::optional<Target> target = take(index);
+    if (!target)
         return false;
-    PresentationPresetLibrary changed = stored;
-    changed.remove(*at);
+    PresentationPresetLibrary changed = target->stored;
+    changed.remove(target->at);
     std::optional<PresetRef> active = active_;
     if (active && active->isYours()) {
-        if (active->index == *at)
+        if (active->index == target->at)
             active.reset();
-        else if (active->index > *at)
+        else if (active->index > target->at)
             active = PresetRef::yours(active->index - 1);
     }
     return store(changed, active);
+}
+
+std::optional<PresentPresets::Target> PresentPresets::take(int index)
+{
+    Target target { PresentSettings::presentationPresets(), 0 };
+    const std::optional<int> at = follow(target.stored, index);
+    adopt(target.stored);
+    if (!at)
+        return std::nullopt;
+    target.at = *at;
+    return target;
 }
 
 bool PresentPresets::refresh()

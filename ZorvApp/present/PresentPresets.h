@@ -60,8 +60,14 @@ public:
     bool refresh();
 
 private:
-    // The stored library as it is now, with `index` (an index into the held one) moved to
-    // where the same preset now stands; nothing when it is gone.
+    // The stored library, taken in, and where the preset at `index` of the one held before
+    // now stands.
+    struct Target {
+        PresentationPresetLibrary stored;
+        int at;
+    };
+    std::optional<Target> take(int index);
+    // Where the preset at `index` of the held library stands in `stored`; nothing when gone.
     std::optional<int> follow(const PresentationPresetLibrary& stored, int index) const;
     // Holds `stored`, the active preset following its preset.
     void adopt(const PresentationPresetLibrary& stored);

@@ -122,11 +122,30 @@ private:
     QString text_;
 };
 
-// A filter chip: a capsule, filled while on. Acts on the press itself, as the cards do.
-class PresetGalleryView::ChipButton : public QAbstractButton {
+namespace {
+
+// Chips and cards act on the press itself, and show a selection only their owner sets.
+class PressButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void nextCheckState() override { }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            click();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+} // namespace
+
+// A filter chip: a capsule, filled while on.
+class PresetGalleryView::ChipButton : public PressButton {
 public:
     ChipButton(const QString& title, bool on, QWidget* parent)
-        : QAbstractButton(parent)
+        : PressButton(parent)
     {
         setText(title);
         setCheckable(true);
@@ -139,13 +158,6 @@ public:
     QSize sizeHint() const override { return { chipWidth(text()), 22 }; }
 
 protected:
-    void nextCheckState() override { }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            click();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -168,10 +180,10 @@ protected:
 };
 
 // One preset card: thumbnail, badges, name and (in the All view) its group.
-class PresetGalleryView::CardView : public QAbstractButton {
+class PresetGalleryView::CardView : public PressButton {
 public:
     CardView(GalleryCard card, int width, bool showsCategory, QWidget* parent)
-        : QAbstractButton(parent)
+        : PressButton(parent)
         , card_(std::move(card))
         , showsCategory_(showsCategory)
     {
@@ -212,13 +224,6 @@ public:
     QMenu* menu = nullptr;
 
 protected:
-    void nextCheckState() override { }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            click();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         if (menu)
