@@ -1,6 +1,7 @@
 #include "ZorvApp/capture/SelectionView.h"
 
 #include "ZorvApp/capture/OverlayPainting.h"
+#include "ZorvApp/kit/ToolbarParts.h"
 #include "core/capture/OverlayLayout.h"
 #include "core/capture/PixelGeometry.h"
 
@@ -16,7 +17,8 @@
 namespace zorv {
 namespace {
 
-constexpr double kDotSide = 16;
+constexpr double kDotSide = ColorDot::kSide;
+// The read-out's swatch is a softened square rather than the round toolbar dot.
 constexpr double kDotRadius = 6;
 constexpr double kChipRadius = 12;
 constexpr double kLensRadius = 17;
@@ -310,12 +312,9 @@ void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
         painter, infoChip_.topLeft(), sprite(infoSprite_, infoChip_.size(), kChipRadius, true, dpr));
     const double contentLeft = infoChip_.left() + OverlayLayout::chipPadding;
     const QRectF dot(contentLeft, infoChip_.center().y() - kDotSide / 2, kDotSide, kDotSide);
-    if (color_) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(float(color_->r), float(color_->g), float(color_->b)));
-        painter.drawRoundedRect(dot, kDotRadius, kDotRadius);
-    }
+    ColorDot::paint(painter, dot,
+        color_ ? QColor::fromRgbF(float(color_->r), float(color_->g), float(color_->b)) : QColor(), kDotRadius,
+        textColour);
     painter.setPen(textColour);
     const QRectF text(dot.right() + OverlayLayout::chipGap, infoChip_.top(),
         infoChip_.right() - OverlayLayout::chipPadding - dot.right() - OverlayLayout::chipGap, infoChip_.height());

@@ -121,6 +121,20 @@ void playCircle(QPainter& p, const QColor& c)
     p.drawPolygon(QPolygonF({ QPointF(13, 10), QPointF(22, 16), QPointF(13, 22) }));
 }
 
+void chevronRight(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({ QPointF(11, 5), QPointF(22, 16), QPointF(11, 27) }));
+}
+
+void chevronDown(QPainter& p, const QColor& c)
+{
+    p.setPen(QPen(c, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({ QPointF(5, 11), QPointF(16, 22), QPointF(27, 11) }));
+}
+
 struct Drawn {
     Painter paint;
     QColor colour; // invalid: the palette's text colour
@@ -140,6 +154,8 @@ const std::map<QString, Drawn>& drawnSymbols()
         { "pause.fill", { pauseFill, {} } },
         { "play.fill", { playFill, {} } },
         { "stop.fill", { stopFill, {} } },
+        { "chevron.right", { chevronRight, {} } },
+        { "chevron.down", { chevronDown, {} } },
     };
     return table;
 }

@@ -1,0 +1,106 @@
+#include "ZorvApp/kit/SidebarRows.h"
+
+#include "ZorvApp/kit/KitText.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSlider>
+
+namespace zorv {
+
+QWidget* SidebarRows::column(const std::vector<QWidget*>& views, int spacing, std::optional<int> width)
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* view : views)
+        layout->addWidget(view);
+    column->setFixedWidth(width.value_or(kColumnWidth));
+    return column;
+}
+
+SidebarRows::SliderRow SidebarRows::sliderRow(const QString& title, QSlider* slider)
+{
+    slider->setOrientation(Qt::Horizontal);
+    slider->setTracking(true);
+    QLabel* titleLabel = KitText::label(title, 12);
+    titleLabel->setFixedWidth(kSliderTitleWidth);
+    QLabel* value = KitText::label(QString(), 11, KitText::kSecondaryAlpha);
+    value->setFont(KitText::monospacedDigitFont(11));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setFixedWidth(kSliderValueWidth);
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(titleLabel, 0, Qt::AlignVCenter);
+    layout->addWidget(slider, 1, Qt::AlignVCenter);
+    layout->addWidget(value, 0, Qt::AlignVCenter);
+    return { row, value };
+}
+
+QWidget* SidebarRows::row(QWidget* leading, QWidget* trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(leading, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* SidebarRows::switchRow(const QString& title, QAbstractButton* toggle, const std::optional<QString>& detail)
+{
+    toggle->setCheckable(true);
+    QLabel* titleLabel = KitText::label(title, 12);
+    if (!detail)
+        return row(titleLabel, toggle);
+    auto* text = new QWidget;
+    auto* layout = new QVBoxLayout(text);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(titleLabel);
+    QLabel* detailLabel = KitText::label(*detail, 11, KitText::kSecondaryAlpha);
+    detailLabel->setWordWrap(true);
+    layout->addWidget(detailLabel);
+    return row(text, toggle);
+}
+
+QScrollArea* SidebarRows::scrollingSections(const std::vector<QWidget*>& sections)
+{
+    auto* document = new QWidget;
+    auto* stack = new QVBoxLayout(document);
+    stack->setContentsMargins(0, 4, 0, 8);
+    stack->setSpacing(0);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0) {
+            auto* separator = new QFrame;
+            separator->setFrameShape(QFrame::HLine);
+            separator->setFrameShadow(QFrame::Sunken);
+            stack->addWidget(separator);
+        }
+        stack->addWidget(sections[i]);
+    }
+    // Collapsed sections leave the rest of the list at the top.
+    stack->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(document);
+    // No background of its own: the sidebar's shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    document->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace zorv
