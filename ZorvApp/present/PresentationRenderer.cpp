@@ -123,7 +123,7 @@ void drawTexture(const BackgroundTexture& texture, const QRectF& canvas, double 
 
 // The card's shadow: its shape rasterised into a coverage plane (reduced for wide blurs, which
 // hide any detail finer than a few pixels of it), blurred, and laid down as black.
-void drawShadow(const QPainterPath& card, const PresentationRenderer::Shadow& shadow, QPainter& painter)
+void castShadow(const QPainterPath& card, const PresentationRenderer::Shadow& shadow, QPainter& painter)
 {
     const double sigma = shadow.blur / 2;
     const QRectF shape = card.boundingRect().translated(0, shadow.offset);
@@ -299,6 +299,11 @@ const std::array<QColor, 3>& PresentationRenderer::buttonColours()
     return colours;
 }
 
+void PresentationRenderer::drawShadow(const QPainterPath& shape, const Shadow& shadow, QPainter& painter)
+{
+    castShadow(shape, shadow, painter);
+}
+
 void PresentationRenderer::drawBackground(
     const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter)
 {
@@ -353,7 +358,7 @@ void PresentationRenderer::draw(
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (const auto cast = shadow(presentation.shadow, scale)) {
-        drawShadow(card, *cast, painter);
+        castShadow(card, *cast, painter);
         // The white card shows only through a screenshot's transparent pixels; under an opaque
         // one it would only leave a light fringe along the card's smooth edge.
         if (!image || hasTransparency(*image))

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QPainter;
+class QPainterPath;
 
 namespace zorv {
 
@@ -53,6 +54,8 @@ struct PresentationRenderer {
     };
     // The card's shadow for the look's shadow amount; nothing at 0 (no shadow, no white card).
     static std::optional<Shadow> shadow(double amount, double scale);
+    // Lays a soft black shadow of `shape` under where it will be filled.
+    static void drawShadow(const QPainterPath& shape, const Shadow& shadow, QPainter& painter);
     // The card's corner radius in pixels, at most half of either side of the card.
     static double cornerRadius(const PresentationLayout& layout, const Presentation& presentation);
     // The address pill of a browser bar, or nothing on a card too narrow for one.
