@@ -1,6 +1,10 @@
 #include "ZorvApp/present/PresetGalleryView.h"
 
+#include "ZorvApp/kit/KitText.h"
+#include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "ZorvApp/present/FlippedView.h"
+#include "ZorvApp/present/TileDrawings.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -29,40 +33,22 @@ namespace zorv {
 
 namespace {
 
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(static_cast<float>(colour.alphaF() * alpha));
-    return colour;
-}
-
 QColor labelColour(const QWidget* w)
 {
-    return w->palette().color(QPalette::WindowText);
+    return TileDrawings::colors(w->palette()).label;
 }
-QColor secondaryColour(const QWidget* w)
+QColor toned(const QWidget* w, double alpha)
 {
-    return withAlpha(labelColour(w), 0.55);
-}
-QColor tertiaryColour(const QWidget* w)
-{
-    return withAlpha(labelColour(w), 0.3);
+    return TileDrawings::withAlpha(labelColour(w), alpha);
 }
 QColor accentColour(const QWidget* w)
 {
-    return w->palette().color(QPalette::Highlight);
-}
-
-QFont systemFont(int pixels, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return TileDrawings::colors(w->palette()).accent;
 }
 
 QFont chipFont()
 {
-    return systemFont(11, QFont::Medium);
+    return KitText::font(11, QFont::Medium);
 }
 
 int chipWidth(const QString& title)
@@ -170,10 +156,10 @@ protected:
             p.drawRoundedRect(capsule, radius, radius);
             p.setPen(palette().color(QPalette::Window));
         } else {
-            p.setPen(QPen(withAlpha(labelColour(this), 0.2), 1));
+            p.setPen(QPen(toned(this, 0.2), 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(capsule, radius, radius);
-            p.setPen(secondaryColour(this));
+            p.setPen(toned(this, KitText::kSecondaryAlpha));
         }
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -264,13 +250,13 @@ void PresetGalleryView::CardView::paintEvent(QPaintEvent*)
     if (card_.drawThumbnail)
         card_.drawThumbnail(p, thumb, this);
     p.restore();
-    p.setPen(QPen(withAlpha(labelColour(this), 0.15), 1));
+    p.setPen(QPen(toned(this, 0.15), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(clip);
 
     if (selected_ || hovered_) {
         const QRectF ring = thumb.adjusted(-1.5, -1.5, 1.5, 1.5);
-        p.setPen(selected_ ? QPen(accentColour(this), 2) : QPen(withAlpha(labelColour(this), 0.3), 1));
+        p.setPen(selected_ ? QPen(accentColour(this), 2) : QPen(toned(this, 0.3), 1));
         p.drawRoundedRect(ring, 8.5, 8.5);
     }
 
@@ -282,7 +268,7 @@ void PresetGalleryView::CardView::paintEvent(QPaintEvent*)
         x = box.left() - 4;
     }
     if (edited_) {
-        const QFont font = systemFont(10, QFont::DemiBold);
+        const QFont font = KitText::font(10, QFont::DemiBold);
         const QString text = QStringLiteral("Edited");
         const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
         const QRectF pill(x - textWidth - 12, thumb.top() + 6, textWidth + 12, 16);
@@ -305,16 +291,16 @@ void PresetGalleryView::CardView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
     }
 
-    const QFont nameFont = systemFont(12, selected_ ? QFont::DemiBold : QFont::Medium);
+    const QFont nameFont = KitText::font(12, selected_ ? QFont::DemiBold : QFont::Medium);
     p.setFont(nameFont);
     p.setPen(labelColour(this));
     const QRectF nameRect(2, kThumbHeight + 2, w - 4, 16);
     p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetricsF(nameFont).elidedText(QString::fromStdString(card_.name), Qt::ElideRight, nameRect.width()));
     if (showsCategory_) {
-        const QFont groupFont = systemFont(11, QFont::Normal);
+        const QFont groupFont = KitText::font(11, QFont::Normal);
         p.setFont(groupFont);
-        p.setPen(tertiaryColour(this));
+        p.setPen(toned(this, KitText::kTertiaryAlpha));
         const QRectF groupRect(2, kThumbHeight + 18, w - 4, 14);
         p.drawText(groupRect, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetricsF(groupFont).elidedText(groupLabel(), Qt::ElideRight, groupRect.width()));
@@ -352,16 +338,12 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     , width_(width)
 {
     setFixedWidth(width);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    editedBar_ = new QWidget(this);
+    editedBar_ = new QWidget;
     auto* bar = new QHBoxLayout(editedBar_);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(6);
     editedLabel_ = new ElidedLabel(editedBar_);
-    editedLabel_->setFont(systemFont(12, QFont::Medium));
+    editedLabel_->setFont(KitText::font(12, QFont::Medium));
     updateButton_ = new QPushButton(QStringLiteral("Update"), editedBar_);
     saveNewButton_ = new QPushButton(QStringLiteral("Save as New\u2026"), editedBar_);
     saveNewButton_->setToolTip(QStringLiteral("Keep the preset and save the current look as a new one of yours"));
@@ -373,18 +355,18 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     connect(updateButton_, &QPushButton::clicked, this, [this] { updateActive(); });
     connect(saveNewButton_, &QPushButton::clicked, this, [this] { saveAsNew(); });
 
-    chipHolder_ = new QWidget(this);
+    chipHolder_ = new QWidget;
     chipRows_ = new QVBoxLayout(chipHolder_);
     chipRows_->setContentsMargins(0, 0, 0, 0);
     chipRows_->setSpacing(6);
 
-    gridScroll_ = new QScrollArea(this);
+    gridScroll_ = new QScrollArea;
     gridScroll_->setFrameShape(QFrame::NoFrame);
     gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     gridScroll_->setWidgetResizable(true);
     gridScroll_->viewport()->setAutoFillBackground(false);
-    gridDocument_ = new QWidget;
+    gridDocument_ = new FlippedView;
     gridDocument_->setAutoFillBackground(false);
     grid_ = new QVBoxLayout(gridDocument_);
     grid_->setContentsMargins(kGridMargin, kGridMargin, kGridMargin, kGridMargin);
@@ -393,15 +375,14 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     gridScroll_->setWidget(gridDocument_);
     gridScroll_->setFixedHeight(100);
 
-    saveButton_ = new QPushButton(QStringLiteral("Save as Preset\u2026"), this);
+    saveButton_ = new QPushButton(QStringLiteral("Save as Preset\u2026"));
     saveButton_->setAttribute(Qt::WA_MacSmallSize);
     saveButton_->setToolTip(QStringLiteral("Save these settings so you can apply them in one click"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveAsNew(); });
 
-    column->addWidget(editedBar_);
-    column->addWidget(chipHolder_);
-    column->addWidget(gridScroll_);
-    column->addWidget(saveButton_, 0, Qt::AlignLeft);
+    auto* pinned = new QVBoxLayout(this);
+    pinned->setContentsMargins(0, 0, 0, 0);
+    pinned->addWidget(SidebarRows::column({ editedBar_, chipHolder_, gridScroll_, saveButton_ }, 10, width));
     editedBar_->hide();
 }
 
@@ -615,12 +596,7 @@ void PresetGalleryView::rebuildGrid()
         cardViews_.push_back(view);
     }
     if (shown.empty()) {
-        auto* empty = new QLabel(QStringLiteral("No presets here yet."), gridDocument_);
-        empty->setFont(systemFont(11, QFont::Normal));
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, secondaryColour(this));
-        empty->setPalette(palette);
-        grid_->addWidget(empty);
+        grid_->addWidget(KitText::label(QStringLiteral("No presets here yet."), 11, KitText::kSecondaryAlpha));
     }
 
     int height = grid_->sizeHint().height();
