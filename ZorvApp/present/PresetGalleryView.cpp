@@ -347,8 +347,7 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     updateButton_ = new QPushButton(QStringLiteral("Update"), editedBar_);
     saveNewButton_ = new QPushButton(QStringLiteral("Save as New\u2026"), editedBar_);
     saveNewButton_->setToolTip(QStringLiteral("Keep the preset and save the current look as a new one of yours"));
-    for (QPushButton* button : { updateButton_, saveNewButton_ })
-        button->setAttribute(Qt::WA_MacSmallSize);
+
     bar->addWidget(editedLabel_, 1);
     bar->addWidget(updateButton_);
     bar->addWidget(saveNewButton_);
@@ -376,7 +375,9 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     gridScroll_->setFixedHeight(100);
 
     saveButton_ = new QPushButton(QStringLiteral("Save as Preset\u2026"));
-    saveButton_->setAttribute(Qt::WA_MacSmallSize);
+    // Small controls, as the rest of the sidebar.
+    for (QPushButton* button : { updateButton_, saveNewButton_, saveButton_ })
+        button->setFont(KitText::font(11));
     saveButton_->setToolTip(QStringLiteral("Save these settings so you can apply them in one click"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveAsNew(); });
 
@@ -525,6 +526,7 @@ void PresetGalleryView::rebuildChips()
             row->setSpacing(6);
             row->addStretch(1);
             chipRows_->addWidget(rowWidget);
+            rowWidget->setVisible(true);
             rowWidth = 0;
         } else {
             rowWidth += 6;
@@ -598,6 +600,10 @@ void PresetGalleryView::rebuildGrid()
     if (shown.empty()) {
         grid_->addWidget(KitText::label(QStringLiteral("No presets here yet."), 11, KitText::kSecondaryAlpha));
     }
+    // Shown now, not on the next turn as a layout would: the height below counts only shown rows.
+    for (int i = 0; i < grid_->count(); ++i)
+        if (QWidget* rowWidget = grid_->itemAt(i)->widget())
+            rowWidget->setVisible(true);
 
     int height = grid_->sizeHint().height();
     if (rows >= 4 && !cardViews_.empty())

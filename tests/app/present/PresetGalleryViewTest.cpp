@@ -173,7 +173,9 @@ TEST_F(Gallery, TheGridShowsThreeAndAHalfRowsAtMost)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // Shown first: rows added to a gallery on screen count as soon as they are added.
         PresetGalleryView fresh(268);
+        fresh.show();
         if (row.yoursOnly)
             fresh.reload(cards(row.cardCount, { PresetCategory::dark }), PresetRef::yours(0), false);
         else
