@@ -2,23 +2,18 @@
 
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SidebarRows.h"
-#include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/present/FlippedView.h"
-#include "ZorvApp/present/TileDrawings.h"
+#include "ZorvApp/present/PresetCardView.h"
 
 #include <QAbstractButton>
-#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,29 +27,6 @@
 namespace zorv {
 
 namespace {
-
-QColor labelColour(const QWidget* w)
-{
-    return TileDrawings::colors(w->palette()).label;
-}
-QColor toned(const QWidget* w, double alpha)
-{
-    return TileDrawings::withAlpha(labelColour(w), alpha);
-}
-QColor accentColour(const QWidget* w)
-{
-    return TileDrawings::colors(w->palette()).accent;
-}
-
-QFont chipFont()
-{
-    return KitText::font(11, QFont::Medium);
-}
-
-int chipWidth(const QString& title)
-{
-    return static_cast<int>(std::ceil(QFontMetricsF(chipFont()).horizontalAdvance(title))) + 20;
-}
 
 // Names come back trimmed of spaces and tabs only, as typed otherwise.
 QString trimmedName(const QString& text)
@@ -100,212 +72,13 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(labelColour(this));
+        p.setPen(palette().color(QPalette::WindowText));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideRight, width()));
     }
 
 private:
     QString text_;
 };
-
-namespace {
-
-// Chips and cards act on the press itself, and show a selection only their owner sets.
-class PressButton : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-
-protected:
-    void nextCheckState() override { }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            click();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-} // namespace
-
-// A filter chip: a capsule, filled while on.
-class PresetGalleryView::ChipButton : public PressButton {
-public:
-    ChipButton(const QString& title, bool on, QWidget* parent)
-        : PressButton(parent)
-    {
-        setText(title);
-        setCheckable(true);
-        setChecked(on);
-        setFont(chipFont());
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(title);
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override { return { chipWidth(text()), 22 }; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = capsule.height() / 2;
-        if (isChecked()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(labelColour(this));
-            p.drawRoundedRect(capsule, radius, radius);
-            p.setPen(palette().color(QPalette::Window));
-        } else {
-            p.setPen(QPen(toned(this, 0.2), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(capsule, radius, radius);
-            p.setPen(toned(this, KitText::kSecondaryAlpha));
-        }
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// One preset card: thumbnail, badges, name and (in the All view) its group.
-class PresetGalleryView::CardView : public PressButton {
-public:
-    CardView(GalleryCard card, int width, bool showsCategory, QWidget* parent)
-        : PressButton(parent)
-        , card_(std::move(card))
-        , showsCategory_(showsCategory)
-    {
-        setCheckable(true);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(width, kThumbHeight + (showsCategory ? 38 : 24));
-        QString tip = QString::fromStdString(card_.summary);
-        if (card_.missingBackground)
-            tip += QStringLiteral("\nIts custom background was deleted, so it uses the default gradient.");
-        setToolTip(tip);
-        setAccessibleDescription(QString::fromStdString(card_.summary));
-    }
-
-    const GalleryCard& card() const { return card_; }
-    QString groupLabel() const
-    {
-        return card_.category ? QString::fromUtf8(label(*card_.category).data()) : QStringLiteral("Yours");
-    }
-    void setState(bool selected, bool edited)
-    {
-        selected_ = selected;
-        edited_ = edited;
-        setChecked(selected);
-        QString name = QString::fromStdString(card_.name);
-        name += card_.category ? QStringLiteral(", ") + groupLabel() : QStringLiteral(", yours");
-        if (edited)
-            name += QStringLiteral(", changed");
-        if (card_.missingBackground)
-            name += QStringLiteral(", its background was deleted");
-        if (card_.isAnimated)
-            name += QStringLiteral(", moving background");
-        setAccessibleName(name);
-        update();
-    }
-    bool isHovered() const { return hovered_; }
-
-    std::function<void(bool)> onHover;
-    QMenu* menu = nullptr;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        if (menu)
-            menu->popup(event->globalPos());
-    }
-    void enterEvent(QEnterEvent*) override { setHovered(true); }
-    void leaveEvent(QEvent*) override { setHovered(false); }
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void setHovered(bool hovered)
-    {
-        if (hovered_ == hovered)
-            return;
-        hovered_ = hovered;
-        update();
-        if (onHover)
-            onHover(hovered);
-    }
-
-    GalleryCard card_;
-    bool showsCategory_;
-    bool selected_ = false;
-    bool edited_ = false;
-    bool hovered_ = false;
-};
-
-void PresetGalleryView::CardView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = width();
-    const QRectF thumb(2, 2, w - 4, kThumbHeight - 4);
-    QPainterPath clip;
-    clip.addRoundedRect(thumb, 7, 7);
-    p.save();
-    p.setClipPath(clip);
-    if (card_.drawThumbnail)
-        card_.drawThumbnail(p, thumb, this);
-    p.restore();
-    p.setPen(QPen(toned(this, 0.15), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(clip);
-
-    if (selected_ || hovered_) {
-        const QRectF ring = thumb.adjusted(-1.5, -1.5, 1.5, 1.5);
-        p.setPen(selected_ ? QPen(accentColour(this), 2) : QPen(toned(this, 0.3), 1));
-        p.drawRoundedRect(ring, 8.5, 8.5);
-    }
-
-    double x = thumb.right() - 6;
-    if (card_.missingBackground) {
-        const QIcon warning = Symbols::icon(QStringLiteral("exclamationmark.triangle.fill"));
-        const QRectF box(x - 13, thumb.top() + 6, 13, 12);
-        warning.paint(&p, box.toAlignedRect());
-        x = box.left() - 4;
-    }
-    if (edited_) {
-        const QFont font = KitText::font(10, QFont::DemiBold);
-        const QString text = QStringLiteral("Edited");
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-        const QRectF pill(x - textWidth - 12, thumb.top() + 6, textWidth + 12, 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 140));
-        p.drawRoundedRect(pill, 8, 8);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(pill.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-    }
-    if (card_.isAnimated) {
-        const QRectF disc(thumb.left() + 6, thumb.bottom() - 6 - 13, 13, 13);
-        p.setOpacity(0.9);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(disc);
-        p.setBrush(Qt::white);
-        const QPointF c = disc.center();
-        p.drawPolygon(QPolygonF({ c + QPointF(-2, -3.5), c + QPointF(4, 0), c + QPointF(-2, 3.5) }));
-        p.setOpacity(1);
-    }
-
-    const QFont nameFont = KitText::font(12, selected_ ? QFont::DemiBold : QFont::Medium);
-    p.setFont(nameFont);
-    p.setPen(labelColour(this));
-    const QRectF nameRect(2, kThumbHeight + 2, w - 4, 16);
-    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(nameFont).elidedText(QString::fromStdString(card_.name), Qt::ElideRight, nameRect.width()));
-    if (showsCategory_) {
-        const QFont groupFont = KitText::font(11, QFont::Normal);
-        p.setFont(groupFont);
-        p.setPen(toned(this, KitText::kTertiaryAlpha));
-        const QRectF groupRect(2, kThumbHeight + 18, w - 4, 14);
-        p.drawText(groupRect, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetricsF(groupFont).elidedText(groupLabel(), Qt::ElideRight, groupRect.width()));
-    }
-}
 
 QString PresetGalleryView::Filter::title() const
 {
@@ -457,14 +230,14 @@ QString PresetGalleryView::chosenChip() const
 std::vector<PresetRef> PresetGalleryView::shownRefs() const
 {
     std::vector<PresetRef> refs;
-    for (const CardView* view : cardViews_)
+    for (const PresetCardView* view : cardViews_)
         refs.push_back(view->card().ref);
     return refs;
 }
 
 QAbstractButton* PresetGalleryView::cardView(PresetRef ref) const
 {
-    for (CardView* view : cardViews_)
+    for (PresetCardView* view : cardViews_)
         if (view->card().ref == ref)
             return view;
     return nullptr;
@@ -472,7 +245,7 @@ QAbstractButton* PresetGalleryView::cardView(PresetRef ref) const
 
 QMenu* PresetGalleryView::cardMenu(PresetRef ref) const
 {
-    for (CardView* view : cardViews_)
+    for (PresetCardView* view : cardViews_)
         if (view->card().ref == ref)
             return view->menu;
     return nullptr;
@@ -518,7 +291,7 @@ void PresetGalleryView::rebuildChips()
     int rowWidth = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const QString title = list[i].title();
-        const int w = chipWidth(title);
+        const int w = ChipButton::widthFor(title);
         if (!row || rowWidth + 6 + w > width_) {
             auto* rowWidget = new QWidget(chipHolder_);
             row = new QHBoxLayout(rowWidget);
@@ -543,7 +316,7 @@ void PresetGalleryView::rebuildChips()
 void PresetGalleryView::rebuildGrid()
 {
     bool hoverEnds = false;
-    for (CardView* view : cardViews_) {
+    for (PresetCardView* view : cardViews_) {
         hoverEnds |= view->isHovered();
         view->onHover = nullptr;
         discard(view);
@@ -577,7 +350,7 @@ void PresetGalleryView::rebuildGrid()
             row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
             grid_->addWidget(rowWidget);
         }
-        auto* view = new CardView(c, cardWidth, showsCategory, row->parentWidget());
+        auto* view = new PresetCardView(c, cardWidth, showsCategory, row->parentWidget());
         const bool selected = active_ && c.ref == *active_;
         view->setState(selected, selected && isEdited_);
         const PresetRef ref = c.ref;
@@ -618,7 +391,7 @@ void PresetGalleryView::rebuildGrid()
 
 void PresetGalleryView::scrollToSelected()
 {
-    for (CardView* view : cardViews_)
+    for (PresetCardView* view : cardViews_)
         if (view->isChecked()) {
             gridDocument_->adjustSize();
             gridScroll_->ensureWidgetVisible(view, 0, 8);

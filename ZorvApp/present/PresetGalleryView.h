@@ -18,6 +18,9 @@ class QVBoxLayout;
 
 namespace zorv {
 
+class ChipButton;
+class PresetCardView;
+
 // A two-column grid of preset cards with filter chips above it. It holds no presets of its own:
 // its owner hands it the cards, the active preset and whether the look differs from it, and
 // every decision of the user goes back out through a callback, after which the owner reloads
@@ -67,14 +70,11 @@ public:
     // The context menu of a shown user card; null for built-in cards.
     QMenu* cardMenu(PresetRef ref) const;
 
-    static constexpr int kThumbHeight = 80;
     static constexpr int kColumnSpacing = 10;
     static constexpr int kRowSpacing = 12;
     static constexpr int kGridMargin = 2;
 
 private:
-    class ChipButton;
-    class CardView;
     class ElidedLabel;
     struct Filter {
         enum class Kind { all, yours, category };
@@ -115,7 +115,7 @@ private:
     QScrollArea* gridScroll_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     std::vector<ChipButton*> chipViews_;
-    std::vector<CardView*> cardViews_;
+    std::vector<PresetCardView*> cardViews_;
 };
 
 } // namespace zorv
