@@ -3,6 +3,7 @@
 #include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/kit/SettingsForm.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/background/BuiltInGradients.h"
@@ -17,9 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -376,20 +375,7 @@ void BackgroundsPane::reorder(int source, int destination)
 
 void BackgroundsPane::requestDelete(const CustomBackground& background)
 {
-    const QString title
-        = QStringLiteral("Delete \u201C") + QString::fromStdString(background.name) + QStringLiteral("\u201D?");
-    const QString text = QStringLiteral("Captures and recordings that use it switch to the default gradient.");
-    bool confirmed = false;
-    if (confirmDelete) {
-        confirmed = confirmDelete(this, title, text);
-    } else {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
-        box.setInformativeText(text);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.exec();
-        confirmed = box.clickedButton() == remove;
-    }
-    if (confirmed)
+    if (BackdropPicker::askToDelete(this, background, confirmDelete))
         store_.deleteBackground(background.id);
 }
 
@@ -402,8 +388,7 @@ void BackgroundsPane::addImage()
         QFileDialog dialog(this,
             QStringLiteral("Choose images to use as backgrounds. From Figma, export a frame as PNG or SVG first."));
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.svg *.gif *.bmp "
-                                            "*.webp)"));
+        dialog.setNameFilter(BackdropPicker::importNameFilter());
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -415,15 +400,7 @@ void BackgroundsPane::addImage()
 
 bool BackgroundsPane::isImageFile(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty())
-        return false;
-    if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif"))
-        return true;
-    return QMimeDatabase()
-        .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
-        .name()
-        .startsWith(QLatin1String("image/"));
+    return BackdropPicker::isImageFile(path);
 }
 
 bool BackgroundsPane::dropFiles(const QStringList& paths)

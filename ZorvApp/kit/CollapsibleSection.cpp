@@ -169,9 +169,12 @@ CollapsibleSection::CollapsibleSection(const QString& group, const QString& id, 
     summaryLabel_ = new TailLabel;
     summaryLabel_->setFont(KitText::font(12));
     KitText::setTone(summaryLabel_, KitText::kSecondaryAlpha);
-    summaryLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Gives up its width before anything else in the header. While shown it takes the spacer's
+    // place; its text is right-aligned, so that looks the same as sitting after the spacer.
+    summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    auto* spacer = new QWidget;
+    spacer_ = new QWidget;
+    QWidget* spacer = spacer_;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacer->setMinimumWidth(0);
 
@@ -185,7 +188,7 @@ CollapsibleSection::CollapsibleSection(const QString& group, const QString& id, 
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
     row->addWidget(titleLabel, 0, Qt::AlignVCenter);
     row->addWidget(spacer, 1);
-    row->addWidget(summaryLabel_, 0, Qt::AlignVCenter);
+    row->addWidget(summaryLabel_, 1);
     if (toggle_) {
         toggle_->setCheckable(true);
         row->addWidget(toggle_, 0, Qt::AlignVCenter);
@@ -193,7 +196,8 @@ CollapsibleSection::CollapsibleSection(const QString& group, const QString& id, 
 
     body_ = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body_);
-    bodyLayout->setContentsMargins(kInset, kContentGap, kInset, kContentBottom);
+    // No trailing inset: a 268-point column after the leading inset fills a 300-point sidebar.
+    bodyLayout->setContentsMargins(kInset, kContentGap, 0, kContentBottom);
     bodyLayout->setSpacing(0);
     bodyLayout->addWidget(content_);
 
@@ -210,6 +214,14 @@ CollapsibleSection::CollapsibleSection(const QString& group, const QString& id, 
         connect(toggle_, &QAbstractButton::toggled, this, [this] { update(); });
     }
     update();
+}
+
+void CollapsibleSection::changeEvent(QEvent* event)
+{
+    // The chevron is a picture in the text colour of the moment: redraw it for a new palette.
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
 }
 
 bool CollapsibleSection::isCollapsed() const
@@ -256,12 +268,13 @@ void CollapsibleSection::update()
     body_->setHidden(!shown);
     content_->setHidden(!shown);
     summaryLabel_->setText(summary_);
-    summaryLabel_->setHidden(!(on && collapsed && !summary_.isEmpty()));
+    const bool summaryShown = on && collapsed && !summary_.isEmpty();
+    summaryLabel_->setHidden(!summaryShown);
+    spacer_->setHidden(summaryShown);
     const QColor tint = chevron_->palette().color(QPalette::WindowText);
     const QIcon icon
         = Symbols::icon(collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), tint);
     chevron_->setPixmap(icon.pixmap(QSize(kChevronWidth, kChevronWidth), devicePixelRatioF()));
-    chevron_->setProperty("symbol", collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"));
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.expanded = true;

@@ -50,6 +50,9 @@ public:
     void update();
     using QWidget::update;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void flipCollapsed();
     void switchClicked(bool on);
@@ -61,6 +64,7 @@ private:
     QWidget* body_;
     QLabel* chevron_;
     QLabel* summaryLabel_;
+    QWidget* spacer_;
     QString summary_;
 };
 

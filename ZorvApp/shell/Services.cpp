@@ -11,12 +11,15 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/gradients/BackgroundsPane.h"
+#include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingController.h"
@@ -51,6 +54,14 @@ Services::Services()
     };
     HistoryServices::shared() = historyServices();
     wirePreferences();
+    // A library change that couldn't be saved (or an image that couldn't be imported) is the
+    // user's to know, not only the log's.
+    BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
+    BackdropPicker::editGradient()
+        = [](QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
+              const QString& name, std::function<void(const CustomBackground&)> onSave) {
+              GradientBuilder::present(parent, editing, start, name, std::move(onSave));
+          };
 }
 
 void Services::wirePreferences()
@@ -99,6 +110,8 @@ Services::~Services()
 {
     HistoryStore::textRecognizer = nullptr;
     InlineColorPicker::pickScreenColor() = nullptr;
+    BackgroundStore::shared().onError = nullptr;
+    BackdropPicker::editGradient() = nullptr;
     finishWork();
 }
 

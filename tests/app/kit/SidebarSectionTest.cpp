@@ -178,6 +178,28 @@ TEST(CollapsibleSection, SwitchingOnOpensACollapsedSectionAndRunsTheOwnersHandle
     EXPECT_EQ(handled, 2);
 }
 
+TEST(CollapsibleSection, FitsASidebarWithALongSummaryAndAFullWidthColumn)
+{
+    auto* toggle = new QCheckBox;
+    toggle->setChecked(true);
+    Settings::remove(CollapsibleSection::keyFor(QStringLiteral("test"), QStringLiteral("long")));
+    CollapsibleSection section(QStringLiteral("test"), QStringLiteral("long"), QStringLiteral("Background"), toggle,
+        false, SidebarRows::column({ body() }, 8));
+    section.setSummary(QStringLiteral("Gradient · a very long name that cannot fit beside the title and the switch"));
+    EXPECT_LE(section.minimumSizeHint().width(), 299) << "fits right of the sidebar's separator";
+    section.setSummary(QString());
+    section.update();
+    QTest::mouseClick(section.header(), Qt::LeftButton, {}, QPoint(60, 22));
+    EXPECT_LE(section.minimumSizeHint().width(), 299) << "with the 268-point column shown";
+    QTest::mouseClick(section.header(), Qt::LeftButton, {}, QPoint(60, 22));
+    section.setSummary(QStringLiteral("Gradient · a very long name that cannot fit beside the title and the switch"));
+    section.resize(299, CollapsibleSection::kHeaderHeight);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    EXPECT_TRUE(section.isSummaryShown());
+    EXPECT_EQ(toggle->geometry().right(), 299 - CollapsibleSection::kInset - 1) << "the switch stays at the end";
+}
+
 TEST(CollapsibleSection, AccessibilityPressFlipsItAndReportsExpanded)
 {
     ShownSection s(QStringLiteral("voice"), true);

@@ -1,10 +1,15 @@
 #include "ZorvApp/shell/Services.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/present/BackdropPicker.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "core/presentation/PresentationLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <filesystem>
 
 namespace zorv {
 namespace {
@@ -29,6 +34,30 @@ TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
         EXPECT_EQ(presented->image.pixel(2, 2), QColor(Qt::blue).rgba());
         EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());
     }
+    setPresentationRender({});
+}
+
+TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
+{
+    namespace fs = std::filesystem;
+    BackgroundStore& store = BackgroundStore::shared();
+    const fs::path library = store.libraryPath().toStdString();
+    // A folder where the library should be: every save fails, even for root.
+    fs::create_directories(library);
+    {
+        Services services;
+        EXPECT_TRUE(BackdropPicker::editGradient()) << "the picker can open the gradient editor";
+        store.edit([](BackgroundLibrary& changed) {
+            changed.add({ "A", "Alpha", CustomBackground::Content::gradient(GradientFill {}) });
+        });
+        ASSERT_NE(Toast::panel(), nullptr);
+        EXPECT_TRUE(Toast::panel()->isError());
+        EXPECT_TRUE(Toast::panel()->message().startsWith(QStringLiteral("Couldn't save backgrounds: ")))
+            << Toast::panel()->message().toStdString();
+    }
+    EXPECT_FALSE(store.onError) << "nothing is left pointing at the services once they are gone";
+    EXPECT_FALSE(BackdropPicker::editGradient());
+    fs::remove_all(fs::path(store.folder().toStdString()));
     setPresentationRender({});
 }
 
