@@ -4,6 +4,7 @@
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarRows.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresetGalleryView.h"
 #include "ZorvApp/present/PresetThumbnail.h"
@@ -21,31 +22,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-#if __has_include("ZorvApp/present/BackdropPicker.h")
-#include "ZorvApp/present/BackdropPicker.h"
-#else
-// --- Stand-in for the backdrop picker until it lands: its constructor, onChange and select. ---
-namespace zorv {
-class BackdropPicker : public QWidget {
-public:
-    using Change = std::function<void(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
-        const BackgroundTexture& texture)>;
-    BackdropPicker(const Presentation::Backdrop&, const BackgroundImageOptions&, const BackgroundTexture&, int width,
-        bool, bool, QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(KitText::label(QStringLiteral("Backgrounds"), 12, KitText::kSecondaryAlpha));
-        setFixedWidth(width);
-    }
-    Change onChange;
-    void select(const Presentation::Backdrop&, const BackgroundImageOptions&, const BackgroundTexture&) { }
-};
-} // namespace zorv
-// --- end of the stand-in ---
-#endif
 
 namespace zorv {
 

@@ -1,9 +1,11 @@
 #include "ZorvApp/present/PresentInspector.h"
 
 #include "ZorvApp/kit/CollapsibleSection.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/PresetGalleryView.h"
 #include "ZorvApp/present/PreviewTile.h"
 
+#include "core/background/BackgroundLibrary.h"
 #include "support/app/PresentSettingsFixture.h"
 
 #include <QAbstractButton>
@@ -38,7 +40,7 @@ struct Sidebar {
     }
 
     PresetGalleryView* gallery() const { return inspector->findChild<PresetGalleryView*>("presetsView"); }
-    QWidget* picker() const { return inspector->findChild<QWidget*>("backdropPicker"); }
+    BackdropPicker* picker() const { return inspector->findChild<BackdropPicker*>("backdropPicker"); }
     QSlider* slider(const char* name) const { return inspector->findChild<QSlider*>(name); }
     CollapsibleSection* section(const char* id) const
     {
@@ -113,6 +115,19 @@ TEST_F(Inspector, EachControlReportsTheWholeNewLook)
     expected.padding = 120;
     EXPECT_EQ(sidebar.changes.back(), expected);
 
+    // A background chosen in the picker keeps the padding just set.
+    const BackdropPicker::Tile* gradientTile = nullptr;
+    for (const BackdropPicker::Tile& tile : sidebar.picker()->tiles())
+        if (tile.backdrop == Presentation::Backdrop::gradient(2))
+            gradientTile = &tile;
+    ASSERT_NE(gradientTile, nullptr);
+    QTest::mousePress(gradientTile->tile, Qt::LeftButton);
+    ASSERT_EQ(sidebar.changes.size(), 2u);
+    expected.backdrop = Presentation::Backdrop::gradient(2);
+    EXPECT_EQ(sidebar.changes.back(), expected);
+    EXPECT_EQ(sidebar.section("background")->summary(),
+        QString::fromStdString(Presentation::Backdrop::gradient(2).name(BackgroundLibrary {})));
+
     sidebar.slider("shadowSlider")->setValue(13);
     EXPECT_EQ(sidebar.changes.back().shadow, 0.13);
     sidebar.slider("cornersSlider")->setValue(0);
@@ -127,7 +142,7 @@ TEST_F(Inspector, EachControlReportsTheWholeNewLook)
     sidebar.segment("Fit")->click();
     EXPECT_FALSE(sidebar.changes.back().aspect);
     EXPECT_EQ(sidebar.changes.back().padding, 120) << "every report carries the whole look";
-    EXPECT_EQ(sidebar.changes.size(), 6u);
+    EXPECT_EQ(sidebar.changes.size(), 7u);
 }
 
 TEST_F(Inspector, HoveringACardPreviewsItAndStoresNothing)
