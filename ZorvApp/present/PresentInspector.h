@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ZorvApp/present/PresentPresets.h"
+#include "core/presentation/Presentation.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace zorv {
+
+class BackdropPicker;
+class CollapsibleSection;
+class PresetGalleryView;
+class PreviewTile;
+class SegmentedControl;
+
+// The Present-mode sidebar of the image editor: presets, background, frame, shape and the
+// padding, corner and shadow sliders of one look, in five collapsible sections. It renders
+// nothing: after each change the user makes it hands its owner the whole new look, and while
+// the pointer rests on a preset card it hands a look to show for the moment. The look is the
+// inspector's own copy; the user's presets are the stored ones, shared with every other open
+// inspector. Main thread.
+class PresentInspector : public QWidget {
+    Q_OBJECT
+public:
+    explicit PresentInspector(const Presentation& presentation, QWidget* parent = nullptr);
+    ~PresentInspector() override;
+
+    // The complete new look, after every change made here (never for preset library changes,
+    // which leave the look as it is). The controls are already up to date when it is called.
+    std::function<void(const Presentation&)> onChange;
+    // A look to show for the moment; nothing ends it.
+    std::function<void(const std::optional<Presentation>&)> onPreview;
+
+    static constexpr int kWidth = 268;
+
+private:
+    void build();
+    void backdropChanged(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
+        const BackgroundTexture& texture);
+    void framePicked(int index);
+    void shapePicked(int segment);
+    void sliderMoved();
+    void addressEdited(const QString& text);
+    void applyPreset(PresetRef ref);
+    void hoverPreset(std::optional<PresetRef> ref);
+    void presetsChangedElsewhere();
+    // Every control, the gallery and the summaries from the look.
+    void sync();
+    void changed();
+    void rebuildCards();
+    void updateSummaries();
+
+    Presentation presentation_;
+    PresentPresets presets_;
+    bool syncing_ = false;
+
+    PresetGalleryView* presetsView_ = nullptr;
+    BackdropPicker* backdropPicker_ = nullptr;
+    std::vector<PreviewTile*> frameTiles_;
+    QLineEdit* urlField_ = nullptr;
+    QWidget* urlRow_ = nullptr;
+    SegmentedControl* shapeControl_ = nullptr;
+    QSlider* paddingSlider_ = nullptr;
+    QSlider* cornersSlider_ = nullptr;
+    QSlider* shadowSlider_ = nullptr;
+    QLabel* paddingValue_ = nullptr;
+    QLabel* cornersValue_ = nullptr;
+    QLabel* shadowValue_ = nullptr;
+    std::vector<CollapsibleSection*> sections_;
+};
+
+} // namespace zorv
