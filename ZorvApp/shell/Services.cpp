@@ -26,6 +26,7 @@
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresentInspector.h"
 #include "ZorvApp/present/PresentPreviewView.h"
 #include "ZorvApp/present/PresentSettings.h"
 #include "ZorvApp/present/PresentationRenderer.h"
@@ -156,6 +157,13 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
     editor.releaseEntry = [](const std::string& id) { HistoryStore::release(id); };
     editor.saveProject = [](const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent); };
     editor.lastPresentation = [] { return PresentSettings::lastPresentation(); };
+    editor.makePresentSidebar = [](const Presentation& start, std::function<void(const Presentation&)> onChange,
+                                    std::function<void(const std::optional<Presentation>&)> onPreview) {
+        auto* inspector = new PresentInspector(start);
+        inspector->onChange = std::move(onChange);
+        inspector->onPreview = std::move(onPreview);
+        return PresentSidebar { inspector, {} };
+    };
     editor.setLastPresentation = [](const Presentation& look) { PresentSettings::setLastPresentation(look); };
     editor.downscaled
         = [](const Capture& capture, int maxPixels) { return PresentPreviewView::downscaled(capture, maxPixels); };

@@ -3,6 +3,7 @@
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresentInspector.h"
 #include "core/presentation/PresentationLayout.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSlider>
 #include <QThreadPool>
 
 #include <filesystem>
@@ -64,6 +66,25 @@ TEST(ServicesWiring, AnEditorCopyStillEncodingNeverReplacesANewerOne)
     encoding.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(copied(), older.size()) << "the write-back's copy lands";
+}
+
+TEST(ServicesWiring, TheEditorsPresentSidebarIsThePresentInspector)
+{
+    QThreadPool previews;
+    QThreadPool encoding;
+    const EditorServices editor = Services::editorServices(previews, encoding);
+    ASSERT_TRUE(editor.makePresentSidebar);
+    std::vector<Presentation> committed;
+    Presentation start;
+    start.padding = 40;
+    const PresentSidebar sidebar = editor.makePresentSidebar(
+        start, [&](const Presentation& look) { committed.push_back(look); }, [](const auto&) {});
+    std::unique_ptr<QWidget> owner(sidebar.widget);
+    auto* inspector = qobject_cast<PresentInspector*>(sidebar.widget);
+    ASSERT_NE(inspector, nullptr);
+    inspector->findChild<QSlider*>("paddingSlider")->setValue(90);
+    ASSERT_FALSE(committed.empty()) << "a change in the sidebar reaches the editor";
+    EXPECT_EQ(committed.back().padding, 90);
 }
 
 TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
