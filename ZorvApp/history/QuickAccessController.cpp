@@ -204,19 +204,7 @@ void QuickAccessController::showRecording(const QString& file, const RecordingPr
             textButton(QStringLiteral("gif"), QStringLiteral("GIF"), &QuickAccessController::exportRecordingGIF));
     row->addWidget(textButton(
         QStringLiteral("reveal"), QStringLiteral("Show in File Manager"), &QuickAccessController::revealRecording));
-    row->addWidget(iconButton(QStringLiteral("close"), QStringLiteral("Close"), "window-close", [self] {
-        if (self)
-            self->closePanel();
-    }));
-
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setSpacing(8);
-    stack->setContentsMargins(12, 12, 12, 12);
-    stack->addWidget(thumbnail, 0, Qt::AlignHCenter);
-    stack->addLayout(row);
-    thumbnail_ = thumbnail;
-    present(content);
+    presentPanel(thumbnail, row);
 }
 
 void QuickAccessController::copyRecording()
@@ -308,11 +296,16 @@ void QuickAccessController::showPanel(const Capture& capture)
         QIcon::fromTheme(QStringLiteral("starred")));
     beautifyButton->setObjectName(QStringLiteral("beautify"));
     row->addWidget(beautifyButton);
+    presentPanel(thumbnail, row);
+}
+
+void QuickAccessController::presentPanel(QuickAccessThumbnail* thumbnail, QHBoxLayout* row)
+{
+    QPointer<QuickAccessController> self(this);
     row->addWidget(iconButton(QStringLiteral("close"), QStringLiteral("Close"), "window-close", [self] {
         if (self)
             self->closePanel();
     }));
-
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setSpacing(8);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QWidget;
 
 namespace zorv {
@@ -97,6 +98,8 @@ public:
 
 private:
     std::optional<QString> writeTempFile(const Capture& capture);
+    // Adds the close button to `row` and shows the thumbnail above it as the panel.
+    void presentPanel(QuickAccessThumbnail* thumbnail, QHBoxLayout* row);
     void present(QWidget* content);
     void dragEnded(QWidget* panel);
     static void closeWindow(QWidget* panel);

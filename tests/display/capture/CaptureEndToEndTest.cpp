@@ -65,11 +65,8 @@ public:
     // Presses the full-screen hot key and waits until the capture has gone through every step.
     bool captureFullScreen()
     {
-        const std::set<QString> before = test::quickAccessPanels();
-        if (!test::xdotool({ "key", "super+shift+1" }))
-            return false;
         // The corner thumbnail is the last step of every capture.
-        return test::waitForNewWindow(test::kQuickAccessTitle, before, kPatience);
+        return test::captureToNewPanel(kPatience).has_value();
     }
 };
 

@@ -65,11 +65,7 @@ TEST_F(DamagedSettings, CapturesFollowEveryReadableLineAndTheFileIsKeptBeforeItI
         .patience = kPatience,
     });
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-    auto capture = [&] {
-        const std::set<QString> before = test::quickAccessPanels();
-        return test::xdotool({ "key", "super+shift+1" })
-            && test::waitForNewWindow(test::kQuickAccessTitle, before, kPatience);
-    };
+    auto capture = [&] { return test::captureToNewPanel(kPatience).has_value(); };
 
     // More captures than the default limit of five, fewer than the user's seven.
     for (int i = 0; i < 6; ++i)

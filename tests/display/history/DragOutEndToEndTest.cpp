@@ -107,14 +107,9 @@ TEST_F(DragOut, ADropDeliversTheCaptureAsAPngFile)
     DropTarget target;
     ASSERT_TRUE(target.ready()) << target.output().toStdString();
 
-    const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
-    ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << zorvik.log().toStdString();
-    std::set<QString> panels = test::quickAccessPanels();
-    for (const QString& id : before)
-        panels.erase(id);
-    ASSERT_EQ(panels.size(), 1U);
-    const QRect panel = test::windowFrame(*panels.begin());
+    const std::optional<QString> panelId = test::captureToNewPanel();
+    ASSERT_TRUE(panelId) << zorvik.log().toStdString();
+    const QRect panel = test::windowFrame(*panelId);
     ASSERT_FALSE(panel.isEmpty());
 
     // The thumbnail sits at the top of the panel, centred, 12 points in.

@@ -60,9 +60,7 @@ TEST_F(LaterStart, OptionsAreAnsweredWithoutStartingOrReachingTheApplication)
     });
     ASSERT_TRUE(running.ready()) << running.log().toStdString();
     // Something to open, so that a start reaching the running copy shows in its log.
-    const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
-    ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << running.log().toStdString();
+    ASSERT_TRUE(test::captureToNewPanel()) << running.log().toStdString();
 
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
     noDisplay.remove("DISPLAY");
@@ -117,9 +115,7 @@ TEST_F(LaterStart, WithATrayAPlainStartOpensTheNewestCaptureInTheRunningCopy)
     // Nothing captured yet: a beep only.
     EXPECT_EQ(start({}).exitCode, 0);
 
-    const std::set<QString> before = test::quickAccessPanels();
-    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
-    ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << running.log().toStdString();
+    ASSERT_TRUE(test::captureToNewPanel()) << running.log().toStdString();
     ASSERT_EQ(running.historyFolders().size(), 1);
 
     // The corner thumbnail and the tray icon are on screen; neither is a window to bring forward.

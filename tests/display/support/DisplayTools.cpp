@@ -68,6 +68,23 @@ std::set<QString> quickAccessPanels()
     return windowsNamed(kQuickAccessTitle);
 }
 
+std::optional<QString> captureToNewPanel(int patience)
+{
+    const std::set<QString> before = quickAccessPanels();
+    if (!xdotool({ "key", "super+shift+1" }))
+        return std::nullopt;
+    std::optional<QString> found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString& id : quickAccessPanels())
+                if (!before.contains(id))
+                    found = id;
+            return found.has_value();
+        },
+        patience);
+    return found;
+}
+
 std::set<QString> editorWindows()
 {
     return windowsNamed(kEditorTitle);

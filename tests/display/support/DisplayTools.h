@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 namespace zorv::test {
@@ -38,6 +39,10 @@ bool waitForNewWindow(const QString& title, const std::set<QString>& before, int
 
 // The corner thumbnails on screen; each capture's panel is a new window.
 std::set<QString> quickAccessPanels();
+
+// Takes a full-screen capture with its hot key and returns the corner thumbnail it opens, or
+// nothing when none opened in time.
+std::optional<QString> captureToNewPanel(int patience = kDisplayPatience);
 
 // The image editor windows on screen.
 std::set<QString> editorWindows();
