@@ -1,15 +1,13 @@
 #include "platform/recording/Mp4Writer.h"
 
 #include "platform/recording/FfmpegError.h"
+#include "platform/recording/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 }
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -335,15 +333,8 @@ std::optional<RecordingError> Mp4Writer::finish(double endTime)
 
 void Mp4Writer::syncToDisk()
 {
-    // A full disk may only show when the delayed blocks are allocated.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("", AVERROR(errno));
-        return;
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        fail("", AVERROR(errno));
-    ::close(fd);
+    if (int error = syncFile(path_); error < 0)
+        fail("", error);
 }
 
 void Mp4Writer::abandon()
@@ -356,14 +347,9 @@ void Mp4Writer::abandon()
 void Mp4Writer::closeFile()
 {
     closed_ = true;
-    if (format_ && format_->pb) {
-        // The last buffered bytes go out here; closing alone would not report their failure.
-        avio_flush(format_->pb);
-        if (format_->pb->error < 0)
-            fail("", format_->pb->error);
-        if (int error = avio_closep(&format_->pb); error < 0)
+    if (format_ && format_->pb)
+        if (int error = closeOutput(&format_->pb); error < 0)
             fail("", error);
-    }
 }
 
 } // namespace zorv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/recording/RecordingError.h"
+#include "core/util/Expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace zorv {
+
+// Writes RGBA pictures of one size as an animated GIF that loops forever, every picture shown for
+// the same delay, with one palette chosen for the whole animation. Pictures wait in a scratch file
+// (rows unchanged from the picture before are not stored again), so memory stays at a few pictures
+// however long the GIF. The GIF is written beside the destination under a temporary name and only
+// takes the destination's name once complete: a failed or abandoned GIF leaves nothing behind.
+// One thread at a time.
+class GifWriter {
+public:
+    // The largest side accepted; a GIF can't store more than 65535.
+    static constexpr int maxSide = 16384;
+
+    // `frameDelay` in seconds, stored in whole hundredths (at least 0.02 s, as browsers show it).
+    static Expected<std::unique_ptr<GifWriter>, RecordingError> create(
+        const std::filesystem::path& path, int width, int height, double frameDelay);
+    // Abandons the GIF unless it was finished.
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Adds a picture of the writer's size: straight RGBA rows `stride` bytes apart.
+    std::optional<RecordingError> add(const std::uint8_t* rgba, std::size_t stride);
+    std::optional<RecordingError> add(const RgbaImage& picture);
+    // Encodes the pictures and puts the GIF at its destination. Without any picture, noFrames.
+    std::optional<RecordingError> finish();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    long long frameCount() const { return frames_; }
+
+private:
+    struct Filters;
+
+    GifWriter() = default;
+    std::optional<RecordingError> fail(const std::string& what, int error);
+    std::optional<RecordingError> writeGif();
+    void discard();
+
+    std::filesystem::path destination_;
+    std::filesystem::path temporary_;
+    int width_ = 0;
+    int height_ = 0;
+    int delayHundredths_ = 7;
+    long long frames_ = 0;
+    int scratch_ = -1; // descriptor of the unnamed scratch file
+    std::vector<std::uint8_t> previous_; // the last picture added, packed
+    std::unique_ptr<Filters> palette_; // gathers the colours of every picture as it is added
+    std::optional<RecordingError> failure_;
+    bool done_ = false;
+};
+
+} // namespace zorv

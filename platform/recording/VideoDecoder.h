@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/image/RgbaImage.h"
+#include "core/recording/RecordingError.h"
+#include "core/util/Expected.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace zorv {
+
+// One decoded picture of a video: straight RGBA, opaque, at the decoder's output size.
+struct DecodedFrame {
+    RgbaImage image;
+    double time = 0; // presentation time in seconds, as stored in the file
+};
+
+// Reads the first video track of a media file picture by picture, in presentation order, as
+// RGBA scaled to the size asked for. One thread at a time.
+class VideoDecoder {
+public:
+    struct Options {
+        // The size of the pictures handed out; the video's own size when absent.
+        std::optional<PixelSize> outputSize;
+    };
+
+    // The largest side accepted, of the video or of the output; larger sizes come from damaged
+    // files and are refused before anything is allocated for them.
+    static constexpr int maxSide = 16384;
+
+    // Fails with noFrames when the file has no video track, and with writeFailed and the
+    // reason when it can't be read or decoded.
+    static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(
+        const std::filesystem::path& path, const Options& options = {});
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // The video's own size in pixels.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelSize outputSize() const { return output_; }
+    // Of the whole file, in seconds; 0 when unknown.
+    double duration() const { return duration_; }
+    // Frames per second as the file states it; 0 when unknown.
+    double frameRate() const { return frameRate_; }
+    int audioTrackCount() const { return audioTracks_; }
+
+    // The next picture; nothing at the end or after a failure (see failure()).
+    std::optional<DecodedFrame> next();
+    // The same, into `frame`, reusing its pixel buffer; false at the end or after a failure.
+    bool next(DecodedFrame& frame);
+
+    // Moves so that next() returns the picture on screen at `seconds` (the latest one whose
+    // time is at most that, or the first one when the time is before it), then those after it.
+    bool seek(double seconds);
+
+    // The first failure to read or decode; reaching the end is not one.
+    const std::optional<RecordingError>& failure() const { return failure_; }
+
+private:
+    VideoDecoder() = default;
+    bool fail(const std::string& what, int error);
+    // The next decoded picture into `into`; false at the end or on failure.
+    bool decode(AVFrame* into);
+    double timeOf(const AVFrame* frame) const;
+    bool convert(const AVFrame* frame, DecodedFrame& out);
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVFrame* ahead_ = nullptr; // a picture decoded past a seek's target, handed out next
+    bool hasAhead_ = false;
+    SwsContext* scaler_ = nullptr;
+    std::vector<std::uint8_t> staging_; // converted rows, padded
+    int stream_ = -1;
+    int width_ = 0;
+    int height_ = 0;
+    PixelSize output_;
+    double duration_ = 0;
+    double frameRate_ = 0;
+    int audioTracks_ = 0;
+    double timeBase_ = 0;
+    std::optional<double> seekTarget_;
+    bool drained_ = false; // the end of the file was sent to the decoder
+    bool ended_ = false;
+    std::optional<RecordingError> failure_;
+};
+
+} // namespace zorv

@@ -1,0 +1,132 @@
+#include "platform/recording/VideoDecoder.h"
+#include "SampleVideos.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace zorv {
+namespace {
+
+// The sample picture a decoded frame shows, read from its centre.
+long long shownIndex(const DecodedFrame& frame)
+{
+    const std::uint8_t* centre = frame.image.row(frame.image.height / 2) + frame.image.width / 2 * 4;
+    EXPECT_EQ(centre[3], 255);
+    return test::sampleIndexOf(centre[1]);
+}
+
+class VideoDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::SampleVideo sample;
+        sample.audioTracks = { 2, 1 };
+        test::writeSampleVideo(file, sample);
+    }
+    test::TempDir dir;
+    std::filesystem::path file = dir / "sample.mp4";
+};
+
+TEST_F(VideoDecoderTest, ReportsTheVideoAndDecodesEveryPictureInOrder)
+{
+    auto opened = VideoDecoder::open(file);
+    ASSERT_TRUE(opened) << opened.error().description();
+    VideoDecoder& decoder = **opened;
+    EXPECT_EQ(decoder.width(), 320);
+    EXPECT_EQ(decoder.height(), 240);
+    EXPECT_EQ(decoder.outputSize(), (PixelSize { 320, 240 }));
+    EXPECT_NEAR(decoder.duration(), 1.0, 0.03);
+    EXPECT_NEAR(decoder.frameRate(), 30, 0.01);
+    EXPECT_EQ(decoder.audioTrackCount(), 2);
+
+    long long count = 0;
+    DecodedFrame frame;
+    while (decoder.next(frame)) {
+        ASSERT_EQ(frame.image.width, 320);
+        ASSERT_EQ(frame.image.height, 240);
+        ASSERT_EQ(frame.image.pixels.size(), 320u * 240u * 4u);
+        EXPECT_NEAR(frame.time, count / 30.0, 0.001) << count;
+        EXPECT_EQ(shownIndex(frame), count);
+        ++count;
+    }
+    EXPECT_EQ(count, 30);
+    EXPECT_FALSE(decoder.failure());
+    EXPECT_FALSE(decoder.next());
+}
+
+TEST_F(VideoDecoderTest, ScalesToTheSizeAskedFor)
+{
+    auto opened = VideoDecoder::open(file, { PixelSize { 101, 75 } });
+    ASSERT_TRUE(opened);
+    const auto frame = (*opened)->next();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->image.width, 101);
+    EXPECT_EQ(frame->image.height, 75);
+    EXPECT_EQ(shownIndex(*frame), 0);
+}
+
+TEST_F(VideoDecoderTest, SeeksToThePictureOnScreenAtATime)
+{
+    auto opened = VideoDecoder::open(file);
+    ASSERT_TRUE(opened);
+    VideoDecoder& decoder = **opened;
+    struct Row {
+        const char* name;
+        double time;
+        long long shown;
+    };
+    const Row rows[] = {
+        { "exact_time", 0.5, 15 },
+        { "between_pictures", 0.51, 15 },
+        { "backwards", 0.1, 3 },
+        { "before_the_start", -1, 0 },
+        { "past_the_end", 5, 29 },
+        { "start", 0, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(decoder.seek(row.time));
+        const auto frame = decoder.next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(shownIndex(*frame), row.shown);
+        EXPECT_NEAR(frame->time, row.shown / 30.0, 0.001);
+    }
+    // After a seek, the following pictures come in order.
+    ASSERT_TRUE(decoder.seek(0.7));
+    for (long long expected = 21; expected < 30; ++expected) {
+        const auto frame = decoder.next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(shownIndex(*frame), expected);
+    }
+    EXPECT_FALSE(decoder.next());
+    EXPECT_FALSE(decoder.failure());
+}
+
+TEST(VideoDecoder, RefusesWhatIsNotAVideo)
+{
+    test::TempDir dir;
+    test::writeFile(dir / "text.mp4", "not a video at all");
+    test::writeAudioOnly(dir / "sound.m4a");
+    struct Row {
+        const char* name;
+        std::filesystem::path file;
+        RecordingError::Kind kind;
+    };
+    const Row rows[] = {
+        { "missing_file", dir / "missing.mp4", RecordingError::Kind::writeFailed },
+        { "not_a_video", dir / "text.mp4", RecordingError::Kind::writeFailed },
+        { "no_video_track", dir / "sound.m4a", RecordingError::Kind::noFrames },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto opened = VideoDecoder::open(row.file);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().kind, row.kind);
+        EXPECT_EQ(opened.error().cause.has_value(), row.kind == RecordingError::Kind::writeFailed);
+    }
+    auto huge = VideoDecoder::open(dir / "missing.mp4", { PixelSize { 100000, 10 } });
+    EXPECT_FALSE(huge);
+}
+
+} // namespace
+} // namespace zorv
