@@ -69,9 +69,8 @@ RecordingRenderer::RecordingRenderer(const CursorTrack& track, const std::vector
     const RecordingEdits& edits, QSize sourceSize, int fps, std::optional<QSizeF> maxOutput,
     std::vector<double> sourceFrameTimes)
     : scene_(track, edits, sourceSize.width(), sourceSize.height(), fps,
-          maxOutput ? std::optional(RecordingScene::OutputCap { maxOutput->width(), maxOutput->height() })
-                    : std::nullopt,
-          std::move(sourceFrameTimes))
+        maxOutput ? std::optional(RecordingScene::OutputCap { maxOutput->width(), maxOutput->height() }) : std::nullopt,
+        std::move(sourceFrameTimes))
     , sourceSize_(sourceSize)
 {
     const std::size_t pairs = std::min(cursorImages.size(), track.shapes.size());
@@ -82,9 +81,10 @@ RecordingRenderer::RecordingRenderer(const CursorTrack& track, const std::vector
     const RecordingLayout& layout = scene_.layout();
     if (!usableCanvas(layout))
         return;
-    imageBox_ = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
-                    .toAlignedRect()
-                    .intersected(QRect(0, 0, static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
+    imageBox_
+        = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
+              .toAlignedRect()
+              .intersected(QRect(0, 0, static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
     if (scene_.videoFillsCanvas())
         return;
 
@@ -144,8 +144,8 @@ void RecordingRenderer::prepareMask(const Presentation& presentation)
     const double radius = PresentationRenderer::cornerRadius(layout.presentationLayout(), presentation);
     QPainterPath card;
     card.setFillRule(Qt::WindingFill);
-    card.addRoundedRect(QRectF(layout.window.x, layout.window.y, layout.window.width, layout.window.height), radius,
-        radius);
+    card.addRoundedRect(
+        QRectF(layout.window.x, layout.window.y, layout.window.width, layout.window.height), radius, radius);
     QPainterPath image;
     image.addRect(QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height));
 
@@ -288,8 +288,8 @@ void RecordingRenderer::drawPointer(QPainter& painter, double t) const
             const auto placed = RecordingScene::placeCursor(
                 *pointer, scene_.track().shapes[index], sprite->image.width(), sprite->margin);
             painter.setOpacity(pointer->opacity);
-            painter.drawImage(QRectF(placed.x, placed.y, sprite->image.width() * placed.scale,
-                                  sprite->image.height() * placed.scale),
+            painter.drawImage(
+                QRectF(placed.x, placed.y, sprite->image.width() * placed.scale, sprite->image.height() * placed.scale),
                 sprite->image);
         }
     }
@@ -354,8 +354,8 @@ std::optional<QImage> RecordingRenderer::render(const QImage& source, double t) 
     return canvas;
 }
 
-std::optional<QString> RecordingRenderer::renderBlurred(const QImage& source, double t,
-    const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
+std::optional<QString> RecordingRenderer::renderBlurred(
+    const QImage& source, double t, const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
 {
     if (background)
         copyPixels(*background, canvas);

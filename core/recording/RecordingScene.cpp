@@ -33,8 +33,8 @@ std::int64_t percent(double value)
 
 } // namespace
 
-RecordingScene::RecordingScene(CursorTrack track, const RecordingEdits& edits, double sourceWidth,
-    double sourceHeight, int fps, std::optional<OutputCap> maxOutput, std::vector<double> sourceFrameTimes)
+RecordingScene::RecordingScene(CursorTrack track, const RecordingEdits& edits, double sourceWidth, double sourceHeight,
+    int fps, std::optional<OutputCap> maxOutput, std::vector<double> sourceFrameTimes)
     : track_(std::move(track))
     , style_(edits.style)
     , sourceWidth_(sourceWidth > 0 ? sourceWidth : 0)
@@ -87,8 +87,7 @@ bool RecordingScene::isMoving(double t, const std::vector<double>& offsets) cons
     const Rect c1 = camera_.rect(t1);
     const Rect c2 = camera_.rect(t2);
     const double k = layout_.image.width / std::max(c1.width, 1.0);
-    const double cameraMove
-        = std::max({ std::abs(c1.x - c2.x), std::abs(c1.y - c2.y), std::abs(c1.width - c2.width) });
+    const double cameraMove = std::max({ std::abs(c1.x - c2.x), std::abs(c1.y - c2.y), std::abs(c1.width - c2.width) });
     if (k * cameraMove > 0.5)
         return true;
     if (!style_.cursor.show)
@@ -141,8 +140,8 @@ std::vector<RecordingScene::Ring> RecordingScene::rings(double t) const
         return out;
     for (const CursorTrack::Click& click : track_.clicksNear(t, kRingDuration)) {
         const double progress = (t - click.t) / kRingDuration;
-        out.push_back({ click.x, click.y, track_.scale * ringPoints(progress, style_.cursor.size),
-            ringOpacity(progress) });
+        out.push_back(
+            { click.x, click.y, track_.scale * ringPoints(progress, style_.cursor.size), ringOpacity(progress) });
     }
     return out;
 }
@@ -176,7 +175,8 @@ std::optional<RecordingScene::FrameKey> RecordingScene::frameKey(double t, bool 
     return frameKey(t, animated, static_cast<std::int64_t>(*index));
 }
 
-std::optional<RecordingScene::FrameKey> RecordingScene::frameKey(double t, bool animated, std::int64_t sourceFrame) const
+std::optional<RecordingScene::FrameKey> RecordingScene::frameKey(
+    double t, bool animated, std::int64_t sourceFrame) const
 {
     if (animated)
         return std::nullopt;

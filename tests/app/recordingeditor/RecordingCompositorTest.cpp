@@ -81,8 +81,7 @@ Taken takeAll(RecordingCompositor& compositor)
 TEST(RecordingCompositor, RepeatsUnchangedFramesWithoutDrawingThem)
 {
     // 30 pictures a second shown at 60 frames a second: every second frame repeats.
-    RecordingCompositor compositor(
-        renderer(CursorTrack {}), std::make_unique<NumberedFrames>(10, 30), grid(20, 60), 3);
+    RecordingCompositor compositor(renderer(CursorTrack {}), std::make_unique<NumberedFrames>(10, 30), grid(20, 60), 3);
     const Taken taken = takeAll(compositor);
     ASSERT_FALSE(taken.error);
     ASSERT_EQ(taken.frames.size(), 20u);
@@ -168,8 +167,8 @@ TEST(RecordingCompositor, FailuresEndTheFramesWithTheirReason)
             RecordingError::Kind::noFrames, "Nothing was recorded", 0 },
         { "damaged_picture", [] { return std::make_unique<NumberedFrames>(30, 30, 5); }, renderer({}),
             RecordingError::Kind::writeFailed, "Couldn't write the video: the picture is damaged", 4 },
-        { "frame_that_cannot_be_drawn", [] { return std::make_unique<NumberedFrames>(30, 30); },
-            renderer(dense, huge), RecordingError::Kind::writeFailed,
+        { "frame_that_cannot_be_drawn", [] { return std::make_unique<NumberedFrames>(30, 30); }, renderer(dense, huge),
+            RecordingError::Kind::writeFailed,
             "Couldn't write the video: the frame at 0.00 s couldn't be drawn: the output size is too large", 0 },
     };
     for (const Row& row : rows) {
