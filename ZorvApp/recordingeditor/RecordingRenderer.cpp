@@ -4,6 +4,7 @@
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/present/ShaderImages.h"
 #include "core/image/AlphaBlur.h"
+#include "core/image/FrameAverage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -364,37 +365,32 @@ std::optional<QString> RecordingRenderer::renderBlurred(
     if (imageBox_.isEmpty())
         return std::nullopt;
 
-    // Only the video moves: the sub-frames are drawn and averaged inside the image's box.
+    // Only the video moves: the sub-frames are drawn and averaged inside the image's box. The
+    // opaque video replaces what it covers, so the background is laid into the layer once.
     QImage layer(imageBox_.size(), kCanvasFormat);
     if (layer.isNull())
         return QStringLiteral("out of memory for motion blur");
     const int w = imageBox_.width();
     const int h = imageBox_.height();
-    std::vector<std::uint16_t> sums(static_cast<std::size_t>(w) * h * 4, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(layer.scanLine(y), canvas.constScanLine(y + imageBox_.y()) + imageBox_.x() * 4, rowBytes);
+    std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(h), 0);
     for (double offset : offsets) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(layer.scanLine(y), canvas.constScanLine(y + imageBox_.y()) + imageBox_.x() * 4,
-                static_cast<std::size_t>(w) * 4);
         QPainter painter(&layer);
         if (!painter.isActive())
             return QStringLiteral("the motion blur layer can't be drawn into");
         painter.translate(-imageBox_.topLeft());
         drawVideo(painter, source, t + offset);
         painter.end();
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* row = layer.constScanLine(y);
-            std::uint16_t* sum = sums.data() + static_cast<std::size_t>(y) * w * 4;
-            for (int i = 0; i < w * 4; ++i)
-                sum[i] = static_cast<std::uint16_t>(sum[i] + row[i]);
-        }
+        for (int y = 0; y < h; ++y)
+            FrameAverage::accumulate(
+                sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
     }
-    const unsigned n = static_cast<unsigned>(offsets.size());
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = canvas.scanLine(y + imageBox_.y()) + imageBox_.x() * 4;
-        const std::uint16_t* sum = sums.data() + static_cast<std::size_t>(y) * w * 4;
-        for (int i = 0; i < w * 4; ++i)
-            row[i] = static_cast<std::uint8_t>((sum[i] + n / 2) / n);
-    }
+    const auto pictures = static_cast<unsigned>(offsets.size());
+    for (int y = 0; y < h; ++y)
+        FrameAverage::average(canvas.scanLine(y + imageBox_.y()) + imageBox_.x() * 4,
+            sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
     applyMask(background, canvas);
     return std::nullopt;
 }
