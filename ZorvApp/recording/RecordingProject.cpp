@@ -1,39 +1,150 @@
 #include "ZorvApp/recording/RecordingProject.h"
 
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/Log.h"
-#include "ZorvApp/base/RegularFile.h"
+#include "ZorvApp/base/OwnFiles.h"
+#include "ZorvApp/base/PngData.h"
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "core/json/Json.h"
+#include "core/json/JsonWriter.h"
+#include "platform/recording/VideoProbe.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <nlohmann/json.hpp>
+#include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
+#include <map>
+#include <mutex>
 
 namespace zorv {
 namespace {
 
 constexpr qint64 kMaxSmallFile = 1024 * 1024;
+// An hour of pointer samples at 60 a second is a few megabytes; far beyond that is not ours.
+constexpr qint64 kMaxCursorFile = 256 * 1024 * 1024;
+constexpr PixelSize kThumbnailSize { 360, 240 };
+constexpr double kThumbnailTime = 0.5;
 
-// A folder of ours: a real directory (not a link) owned by this user.
-bool isOwnFolder(const QFileInfo& info)
+// Folders in use, counted; any thread.
+struct Holds {
+    std::mutex mutex;
+    std::map<QString, int> folders;
+};
+
+Holds& holds()
 {
-    return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid();
+    static Holds held;
+    return held;
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
+}
+
+// Writes through the one atomic writer; the reason when it failed.
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes)
+{
+    const AtomicFile::Result written = AtomicFile::replace(path, bytes);
+    if (written.ok())
+        return std::nullopt;
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + written.error;
+}
+
+void onWorker(std::function<void()> work)
+{
+    WorkerPools::current().thumbnails().start(std::move(work));
 }
 
 } // namespace
+
+// --- Info ---------------------------------------------------------------------------------
+
+std::optional<std::string> RecordingProject::Info::encoded() const
+{
+    json::OrderedJson out = json::OrderedJson::object();
+    out["fps"] = fps;
+    out["showsCursor"] = showsCursor;
+    out["showsClicks"] = showsClicks;
+    out["created"] = json::formatISO8601(created);
+    if (duration)
+        out["duration"] = *duration;
+    return json::tryWrite(out);
+}
+
+std::optional<RecordingProject::Info> RecordingProject::Info::decode(std::string_view text)
+{
+    const std::optional<json::Json> value = json::parse(text);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    const auto fps = value->find("fps");
+    const auto cursor = value->find("showsCursor");
+    const auto clicks = value->find("showsClicks");
+    const auto created = value->find("created");
+    if (fps == value->end() || !fps->is_number_integer() || cursor == value->end() || !cursor->is_boolean()
+        || clicks == value->end() || !clicks->is_boolean() || created == value->end() || !created->is_string())
+        return std::nullopt;
+    const std::optional<Date> date = json::parseISO8601(created->get<std::string>());
+    if (!date)
+        return std::nullopt;
+    const std::int64_t rate = fps->get<std::int64_t>();
+    if (rate < 0 || rate > 1000)
+        return std::nullopt;
+    Info info { static_cast<int>(rate), cursor->get<bool>(), clicks->get<bool>(), *date, std::nullopt };
+    if (const auto duration = value->find("duration"); duration != value->end()) {
+        if (!duration->is_number() || !std::isfinite(duration->get<double>()))
+            return std::nullopt;
+        info.duration = duration->get<double>();
+    }
+    return info;
+}
+
+// --- the folder list ------------------------------------------------------------------------
 
 QString RecordingProject::rootFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Zorv/Recordings");
 }
 
-void RecordingProject::prune()
+bool RecordingProject::isProjectName(const QString& name)
 {
-    logNotAvailable("recording pruning");
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9A-F]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+Expected<RecordingProject, QString> RecordingProject::create()
+{
+    const QString root = rootFolder();
+    if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
+        return Unexpected(QStringLiteral("couldn't create the folder ") + root);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // mkdir refuses a name that exists: a clash of the six characters just draws again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString name
+            = stamp + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
+        const QString folder = QDir(root).filePath(name);
+        if (QDir(root).mkdir(name))
+            return RecordingProject { folder };
+        if (!QFileInfo::exists(folder))
+            break;
+    }
+    return Unexpected(QStringLiteral("couldn't create a recording folder in ") + root);
 }
 
 std::vector<RecordingProject> RecordingProject::all()
@@ -42,16 +153,85 @@ std::vector<RecordingProject> RecordingProject::all()
     const QDir root(rootFolder());
     const QFileInfoList items = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QFileInfo& item : items) {
-        if (!isOwnFolder(item) || !QFileInfo(item.filePath() + QStringLiteral("/raw.mp4")).isFile())
+        if (!OwnFiles::isOwnFolder(item.filePath())
+            || !QFileInfo(item.filePath() + QStringLiteral("/raw.mp4")).isFile())
             continue;
         projects.push_back({ item.filePath() });
     }
     return projects;
 }
 
+void RecordingProject::prune()
+{
+    const QDir root(rootFolder());
+    if (!root.exists())
+        return;
+    const std::int64_t limit = Settings::clampedInt(SettingsKey::recordingHistoryLimit, 1, 100);
+    // Only folders that look like ours count and go: a stray file or someone's folder of notes
+    // would otherwise use up the limit and push every new recording out, or be deleted.
+    QStringList names;
+    for (const QFileInfo& item : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        if (isProjectName(item.fileName()) && OwnFiles::isOwnFolder(item.filePath()))
+            names << item.fileName();
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (qsizetype i = limit; i < names.size(); ++i) {
+        const QString folder = root.filePath(names[i]);
+        if (isHeld(folder) || (keepOpen && keepOpen(folder)))
+            continue;
+        if (!OwnFiles::removeOwnFolder(folder))
+            logLine(QStringLiteral("couldn't remove the old recording ") + folder);
+    }
+    RecordingProjectNotifier::post();
+}
+
+// --- holds ----------------------------------------------------------------------------------
+
+std::function<bool(const QString& folder)> RecordingProject::keepOpen;
+
+RecordingProject::Hold::Hold(const QString& folder)
+    : folder_(folder)
+{
+    if (folder_.isEmpty())
+        return;
+    std::lock_guard lock(holds().mutex);
+    ++holds().folders[folder_];
+}
+
+RecordingProject::Hold::Hold(Hold&& other) noexcept
+    : folder_(std::exchange(other.folder_, QString()))
+{
+}
+
+RecordingProject::Hold& RecordingProject::Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        Hold gone(std::move(*this));
+        folder_ = std::exchange(other.folder_, QString());
+    }
+    return *this;
+}
+
+RecordingProject::Hold::~Hold()
+{
+    if (folder_.isEmpty())
+        return;
+    std::lock_guard lock(holds().mutex);
+    const auto it = holds().folders.find(folder_);
+    if (it != holds().folders.end() && --it->second <= 0)
+        holds().folders.erase(it);
+}
+
+bool RecordingProject::isHeld(const QString& folder)
+{
+    std::lock_guard lock(holds().mutex);
+    return holds().folders.count(folder) > 0;
+}
+
+// --- files ----------------------------------------------------------------------------------
+
 QString RecordingProject::infoFile() const
 {
-    return QDir(folder).filePath(QStringLiteral("info.json"));
+    return file("info.json");
 }
 
 QString RecordingProject::file(const char* name) const
@@ -59,54 +239,167 @@ QString RecordingProject::file(const char* name) const
     return QDir(folder).filePath(QLatin1String(name));
 }
 
-std::optional<RecordingProject::Info> RecordingProject::info() const
+QString RecordingProject::cursorImageFile(std::size_t index) const
 {
-    const std::optional<QByteArray> bytes = readRegularFile(infoFile(), kMaxSmallFile);
-    if (!bytes)
-        return std::nullopt;
-    const nlohmann::json value
-        = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
-    if (!value.is_object())
-        return std::nullopt;
-    const auto fps = value.find("fps");
-    const auto cursor = value.find("showsCursor");
-    const auto clicks = value.find("showsClicks");
-    const auto created = value.find("created");
-    if (fps == value.end() || !fps->is_number_integer() || cursor == value.end() || !cursor->is_boolean()
-        || clicks == value.end() || !clicks->is_boolean() || created == value.end() || !created->is_string())
-        return std::nullopt;
-    const std::optional<Date> date = json::parseISO8601(created->get<std::string>());
-    if (!date)
-        return std::nullopt;
-    Info info { static_cast<int>(fps->get<std::int64_t>()), cursor->get<bool>(), clicks->get<bool>(), *date,
-        std::nullopt };
-    if (const auto duration = value.find("duration"); duration != value.end()) {
-        if (!duration->is_number() || !std::isfinite(duration->get<double>()))
-            return std::nullopt;
-        info.duration = duration->get<double>();
-    }
-    return info;
+    return QDir(folder).filePath(QStringLiteral("cursor-%1.png").arg(index));
 }
 
-std::optional<QString> RecordingProject::lastExport() const
+std::optional<QString> RecordingProject::save(
+    const Info& info, const CursorTrack& track, const std::vector<RgbaImage>& images) const
 {
-    const std::optional<QByteArray> bytes = readRegularFile(file("output.json"), kMaxSmallFile);
-    if (!bytes)
-        return std::nullopt;
-    const QString path = QString::fromUtf8(*bytes);
-    if (path.isEmpty() || path.toUtf8() != *bytes || !QFileInfo(path).isFile())
-        return std::nullopt;
-    return path;
+    const std::optional<std::string> infoText = info.encoded();
+    if (!infoText)
+        return QStringLiteral("info.json: a value can't be written as JSON");
+    if (std::optional<QString> error = writeFile(infoFile(), QByteArray::fromStdString(*infoText)))
+        return error;
+
+    // The images first, so the stored track names only shapes whose picture is on disk; each one
+    // written takes the next free number, so the numbers stay those of the stored shapes.
+    std::vector<bool> written(track.shapes.size(), false);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < images.size() && i < track.shapes.size(); ++i) {
+        const std::optional<QByteArray> png
+            = images[i].isEmpty() ? std::nullopt : PngData::encode(wrapImage(images[i], false), 1.0);
+        const std::optional<QString> error
+            = png ? writeFile(cursorImageFile(next), *png) : std::optional(QStringLiteral("couldn't encode it"));
+        if (error) {
+            logLine(QStringLiteral("couldn't write pointer image %1: ").arg(i) + *error);
+            continue;
+        }
+        written[i] = true;
+        ++next;
+    }
+    const CursorTrack stored = next == track.shapes.size() ? track : track.withShapesKept(written);
+    const std::optional<std::string> cursorText = stored.encoded();
+    if (!cursorText)
+        return QStringLiteral("cursor.json: a value can't be written as JSON");
+    return writeFile(file("cursor.json"), QByteArray::fromStdString(*cursorText));
+}
+
+void RecordingProject::saveEdits(const RecordingEdits& edits) const
+{
+    const std::optional<std::string> text = edits.encoded();
+    if (!text) {
+        logLine(QStringLiteral("couldn't encode the recording edits"));
+        return;
+    }
+    if (const std::optional<QString> error = writeFile(file("edits.json"), QByteArray::fromStdString(*text)))
+        logLine(QStringLiteral("couldn't save the recording edits: ") + *error);
+}
+
+void RecordingProject::setLastOutput(const QString& output) const
+{
+    const QString path = QFileInfo(output).absoluteFilePath();
+    if (const std::optional<QString> error = writeFile(file("output.json"), path.toUtf8()))
+        logLine(QStringLiteral("couldn't record the last output: ") + *error);
+    const bool gif = QFileInfo(output).suffix().toLower() == QLatin1String("gif");
+    makeThumbnail(gif ? file("raw.mp4") : output);
+}
+
+void RecordingProject::makeThumbnail(const QString& video) const
+{
+    const QString target = file("thumb.png");
+    onWorker([video, target] {
+        const std::optional<RgbaImage> still = VideoProbe::frame(nativePath(video), kThumbnailTime, kThumbnailSize);
+        if (!still)
+            return;
+        const std::optional<QByteArray> png = PngData::encode(wrapImage(*still, true), 1.0);
+        if (!png)
+            return;
+        if (const std::optional<QString> error = writeFile(target, *png))
+            logLine(QStringLiteral("couldn't write the recording's thumbnail: ") + *error);
+        RecordingProjectNotifier::post();
+    });
+}
+
+void RecordingProject::backfillDuration() const
+{
+    const RecordingProject project = *this;
+    onWorker([project] {
+        std::optional<Info> stored = project.info();
+        if (!stored || stored->duration)
+            return;
+        const std::optional<double> seconds = VideoProbe::duration(nativePath(project.file("raw.mp4")));
+        if (!seconds)
+            return;
+        stored->duration = *seconds;
+        if (const std::optional<std::string> text = stored->encoded())
+            if (const std::optional<QString> error = writeFile(project.infoFile(), QByteArray::fromStdString(*text)))
+                logLine(QStringLiteral("couldn't update the recording's facts: ") + *error);
+        RecordingProjectNotifier::post();
+    });
 }
 
 void RecordingProject::remove() const
 {
     const QFileInfo info(folder);
     // Only a folder of ours directly inside the root.
-    if (QFileInfo(info.absolutePath()).canonicalFilePath() != QFileInfo(rootFolder()).canonicalFilePath()
-        || !isOwnFolder(info))
+    if (QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(rootFolder()).canonicalFilePath())
+        OwnFiles::removeOwnFolder(folder);
+    RecordingProjectNotifier::post();
+}
+
+std::optional<RecordingProject::Info> RecordingProject::info() const
+{
+    const OwnFiles::Document document = OwnFiles::readDocument(infoFile(), kMaxSmallFile);
+    if (!document.ok())
+        return std::nullopt;
+    return Info::decode(view(document.bytes));
+}
+
+std::optional<QString> RecordingProject::lastExport() const
+{
+    const OwnFiles::Document document = OwnFiles::readDocument(file("output.json"), kMaxSmallFile);
+    if (!document.ok())
+        return std::nullopt;
+    const QString path = QString::fromUtf8(document.bytes);
+    if (path.isEmpty() || path.toUtf8() != document.bytes || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+RecordingProject::Cursor RecordingProject::loadCursor() const
+{
+    Cursor cursor;
+    const OwnFiles::Document document = OwnFiles::readDocument(file("cursor.json"), kMaxCursorFile);
+    if (!document.ok())
+        return cursor;
+    Expected<CursorTrack, std::string> track = CursorTrack::decode(view(document.bytes));
+    if (!track)
+        return cursor;
+    cursor.track = std::move(*track);
+    for (std::size_t i = 0; i < cursor.track.shapes.size(); ++i) {
+        const Expected<QImage, ImageFile::Error> image = ImageFile::read(cursorImageFile(i));
+        if (!image || image->isNull())
+            break;
+        cursor.images.push_back(toRgbaImage(*image));
+    }
+    if (cursor.images.size() != cursor.track.shapes.size()) {
+        cursor.track = cursor.track.withShapesKept({});
+        cursor.images.clear();
+    }
+    return cursor;
+}
+
+// --- notice ---------------------------------------------------------------------------------
+
+RecordingProjectNotifier& RecordingProjectNotifier::shared()
+{
+    static RecordingProjectNotifier notifier;
+    return notifier;
+}
+
+void RecordingProjectNotifier::post()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
         return;
-    QDir(folder).removeRecursively();
+    if (QThread::currentThread() == app->thread()) {
+        emit shared().changed();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [] { emit shared().changed(); }, Qt::QueuedConnection);
 }
 
 } // namespace zorv

@@ -50,6 +50,9 @@ Services::Services()
         recognition->recognize(image, std::move(done));
     };
     HistoryServices::shared() = historyServices();
+    // The history window hears of recordings through the history's one change notice.
+    QObject::connect(&RecordingProjectNotifier::shared(), &RecordingProjectNotifier::changed,
+        &HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
     wirePreferences();
 }
 

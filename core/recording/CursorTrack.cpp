@@ -136,6 +136,29 @@ double CursorTrack::idleTime(double t) const
     return a.x == b.x && a.y == b.y ? t - a.t : 0;
 }
 
+CursorTrack CursorTrack::withShapesKept(const std::vector<bool>& kept) const
+{
+    CursorTrack out = *this;
+    out.shapes.clear();
+    out.shapeChanges.clear();
+    std::vector<std::int64_t> newIndex(shapes.size(), -1);
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        if (i < kept.size() && kept[i]) {
+            newIndex[i] = static_cast<std::int64_t>(out.shapes.size());
+            out.shapes.push_back(shapes[i]);
+        }
+    for (const ShapeChange& change : shapeChanges) {
+        if (change.shape < 0 || static_cast<std::size_t>(change.shape) >= shapes.size())
+            continue;
+        const std::int64_t shape = newIndex[static_cast<std::size_t>(change.shape)];
+        // Dropping a shape can leave two changes to the same one in a row: one is enough.
+        if (shape < 0 || (!out.shapeChanges.empty() && out.shapeChanges.back().shape == shape))
+            continue;
+        out.shapeChanges.push_back({ change.t, shape });
+    }
+    return out;
+}
+
 json::OrderedJson CursorTrack::toJson() const
 {
     json::OrderedJson out = json::OrderedJson::object();

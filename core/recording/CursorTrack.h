@@ -72,6 +72,10 @@ struct CursorTrack {
     std::vector<Click> clicksNear(double t, double within) const;
     // Seconds the pointer has stood still at t; 0 while it moves.
     double idleTime(double t) const;
+    // The track with only the shapes whose entry in `kept` is true (missing entries count as
+    // false), the changes renumbered to match and those to a dropped shape left out, so the
+    // pointer keeps its previous shape there. Samples, clicks and scale stay.
+    CursorTrack withShapesKept(const std::vector<bool>& kept) const;
 
     json::OrderedJson toJson() const;
     // Every key required; throws json::DecodeError.

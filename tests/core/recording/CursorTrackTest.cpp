@@ -156,6 +156,32 @@ TEST(CursorTrack, IdleTimeCountsFromWhereThePointerStopped)
     }
 }
 
+TEST(CursorTrack, DroppingShapesRenumbersTheChangesAndKeepsTheRest)
+{
+    CursorTrack track = trackWithSamples({ { 0, 1, 2 }, { 1, 3, 4 } });
+    track.clicks = { { 0.5, 3, 3 } };
+    track.scale = 2;
+    track.shapes = { { 10, 10, 0, 0 }, { 20, 20, 1, 1 }, { 30, 30, 2, 2 } };
+    track.shapeChanges = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 1 }, { 4, 0 }, { 5, 7 } };
+
+    const CursorTrack withoutMiddle = track.withShapesKept({ true, false, true });
+    EXPECT_EQ(withoutMiddle.samples, track.samples);
+    EXPECT_EQ(withoutMiddle.clicks, track.clicks);
+    EXPECT_EQ(withoutMiddle.scale, 2);
+    EXPECT_EQ(withoutMiddle.shapes, (std::vector<CursorTrack::Shape> { { 10, 10, 0, 0 }, { 30, 30, 2, 2 } }));
+    // The change to the dropped shape goes, so the shape before it lasts; the out-of-range one too.
+    EXPECT_EQ(withoutMiddle.shapeChanges, (std::vector<CursorTrack::ShapeChange> { { 0, 0 }, { 2, 1 }, { 4, 0 } }));
+
+    const CursorTrack none = track.withShapesKept({});
+    EXPECT_TRUE(none.shapes.empty());
+    EXPECT_TRUE(none.shapeChanges.empty());
+    EXPECT_EQ(none.samples, track.samples);
+
+    const CursorTrack all = track.withShapesKept({ true, true, true });
+    EXPECT_EQ(all.shapes, track.shapes);
+    EXPECT_EQ(all.shapeChanges.size(), 5u);
+}
+
 TEST(CursorTrackJson, WritesKeysInOrderWithoutPrettyPrinting)
 {
     CursorTrack track;
