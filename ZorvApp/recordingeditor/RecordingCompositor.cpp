@@ -50,6 +50,7 @@ struct RecordingCompositor::Slot {
     bool repeated = false;
     bool done = false;
     QImage image;
+    std::shared_ptr<void> finished;
     std::optional<QString> error;
 };
 
@@ -60,11 +61,13 @@ int RecordingCompositor::defaultRenderThreads()
 }
 
 RecordingCompositor::RecordingCompositor(std::shared_ptr<const RecordingRenderer> renderer,
-    std::unique_ptr<FrameSource> source, std::vector<double> times, int renderThreads, const std::atomic<bool>* cancel)
+    std::unique_ptr<FrameSource> source, std::vector<double> times, int renderThreads, const std::atomic<bool>* cancel,
+    FrameFinisherFactory finisher)
     : renderer_(std::move(renderer))
     , source_(std::move(source))
     , times_(std::move(times))
     , cancel_(cancel)
+    , finisher_(std::move(finisher))
 {
     const int threads = renderThreads > 0 ? renderThreads : defaultRenderThreads();
     window_ = static_cast<std::size_t>(threads) * 2 + 2;
@@ -160,6 +163,7 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
 {
     nameThread("zorv-render");
     const QSize size = renderer_->canvasSize();
+    const std::unique_ptr<FrameFinisher> finisher = finisher_ ? finisher_() : nullptr;
     for (;;) {
         std::shared_ptr<Slot> job;
         {
@@ -172,6 +176,7 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
         }
         QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
         std::optional<QString> error;
+        std::shared_ptr<void> finished;
         if (canvas.isNull() || size.isEmpty()) {
             error = size.isEmpty() ? QStringLiteral("the output size is too large")
                                    : QStringLiteral("out of memory for the output frame");
@@ -181,13 +186,22 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
             const QImage source = drawable(*job->source);
             error = source.isNull() ? std::optional(QStringLiteral("out of memory for the video frame"))
                                     : renderer_->render(source, job->time, canvas);
+            if (!error && finisher) {
+                auto made = finisher->finish(canvas);
+                if (made)
+                    finished = std::move(made.value());
+                else
+                    error = made.error();
+            }
         }
         std::lock_guard lock(mutex_);
         job->source.reset();
         if (error)
             job->error = std::move(error);
-        else
+        else {
             job->image = std::move(canvas);
+            job->finished = std::move(finished);
+        }
         job->done = true;
         drawn_.fetch_add(1);
         changed_.notify_all();
@@ -218,8 +232,9 @@ Expected<std::optional<RecordingCompositor::Frame>, RecordingError> RecordingCom
                 repeated_.fetch_add(1);
             } else {
                 last_ = std::move(slot->image);
+                lastFinished_ = std::move(slot->finished);
             }
-            return std::optional(Frame { slot->time, last_, slot->repeated });
+            return std::optional(Frame { slot->time, last_, slot->repeated, lastFinished_ });
         }
         if (failure_ && handedOut_ >= failureIndex_ && slots_.empty()) {
             ended_ = true;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,16 @@ public:
     virtual std::optional<RecordingError> failure() const = 0;
 };
 
+// Turns a drawn canvas into what the consumer writes (an encoder's picture, GIF rows) on the
+// drawing thread, so that this work runs in parallel too. Each drawing thread has its own.
+class FrameFinisher {
+public:
+    virtual ~FrameFinisher() = default;
+    // Nothing drawn is kept unless this succeeds; the text says why not.
+    virtual Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) = 0;
+};
+using FrameFinisherFactory = std::function<std::unique_ptr<FrameFinisher>()>;
+
 // Turns a source video into the output frames of an edited recording, one per output time, in
 // order. Three kinds of thread work at once: one decodes source pictures and decides which
 // output frames repeat the one before (equal frame keys), several draw the others with the
@@ -45,12 +56,14 @@ public:
         double time = 0; // output time, seconds of the source
         QImage image; // canvas-sized, Format_ARGB32_Premultiplied
         bool repeated = false; // the same picture as the frame before; nothing was drawn
+        std::shared_ptr<void> finished; // what the finisher made of it (shared with repeats)
     };
 
     // `times` ascending. `renderThreads` 0 picks from the processor count. `cancel`, when given,
     // stops the work early once set; next() then reports it.
     RecordingCompositor(std::shared_ptr<const RecordingRenderer> renderer, std::unique_ptr<FrameSource> source,
-        std::vector<double> times, int renderThreads = 0, const std::atomic<bool>* cancel = nullptr);
+        std::vector<double> times, int renderThreads = 0, const std::atomic<bool>* cancel = nullptr,
+        FrameFinisherFactory finisher = {});
     // Stops the threads; frames not taken are dropped.
     ~RecordingCompositor();
     RecordingCompositor(const RecordingCompositor&) = delete;
@@ -89,7 +102,9 @@ private:
     std::size_t failureIndex_ = 0;
     std::size_t handedOut_ = 0;
     bool decodeDone_ = false;
+    FrameFinisherFactory finisher_;
     QImage last_; // the last frame handed out, for repeats
+    std::shared_ptr<void> lastFinished_;
     bool ended_ = false;
     std::atomic<int> drawn_ { 0 };
     std::atomic<int> repeated_ { 0 };

@@ -174,9 +174,41 @@ VideoFrame asVideoFrame(const QImage& image)
     frame.stride = static_cast<std::size_t>(image.width()) * 4;
     frame.bgrx.resize(frame.stride * static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(frame.bgrx.data() + frame.stride * static_cast<std::size_t>(y), image.constScanLine(y), frame.stride);
+        std::memcpy(
+            frame.bgrx.data() + frame.stride * static_cast<std::size_t>(y), image.constScanLine(y), frame.stride);
     return frame;
 }
+
+// Each drawn canvas becomes the encoder's picture on its drawing thread.
+class EncoderPictures : public FrameFinisher {
+public:
+    EncoderPictures(PixelSize size, PictureLayout layout)
+        : converter_(size, layout)
+    {
+    }
+    Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
+    {
+        auto picture = converter_.convert(asVideoFrame(canvas));
+        if (!picture)
+            return Unexpected(QString::fromStdString(picture.error()));
+        return std::shared_ptr<void>(std::make_shared<AVFramePtr>(std::move(picture.value())));
+    }
+
+private:
+    FrameConverter converter_;
+};
+
+// Each drawn canvas becomes straight RGBA rows for the GIF.
+class GifPictures : public FrameFinisher {
+public:
+    Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
+    {
+        auto rgba = std::make_shared<QImage>(canvas.convertToFormat(QImage::Format_RGBA8888));
+        if (rgba->isNull())
+            return Unexpected(QStringLiteral("out of memory for a GIF frame"));
+        return std::shared_ptr<void>(std::move(rgba));
+    }
+};
 
 std::vector<double> outputTimes(double start, std::size_t count, double step)
 {
@@ -242,9 +274,10 @@ std::optional<RecordingError> RecordingExporter::render(
     if (!opened)
         return opened.error();
     Mp4Writer& writer = *opened.value();
-    FrameConverter converter(size, writer.pictureLayout());
+    const PictureLayout layout = writer.pictureLayout();
     RecordingCompositor compositor(renderer, std::make_unique<DecodedFrames>(std::move(p.decoder), p.start),
-        outputTimes(p.start, count, 1.0 / fps), 0, cancelFlag(progress));
+        outputTimes(p.start, count, 1.0 / fps), 0, cancelFlag(progress),
+        [size, layout] { return std::make_unique<EncoderPictures>(size, layout); });
 
     std::size_t done = 0;
     const auto fail = [&](RecordingError error) {
@@ -260,13 +293,13 @@ std::optional<RecordingError> RecordingExporter::render(
         const RecordingCompositor::Frame& frame = *next.value();
         // A repeat is left out: the picture before simply lasts until the next one.
         if (!frame.repeated) {
-            auto picture = converter.convert(asVideoFrame(frame.image));
-            if (!picture)
-                return fail(RecordingError::writeFailed(picture.error()));
+            auto* picture = static_cast<AVFramePtr*>(frame.finished.get());
+            if (!picture || !*picture)
+                return fail(RecordingError::writeFailed("a frame was lost on its way to the encoder"));
             if (sound)
                 if (auto error = sound->copyUntil(frame.time, writer))
                     return fail(*error);
-            writer.writeVideo(std::move(picture.value()), frame.time - p.start);
+            writer.writeVideo(std::move(*picture), frame.time - p.start);
             if (writer.failure())
                 return fail(*writer.failure());
         }
@@ -313,10 +346,9 @@ std::optional<RecordingError> RecordingExporter::renderGIF(
         return created.error();
     GifWriter& gif = *created.value();
     RecordingCompositor compositor(renderer, std::make_unique<DecodedFrames>(std::move(p.decoder), p.start),
-        std::move(times), 0, cancelFlag(progress));
+        std::move(times), 0, cancelFlag(progress), [] { return std::make_unique<GifPictures>(); });
     const std::size_t count = plan->frameTimes.size();
     std::size_t done = 0;
-    QImage rgba;
     for (;;) {
         auto next = compositor.next();
         if (!next)
@@ -324,11 +356,10 @@ std::optional<RecordingError> RecordingExporter::renderGIF(
         if (!next.value())
             break;
         const RecordingCompositor::Frame& frame = *next.value();
-        if (!frame.repeated || rgba.isNull())
-            rgba = frame.image.convertToFormat(QImage::Format_RGBA8888);
-        if (rgba.isNull())
-            return RecordingError::writeFailed("out of memory for a GIF frame");
-        if (auto error = gif.add(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine())))
+        const auto* rgba = static_cast<const QImage*>(frame.finished.get());
+        if (!rgba)
+            return RecordingError::writeFailed("a frame was lost on its way to the GIF");
+        if (auto error = gif.add(rgba->constBits(), static_cast<std::size_t>(rgba->bytesPerLine())))
             return error;
         report(progress, ++done, count);
     }

@@ -91,7 +91,8 @@ void writeVideo(const fs::path& file, const Source& source)
     if (source.sound) {
         AudioBlock block { 2, {}, 0 };
         for (long long i = 0; i < static_cast<long long>(end * kRecordingSampleRate); ++i) {
-            const auto v = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRecordingSampleRate));
+            const auto v
+                = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRecordingSampleRate));
             block.samples.push_back(v);
             block.samples.push_back(v);
         }
