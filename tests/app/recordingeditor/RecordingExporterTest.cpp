@@ -413,5 +413,28 @@ TEST(RecordingExporter, FailedOrCancelledExportsLeaveTheTargetAsItWas)
     }
 }
 
+TEST(RecordingExporter, CompositionTakesTheRecordingsFrameRateAndSize)
+{
+    Project sixty(Source { 320, 240, 60, 30, false, std::nullopt });
+    auto made = RecordingExporter::composition(sixty.project, RecordingEdits {});
+    ASSERT_TRUE(made) << made.error().description();
+    EXPECT_EQ(made.value().fps, 60);
+    EXPECT_EQ(made.value().sourceSize, QSize(320, 240));
+    EXPECT_NEAR(made.value().duration, 0.5, 0.02);
+    EXPECT_NEAR(made.value().renderer->scene().frameDuration(), 1.0 / 60, 1e-12);
+
+    // Without a readable "info.json" the recording counts as 30 frames a second.
+    fs::remove(sixty.project.infoFile().toStdString());
+    made = RecordingExporter::composition(sixty.project, RecordingEdits {});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.value().fps, 30);
+
+    // The preview's cap shrinks the canvas and halves the blur sub-frames.
+    made = RecordingExporter::composition(sixty.project, RecordingEdits {}, std::nullopt, QSizeF(160, 1200));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.value().renderer->canvasSize(), QSize(160, 120));
+    EXPECT_EQ(made.value().renderer->scene().blurSamples(), 4);
+}
+
 } // namespace
 } // namespace zorv
