@@ -49,7 +49,10 @@ void BM_RecordingRenderFrame(benchmark::State& state)
     const double blur = static_cast<double>(state.range(0));
     const zorv::RecordingRenderer renderer(
         circlingPointer(), { arrow() }, benchEdits(blur), QSize(1920, 1080), 30, std::nullopt, {});
-    const QImage source = zorv::wrapImage(zorv::bench::desktopPicture(), true).convertToFormat(QImage::Format_RGB32);
+    // As the decoder hands it over (RGBX), or already in the canvas's byte order.
+    const QImage decoded = zorv::wrapImage(zorv::bench::desktopPicture(), true);
+    const bool asDecoded = state.range(1) != 0;
+    const QImage source = asDecoded ? decoded : decoded.convertToFormat(QImage::Format_RGB32);
     QImage canvas(renderer.canvasSize(), QImage::Format_ARGB32_Premultiplied);
     double t = 1.9;
     for (auto _ : state) {
@@ -62,6 +65,6 @@ void BM_RecordingRenderFrame(benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RecordingRenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingRenderFrame)->Args({ 0, 0 })->Args({ 0, 1 })->Args({ 1, 0 })->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
