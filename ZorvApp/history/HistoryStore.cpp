@@ -1,5 +1,6 @@
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistorySettings.h"
+#include "ZorvApp/recording/RecordingProject.h"
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
@@ -164,6 +165,13 @@ std::function<void(const QImage&, std::function<void(std::string)>)> HistoryStor
 HistoryNotifier& HistoryNotifier::shared()
 {
     static HistoryNotifier notifier;
+    // The recording projects' changes are the history's too (the history lists recordings).
+    static const bool forwarding = [] {
+        QObject::connect(&RecordingProjectNotifier::shared(), &RecordingProjectNotifier::changed, &notifier,
+            &HistoryNotifier::historyChanged);
+        return true;
+    }();
+    (void)forwarding;
     return notifier;
 }
 

@@ -1,4 +1,5 @@
 #include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/RevealFile.h"
 
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"
@@ -50,17 +51,6 @@ bool askToDelete(const QString& question)
     box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() != QMessageBox::Cancel;
-}
-
-void revealInFileManager(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 // A thumbnail file read and brought to the cell's size. Worker thread.
@@ -433,8 +423,21 @@ void HistoryWindowController::reload()
     for (const HistoryEntry& entry : HistoryStore::entries())
         captures.push_back(HistoryRows::capture(entry));
     std::vector<HistoryRow> recordings;
-    for (const RecordingProject& project : RecordingProject::all())
-        recordings.push_back(HistoryRows::recording(project));
+    for (const RecordingProject& project : RecordingProject::all()) {
+        HistoryRow row = HistoryRows::recording(project);
+        const bool noThumbnail = !QFileInfo(project.file("thumb.png")).isFile();
+        const std::optional<RecordingProject::Info> info = project.info();
+        if ((noThumbnail || !info || !info->duration) && !thumbnailsTried_.contains(project.folder)) {
+            thumbnailsTried_.insert(project.folder);
+            if (noThumbnail) {
+                const std::optional<QString> output = project.lastExport();
+                const bool video = output && QFileInfo(*output).suffix().toLower() != QLatin1String("gif");
+                project.makeThumbnail(video ? *output : project.file("raw.mp4"));
+            }
+            project.backfillDuration();
+        }
+        recordings.push_back(std::move(row));
+    }
     anyStored_ = !captures.empty() || !recordings.empty();
     allRows_ = HistoryRows::merged(std::move(captures), std::move(recordings));
     filter();

@@ -127,6 +127,8 @@ private:
     // Everything read at the last reload; the model holds what the filter keeps.
     std::vector<HistoryRow> allRows_;
     bool anyStored_ = false;
+    // Recordings whose missing thumbnail or duration was asked for once; a failure isn't retried.
+    QSet<QString> thumbnailsTried_;
 };
 
 } // namespace zorv

@@ -4,21 +4,33 @@
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
+#include "ZorvApp/history/RevealFile.h"
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Toast.h"
+#include "platform/recording/VideoProbe.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -52,6 +64,31 @@ PillButton* iconButton(const QString& name, const QString& label, const char* th
     button->setToolTip(label);
     button->setAccessibleName(label);
     return button;
+}
+
+// The badge over a recording's picture that says a click edits it: a pencil in a white disc.
+QPixmap editBadge(double scale)
+{
+    constexpr int kSide = 32;
+    QPixmap pixmap(QSize(kSide, kSide) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.drawEllipse(QRectF(1, 1, kSide - 2, kSide - 2));
+    painter.translate(kSide / 2.0, kSide / 2.0);
+    painter.rotate(45);
+    painter.setBrush(QColor(40, 40, 45));
+    painter.drawRoundedRect(QRectF(-2.5, -9, 5, 13), 1, 1); // the shaft
+    QPainterPath tip;
+    tip.moveTo(-2.5, 5);
+    tip.lineTo(2.5, 5);
+    tip.lineTo(0, 9.5);
+    tip.closeSubpath();
+    painter.drawPath(tip);
+    return pixmap;
 }
 
 } // namespace
@@ -96,10 +133,134 @@ QSize QuickAccessController::thumbnailSize(QSize pixels, double scale)
         std::max(static_cast<int>(std::lround(h * factor)), kMinHeight) };
 }
 
+QSize QuickAccessController::recordingThumbnailSize(QSize points)
+{
+    if (points.isEmpty())
+        return { kMinWidth, kMinHeight };
+    const double w = points.width();
+    const double h = points.height();
+    const double factor = std::min(kMaxWidth / std::max(w, 1.0), kMaxHeight / std::max(h, 1.0));
+    return { std::max(static_cast<int>(std::lround(w * factor)), kMinWidth),
+        std::max(static_cast<int>(std::lround(h * factor)), kMinHeight) };
+}
+
+QImage QuickAccessController::firstFrame(const QString& file)
+{
+    if (QFileInfo(file).suffix().toLower() == QLatin1String("gif")) {
+        QImageReader reader(file);
+        // A recording's GIF is at most a few thousand pixels a side; refuse anything huge unread.
+        const QSize size = reader.size();
+        if (!QFileInfo(file).isFile() || size.width() > 8192 || size.height() > 8192)
+            return {};
+        return reader.read();
+    }
+    const std::optional<RgbaImage> frame
+        = VideoProbe::frame(std::filesystem::path(QFile::encodeName(file).toStdString()), 0.1, PixelSize { 480, 320 });
+    return frame ? wrapImage(*frame, true) : QImage();
+}
+
+void QuickAccessController::showRecording(const QString& file, const RecordingProject& project)
+{
+    dismiss();
+    capture_.reset();
+    recording_ = file;
+    recordingProject_ = project;
+
+    QImage picture = firstFrame(file);
+    if (picture.isNull())
+        picture = QFileIconProvider().icon(QFileInfo(file)).pixmap(32, 32).toImage();
+    // The picture's pixels count as points here, as the first frame is made for the panel.
+    picture.setDevicePixelRatio(1);
+    auto* thumbnail = new QuickAccessThumbnail(picture);
+    thumbnail->setFixedSize(recordingThumbnailSize(picture.size()));
+    thumbnail->fileURL = file; // a drag carries the recording itself
+    QPointer<QuickAccessController> self(this);
+    thumbnail->onClick = [self] {
+        if (self)
+            self->editRecording();
+    };
+    auto* badge = new QLabel(thumbnail);
+    badge->setObjectName(QStringLiteral("editBadge"));
+    badge->setPixmap(editBadge(thumbnail->devicePixelRatioF()));
+    badge->setAccessibleName(QStringLiteral("Edit"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->resize(32, 32);
+    badge->move((thumbnail->width() - 32) / 2, (thumbnail->height() - 32) / 2);
+
+    auto textButton = [self](const QString& name, const QString& title, void (QuickAccessController::*action)()) {
+        PillButton* button = PillButton::make(title, [self, action] {
+            if (self)
+                (self.data()->*action)();
+        });
+        button->setObjectName(name);
+        return button;
+    };
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(
+        textButton(QStringLiteral("copyRecording"), QStringLiteral("Copy"), &QuickAccessController::copyRecording));
+    if (QFileInfo(file).suffix().toLower() == QLatin1String("mp4"))
+        row->addWidget(
+            textButton(QStringLiteral("gif"), QStringLiteral("GIF"), &QuickAccessController::exportRecordingGIF));
+    row->addWidget(textButton(
+        QStringLiteral("reveal"), QStringLiteral("Show in File Manager"), &QuickAccessController::revealRecording));
+    row->addWidget(iconButton(QStringLiteral("close"), QStringLiteral("Close"), "window-close", [self] {
+        if (self)
+            self->closePanel();
+    }));
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setSpacing(8);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->addWidget(thumbnail, 0, Qt::AlignHCenter);
+    stack->addLayout(row);
+    thumbnail_ = thumbnail;
+    present(content);
+}
+
+void QuickAccessController::copyRecording()
+{
+    if (recording_) {
+        auto* data = new QMimeData;
+        data->setUrls({ QUrl::fromLocalFile(*recording_) });
+        QApplication::clipboard()->setMimeData(data);
+    }
+    dismiss();
+    Toast::show(QStringLiteral("Copied to clipboard"));
+}
+
+void QuickAccessController::exportRecordingGIF()
+{
+    const std::optional<QString> file = recording_;
+    dismiss();
+    if (file && services.exportGIF)
+        services.exportGIF(*file);
+}
+
+void QuickAccessController::revealRecording()
+{
+    if (recording_) {
+        if (services.reveal)
+            services.reveal(*recording_);
+        else
+            revealInFileManager(*recording_);
+    }
+    dismiss();
+}
+
+void QuickAccessController::editRecording()
+{
+    if (recording_ && recordingProject_ && services.editRecording)
+        services.editRecording(*recordingProject_, *recording_);
+    dismiss();
+}
+
 void QuickAccessController::showPanel(const Capture& capture)
 {
     dismiss();
     capture_ = capture;
+    recording_.reset();
     if (!tempFolder_.isEmpty()) {
         // A drop from the replaced panel may still be reading its file.
         if (dragPanel_)

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
+#include "ZorvApp/recording/RecordingProject.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -19,10 +20,11 @@ class QWidget;
 namespace zorv {
 
 // The corner thumbnail after a capture: copy, save, annotate, beautify and close, a click on
-// the picture to annotate, and a drag of the picture as a PNG file. It closes itself after
-// 8 seconds, on any of its actions, and when the next capture replaces it; a panel being
-// dragged from stays until the drag is over, and the drag file stays readable until then.
-// Main thread only.
+// the picture to annotate, and a drag of the picture as a PNG file. After a recording: copy,
+// GIF (of an MP4), show in the file manager and close, a click to edit, and a drag of the file
+// itself. It closes itself after 8 seconds, on any of its actions, and when the next panel
+// replaces it; a panel being dragged from stays until the drag is over, and the drag file
+// stays readable until then. Main thread only.
 class QuickAccessController : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,11 @@ public:
         // The PNG a drag carries: the bytes copying puts on the clipboard. Empty on failure.
         std::function<QByteArray(const Capture&)> pngData;
         std::function<void(const Capture&, bool presenting)> openEditor;
+        // A saved recording: a GIF of it made and copied, its project opened in the editor, the
+        // file shown in the file manager.
+        std::function<void(const QString& file)> exportGIF;
+        std::function<void(const RecordingProject&, const QString& file)> editRecording;
+        std::function<void(const QString& file)> reveal;
     };
     Services services;
     // How long a panel stays, in milliseconds.
@@ -48,6 +55,8 @@ public:
     void showPanel(const Capture& capture);
     // The same on the shared controller: what the after-capture steps call.
     static void show(const Capture& capture) { shared().showPanel(capture); }
+    // Shows the panel for a saved recording file (MP4 or GIF) and its project.
+    void showRecording(const QString& file, const RecordingProject& project);
     // Stops the timer and closes the panel; one being dragged from closes once the drag ends.
     void dismiss();
 
@@ -56,11 +65,17 @@ public:
     void annotate();
     void beautify();
     void closePanel();
+    void copyRecording();
+    void exportRecordingGIF();
+    void revealRecording();
+    void editRecording();
 
     // The panel on screen (null when none), its picture, and what it shows.
     QWidget* panel() const { return panel_; }
     QuickAccessThumbnail* thumbnail() const { return thumbnail_; }
     const std::optional<Capture>& capture() const { return capture_; }
+    const std::optional<QString>& recording() const { return recording_; }
+    const std::optional<RecordingProject>& recordingProject() const { return recordingProject_; }
     const QTimer& dismissTimer() const { return dismissTimer_; }
     // The folder holding the current capture's drag file, empty before its first drag.
     const QString& currentTempFolder() const { return tempFolder_; }
@@ -68,6 +83,12 @@ public:
     // The view size of a capture's thumbnail in points: fits 240 × 160, never enlarged, at
     // least 80 × 50.
     static QSize thumbnailSize(QSize pixels, double scale);
+    // A recording's: its picture fitted to 240 × 160 points, up or down, at least 80 × 50;
+    // 80 × 50 without a picture.
+    static QSize recordingThumbnailSize(QSize points);
+    // A recording's picture: a GIF's first image, else the video's frame at 0.1 s, at most
+    // 480 × 320; null when neither can be read.
+    static QImage firstFrame(const QString& file);
 
     // "Zorv" in the temporary folder: thumbnails dragged out of quick access, one folder each.
     static QString tempFolder();
@@ -86,6 +107,8 @@ private:
     QPointer<QWidget> dragPanel_;
     QTimer dismissTimer_;
     std::optional<Capture> capture_;
+    std::optional<QString> recording_;
+    std::optional<RecordingProject> recordingProject_;
     QString tempFolder_;
     // Drag folders of replaced captures, removed once the drag in progress is over.
     QStringList pendingRemovals_;

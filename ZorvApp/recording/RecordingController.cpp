@@ -5,19 +5,29 @@
 #include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingSettings.h"
+#include "ZorvApp/recording/WebcamBubble.h"
+#include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
+#include "platform/recording/AudioTrackMixer.h"
+#include "platform/recording/CursorLogger.h"
+#include "platform/recording/GIFExporter.h"
 #include "platform/recording/MediaSource.h"
+#include "platform/recording/VideoProbe.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QUuid>
 
 #include <cmath>
@@ -36,7 +46,28 @@ QScreen* screenShowing(const QRect& area)
     return QGuiApplication::primaryScreen();
 }
 
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString description(const RecordingError& error)
+{
+    return QString::fromStdString(error.description());
+}
+
 } // namespace
+
+// What one stopped recording hands to its save sequence.
+struct RecordingController::SaveJob {
+    std::shared_ptr<ScreenRecorder> recorder;
+    std::shared_ptr<CursorLogger> logger;
+    RecordingProject::Info info;
+    RecordingFormat format = RecordingFormat::mp4;
+    QString rawFile; // in the temporary folder
+    std::optional<RecordingSaveTarget> target;
+    bool mixes = false; // both system audio and microphone were recorded
+};
 
 RecordingController::Backend RecordingController::Backend::system()
 {
@@ -45,6 +76,10 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.now = &hostClockNow;
     backend.toast = [](const QString& message, bool isError) { Toast::show(message, isError); };
     backend.screenCaptureGranted = [] { return true; };
+    backend.input = [] { return std::shared_ptr<GlobalInput>(makeGlobalInput()); };
+    backend.showWebcam = [](const QRect& area) { return WebcamBubble::showForRecording(area); };
+    backend.mixDown = &AudioTrackMixer::mixDown;
+    backend.makeGIF = &GIFExporter::exportVideo;
     return backend;
 }
 
@@ -144,9 +179,11 @@ void RecordingController::start(const RecordingTarget& target)
     ++serial_;
     options_ = optionsFromSettings();
     avoidsArea_ = target.kind != RecordingTarget::Kind::display;
+    format_ = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
     const QRect area = globalArea(target);
     if (target.kind == RecordingTarget::Kind::area)
         outline_ = makeAreaOutline(area);
+    startOverlays(target, area);
 
     const Expected<QString, QString> folder = RecordingFiles::ensurePrivateFolder(tempFolder());
     if (!folder) {
@@ -161,6 +198,14 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     recorder_ = std::move(*made);
+    if (std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr) {
+        const PixelSize video = recorder_->videoSize();
+        const CaptureMapping mapping { Rect { static_cast<double>(area.x()), static_cast<double>(area.y()),
+                                           static_cast<double>(area.width()), static_cast<double>(area.height()) },
+            static_cast<double>(video.width), static_cast<double>(video.height) };
+        cursorLogger_ = std::make_shared<CursorLogger>(std::move(input), mapping,
+            target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt);
+    }
     const std::uint64_t serial = serial_;
     recorder_->onUnexpectedStop = [this, serial](const RecordingError& error) {
         onMainThread([this, serial, error] { unexpectedStop(serial, error); });
@@ -189,6 +234,7 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
             if (!finished) {
                 recorder_->cancel();
                 recorder_.reset();
+                cursorLogger_.reset();
                 hideOverlays();
                 starting_ = false;
                 return;
@@ -201,7 +247,12 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
 void RecordingController::capture(const QRect& area)
 {
     setEscapeHotKey(0x1000); // Control-Esc once capture runs, so Esc is the recorded app's again
+    if (cursorLogger_)
+        if (const std::optional<std::string> why = cursorLogger_->start())
+            logLine(QStringLiteral("clicks are not logged: ") + QString::fromStdString(*why));
     if (const std::optional<RecordingError> error = recorder_->start()) {
+        if (cursorLogger_)
+            cursorLogger_->stop();
         failStart(QString::fromStdString(error->description()));
         return;
     }
@@ -232,6 +283,7 @@ void RecordingController::failStart(const QString& reason)
     logLine(QStringLiteral("couldn't start recording: ") + reason);
     hideOverlays();
     recorder_.reset();
+    cursorLogger_.reset();
     if (!currentFile_.isEmpty())
         QFile::remove(currentFile_);
     if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
@@ -282,7 +334,18 @@ void RecordingController::stop()
     }
     if (!isRecording_ || !recorder_)
         return;
-    std::shared_ptr<ScreenRecorder> recorder(std::move(recorder_));
+    auto job = std::make_shared<SaveJob>();
+    job->recorder = std::move(recorder_);
+    job->logger = std::move(cursorLogger_);
+    if (job->logger)
+        job->logger->stop();
+    job->info
+        = { options_.fps, options_.showsCursor, options_.showsClicks, std::chrono::system_clock::now(), std::nullopt };
+    job->format = format_;
+    job->rawFile = currentFile_;
+    job->target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
+    job->mixes = options_.systemAudio && options_.microphone;
+
     isRecording_ = false;
     clock_.reset();
     timer_.reset();
@@ -290,33 +353,253 @@ void RecordingController::stop()
     if (onStateChange)
         onStateChange(false);
     if (backend_.toast)
-        backend_.toast(QStringLiteral("Saving\u2026"), false);
+        backend_.toast(
+            job->format == RecordingFormat::gif ? QStringLiteral("Making GIF\u2026") : QStringLiteral("Saving\u2026"),
+            false);
+    saving_.start([this, job] { save(job); });
+}
 
-    const std::optional<RecordingSaveTarget> target
-        = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
-    const QString file = currentFile_;
-    saving_.start([this, recorder, target, file] {
-        const std::optional<RecordingError> error = recorder->stop();
+void RecordingController::save(const std::shared_ptr<SaveJob>& job)
+{
+    auto fail = [&](const QString& reason, const QString& message, const std::optional<QString>& kept) {
+        logLine(QStringLiteral("couldn't save recording: ") + reason);
+        onMainThread([this, message, kept] { finishSave(kept, message, true); });
+    };
+
+    if (const std::optional<RecordingError> error = job->recorder->stop()) {
+        // A file cut short by a failed write may still play: it is kept where the user keeps
+        // recordings. With nothing recorded there is nothing to keep.
+        std::optional<QString> kept;
+        if (error->kind != RecordingError::Kind::noFrames)
+            kept = keepRawVideo(*job);
+        QFile::remove(job->rawFile);
+        fail(description(*error), description(*error), kept);
+        return;
+    }
+
+    CursorTrack track;
+    std::vector<RgbaImage> images;
+    if (job->logger) {
+        const RecordingTimeline timeline = job->recorder->timeline();
+        job->logger->stop();
+        CursorLogger::Log log = job->logger->log();
+        track = log.builder.build(timeline, log.mapping.scale());
+        for (CursorLogger::ShapeImage& shape : log.images)
+            images.push_back(std::move(shape.image));
+    }
+
+    bool micApart = false;
+    if (job->mixes && backend_.mixDown)
+        if (const std::optional<RecordingError> error = backend_.mixDown(nativePath(job->rawFile))) {
+            logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
+            micApart = true;
+        }
+
+    // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
+    const Expected<RecordingProject, QString> created = RecordingProject::create();
+    if (!created) {
+        const std::optional<QString> kept = keepRawVideo(*job);
+        fail(created.error(),
+            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
+                 : QStringLiteral("Couldn't save the recording"),
+            kept);
+        return;
+    }
+    const RecordingProject project = *created;
+    const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
+    if (const Expected<QString, QString> moved
+        = RecordingFiles::moveInto(job->rawFile, project.folder, "raw", RecordingFiles::Keep::none);
+        !moved) {
+        const std::optional<QString> kept = keepRawVideo(*job);
+        fail(moved.error(),
+            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
+                 : QStringLiteral("Couldn't save the recording"),
+            kept);
+        return;
+    }
+
+    RecordingProject::Info info = job->info;
+    info.duration = VideoProbe::duration(nativePath(project.file("raw.mp4")));
+    if (const std::optional<QString> error = project.save(info, track, images)) {
+        // "raw.mp4" stays in the project, which the history lists.
+        fail(*error, QStringLiteral("Couldn't save the recording"), std::nullopt);
+        return;
+    }
+    onMainThread([] { RecordingProject::prune(); });
+
+    RecordingEdits edits;
+    edits.style = RecordingStyle::plain();
+    edits.style.cursor.show = info.showsCursor;
+    edits.style.cursor.clicks = info.showsClicks;
+    project.saveEdits(edits);
+
+    const Expected<QString, QString> destination = job->target
+        ? RecordingController::destination(job->format, *job->target)
+        : Expected<QString, QString>(Unexpected(QStringLiteral("no save folder")));
+    if (!destination) {
+        fail(destination.error(), QStringLiteral("Couldn't save the recording"), std::nullopt);
+        return;
+    }
+    bool gifFailed = false;
+    const std::optional<QString> written = writeOutput(*job, project, edits, *destination, gifFailed);
+    if (!written) {
+        QFile::remove(*destination);
+        fail(gifFailed ? QStringLiteral("the GIF couldn't be made") : QStringLiteral("the output couldn't be written"),
+            gifFailed ? QStringLiteral("Couldn't make the GIF") : QStringLiteral("Couldn't save the recording"),
+            std::nullopt);
+        return;
+    }
+    project.setLastOutput(*written);
+    logLine(QStringLiteral("recording saved to ") + *written);
+    onMainThread([this, file = *written, project, micApart] {
+        deliver(file, project);
+        if (micApart && backend_.toast)
+            backend_.toast(QStringLiteral("The microphone was kept on its own audio track"), true);
+    });
+}
+
+std::optional<QString> RecordingController::writeOutput(const SaveJob& job, const RecordingProject& project,
+    const RecordingEdits& edits, const QString& destination, bool& gifFailed)
+{
+    const bool gif = job.format == RecordingFormat::gif;
+    const QString renderFile
+        = QDir(tempFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    const Backend::Render& render = gif ? backend_.renderGIF : backend_.render;
+    std::optional<RecordingError> failure;
+    if (!render)
+        failure = RecordingError::writeFailed("the pointer renderer isn't available");
+    else
+        failure = render(project, edits, gif ? destination : renderFile);
+    if (!failure) {
+        if (gif)
+            return destination;
+        const Expected<QString, QString> moved
+            = RecordingFiles::moveInto(renderFile, QFileInfo(destination).absolutePath(),
+                QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::none);
+        if (moved)
+            return *moved;
+        failure = RecordingError::writeFailed(moved.error().toStdString());
+    }
+
+    logLine(QStringLiteral("couldn't draw the pointer, saving without it: ") + description(*failure));
+    QFile::remove(renderFile);
+    QFile::remove(destination);
+    const QString raw = project.file("raw.mp4");
+    if (gif) {
+        const std::optional<RecordingError> error = backend_.makeGIF
+            ? backend_.makeGIF(nativePath(raw), nativePath(destination))
+            : std::optional(RecordingError::writeFailed("GIF conversion isn't available"));
         if (error) {
-            const QString description = QString::fromStdString(error->description());
-            logLine(QStringLiteral("couldn't save the recording: ") + description);
-            // What was written stays playable; it is kept where it is for now.
-            const std::optional<QString> kept = QFileInfo::exists(file) ? std::optional(file) : std::nullopt;
-            onMainThread([this, kept, description] { finishSave(kept, description, true); });
-            return;
+            logLine(QStringLiteral("GIF export failed: ") + description(*error));
+            gifFailed = true;
+            return std::nullopt;
         }
-        if (!target) {
-            onMainThread([this, file] { finishSave(file, QStringLiteral("Recording saved"), false); });
-            return;
+        return destination;
+    }
+    const Expected<QString, QString> copied = RecordingFiles::moveInto(raw, QFileInfo(destination).absolutePath(),
+        QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::source);
+    if (!copied) {
+        logLine(QStringLiteral("couldn't copy the recording: ") + copied.error());
+        return std::nullopt;
+    }
+    return *copied;
+}
+
+std::optional<QString> RecordingController::keepRawVideo(const SaveJob& job)
+{
+    if (!job.target || !QFileInfo(job.rawFile).isFile() || QFileInfo(job.rawFile).size() == 0)
+        return std::nullopt;
+    const Expected<QString, QString> kept
+        = RecordingFiles::moveInto(job.rawFile, job.target->folder, job.target->baseName, RecordingFiles::Keep::none);
+    if (!kept) {
+        logLine(QStringLiteral("couldn't keep the recorded video: ") + kept.error());
+        return std::nullopt;
+    }
+    logLine(QStringLiteral("kept the recorded video as ") + *kept);
+    return *kept;
+}
+
+void RecordingController::deliver(const QString& file, const RecordingProject& project)
+{
+    if (Settings::boolValue(SettingsKey::copyToClipboard)) {
+        auto* data = new QMimeData;
+        data->setUrls({ QUrl::fromLocalFile(file) });
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    if (Settings::boolValue(SettingsKey::playSound) && backend_.playSound)
+        backend_.playSound();
+    if (Settings::boolValue(SettingsKey::showQuickAccess) && backend_.showQuickAccess)
+        backend_.showQuickAccess(file, project);
+    else if (backend_.toast)
+        backend_.toast(QStringLiteral("Saved ") + QFileInfo(file).fileName(), false);
+    if (onSaved)
+        onSaved(file);
+}
+
+Expected<QString, QString> RecordingController::destination(RecordingFormat format, const RecordingSaveTarget& target)
+{
+    if (!QDir().mkpath(target.folder) || !QFileInfo(target.folder).isDir())
+        return Unexpected(QStringLiteral("couldn't create the folder ") + target.folder);
+    const QDir dir(target.folder);
+    const std::optional<std::string> name = FilenameTemplate::uniqueFilename(
+        target.baseName, std::string(fileExtension(format)), [&](const std::string& candidate) {
+            return QFileInfo::exists(dir.filePath(QString::fromStdString(candidate)));
+        });
+    if (!name)
+        return Unexpected(QStringLiteral("every file name is taken in ") + target.folder);
+    return dir.filePath(QString::fromStdString(*name));
+}
+
+Expected<QString, QString> RecordingController::destination(RecordingFormat format)
+{
+    const Backend& backend = shared().backend_;
+    if (!backend.saveTarget)
+        return Unexpected(QStringLiteral("no save folder"));
+    return destination(format, backend.saveTarget());
+}
+
+void RecordingController::makeGIFOf(const QString& video)
+{
+    if (backend_.toast)
+        backend_.toast(QStringLiteral("Making GIF\u2026"), false);
+    const QFileInfo source(video);
+    const QDir dir = source.absoluteDir();
+    const std::optional<std::string> name = FilenameTemplate::uniqueFilename(
+        source.completeBaseName().toStdString(), "gif", [&](const std::string& candidate) {
+            return QFileInfo::exists(dir.filePath(QString::fromStdString(candidate)));
+        });
+    const QString gif = name ? dir.filePath(QString::fromStdString(*name)) : QString();
+    saving_.start([this, video, gif] {
+        std::optional<RecordingError> error;
+        if (gif.isEmpty())
+            error = RecordingError::writeFailed("every file name is taken");
+        else if (!backend_.makeGIF)
+            error = RecordingError::writeFailed("GIF conversion isn't available");
+        else
+            error = backend_.makeGIF(nativePath(video), nativePath(gif));
+        if (error) {
+            if (!gif.isEmpty())
+                QFile::remove(gif);
+            logLine(QStringLiteral("GIF export failed: ") + description(*error));
         }
-        const Expected<QString, QString> moved = RecordingFiles::moveInto(file, target->folder, target->baseName);
-        if (!moved) {
-            logLine(QStringLiteral("couldn't save the recording: ") + moved.error());
-            onMainThread([this, file] { finishSave(file, QStringLiteral("Couldn't save the recording"), true); });
-            return;
-        }
-        logLine(QStringLiteral("recording saved to ") + *moved);
-        onMainThread([this, path = *moved] { finishSave(path, QStringLiteral("Recording saved"), false); });
+        onMainThread([this, gif, failed = error.has_value()] {
+            if (failed) {
+                if (backend_.toast)
+                    backend_.toast(QStringLiteral("Couldn't make the GIF"), true);
+                if (onGIFMade)
+                    onGIFMade(std::nullopt);
+                return;
+            }
+            auto* data = new QMimeData;
+            data->setUrls({ QUrl::fromLocalFile(gif) });
+            QGuiApplication::clipboard()->setMimeData(data);
+            if (Settings::boolValue(SettingsKey::playSound) && backend_.playSound)
+                backend_.playSound();
+            if (backend_.toast)
+                backend_.toast(QStringLiteral("Copied ") + QFileInfo(gif).fileName(), false);
+            if (onGIFMade)
+                onGIFMade(gif);
+        });
     });
 }
 
@@ -346,10 +629,38 @@ void RecordingController::hideOverlays()
     if (outline_)
         outline_->close();
     outline_ = nullptr;
+    if (keystrokes_)
+        keystrokes_->hide();
+    keystrokes_.reset();
+    if (webcam_)
+        webcam_->hide();
+    webcam_.reset();
     if (controls_)
         controls_->hide();
     controls_.reset();
     clearEscapeHotKey();
+}
+
+void RecordingController::startOverlays(const RecordingTarget& target, const QRect& area)
+{
+    // Both are meant to be seen in the video; a single window's recording has no room for them.
+    if (target.kind == RecordingTarget::Kind::window)
+        return;
+    if (Settings::boolValue(SettingsKey::recordingShowsKeystrokes)) {
+        std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr;
+        if (input) {
+            keystrokes_ = std::make_unique<KeystrokeOverlay>(std::move(input));
+            if (const std::optional<QString> why = keystrokes_->show(area)) {
+                logLine(QStringLiteral("keystrokes can't be shown: ") + *why);
+                keystrokes_->hide();
+                keystrokes_.reset();
+            }
+        }
+        if (!keystrokes_ && backend_.toast)
+            backend_.toast(QStringLiteral("Allow Zorvik under Accessibility to show keystrokes"), true);
+    }
+    if (Settings::boolValue(SettingsKey::recordingWebcam) && backend_.showWebcam)
+        webcam_ = backend_.showWebcam(area);
 }
 
 void RecordingController::setEscapeHotKey(std::int64_t modifiers)

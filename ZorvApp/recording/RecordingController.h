@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recording/RecordingTarget.h"
 #include "core/recording/RecordingClock.h"
+#include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingOptions.h"
+#include "platform/input/GlobalInput.h"
 #include "platform/recording/ScreenRecorder.h"
 
 #include <QObject>
@@ -23,7 +26,10 @@ class QWidget;
 namespace zorv {
 
 class CountdownOverlay;
+class CursorLogger;
+class KeystrokeOverlay;
 class RecordingControls;
+class WebcamBubble;
 
 // Where a finished recording goes: the resolved folder and the file's base name.
 struct RecordingSaveTarget {
@@ -56,6 +62,31 @@ public:
         std::function<void()> playTick;
         int countdownStepMs = 1000;
 
+        // The desktop's pointer and keyboard: the pointer log and the keystroke pill. Unset, a
+        // recording logs no pointer and shows no keystrokes.
+        std::function<std::shared_ptr<GlobalInput>()> input;
+        // The webcam bubble for an area (global points), or nothing once the user was told why.
+        std::function<std::unique_ptr<WebcamBubble>(const QRect& area)> showWebcam;
+
+        // Finishing a recording. These run on a save thread and block until done; each gives
+        // nothing on success.
+        // Merges the system-audio and microphone tracks of the file into one, in place.
+        std::function<std::optional<RecordingError>(const std::filesystem::path& file)> mixDown;
+        // An animated GIF of a video, written to `gif`.
+        std::function<std::optional<RecordingError>(
+            const std::filesystem::path& video, const std::filesystem::path& gif)>
+            makeGIF;
+        // The edited recording of a project, pointer drawn, as MP4 or GIF at `target`. Unset or
+        // failing, the plain video is delivered instead.
+        using Render = std::function<std::optional<RecordingError>(
+            const RecordingProject& project, const RecordingEdits& edits, const QString& target)>;
+        Render render;
+        Render renderGIF;
+
+        // Delivery, on the main thread: the capture sound, and the corner panel of a saved file.
+        std::function<void()> playSound;
+        std::function<void(const QString& file, const RecordingProject& project)> showQuickAccess;
+
         // The session's recorder, the monotonic clock and the toast; no hot keys, and the
         // finished file stays in the temporary folder until a save target is set.
         static Backend system();
@@ -77,8 +108,10 @@ public:
     std::function<void(bool isPaused)> onPauseChange;
     // The elapsed recording time ("0:07", "1:02:03").
     std::function<void(const QString& elapsed)> onTick;
-    // After each save: the saved file, or nothing when the recording was lost.
+    // After each save: the delivered file, or nothing when the recording was not delivered.
     std::function<void(const std::optional<QString>& file)> onSaved;
+    // After each GIF made from a saved video: the GIF, or nothing when it failed.
+    std::function<void(const std::optional<QString>& gif)> onGIFMade;
 
     bool isRecording() const { return isRecording_; }
     bool isStarting() const { return starting_; }
@@ -95,6 +128,9 @@ public:
     CountdownOverlay* countdown() const { return countdown_.get(); }
     RecordingControls* controls() const { return controls_.get(); }
     QWidget* outline() const { return outline_; }
+    KeystrokeOverlay* keystrokes() const { return keystrokes_.get(); }
+    WebcamBubble* webcam() const { return webcam_.get(); }
+    CursorLogger* cursorLogger() const { return cursorLogger_.get(); }
     // The escape key registered now, as key code and modifiers.
     std::optional<std::pair<std::int64_t, std::int64_t>> escapeKey() const { return escapeKey_; }
     const QString& currentFile() const { return currentFile_; }
@@ -112,6 +148,15 @@ public:
     // Deletes that folder (never through a link); errors are ignored.
     static void removeTempFiles();
 
+    // A free name for a new output in the save target's folder (made when missing):
+    // "<base>.mp4", else "<base> 2.mp4" … The file is not created.
+    static Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target);
+    // The same for the shared controller's save target: what the recording editor exports to.
+    static Expected<QString, QString> destination(RecordingFormat format);
+    // Makes a GIF beside a saved video in the background and copies it; tells the user how it went.
+    static void exportGIF(const QString& video) { shared().makeGIFOf(video); }
+    void makeGIFOf(const QString& video);
+
 private:
     void runCountdown(int seconds, const QRect& area);
     void capture(const QRect& area);
@@ -122,7 +167,17 @@ private:
     void setEscapeHotKey(std::int64_t modifiers);
     void clearEscapeHotKey();
     void unexpectedStop(std::uint64_t serial, const RecordingError& error);
+    struct SaveJob;
+    // The save sequence of a stopped recording, on a save thread.
+    void save(const std::shared_ptr<SaveJob>& job);
+    // The render of the edited recording, else the plain video; why not, when neither came.
+    std::optional<QString> writeOutput(const SaveJob& job, const RecordingProject& project, const RecordingEdits& edits,
+        const QString& destination, bool& gifFailed);
+    // Keeps an unsaved recording's video in the save folder rather than losing it.
+    std::optional<QString> keepRawVideo(const SaveJob& job);
+    void deliver(const QString& file, const RecordingProject& project);
     void finishSave(const std::optional<QString>& file, const QString& message, bool isError);
+    void startOverlays(const RecordingTarget& target, const QRect& area);
     // Runs `work` on the main thread unless the controller is gone by then. Any thread.
     void onMainThread(std::function<void()> work);
 
@@ -137,6 +192,10 @@ private:
     QPointer<QWidget> outline_;
     std::unique_ptr<CountdownOverlay> countdown_;
     std::unique_ptr<RecordingControls> controls_;
+    std::unique_ptr<KeystrokeOverlay> keystrokes_;
+    std::unique_ptr<WebcamBubble> webcam_;
+    std::shared_ptr<CursorLogger> cursorLogger_;
+    RecordingFormat format_ = RecordingFormat::mp4;
     std::optional<std::uint32_t> escapeHotKey_;
     std::optional<std::pair<std::int64_t, std::int64_t>> escapeKey_;
     std::unique_ptr<QTimer> timer_;

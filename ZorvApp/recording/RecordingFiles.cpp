@@ -45,7 +45,7 @@ void removeFolder(const QString& folder)
     OwnFiles::removeOwnFolder(folder);
 }
 
-Expected<QString, QString> moveInto(const QString& file, const QString& folder, const std::string& base)
+Expected<QString, QString> moveInto(const QString& file, const QString& folder, const std::string& base, Keep keep)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return Unexpected(QStringLiteral("couldn't create the folder ") + folder);
@@ -59,12 +59,14 @@ Expected<QString, QString> moveInto(const QString& file, const QString& folder, 
             break;
         const QString target = dir.filePath(QString::fromStdString(*name));
         // link() never replaces an existing file, so a name taken meanwhile is skipped.
-        if (::link(native(file).constData(), native(target).constData()) == 0) {
-            QFile::remove(file);
-            return target;
+        if (keep == Keep::none) {
+            if (::link(native(file).constData(), native(target).constData()) == 0) {
+                QFile::remove(file);
+                return target;
+            }
+            if (errno == EEXIST)
+                continue;
         }
-        if (errno == EEXIST)
-            continue;
         if (!bytes) {
             QFile source(file);
             if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink() || !source.open(QIODevice::ReadOnly))
@@ -79,7 +81,8 @@ Expected<QString, QString> moveInto(const QString& file, const QString& folder, 
             continue;
         if (!written.ok())
             return Unexpected(written.error);
-        QFile::remove(file);
+        if (keep == Keep::none)
+            QFile::remove(file);
         return target;
     }
     return Unexpected(QStringLiteral("every file name is taken"));

@@ -50,9 +50,6 @@ Services::Services()
         recognition->recognize(image, std::move(done));
     };
     HistoryServices::shared() = historyServices();
-    // The history window hears of recordings through the history's one change notice.
-    QObject::connect(&RecordingProjectNotifier::shared(), &RecordingProjectNotifier::changed,
-        &HistoryNotifier::shared(), &HistoryNotifier::historyChanged);
     wirePreferences();
 }
 
@@ -94,6 +91,10 @@ QuickAccessController::Services Services::quickAccessServices()
     };
     quickAccess.openEditor = [](const Capture& capture, bool presenting) {
         EditorWindowController::show(capture, EditorState {}, presenting);
+    };
+    quickAccess.exportGIF = [](const QString& file) { RecordingController::exportGIF(file); };
+    quickAccess.editRecording = [](const RecordingProject& project, const QString& file) {
+        RecordingEditorWindowController::show(project, file);
     };
     return quickAccess;
 }
@@ -140,6 +141,12 @@ void Services::wireRecording(RecordingController::Backend& backend)
     backend.saveTarget = [] { return recordingSaveTarget(OutputSettings::current()); };
     backend.screenCaptureGranted = [] { return PermissionsWindowController::shared().probe().screenCaptureGranted(); };
     backend.showPermissions = [] { PermissionsWindowController::shared().show(); };
+    const std::shared_ptr<SoundPlayer> sound = makeSoundPlayer();
+    backend.playTick = [sound] { sound->play(SoundPlayer::captureEvent, "Countdown"); };
+    backend.playSound = [sound] { sound->play(SoundPlayer::captureEvent, "Recording saved"); };
+    backend.showQuickAccess = [](const QString& file, const RecordingProject& project) {
+        QuickAccessController::shared().showRecording(file, project);
+    };
 }
 
 RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings)

@@ -12,11 +12,11 @@ namespace zorv {
 // off the main thread.
 namespace AudioTrackMixer {
 
-    // Rewrites `file` in place with one mixed audio track. A file with fewer than two audio
-    // tracks or no video is left as it is. The new file is made beside the old one and replaces
-    // it only once complete: on failure the file keeps its separate tracks and no temporary file
-    // remains.
-    std::optional<RecordingError> mixDown(const std::filesystem::path& file);
+// Rewrites `file` in place with one mixed audio track. A file with fewer than two audio
+// tracks or no video is left as it is. The new file is made beside the old one and replaces
+// it only once complete: on failure the file keeps its separate tracks and no temporary file
+// remains.
+std::optional<RecordingError> mixDown(const std::filesystem::path& file);
 
 } // namespace AudioTrackMixer
 

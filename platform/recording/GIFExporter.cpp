@@ -10,8 +10,6 @@ namespace {
 
 constexpr double kGifFps = 15;
 constexpr int kGifMaxWidth = 1000;
-// A source picture belongs to a planned moment when it starts at most this much after it.
-constexpr double kPickSlack = 0.0005;
 
 } // namespace
 
@@ -35,19 +33,14 @@ std::optional<RecordingError> GIFExporter::exportVideo(
     if (!writer)
         return writer.error();
 
+    // Each planned moment shows the latest picture that has started by then: pictures in
+    // between are passed over unconverted, and once the video ends its last picture stays.
     DecodedFrame current;
     bool hasCurrent = false;
-    DecodedFrame upcoming;
-    bool hasUpcoming = (*decoder)->next(upcoming);
-    const double base = hasUpcoming ? upcoming.time : 0;
+    const double base = (*decoder)->nextTime().value_or(0);
     for (double t : plan->frameTimes) {
-        // The latest picture that has started by this moment; pictures in between are skipped,
-        // and once the video ends its last picture stays.
-        while (hasUpcoming && upcoming.time - base <= t + kPickSlack) {
-            std::swap(current, upcoming);
+        if ((*decoder)->advanceTo(base + t, current))
             hasCurrent = true;
-            hasUpcoming = (*decoder)->next(upcoming);
-        }
         if (hasCurrent)
             if (auto failed = (*writer)->add(current.image))
                 return failed;

@@ -283,7 +283,9 @@ std::optional<RecordingError> GifWriter::add(const std::uint8_t* rgba, std::size
     }
     if (!writeAll(scratch_, record.data(), record.size()))
         return fail("no room for the GIF's pictures", AVERROR(errno ? errno : ENOSPC));
-    if (int error = av_buffersrc_add_frame(palette_->graph.sources[0], frame.get()); error < 0)
+    // Pushed through at once: queued, every picture would wait in memory until the end.
+    if (int error = av_buffersrc_add_frame_flags(palette_->graph.sources[0], frame.get(), AV_BUFFERSRC_FLAG_PUSH);
+        error < 0)
         return fail("the GIF palette couldn't take a picture", error);
     ++frames_;
     return std::nullopt;

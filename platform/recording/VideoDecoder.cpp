@@ -102,8 +102,9 @@ Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
     decoder->codec_ = avcodec_alloc_context3(codec);
     decoder->packet_ = av_packet_alloc();
     decoder->frame_ = av_frame_alloc();
+    decoder->pending_ = av_frame_alloc();
     decoder->ahead_ = av_frame_alloc();
-    if (!decoder->codec_ || !decoder->packet_ || !decoder->frame_ || !decoder->ahead_) {
+    if (!decoder->codec_ || !decoder->packet_ || !decoder->frame_ || !decoder->pending_ || !decoder->ahead_) {
         decoder->fail("", AVERROR(ENOMEM));
         return failed();
     }
@@ -129,6 +130,7 @@ VideoDecoder::~VideoDecoder()
 {
     sws_freeContext(scaler_);
     av_frame_free(&ahead_);
+    av_frame_free(&pending_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -197,39 +199,77 @@ std::optional<DecodedFrame> VideoDecoder::next()
     return frame;
 }
 
+bool VideoDecoder::fill()
+{
+    if (hasPending_)
+        return true;
+    if (hasAhead_) {
+        av_frame_unref(pending_);
+        av_frame_move_ref(pending_, ahead_);
+        hasAhead_ = false;
+        hasPending_ = true;
+        return true;
+    }
+    av_frame_unref(pending_);
+    hasPending_ = decode(pending_);
+    return hasPending_;
+}
+
+void VideoDecoder::resolveSeek()
+{
+    if (!seekTarget_)
+        return;
+    const double target = *seekTarget_;
+    seekTarget_.reset();
+    // The latest picture at or before the target becomes the next one; the first past it, or
+    // the first of all when none is that early, waits behind it.
+    while (decode(ahead_)) {
+        if (hasPending_ && timeOf(ahead_) > target + kTimeSlack) {
+            hasAhead_ = true;
+            return;
+        }
+        av_frame_unref(pending_);
+        av_frame_move_ref(pending_, ahead_);
+        hasPending_ = true;
+        if (timeOf(pending_) > target + kTimeSlack)
+            return;
+    }
+}
+
 bool VideoDecoder::next(DecodedFrame& out)
 {
     if (failure_)
         return false;
-    if (seekTarget_) {
-        const double target = *seekTarget_;
-        seekTarget_.reset();
-        bool held = false; // frame_ holds the latest picture at or before the target
-        while (decode(ahead_)) {
-            if (timeOf(ahead_) <= target + kTimeSlack) {
-                av_frame_unref(frame_);
-                av_frame_move_ref(frame_, ahead_);
-                held = true;
-                continue;
-            }
-            if (!held) {
-                av_frame_unref(frame_);
-                av_frame_move_ref(frame_, ahead_);
-            } else {
-                hasAhead_ = true;
-            }
-            return convert(frame_, out);
-        }
-        return held && !failure_ && convert(frame_, out);
-    }
-    if (hasAhead_) {
-        hasAhead_ = false;
+    resolveSeek();
+    if (!fill())
+        return false;
+    hasPending_ = false;
+    return convert(pending_, out);
+}
+
+std::optional<double> VideoDecoder::nextTime()
+{
+    if (failure_)
+        return std::nullopt;
+    resolveSeek();
+    if (!fill())
+        return std::nullopt;
+    return timeOf(pending_);
+}
+
+bool VideoDecoder::advanceTo(double seconds, DecodedFrame& out)
+{
+    if (failure_)
+        return false;
+    resolveSeek();
+    bool chosen = false;
+    while (fill() && timeOf(pending_) <= seconds + kTimeSlack) {
         av_frame_unref(frame_);
-        av_frame_move_ref(frame_, ahead_);
-        return convert(frame_, out);
+        av_frame_move_ref(frame_, pending_);
+        hasPending_ = false;
+        chosen = true;
     }
-    av_frame_unref(frame_);
-    return decode(frame_) && convert(frame_, out);
+    return chosen && !failure_ && convert(frame_, out);
 }
 
 bool VideoDecoder::seek(double seconds)
@@ -247,8 +287,9 @@ bool VideoDecoder::seek(double seconds)
             return fail("the video couldn't be searched", error);
     }
     avcodec_flush_buffers(codec_);
-    av_frame_unref(frame_);
+    av_frame_unref(pending_);
     av_frame_unref(ahead_);
+    hasPending_ = false;
     hasAhead_ = false;
     drained_ = false;
     ended_ = false;

@@ -59,6 +59,13 @@ public:
     // The same, into `frame`, reusing its pixel buffer; false at the end or after a failure.
     bool next(DecodedFrame& frame);
 
+    // The time of the picture next() would return, without converting it; nothing at the end.
+    std::optional<double> nextTime();
+    // Passes over the pictures up to `seconds` and converts only the latest of them, the one on
+    // screen then, into `frame`. False, with `frame` untouched, when no picture not yet handed
+    // out starts by then (the next one stays for later), at the end, or after a failure.
+    bool advanceTo(double seconds, DecodedFrame& frame);
+
     // Moves so that next() returns the picture on screen at `seconds` (the latest one whose
     // time is at most that, or the first one when the time is before it), then those after it.
     bool seek(double seconds);
@@ -71,14 +78,19 @@ private:
     bool fail(const std::string& what, int error);
     // The next decoded picture into `into`; false at the end or on failure.
     bool decode(AVFrame* into);
+    // Puts the next picture in pending_; false at the end or on failure.
+    bool fill();
+    void resolveSeek();
     double timeOf(const AVFrame* frame) const;
     bool convert(const AVFrame* frame, DecodedFrame& out);
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVFrame* ahead_ = nullptr; // a picture decoded past a seek's target, handed out next
+    AVFrame* frame_ = nullptr; // the picture being converted
+    AVFrame* pending_ = nullptr; // decoded, handed out next
+    AVFrame* ahead_ = nullptr; // decoded past a seek's target, handed out after pending_
+    bool hasPending_ = false;
     bool hasAhead_ = false;
     SwsContext* scaler_ = nullptr;
     std::vector<std::uint8_t> staging_; // converted rows, padded

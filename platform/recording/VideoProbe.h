@@ -16,8 +16,7 @@ namespace VideoProbe {
 std::optional<double> duration(const std::filesystem::path& file);
 
 // The picture shown at `seconds` (the last one when the video is shorter), scaled to fit
-// `maxSize` keeping its proportions (never enlarged) and turned upright by the stream's
-// rotation; nothing when no picture can be decoded.
+// `maxSize` keeping its proportions (never enlarged); nothing when no picture can be decoded.
 std::optional<RgbaImage> frame(const std::filesystem::path& file, double seconds, PixelSize maxSize);
 
 } // namespace VideoProbe

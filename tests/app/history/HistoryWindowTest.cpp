@@ -2,8 +2,10 @@
 #include "ZorvApp/history/PinWindowController.h"
 #include "ZorvApp/recording/RecordingProject.h"
 
+#include "ZorvApp/base/WorkerPools.h"
 #include "core/recording/RecordingEdits.h"
 #include "core/util/Uuid.h"
+#include "support/MediaProbe.h"
 #include "support/app/HistoryFixture.h"
 
 #include <QApplication>
@@ -331,6 +333,42 @@ TEST_F(HistoryWindow, ThumbnailsArriveFromTheWorkersAndAreKept)
 
 namespace zorv {
 namespace {
+
+TEST_F(HistoryWindow, AMissingRecordingThumbnailAndDurationAreFilledOnce)
+{
+    const QString made = seedRecording("20261213-120000-AAAAAA", kNoon);
+    QFile::remove(made + "/raw.mp4");
+    test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1.5 -pix_fmt yuv420p "
+        + test::shellQuoted((made + "/raw.mp4").toStdString()));
+    // A project whose picture can't be made: asked once, never again.
+    const QString broken = seedRecording("20261213-110000-BBBBBB", kNoon - 1h);
+    controller->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(made + "/thumb.png").isFile(); }, 5000));
+    EXPECT_EQ(QImage(made + "/thumb.png").size(), QSize(320, 240));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto info = RecordingProject { made }.info();
+            return info && info->duration;
+        },
+        5000));
+    EXPECT_NEAR(*RecordingProject { made }.info()->duration, 1.5, 0.1);
+    // The notice reloads the open window, which now shows the duration.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const HistoryRow& row : controller->model().rows())
+                if (row.project && row.project->folder == made)
+                    return row.badge == QStringLiteral("▶ 0:02");
+            return false;
+        },
+        5000));
+
+    // Gone again: the reload doesn't ask a second time.
+    QFile::remove(made + "/thumb.png");
+    controller->reload();
+    WorkerPools::current().thumbnails().waitForDone();
+    EXPECT_FALSE(QFileInfo(made + "/thumb.png").isFile());
+    EXPECT_FALSE(QFileInfo(broken + "/thumb.png").isFile());
+}
 
 TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
 {

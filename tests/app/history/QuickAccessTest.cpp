@@ -4,6 +4,7 @@
 #include "ZorvApp/history/QuickAccessThumbnail.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/shell/Services.h"
+#include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -388,6 +391,117 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
             EXPECT_FALSE(controller.panel());
         }
     }
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+// A saved recording and its project, with the services the recording panel uses recorded.
+class QuickAccessRecording : public QuickAccess {
+protected:
+    void SetUp() override
+    {
+        QuickAccess::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        video = folder.filePath("Recording.mp4");
+        test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=10:duration=1 -pix_fmt yuv420p "
+            + test::shellQuoted(video.toStdString()));
+        controller.services.exportGIF = [this](const QString& file) { gifs << file; };
+        controller.services.editRecording
+            = [this](const RecordingProject& project, const QString& file) { edits << project.folder + "|" + file; };
+        controller.services.reveal = [this](const QString& file) { revealed << file; };
+    }
+
+    QTemporaryDir folder;
+    QString video;
+    RecordingProject project { "/projects/20261215-010203-ABCDEF" };
+    QStringList gifs;
+    QStringList edits;
+    QStringList revealed;
+};
+
+TEST_F(QuickAccessRecording, RecordingThumbnailFitsUpOrDownWithItsMinimum)
+{
+    EXPECT_EQ(QuickAccessController::recordingThumbnailSize({ 32, 32 }), QSize(160, 160)); // a file icon grows
+    EXPECT_EQ(QuickAccessController::recordingThumbnailSize({ 480, 270 }), QSize(240, 135));
+    EXPECT_EQ(QuickAccessController::recordingThumbnailSize({ 2000, 10 }), QSize(240, 50));
+    EXPECT_EQ(QuickAccessController::recordingThumbnailSize({}), QSize(80, 50));
+}
+
+TEST_F(QuickAccessRecording, ShowsTheFirstFrameWithTheRecordingsButtons)
+{
+    controller.showRecording(video, project);
+    ASSERT_TRUE(controller.panel());
+    EXPECT_FALSE(controller.capture());
+    EXPECT_EQ(controller.recording(), video);
+    ASSERT_TRUE(controller.thumbnail());
+    EXPECT_EQ(controller.thumbnail()->image().size(), QSize(480, 270));
+    EXPECT_EQ(controller.thumbnail()->size(), QSize(240, 135));
+    EXPECT_EQ(controller.thumbnail()->fileURL, video); // a drag carries the file itself
+    EXPECT_TRUE(controller.thumbnail()->findChild<QWidget*>("editBadge"));
+    for (const char* name : { "copyRecording", "gif", "reveal", "close" })
+        EXPECT_TRUE(button(name)) << name;
+    EXPECT_EQ(button("reveal")->text(), "Show in File Manager");
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+
+    // A GIF has no GIF button; an MP4 in capitals has one; an unreadable file shows its icon.
+    const QString gif = folder.filePath("Take.gif");
+    test::commandOutput("ffmpeg -v error -y -f lavfi -i color=c=red:size=40x30:duration=0.3:rate=10 "
+        + test::shellQuoted(gif.toStdString()));
+    controller.showRecording(gif, project);
+    EXPECT_FALSE(button("gif"));
+    EXPECT_EQ(controller.thumbnail()->image().size(), QSize(40, 30));
+    const QString upper = folder.filePath("TAKE.MP4");
+    QFile(upper).open(QIODevice::WriteOnly);
+    controller.showRecording(upper, project);
+    EXPECT_TRUE(button("gif"));
+    EXPECT_GE(controller.thumbnail()->width(), 80);
+}
+
+TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
+{
+    struct Row {
+        const char* name;
+        QStringList gifs;
+        QStringList edits;
+        QStringList revealed;
+    };
+    const QString opened = project.folder + "|" + video;
+    const Row rows[] = {
+        { "copyRecording", {}, {}, {} },
+        { "gif", { video }, {}, {} },
+        { "reveal", {}, {}, { video } },
+        { "close", {}, {}, {} },
+        { "thumbnail", {}, { opened }, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gifs.clear();
+        edits.clear();
+        revealed.clear();
+        QApplication::clipboard()->clear();
+        controller.showRecording(video, project);
+        if (std::string_view(row.name) == "thumbnail")
+            QTest::mouseClick(controller.thumbnail(), Qt::LeftButton);
+        else
+            QTest::mouseClick(button(row.name), Qt::LeftButton);
+        EXPECT_FALSE(controller.panel());
+        EXPECT_EQ(gifs, row.gifs);
+        EXPECT_EQ(edits, row.edits);
+        EXPECT_EQ(revealed, row.revealed);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        const bool copied = data && data->urls() == QList<QUrl> { QUrl::fromLocalFile(video) };
+        EXPECT_EQ(copied, std::string_view(row.name) == "copyRecording");
+    }
+    EXPECT_EQ(Toast::panel()->message(), "Copied to clipboard");
+
+    // A capture afterwards forgets the recording.
+    controller.showPanel(shot());
+    EXPECT_FALSE(controller.recording());
+    EXPECT_TRUE(button("annotate"));
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/PillButton.h"
+#include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
+#include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/recording/WebcamBubble.h"
+#include "fakes/FakeGlobalInput.h"
+#include "platform/recording/CursorLogger.h"
+#include "support/qt/LogLines.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +81,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(saveFolder.isValid());
+        QDir(RecordingProject::rootFolder()).removeRecursively();
         Settings::setInt(SettingsKey::recordingCountdown, 0);
+        for (const char* key : { SettingsKey::copyToClipboard, SettingsKey::showQuickAccess, SettingsKey::playSound })
+            Settings::setBool(key, false);
         RecordingController::Backend backend;
         backend.makeRecorder =
             [this](const ScreenRecorderRequest& request) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
@@ -110,8 +122,30 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        WorkerPools::current().thumbnails().waitForDone();
         Settings::setInt(SettingsKey::recordingCountdown, 3);
+        for (const char* key : { SettingsKey::copyToClipboard, SettingsKey::showQuickAccess, SettingsKey::playSound,
+                 SettingsKey::recordingFormat, SettingsKey::recordingShowsKeystrokes, SettingsKey::recordingWebcam,
+                 SettingsKey::recordingSystemAudio, SettingsKey::recordingMicrophone })
+            Settings::remove(key);
+        QDir(RecordingProject::rootFolder()).removeRecursively();
     }
+
+    // Records the screen for a moment and stops; the save is then under way.
+    void recordAndStop(const RecordingTarget& target)
+    {
+        controller->start(target);
+        ASSERT_TRUE(controller->isRecording());
+        controller->stop();
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const std::filesystem::path& path, const char* text) { std::ofstream(path) << text; }
 
     // Presses the registered key with this combination; false when none is registered.
     bool press(std::int64_t modifiers)
@@ -200,7 +234,7 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     EXPECT_EQ(file.readAll(), "finished");
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[0], std::pair(QString("Saving\u2026"), false));
-    EXPECT_EQ(toasts[1], std::pair(QString("Recording saved"), false));
+    EXPECT_EQ(toasts[1], std::pair(QString("Saved Recording.mp4"), false));
 
     // A second recording under the same name doesn't replace the first.
     controller->start(screenTarget());
@@ -322,9 +356,10 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     EXPECT_EQ(events.back(), "stopped");
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[1], std::pair(QString("Couldn't write the video: No space left on device"), true));
-    // What was written stays playable where it is.
-    EXPECT_EQ(saved, QString::fromStdString(recorderLog->file.string()));
+    // What was written may still play: it is kept where recordings go, not in the temporary folder.
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
     EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
 
     // A late report of that recording reaches nothing.
     recorderLog->unexpectedStop(RecordingError::noFrames());
@@ -350,6 +385,306 @@ TEST_F(RecordingControllerTest, OptionsComeFromTheSettingsAndGifRecordsNoSound)
     Settings::setInt(SettingsKey::recordingFPS, 30);
     Settings::setBool(SettingsKey::recordingSystemAudio, false);
     Settings::setBool(SettingsKey::recordingMicrophone, false);
+}
+
+TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDeliversTheFile)
+{
+    auto input = std::make_shared<test::FakeGlobalInput>();
+    input->setPosition(Point { 40, 30 });
+    input->setImage(test::FakeGlobalInput::square(16, 200, 2));
+    controller->backend().input = [input] { return input; };
+    test::LogLines log;
+
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    ASSERT_NE(controller->cursorLogger(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
+    input->press(1);
+    input->setImage(test::FakeGlobalInput::square(24, 20, 5));
+    QTest::qWait(150);
+    controller->stop();
+    EXPECT_EQ(controller->cursorLogger(), nullptr);
+    ASSERT_TRUE(waitForSave());
+
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    const RecordingProject& project = projects[0];
+    EXPECT_TRUE(RecordingProject::isProjectName(QFileInfo(project.folder).fileName()));
+    EXPECT_EQ(contents(project.file("raw.mp4")), "finished");
+    const std::optional<RecordingProject::Info> info = project.info();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fps, 30);
+    EXPECT_FALSE(info->duration); // not a real video here
+    const RecordingProject::Cursor cursor = project.loadCursor();
+    EXPECT_FALSE(cursor.track.samples.empty());
+    EXPECT_EQ(cursor.track.clicks.size(), 1u);
+    EXPECT_EQ(cursor.track.shapes.size(), 2u);
+    ASSERT_EQ(cursor.images.size(), 2u);
+    EXPECT_EQ(cursor.images[0].width, 16 * CursorLogger::kImageScale);
+    const auto edits = RecordingEdits::decode(contents(project.file("edits.json")).toStdString());
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits->style.background, RecordingStyle::plain().background);
+    EXPECT_EQ(edits->style.cursor.show, info->showsCursor);
+    EXPECT_FALSE(edits->zoomsEdited);
+
+    // Without a renderer the plain video is delivered, and the project knows where it went.
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
+    EXPECT_EQ(contents(saved), "finished");
+    EXPECT_EQ(project.lastExport(), saved);
+    EXPECT_TRUE(log.lines.join('\n').contains("couldn't draw the pointer, saving without it"));
+    EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
+    EXPECT_TRUE(QDir(RecordingController::tempFolder()).isEmpty());
+}
+
+TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToThePlainVideo)
+{
+    struct Row {
+        const char* name;
+        bool fails;
+        const char* delivered;
+    };
+    const Row rows[] = { { "rendered", false, "rendered" }, { "render_failed", true, "finished" } };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<QString> targets;
+        controller->backend().render = [&](const RecordingProject& project, const RecordingEdits&,
+                                           const QString& target) -> std::optional<RecordingError> {
+            targets.push_back(target);
+            EXPECT_TRUE(QFileInfo(project.file("cursor.json")).isFile());
+            writeFile(std::filesystem::path(target.toStdString()), "rendered");
+            return row.fails ? std::optional(RecordingError::writeFailed("no pointer")) : std::nullopt;
+        };
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave(++count));
+        ASSERT_EQ(targets.size(), 1u);
+        // The render goes to the temporary folder first, then moves to the save folder.
+        EXPECT_EQ(
+            QFileInfo(targets[0]).absolutePath(), QFileInfo(RecordingController::tempFolder()).absoluteFilePath());
+        EXPECT_EQ(contents(saved), row.delivered);
+        EXPECT_FALSE(QFileInfo::exists(targets[0]));
+    }
+}
+
+TEST_F(RecordingControllerTest, DeliveryCopiesPlaysAndShowsTheCornerPanelAsTheSettingsSay)
+{
+    int sounds = 0;
+    std::vector<QString> panels;
+    controller->backend().playSound = [&] { ++sounds; };
+    controller->backend().showQuickAccess = [&](const QString& file, const RecordingProject& project) {
+        EXPECT_EQ(project.lastExport(), file);
+        panels.push_back(file);
+    };
+    Settings::setBool(SettingsKey::copyToClipboard, true);
+    Settings::setBool(SettingsKey::playSound, true);
+    Settings::setBool(SettingsKey::showQuickAccess, true);
+    QGuiApplication::clipboard()->clear();
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl> { QUrl::fromLocalFile(saved) });
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(panels, std::vector<QString> { saved });
+    ASSERT_EQ(toasts.size(), 1u); // the panel instead of "Saved …"
+
+    for (const char* key : { SettingsKey::copyToClipboard, SettingsKey::playSound, SettingsKey::showQuickAccess })
+        Settings::setBool(key, false);
+    QGuiApplication::clipboard()->clear();
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave(2));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!data || !data->hasUrls());
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(panels.size(), 1u);
+    EXPECT_EQ(toasts.back(), std::pair(QString("Saved Recording 2.mp4"), false));
+}
+
+TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysSo)
+{
+    Settings::setString(SettingsKey::recordingFormat, "gif");
+    struct Row {
+        const char* name;
+        bool renderWorks;
+        bool convertWorks;
+        std::optional<QString> delivered;
+        QString toast;
+    };
+    const Row rows[] = {
+        { "rendered", true, false, "rendered gif", "Saved Recording.gif" },
+        { "converted", false, true, "converted gif", "Saved Recording.gif" },
+        { "neither", false, false, std::nullopt, "Couldn't make the GIF" },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        toasts.clear();
+        QDir(saveFolder.path()).removeRecursively();
+        controller->backend().renderGIF = [&](const RecordingProject&, const RecordingEdits&,
+                                              const QString& target) -> std::optional<RecordingError> {
+            writeFile(std::filesystem::path(target.toStdString()), row.renderWorks ? "rendered gif" : "partial");
+            return row.renderWorks ? std::nullopt : std::optional(RecordingError::writeFailed("no pointer"));
+        };
+        controller->backend().makeGIF = [&](const std::filesystem::path& video,
+                                            const std::filesystem::path& gif) -> std::optional<RecordingError> {
+            EXPECT_EQ(video.filename(), "raw.mp4");
+            writeFile(gif, row.convertWorks ? "converted gif" : "partial");
+            return row.convertWorks ? std::nullopt : std::optional(RecordingError::noFrames());
+        };
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave(++count));
+        ASSERT_EQ(toasts.size(), 2u);
+        EXPECT_EQ(toasts[0], std::pair(QString("Making GIF\u2026"), false));
+        EXPECT_EQ(toasts[1].first, row.toast);
+        if (row.delivered) {
+            EXPECT_EQ(saved, saveFolder.filePath("Recording.gif"));
+            EXPECT_EQ(contents(saved), *row.delivered);
+        } else {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(saveFolder.filePath("Recording.gif"))); // no partial file
+            EXPECT_TRUE(QFileInfo::exists(RecordingProject::all().front().file("raw.mp4"))); // the video stays
+        }
+    }
+}
+
+TEST_F(RecordingControllerTest, AProjectThatCantBeMadeKeepsTheVideoInTheSaveFolder)
+{
+    QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
+    writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave());
+    QFile::remove(RecordingProject::rootFolder());
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
+    EXPECT_EQ(contents(saved), "finished");
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1], std::pair(QString("Couldn't save the recording; the video was kept as Recording.mp4"), true));
+    EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
+}
+
+TEST_F(RecordingControllerTest, NothingRecordedSaysSoAndLeavesNoFiles)
+{
+    recorderLog->stopError = RecordingError::noFrames();
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave());
+    EXPECT_TRUE(saved.isEmpty());
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1], std::pair(QString("Nothing was recorded"), true));
+    EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
+    EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
+    EXPECT_TRUE(RecordingProject::all().empty());
+}
+
+TEST_F(RecordingControllerTest, AFailedMixKeepsBothTracksAndSaysSo)
+{
+    Settings::setBool(SettingsKey::recordingSystemAudio, true);
+    Settings::setBool(SettingsKey::recordingMicrophone, true);
+    int mixes = 0;
+    controller->backend().mixDown = [&](const std::filesystem::path& file) -> std::optional<RecordingError> {
+        ++mixes;
+        EXPECT_EQ(file, recorderLog->file); // before it moves into the project
+        return RecordingError::writeFailed("odd sample rate");
+    };
+    test::LogLines log;
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(mixes, 1);
+    EXPECT_EQ(contents(saved), "finished");
+    EXPECT_TRUE(log.lines.join('\n').contains("couldn't merge audio tracks, keeping them separate"));
+    EXPECT_EQ(toasts.back(), std::pair(QString("The microphone was kept on its own audio track"), true));
+
+    // One track only: nothing to mix.
+    Settings::setBool(SettingsKey::recordingMicrophone, false);
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave(2));
+    EXPECT_EQ(mixes, 1);
+}
+
+TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFailure)
+{
+    const QString video = saveFolder.filePath("Take.mp4");
+    writeFile(std::filesystem::path(video.toStdString()), "video");
+    writeFile(std::filesystem::path(saveFolder.filePath("Take.gif").toStdString()), "older");
+    bool works = true;
+    controller->backend().makeGIF
+        = [&](const std::filesystem::path&, const std::filesystem::path& gif) -> std::optional<RecordingError> {
+        writeFile(gif, works ? "gif" : "partial");
+        return works ? std::nullopt : std::optional(RecordingError::writeFailed("disk full"));
+    };
+    std::vector<std::optional<QString>> made;
+    controller->onGIFMade = [&](const std::optional<QString>& gif) { made.push_back(gif); };
+
+    controller->makeGIFOf(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.size() == 1; }, 5000));
+    EXPECT_EQ(made[0], saveFolder.filePath("Take 2.gif"));
+    EXPECT_EQ(contents(saveFolder.filePath("Take.gif")), "older");
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(),
+        QList<QUrl> { QUrl::fromLocalFile(saveFolder.filePath("Take 2.gif")) }); // whatever "copyToClipboard" says
+    EXPECT_EQ(toasts.front(), std::pair(QString("Making GIF\u2026"), false));
+    EXPECT_EQ(toasts.back(), std::pair(QString("Copied Take 2.gif"), false));
+
+    works = false;
+    controller->makeGIFOf(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.size() == 2; }, 5000));
+    EXPECT_EQ(made[1], std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(saveFolder.filePath("Take 3.gif")));
+    EXPECT_EQ(toasts.back(), std::pair(QString("Couldn't make the GIF"), true));
+}
+
+TEST_F(RecordingControllerTest, KeystrokesAndWebcamShowForScreensAndAreasButNotWindows)
+{
+    auto input = std::make_shared<test::FakeGlobalInput>();
+    controller->backend().input = [input] { return input; };
+    std::vector<QRect> webcamAreas;
+    controller->backend().showWebcam = [&](const QRect& area) -> std::unique_ptr<WebcamBubble> {
+        webcamAreas.push_back(area);
+        return nullptr; // no camera here
+    };
+    Settings::setBool(SettingsKey::recordingShowsKeystrokes, true);
+    Settings::setBool(SettingsKey::recordingWebcam, true);
+
+    controller->start(RecordingTarget::areaOf(QGuiApplication::primaryScreen(), Rect { 100, 100, 400, 300 }));
+    ASSERT_TRUE(controller->isRecording());
+    ASSERT_NE(controller->keystrokes(), nullptr);
+    ASSERT_NE(controller->keystrokes()->panel(), nullptr);
+    EXPECT_TRUE(input->watching());
+    EXPECT_EQ(webcamAreas, std::vector<QRect> { QRect(100, 100, 400, 300) });
+    controller->stop();
+    EXPECT_EQ(controller->keystrokes(), nullptr);
+    EXPECT_FALSE(input->watching());
+    ASSERT_TRUE(waitForSave());
+
+    controller->start(RecordingTarget::windowOf(77, QRect(10, 10, 300, 200)));
+    ASSERT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->keystrokes(), nullptr);
+    EXPECT_EQ(webcamAreas.size(), 1u);
+    controller->stop();
+    ASSERT_TRUE(waitForSave(2));
+
+    // Keys that can't be watched: the recording goes on, and the user learns why.
+    input->failWatch("no XInput2");
+    toasts.clear();
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->keystrokes(), nullptr);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts[0], std::pair(QString("Allow Zorvik under Accessibility to show keystrokes"), true));
+    controller->stop();
+    ASSERT_TRUE(waitForSave(3));
+}
+
+TEST_F(RecordingControllerTest, DestinationNamesFollowTheTargetAndNeverClash)
+{
+    const RecordingSaveTarget target { saveFolder.filePath("new/inner"), "Recording 2026-12-15 at 01.02.03" };
+    const Expected<QString, QString> first = RecordingController::destination(RecordingFormat::mp4, target);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03.mp4"));
+    EXPECT_TRUE(QFileInfo(saveFolder.filePath("new/inner")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(*first)); // named, not made
+    writeFile(std::filesystem::path(first->toStdString()), "taken");
+    EXPECT_EQ(RecordingController::destination(RecordingFormat::mp4, target).valueOr(QString()),
+        saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03 2.mp4"));
+    EXPECT_EQ(RecordingController::destination(RecordingFormat::gif, target).valueOr(QString()),
+        saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03.gif"));
+    writeFile(std::filesystem::path(saveFolder.filePath("blocked").toStdString()), "a file");
+    EXPECT_FALSE(RecordingController::destination(RecordingFormat::mp4, { saveFolder.filePath("blocked"), "x" }));
 }
 
 TEST(RecordingFiles, TheTemporaryFolderIsPrivateAndNeverALink)

@@ -207,7 +207,8 @@ TEST_F(RecordingProjectTest, PruneLeavesStraysLinksAndProjectsInUse)
     seed(QStringLiteral("20260101-000004-AAAAAA"));
     seed(QStringLiteral("notes"));
     write(RecordingProject::rootFolder() + QStringLiteral("/zzz.txt"), "stray");
-    ASSERT_TRUE(QFile::link(outside.path(), RecordingProject::rootFolder() + QStringLiteral("/20250101-000000-AAAAAA")));
+    ASSERT_TRUE(
+        QFile::link(outside.path(), RecordingProject::rootFolder() + QStringLiteral("/20250101-000000-AAAAAA")));
 
     RecordingProject::Hold hold(saving);
     RecordingProject::keepOpen = [open](const QString& folder) { return folder == open; };

@@ -7,7 +7,10 @@
 #include "support/MediaProbe.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,47 @@ constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShiftAlt = (1 << 6) | (1 << 0) | (1 << 3);
 constexpr std::uint16_t kXControl = 1 << 2;
 constexpr std::uint32_t kEscape = 0xff1b;
+
+void movePointerAndClick()
+{
+    for (const char* x : { "400", "600", "800", "900" }) {
+        ASSERT_TRUE(test::xdotool({ "mousemove", x, "500" }));
+        QTest::qWait(120);
+    }
+    ASSERT_TRUE(test::xdotool({ "click", "1" }));
+    QTest::qWait(120);
+    ASSERT_TRUE(test::xdotool({ "mousemove", "700", "600" }));
+}
+
+// The one project holds the raw video, its facts, the pointer log with its pictures, the first
+// edits and the path of the delivered file.
+void expectProjectWithPointer(const test::ZorvikProcess& zorvik, const QString& delivered)
+{
+    const QStringList projects = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(projects.size(), 1) << zorvik.log().toStdString();
+    const QDir project(zorvik.recordingsRoot() + "/" + projects[0]);
+    EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}-[0-9A-F]{6}$").match(projects[0]).hasMatch());
+    for (const char* name : { "raw.mp4", "info.json", "cursor.json", "edits.json", "output.json" })
+        EXPECT_TRUE(QFileInfo(project.filePath(name)).isFile()) << name;
+    QFile cursorFile(project.filePath("cursor.json"));
+    ASSERT_TRUE(cursorFile.open(QIODevice::ReadOnly));
+    const nlohmann::json cursor = nlohmann::json::parse(cursorFile.readAll().toStdString(), nullptr, false);
+    ASSERT_TRUE(cursor.is_object());
+    EXPECT_GT(cursor["samples"].size(), 10u);
+    EXPECT_GE(cursor["clicks"].size(), 1u);
+    ASSERT_GE(cursor["shapes"].size(), 1u);
+    for (std::size_t i = 0; i < cursor["shapes"].size(); ++i)
+        EXPECT_FALSE(QImage(project.filePath(QString("cursor-%1.png").arg(i))).isNull()) << i;
+    QFile info(project.filePath("info.json"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const nlohmann::json facts = nlohmann::json::parse(info.readAll().toStdString(), nullptr, false);
+    EXPECT_EQ(facts.value("fps", 0), 30);
+    EXPECT_GT(facts.value("duration", 0.0), 0.5);
+    QFile output(project.filePath("output.json"));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(output.readAll()), delivered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, 5000));
+}
 
 TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
 {
@@ -40,16 +84,20 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     QDir(folder).removeRecursively();
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
 
+    ASSERT_TRUE(test::xdotool({ "mousemove", "300", "400" }));
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     // Control-Esc is grabbed once capture runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
         << zorvik.log().toStdString();
-    QTest::qWait(2000);
+    QTest::qWait(500);
+    movePointerAndClick();
+    QTest::qWait(1000);
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
 
     const QString file = folder + "/Take.mp4";
     ASSERT_TRUE(QFileInfo(file).isFile()) << zorvik.log().toStdString();
+    expectProjectWithPointer(zorvik, file);
     const nlohmann::json probe = test::probeMedia(file.toStdString());
     const nlohmann::json video = test::streamOf(probe, "video");
     ASSERT_FALSE(video.is_null()) << probe.dump();
@@ -62,6 +110,45 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     // Nothing is left behind in the temporary folder, and Control-Esc is given back.
     EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(test::keyTaken(kEscape, kXControl));
+    QDir(folder).removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
+{
+    const QString previousSettings = Settings::filePath();
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E GIFs");
+                Settings::setString(SettingsKey::filenameTemplate, "Take");
+                Settings::setString(SettingsKey::recordingFormat, "gif");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+    const QString folder = QDir::homePath() + "/E2E GIFs";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+    QTest::qWait(500);
+    movePointerAndClick();
+    QTest::qWait(500);
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+
+    const QString file = folder + "/Take.gif";
+    ASSERT_TRUE(QFileInfo(file).isFile()) << zorvik.log().toStdString();
+    const nlohmann::json video = test::streamOf(test::probeMedia(file.toStdString()), "video");
+    ASSERT_FALSE(video.is_null());
+    EXPECT_EQ(video.value("codec_name", ""), "gif");
+    EXPECT_GT(std::stoi(video.value("nb_read_frames", "0")), 5);
+    expectProjectWithPointer(zorvik, file);
     QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }

@@ -55,6 +55,8 @@ public:
     // Its history folder and the entries in it by name; only with its own folders.
     QString historyRoot() const { return data_ + "/Zorv/History"; }
     QStringList historyFolders() const;
+    // Its recording projects' folder; only with its own folders.
+    QString recordingsRoot() const { return data_ + "/Zorv/Recordings"; }
 
 private:
     std::unique_ptr<TempDir> folders_;

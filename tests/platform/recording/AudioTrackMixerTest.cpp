@@ -33,8 +33,8 @@ int audioTrackCount(const std::filesystem::path& file)
 // How strongly a pitch sounds in the file's decoded audio (mono), relative to its loudness.
 double pitchStrength(const std::filesystem::path& file, double pitch)
 {
-    const std::string raw = test::commandOutput(
-        "ffmpeg -v error -i " + test::shellQuoted(file.string()) + " -map 0:a:0 -ac 1 -ar 48000 -f f32le - 2>/dev/null");
+    const std::string raw = test::commandOutput("ffmpeg -v error -i " + test::shellQuoted(file.string())
+        + " -map 0:a:0 -ac 1 -ar 48000 -f f32le - 2>/dev/null");
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     double re = 0, im = 0, power = 0;
@@ -44,7 +44,8 @@ double pitchStrength(const std::filesystem::path& file, double pitch)
         im += samples[i] * std::sin(phase);
         power += samples[i] * samples[i];
     }
-    return samples.empty() || power == 0 ? 0 : std::hypot(re, im) / std::sqrt(power * static_cast<double>(samples.size()));
+    return samples.empty() || power == 0 ? 0
+                                         : std::hypot(re, im) / std::sqrt(power * static_cast<double>(samples.size()));
 }
 
 TEST(AudioTrackMixer, FoldsComputerSoundAndMicrophoneIntoOneStereoTrack)
@@ -85,10 +86,17 @@ TEST(AudioTrackMixer, LeavesFilesWithoutTwoAudioTracksAndAVideoAlone)
     };
     const Row rows[] = {
         { "computer_sound_only",
-            [](const std::filesystem::path& f) { test::writeSampleVideo(f, { 320, 240, 30, 10, { 2 }, {} }); } },
+            [](const std::filesystem::path& f) {
+                test::writeSampleVideo(f, { 320, 240, 30, 10, { 2 }, {} });
+            } },
         { "microphone_only",
-            [](const std::filesystem::path& f) { test::writeSampleVideo(f, { 320, 240, 30, 10, { 1 }, {} }); } },
-        { "no_audio", [](const std::filesystem::path& f) { test::writeSampleVideo(f, { 320, 240, 30, 10, {}, {} }); } },
+            [](const std::filesystem::path& f) {
+                test::writeSampleVideo(f, { 320, 240, 30, 10, { 1 }, {} });
+            } },
+        { "no_audio",
+            [](const std::filesystem::path& f) {
+                test::writeSampleVideo(f, { 320, 240, 30, 10, {}, {} });
+            } },
         { "two_tracks_no_video",
             [](const std::filesystem::path& f) {
                 test::commandOutput("ffmpeg -v error -y -f lavfi -i sine=d=0.5 -f lavfi -i sine=f=880:d=0.5 -map 0 "

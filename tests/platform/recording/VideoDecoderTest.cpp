@@ -102,6 +102,47 @@ TEST_F(VideoDecoderTest, SeeksToThePictureOnScreenAtATime)
     EXPECT_FALSE(decoder.failure());
 }
 
+TEST_F(VideoDecoderTest, AdvancesToThePictureOnScreenAtEachMoment)
+{
+    auto opened = VideoDecoder::open(file);
+    ASSERT_TRUE(opened);
+    VideoDecoder& decoder = **opened;
+    EXPECT_NEAR(decoder.nextTime().value_or(-1), 0, 0.001);
+    struct Row {
+        const char* name;
+        double time;
+        long long shown; // -1: no new picture by then
+    };
+    const Row rows[] = {
+        { "first_picture", 0, 0 },
+        { "nothing_new_yet", 0.02, -1 },
+        { "passes_over_one", 0.07, 2 },
+        { "exact_time", 0.1, 3 },
+        { "same_moment_again", 0.1, -1 },
+        { "to_the_end", 5, 29 },
+        { "after_the_end", 6, -1 },
+    };
+    DecodedFrame frame;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool advanced = decoder.advanceTo(row.time, frame);
+        EXPECT_EQ(advanced, row.shown >= 0);
+        if (advanced && row.shown >= 0) {
+            EXPECT_EQ(shownIndex(frame), row.shown);
+            EXPECT_NEAR(frame.time, row.shown / 30.0, 0.001);
+        }
+        if (row.shown == 3)
+            EXPECT_NEAR(decoder.nextTime().value_or(-1), 4 / 30.0, 0.001);
+    }
+    EXPECT_FALSE(decoder.nextTime());
+    // A seek puts the picture on screen then next, for every way of reading on.
+    ASSERT_TRUE(decoder.seek(0.52));
+    EXPECT_NEAR(decoder.nextTime().value_or(-1), 0.5, 0.001);
+    ASSERT_TRUE(decoder.advanceTo(0.55, frame));
+    EXPECT_EQ(shownIndex(frame), 16);
+    EXPECT_FALSE(decoder.failure());
+}
+
 TEST(VideoDecoder, RefusesWhatIsNotAVideo)
 {
     test::TempDir dir;

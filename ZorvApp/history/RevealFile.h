@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace zorv {
+
+// Shows a file selected in the file manager (org.freedesktop.FileManager1), else opens its folder.
+void revealInFileManager(const QString& path);
+
+} // namespace zorv
