@@ -9,6 +9,7 @@
 #include "ZorvApp/recording/WebcamBubble.h"
 #include "fakes/FakeGlobalInput.h"
 #include "platform/recording/CursorLogger.h"
+#include "support/MediaProbe.h"
 #include "support/qt/LogLines.h"
 
 #include <QAbstractButton>
@@ -626,6 +627,24 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
     EXPECT_EQ(made[1], std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(saveFolder.filePath("Take 3.gif")));
     EXPECT_EQ(toasts.back(), std::pair(QString("Couldn't make the GIF"), true));
+}
+
+TEST_F(RecordingControllerTest, TheSystemBackendMakesARealGifOfASavedVideo)
+{
+    const QString video = saveFolder.filePath("Clip.mp4");
+    test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30:duration=1 -pix_fmt yuv420p "
+        + test::shellQuoted(video.toStdString()));
+    controller->backend().makeGIF = RecordingController::Backend::system().makeGIF;
+    std::optional<std::optional<QString>> made;
+    controller->onGIFMade = [&](const std::optional<QString>& gif) { made = gif; };
+    controller->makeGIFOf(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    ASSERT_EQ(*made, saveFolder.filePath("Clip.gif"));
+    const nlohmann::json stream
+        = test::streamOf(test::probeMedia(saveFolder.filePath("Clip.gif").toStdString()), "video");
+    ASSERT_FALSE(stream.is_null());
+    EXPECT_EQ(stream.value("codec_name", ""), "gif");
+    EXPECT_EQ(stream.value("width", 0), 320);
 }
 
 TEST_F(RecordingControllerTest, KeystrokesAndWebcamShowForScreensAndAreasButNotWindows)

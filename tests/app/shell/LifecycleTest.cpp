@@ -211,12 +211,8 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
     delegate.applicationDidFinishLaunching();
 
     EXPECT_EQ(Settings::shortcut(HotkeyAction::area), (Shortcut { 19, 0x300, "2" })); // defaults registered first
-    // History pruning runs first and quietly; the steps not built yet say so in order.
-    const QStringList expectedStart {
-        "Zorvik: recording pruning is not available yet",
-    };
-    ASSERT_GE(log.lines.size(), expectedStart.size());
-    EXPECT_EQ(log.lines.mid(0, expectedStart.size()), expectedStart);
+    // History and recording pruning run first and quietly.
+    EXPECT_FALSE(log.lines.join('\n').contains("pruning")) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(tempFoldersGone());
     ASSERT_NE(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.statusItem()->menu(), delegate.statusMenu());
