@@ -125,8 +125,8 @@ void BM_RecordingExportMp4(benchmark::State& state)
         if (auto error = zorv::RecordingExporter::render(project, edits, out.filePath("export.mp4")))
             state.SkipWithError(error->description().c_str());
     }
-    state.counters["realtime"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["realtime"]
+        = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cores"] = zorv::ThreadPool::hardwareThreads();
     // Processor time of every thread per export: on a quiet machine with n cores the export
     // can't take less than this divided by n.
