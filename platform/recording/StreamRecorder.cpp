@@ -146,6 +146,14 @@ void StreamRecorder::receiveFrame(VideoFrame&& frame)
 
 void StreamRecorder::receiveAudio(std::size_t track, AudioBlock&& block)
 {
+    if (stoppedAt_) {
+        // Sound heard after the stop doesn't belong in the file.
+        const double kept = (*stoppedAt_ - block.time) * kRecordingSampleRate;
+        if (kept <= 0)
+            return;
+        if (kept < static_cast<double>(block.frames()))
+            block.samples.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(block.channels));
+    }
     const std::optional<double> fileTime = session_.admitAudio(block.time);
     if (!fileTime)
         return;
@@ -191,6 +199,7 @@ std::optional<RecordingError> StreamRecorder::stop()
     if (recorderQueue_->isCurrent()) // from inside onUnexpectedStop: waiting here would never end
         return RecordingError::writeFailed("the recording was stopped from the recorder's own thread");
     const double now = hostClockNow();
+    recorderQueue_->sync([&] { stoppedAt_ = now; });
     awaitSoundUntil(now);
     disconnect();
     std::optional<double> end;

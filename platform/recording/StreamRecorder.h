@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zorv {
@@ -74,6 +75,7 @@ private:
     std::atomic<int> framesDropped_ { 0 };
     // Host time up to which each sound track has been delivered (system sound, then microphone).
     std::array<std::atomic<double>, 2> heardUntil_ { 0.0, 0.0 };
+    std::optional<double> stoppedAt_; // host time of the stop; on the recorder's queue
     std::atomic<State> state_ { State::created }; // changed by the controlling thread only
 
     // Last, so they go first: sources stop before the queues drain, and each queue drains into

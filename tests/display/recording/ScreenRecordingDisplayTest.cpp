@@ -185,15 +185,18 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     ASSERT_FALSE(recorder->stop());
 
     const auto probe = test::probeMedia(file);
+    // A busy machine stretches the two seconds; each track lasts as long as the picture.
+    const double length = test::probeNumber(test::streamOf(probe, "video"), "duration");
+    EXPECT_GE(length, 1.7);
     const auto sound = test::streamOf(probe, "audio");
     ASSERT_TRUE(sound.is_object()) << probe.dump();
     EXPECT_EQ(sound.value("codec_name", ""), "aac");
     EXPECT_EQ(sound.value("channels", 0), 2);
-    EXPECT_NEAR(test::probeNumber(sound, "duration"), 2.0, 0.3);
+    EXPECT_NEAR(test::probeNumber(sound, "duration"), length, 0.1);
     const auto mic = test::streamOf(probe, "audio", 1);
     ASSERT_TRUE(mic.is_object()) << "the microphone has a track of its own";
     EXPECT_EQ(mic.value("channels", 0), 1);
-    EXPECT_NEAR(test::probeNumber(mic, "duration"), 2.0, 0.3);
+    EXPECT_NEAR(test::probeNumber(mic, "duration"), length, 0.1);
     const std::string levels = test::commandOutput(
         "ffmpeg -v info -i " + test::shellQuoted(file.string()) + " -map 0:a -af volumedetect -f null - 2>&1");
     const auto at = levels.find("max_volume: ");
