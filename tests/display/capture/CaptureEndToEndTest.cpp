@@ -196,8 +196,9 @@ TEST_F(CaptureEndToEnd, AnUnwritableSaveFolderStillLandsOnTheClipboardAndInHisto
     });
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(zorvik.captureFullScreen());
-    EXPECT_TRUE(zorvik.log().contains("Zorvik: failed to save screenshot: couldn't create the folder "
-                                      "/proc/zorvik-cannot-be-here"))
+    // Saving goes on after the corner thumbnail shows.
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: failed to save screenshot: couldn't create the folder "
+                                             "/proc/zorvik-cannot-be-here"))
         << zorvik.log().toStdString();
     QImage screen;
     ASSERT_TRUE(screen.loadFromData(test::clipboard("image/png"), "PNG"));
