@@ -227,9 +227,8 @@ void RecordingInspector::build()
     sliderSetter(sizeSlider_, [](RecordingStyle& s, double v) { s.cursor.size = v; });
     sliderSetter(smoothingSlider_, [](RecordingStyle& s, double v) { s.cursor.smoothing = v; });
     sliderSetter(depthSlider_, [](RecordingStyle& s, double v) { s.zoomDepth = toTwentieths(v); });
-    sliderSetter(speedSlider_, [](RecordingStyle& s, double v) {
-        s.zoomSpeed = std::round((kSpeedMirror - v) * 100) / 100;
-    });
+    sliderSetter(
+        speedSlider_, [](RecordingStyle& s, double v) { s.zoomSpeed = std::round((kSpeedMirror - v) * 100) / 100; });
     sliderSetter(blurSlider_, [](RecordingStyle& s, double v) { s.motionBlur = v; });
     connect(selectedDepthSlider_, &QSlider::valueChanged, this, [this] {
         if (!syncing_)
@@ -250,8 +249,8 @@ void RecordingInspector::build()
 
 QWidget* RecordingInspector::buildBackground()
 {
-    backdropPicker_ = new BackdropPicker(style_.background.backdrop, style_.background.imageOptions,
-        style_.background.texture, kWidth, false, true);
+    backdropPicker_ = new BackdropPicker(
+        style_.background.backdrop, style_.background.imageOptions, style_.background.texture, kWidth, false, true);
     backdropPicker_->setObjectName(QStringLiteral("backdropPicker"));
     backdropPicker_->onChange = [this](const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
                                     const BackgroundTexture& texture) {
@@ -288,10 +287,10 @@ QWidget* RecordingInspector::buildBackground()
     }
     auto* frameGroup = SidebarRows::column({ KitText::label(QStringLiteral("Frame"), 12), tiles }, 8, kWidth);
 
-    return SidebarRows::column({ backdropPicker_, frameGroup,
-                                   sliderRow("paddingSlider", QStringLiteral("Padding"), paddingSlider_, 0, 160, 1),
-                                   sliderRow("cornersSlider", QStringLiteral("Corners"), cornersSlider_, 0, 40, 1),
-                                   sliderRow("shadowSlider", QStringLiteral("Shadow"), shadowSlider_, 0, 1, 100) },
+    return SidebarRows::column(
+        { backdropPicker_, frameGroup, sliderRow("paddingSlider", QStringLiteral("Padding"), paddingSlider_, 0, 160, 1),
+            sliderRow("cornersSlider", QStringLiteral("Corners"), cornersSlider_, 0, 40, 1),
+            sliderRow("shadowSlider", QStringLiteral("Shadow"), shadowSlider_, 0, 1, 100) },
         20, kWidth);
 }
 
@@ -307,9 +306,8 @@ QWidget* RecordingInspector::buildFormat()
         const RecordingStyle::Format format = kAllRecordingStyleFormats[i];
         auto* tile = new PreviewTile(
             text(label(format)),
-            [format, tiles](QPainter& painter, const QRectF& rect) {
-                drawFormat(painter, format, rect, tiles->palette());
-            },
+            [format, tiles](
+                QPainter& painter, const QRectF& rect) { drawFormat(painter, format, rect, tiles->palette()); },
             QSize(tileWidth, 62), tiles);
         tile->setObjectName(QStringLiteral("formatTile"));
         tile->setFixedSize(tileWidth, 62);
@@ -347,10 +345,11 @@ QWidget* RecordingInspector::buildPointer()
 {
     clicksSwitch_ = makeSwitch("clicksSwitch", QStringLiteral("Click rings"));
     idleSwitch_ = makeSwitch("idleSwitch", QStringLiteral("Hide when still"));
-    return SidebarRows::column({ sliderRow("sizeSlider", QStringLiteral("Size"), sizeSlider_, 1, 3, 100),
-                                   sliderRow("smoothingSlider", QStringLiteral("Smoothing"), smoothingSlider_, 0, 1, 100),
-                                   SidebarRows::row(KitText::label(QStringLiteral("Click rings"), 12), clicksSwitch_),
-                                   SidebarRows::row(KitText::label(QStringLiteral("Hide when still"), 12), idleSwitch_) },
+    return SidebarRows::column(
+        { sliderRow("sizeSlider", QStringLiteral("Size"), sizeSlider_, 1, 3, 100),
+            sliderRow("smoothingSlider", QStringLiteral("Smoothing"), smoothingSlider_, 0, 1, 100),
+            SidebarRows::row(KitText::label(QStringLiteral("Click rings"), 12), clicksSwitch_),
+            SidebarRows::row(KitText::label(QStringLiteral("Hide when still"), 12), idleSwitch_) },
         20, kWidth);
 }
 
@@ -370,11 +369,11 @@ QWidget* RecordingInspector::buildZoom()
         12, cardWidth));
     card->setObjectName(QStringLiteral("selectedZoomCard"));
     selectedZoomCard_ = card;
-    return SidebarRows::column({ SidebarRows::switchRow(QStringLiteral("Zoom in on clicks"), autoZoomSwitch_,
-                                     QStringLiteral("Or click the zoom track to add one")),
-                                   sliderRow("depthSlider", QStringLiteral("Depth"), depthSlider_, 1.25, 3, 100),
-                                   sliderRow("speedSlider", QStringLiteral("Speed"), speedSlider_, 0.3, 1.5, 100),
-                                   selectedZoomCard_ },
+    return SidebarRows::column(
+        { SidebarRows::switchRow(QStringLiteral("Zoom in on clicks"), autoZoomSwitch_,
+              QStringLiteral("Or click the zoom track to add one")),
+            sliderRow("depthSlider", QStringLiteral("Depth"), depthSlider_, 1.25, 3, 100),
+            sliderRow("speedSlider", QStringLiteral("Speed"), speedSlider_, 0.3, 1.5, 100), selectedZoomCard_ },
         20, kWidth);
 }
 
@@ -510,9 +509,9 @@ void RecordingInspector::sync()
     for (const auto& [slider, value] : sliders) {
         const QSignalBlocker blocker(slider);
         const double scaled = value * scales_[slider];
-        slider->setValue(std::isfinite(scaled)
-                ? static_cast<int>(std::lround(std::clamp(scaled, double(slider->minimum()), double(slider->maximum()))))
-                : slider->minimum());
+        slider->setValue(std::isfinite(scaled) ? static_cast<int>(
+                             std::lround(std::clamp(scaled, double(slider->minimum()), double(slider->maximum()))))
+                                               : slider->minimum());
     }
     selectedZoomCard_->setVisible(selectedZoom_.has_value());
     syncing_ = false;

@@ -244,7 +244,8 @@ TEST_F(RecordingInspectorTest, ApplyingACatalogPresetReportsItsStyle)
 
     // A change by hand marks it edited; picking it again clears the mark.
     sidebar.slider("blurSlider")->setValue(sidebar.slider("blurSlider")->value() == 50 ? 60 : 50);
-    EXPECT_EQ(sidebar.section("presets")->summary(), QString::fromStdString(preset.name) + QString::fromUtf8(" · Edited"));
+    EXPECT_EQ(
+        sidebar.section("presets")->summary(), QString::fromStdString(preset.name) + QString::fromUtf8(" · Edited"));
     QTest::mousePress(sidebar.gallery()->cardView(PresetRef::builtIn(pick)), Qt::LeftButton);
     EXPECT_EQ(sidebar.section("presets")->summary(), QString::fromStdString(preset.name));
 }
