@@ -7,6 +7,8 @@ std::string RecordingError::description() const
     switch (kind) {
     case Kind::noFrames:
         return "Nothing was recorded";
+    case Kind::cancelled:
+        return "The export was cancelled";
     case Kind::captureFailed:
         return cause && !cause->empty() ? *cause : "Couldn't capture the screen";
     case Kind::writeFailed:

@@ -9,8 +9,9 @@ namespace zorv {
 //   writeFailed:   "Couldn't write the video" (": " and the cause when one is known)
 //   noFrames:      "Nothing was recorded"
 //   captureFailed: the capture's own reason, as it gave it (no display, no X11 session …)
+//   cancelled:     "The export was cancelled" (the user stopped it; nothing to report)
 struct RecordingError {
-    enum class Kind { writeFailed, noFrames, captureFailed };
+    enum class Kind { writeFailed, noFrames, captureFailed, cancelled };
 
     Kind kind = Kind::writeFailed;
     std::optional<std::string> cause;
@@ -23,6 +24,7 @@ struct RecordingError {
     }
     static RecordingError noFrames() { return { Kind::noFrames, std::nullopt }; }
     static RecordingError captureFailed(std::string reason) { return { Kind::captureFailed, std::move(reason) }; }
+    static RecordingError cancelled() { return { Kind::cancelled, std::nullopt }; }
 
     std::string description() const;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/recording/FfmpegError.h"
 #include "platform/recording/MediaFiles.h"
+#include "platform/recording/PacketCopy.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -60,6 +61,14 @@ Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     for (int channels : settings.audioTracks)
         if (!writer->openAudio(channels))
             return Unexpected(*writer->failure_);
+    if (settings.copiedAudio) {
+        writer->copiedSource_ = settings.copiedAudio;
+        writer->copiedStream_ = PacketCopy::addStream(writer->format_, settings.copiedAudio);
+        if (!writer->copiedStream_) {
+            writer->failure_ = RecordingError::writeFailed("the recorded sound can't be copied");
+            return Unexpected(*writer->failure_);
+        }
+    }
     if (int error = avio_open(&writer->format_->pb, file.c_str(), AVIO_FLAG_WRITE); error < 0) {
         writer->fail("", error);
         return Unexpected(*writer->failure_);
@@ -260,6 +269,17 @@ void Mp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fi
         }
     }
     encodeAudioFrames(track, false);
+}
+
+void Mp4Writer::writeCopiedAudio(AVPacket* packet, double shift)
+{
+    if (failure_ || closed_ || !copiedStream_ || !packet) {
+        if (packet)
+            av_packet_unref(packet);
+        return;
+    }
+    if (int error = PacketCopy::write(format_, packet, copiedSource_, copiedStream_, shift); error < 0)
+        fail("", error);
 }
 
 void Mp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)

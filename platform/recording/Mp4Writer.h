@@ -26,6 +26,9 @@ struct Mp4WriterSettings {
     VideoEncoding encoding;
     // One AAC track per entry, by channel count (2 for the computer's sound, 1 for the microphone).
     std::vector<int> audioTracks;
+    // A stream of another file whose packets go into the file as they are stored (the recorded
+    // sound of an export); it must outlive the writer's opening.
+    const AVStream* copiedAudio = nullptr;
 };
 
 // Encodes pictures and sound and writes them into one MP4 file: H.264 High or HEVC tagged BT.709,
@@ -47,6 +50,9 @@ public:
     void writeVideo(AVFramePtr picture, double fileTime);
     // Interleaved samples of a track whose first sample belongs at `fileTime` seconds.
     void writeAudio(std::size_t track, const AudioBlock& block, double fileTime);
+    // A packet read from the settings' copied stream, its times moved `shift` seconds earlier.
+    // The packet is left empty.
+    void writeCopiedAudio(AVPacket* packet, double shift);
     // Encodes what is held back, ends the video at `endTime` seconds and completes the file.
     // Nothing when the file is whole and closed.
     std::optional<RecordingError> finish(double endTime);
@@ -74,6 +80,8 @@ private:
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVStream* videoStream_ = nullptr;
+    const AVStream* copiedSource_ = nullptr;
+    AVStream* copiedStream_ = nullptr;
     AVPacket* packet_ = nullptr;
     PictureLayout layout_ = PictureLayout::yuv420p;
     std::vector<std::unique_ptr<AudioTrack>> audio_;

@@ -1,0 +1,373 @@
+#include "ZorvApp/recordingeditor/RecordingExporter.h"
+
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/recordingeditor/RecordingCompositor.h"
+#include "core/recording/GIFPlan.h"
+#include "core/recording/VideoEncoding.h"
+#include "platform/recording/AudioPackets.h"
+#include "platform/recording/FrameConverter.h"
+#include "platform/recording/GifWriter.h"
+#include "platform/recording/MediaFiles.h"
+#include "platform/recording/Mp4Writer.h"
+#include "platform/recording/VideoDecoder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace zorv {
+
+namespace {
+
+// Frame rates read from "info.json" beyond these come from a damaged file.
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 240;
+constexpr int kDefaultFps = 30;
+
+std::filesystem::path pathOf(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+// The recording's pictures from the trimmed start on, timed from its first picture.
+class DecodedFrames : public FrameSource {
+public:
+    DecodedFrames(std::unique_ptr<VideoDecoder> decoder, double start)
+        : decoder_(std::move(decoder))
+    {
+        pending_ = decoder_->next();
+        if (!pending_)
+            return;
+        origin_ = pending_->time;
+        // The picture on screen at the start and those after it; the ones before are skipped.
+        if (start > 0 && decoder_->seek(origin_ + start))
+            pending_.reset();
+    }
+
+    std::optional<SourceFrame> next() override
+    {
+        std::optional<DecodedFrame> frame = std::move(pending_);
+        pending_.reset();
+        if (!frame)
+            frame = decoder_->next();
+        if (!frame)
+            return std::nullopt;
+        QImage image = wrapImage(std::move(frame->image), true);
+        if (image.isNull()) {
+            failure_ = RecordingError::writeFailed("a picture of the recording is damaged");
+            return std::nullopt;
+        }
+        return SourceFrame { std::move(image), frame->time - origin_ };
+    }
+
+    std::optional<RecordingError> failure() const override
+    {
+        if (failure_)
+            return failure_;
+        return decoder_->failure();
+    }
+
+private:
+    std::unique_ptr<VideoDecoder> decoder_;
+    std::optional<DecodedFrame> pending_;
+    double origin_ = 0;
+    std::optional<RecordingError> failure_;
+};
+
+struct Prepared {
+    RecordingExporter::Composition composition;
+    std::unique_ptr<VideoDecoder> decoder;
+    double start = 0;
+    double end = 0;
+};
+
+int projectFps(const RecordingProject& project)
+{
+    const auto info = project.info();
+    if (!info || info->fps < kMinFps || info->fps > kMaxFps)
+        return kDefaultFps;
+    return info->fps;
+}
+
+Expected<Prepared, RecordingError> prepare(const RecordingProject& project, const RecordingEdits& edits,
+    const std::optional<RecordingProject::Cursor>& cursor, std::optional<QSizeF> maxOutput)
+{
+    const QString raw = project.file("raw.mp4");
+    const QFileInfo rawInfo(raw);
+    // A pipe or device in its place could block the export for ever.
+    if (!rawInfo.exists())
+        return Unexpected(RecordingError::noFrames());
+    if (!rawInfo.isFile())
+        return Unexpected(RecordingError::writeFailed("the recording isn't a regular file"));
+    auto opened = VideoDecoder::open(pathOf(raw));
+    if (!opened)
+        return Unexpected(opened.error());
+    Prepared out;
+    out.decoder = std::move(opened.value());
+    const VideoDecoder& decoder = *out.decoder;
+    double duration = decoder.duration();
+    if (!(duration > 0)) {
+        const auto info = project.info();
+        duration = info && info->duration && *info->duration > 0 ? *info->duration : 0;
+    }
+    out.composition.fps = projectFps(project);
+    out.composition.sourceSize = QSize(decoder.width(), decoder.height());
+    out.composition.duration = duration;
+    const auto [start, end] = edits.trimRange(duration);
+    out.start = start;
+    out.end = end;
+
+    const RecordingProject::Cursor pointer = cursor ? *cursor : project.loadCursor();
+    std::vector<QImage> images;
+    images.reserve(pointer.images.size());
+    for (const RgbaImage& image : pointer.images)
+        images.push_back(wrapImage(image, false));
+    out.composition.renderer = std::make_shared<const RecordingRenderer>(pointer.track, images, edits,
+        out.composition.sourceSize, out.composition.fps, maxOutput, std::vector<double> {});
+    if (out.composition.renderer->canvasSize().isEmpty())
+        return Unexpected(RecordingError::writeFailed("the output would be too large"));
+    return out;
+}
+
+// The destination's folder must be there: nothing is created on the user's behalf.
+std::optional<RecordingError> checkTarget(const QString& target)
+{
+    const QFileInfo info(target);
+    if (target.isEmpty() || info.fileName().isEmpty())
+        return RecordingError::writeFailed("no file name was given");
+    if (!info.absoluteDir().exists())
+        return RecordingError::writeFailed("the folder " + info.absolutePath().toStdString() + " doesn't exist");
+    if (info.isDir())
+        return RecordingError::writeFailed(target.toStdString() + " is a folder");
+    return std::nullopt;
+}
+
+void report(ExportProgress* progress, std::size_t done, std::size_t total)
+{
+    if (!progress || total == 0)
+        return;
+    const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    progress->fraction.store(fraction);
+    if (progress->onProgress)
+        progress->onProgress(fraction);
+}
+
+const std::atomic<bool>* cancelFlag(ExportProgress* progress)
+{
+    return progress ? &progress->cancelRequested : nullptr;
+}
+
+// The canvas as the converter's BGRX picture: ARGB32 premultiplied is B, G, R, A in memory, and
+// the alpha byte is ignored.
+VideoFrame asVideoFrame(const QImage& image)
+{
+    VideoFrame frame;
+    frame.width = image.width();
+    frame.height = image.height();
+    frame.stride = static_cast<std::size_t>(image.width()) * 4;
+    frame.bgrx.resize(frame.stride * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(
+            frame.bgrx.data() + frame.stride * static_cast<std::size_t>(y), image.constScanLine(y), frame.stride);
+    return frame;
+}
+
+// Each drawn canvas becomes the encoder's picture on its drawing thread.
+class EncoderPictures : public FrameFinisher {
+public:
+    EncoderPictures(PixelSize size, PictureLayout layout)
+        : converter_(size, layout)
+    {
+    }
+    Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
+    {
+        auto picture = converter_.convert(asVideoFrame(canvas));
+        if (!picture)
+            return Unexpected(QString::fromStdString(picture.error()));
+        return std::shared_ptr<void>(std::make_shared<AVFramePtr>(std::move(picture.value())));
+    }
+
+private:
+    FrameConverter converter_;
+};
+
+// Each drawn canvas becomes straight RGBA rows for the GIF.
+class GifPictures : public FrameFinisher {
+public:
+    Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
+    {
+        auto rgba = std::make_shared<QImage>(canvas.convertToFormat(QImage::Format_RGBA8888));
+        if (rgba->isNull())
+            return Unexpected(QStringLiteral("out of memory for a GIF frame"));
+        return std::shared_ptr<void>(std::move(rgba));
+    }
+};
+
+std::vector<double> outputTimes(double start, std::size_t count, double step)
+{
+    std::vector<double> times(count);
+    for (std::size_t i = 0; i < count; ++i)
+        times[i] = start + static_cast<double>(i) * step;
+    return times;
+}
+
+// Removes a temporary file on every way out but the one that moved it into place.
+struct TemporaryFile {
+    std::filesystem::path path;
+    bool kept = false;
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        if (!kept)
+            std::filesystem::remove(path, ignored);
+    }
+};
+
+} // namespace
+
+Expected<RecordingExporter::Composition, RecordingError> RecordingExporter::composition(const RecordingProject& project,
+    const RecordingEdits& edits, const std::optional<RecordingProject::Cursor>& cursor, std::optional<QSizeF> maxOutput)
+{
+    auto prepared = prepare(project, edits, cursor, maxOutput);
+    if (!prepared)
+        return Unexpected(prepared.error());
+    return prepared.value().composition;
+}
+
+std::optional<RecordingError> RecordingExporter::render(
+    const RecordingProject& project, const RecordingEdits& edits, const QString& target, ExportProgress* progress)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (auto problem = checkTarget(target))
+        return problem;
+    auto prepared = prepare(project, edits, std::nullopt, std::nullopt);
+    if (!prepared)
+        return prepared.error();
+    Prepared& p = prepared.value();
+    const double length = p.end - p.start;
+    if (!(length > 0))
+        return RecordingError::noFrames();
+    const auto& renderer = p.composition.renderer;
+    const QSize canvas = renderer->canvasSize();
+    const int fps = p.composition.fps;
+    const auto count = static_cast<std::size_t>(std::max(1.0, std::ceil(length * fps - 1e-6)));
+
+    auto audio = AudioPackets::open(pathOf(project.file("raw.mp4")), p.start, p.end);
+    if (!audio)
+        return audio.error();
+    const std::unique_ptr<AudioPackets> sound = std::move(audio.value());
+
+    const std::filesystem::path destination = pathOf(target);
+    TemporaryFile temporary { siblingTemporaryPath(destination, ".mp4", true) };
+    const PixelSize size { canvas.width(), canvas.height() };
+    const Mp4WriterSettings settings { size, VideoEncoding::choose(size.width, size.height, fps), {},
+        sound ? sound->stream() : nullptr };
+    auto opened = Mp4Writer::open(temporary.path, settings);
+    if (!opened)
+        return opened.error();
+    Mp4Writer& writer = *opened.value();
+    const PictureLayout layout = writer.pictureLayout();
+    RecordingCompositor compositor(renderer, std::make_unique<DecodedFrames>(std::move(p.decoder), p.start),
+        outputTimes(p.start, count, 1.0 / fps), 0, cancelFlag(progress),
+        [size, layout] { return std::make_unique<EncoderPictures>(size, layout); });
+
+    std::size_t done = 0;
+    const auto fail = [&](RecordingError error) {
+        writer.abandon();
+        return std::optional(std::move(error));
+    };
+    for (;;) {
+        auto next = compositor.next();
+        if (!next)
+            return fail(next.error());
+        if (!next.value())
+            break;
+        const RecordingCompositor::Frame& frame = *next.value();
+        // A repeat is left out: the picture before simply lasts until the next one.
+        if (!frame.repeated) {
+            auto* picture = static_cast<AVFramePtr*>(frame.finished.get());
+            if (!picture || !*picture)
+                return fail(RecordingError::writeFailed("a frame was lost on its way to the encoder"));
+            if (sound)
+                if (auto error = sound->copyUntil(frame.time, writer))
+                    return fail(*error);
+            writer.writeVideo(std::move(*picture), frame.time - p.start);
+            if (writer.failure())
+                return fail(*writer.failure());
+        }
+        report(progress, ++done, count);
+    }
+    if (done == 0)
+        return fail(RecordingError::noFrames());
+    if (sound)
+        if (auto error = sound->copyUntil(p.end, writer))
+            return fail(*error);
+    if (auto error = writer.finish(length))
+        return error;
+    if (auto error = replaceWithTemporary(temporary.path, destination))
+        return error;
+    temporary.kept = true;
+    logLine(QString::asprintf("rendered %.1fs of %dx%d video in %.1fs", length, size.width, size.height,
+        static_cast<double>(timer.elapsed()) / 1000));
+    return std::nullopt;
+}
+
+std::optional<RecordingError> RecordingExporter::renderGIF(
+    const RecordingProject& project, const RecordingEdits& edits, const QString& target, ExportProgress* progress)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (auto problem = checkTarget(target))
+        return problem;
+    auto prepared = prepare(project, edits, std::nullopt, QSizeF(kGifMaxWidth, kGifMaxHeight));
+    if (!prepared)
+        return prepared.error();
+    Prepared& p = prepared.value();
+    const double length = p.end - p.start;
+    const auto& renderer = p.composition.renderer;
+    const QSize canvas = renderer->canvasSize();
+    const auto plan = GIFPlan::make(length, canvas.width(), canvas.height(), kGifFps, static_cast<int>(kGifMaxWidth));
+    if (!plan)
+        return RecordingError::noFrames();
+    std::vector<double> times = plan->frameTimes;
+    for (double& t : times)
+        t += p.start;
+
+    auto created = GifWriter::create(pathOf(target), canvas.width(), canvas.height(), plan->frameDelay);
+    if (!created)
+        return created.error();
+    GifWriter& gif = *created.value();
+    RecordingCompositor compositor(renderer, std::make_unique<DecodedFrames>(std::move(p.decoder), p.start),
+        std::move(times), 0, cancelFlag(progress), [] { return std::make_unique<GifPictures>(); });
+    const std::size_t count = plan->frameTimes.size();
+    std::size_t done = 0;
+    for (;;) {
+        auto next = compositor.next();
+        if (!next)
+            return next.error();
+        if (!next.value())
+            break;
+        const RecordingCompositor::Frame& frame = *next.value();
+        const auto* rgba = static_cast<const QImage*>(frame.finished.get());
+        if (!rgba)
+            return RecordingError::writeFailed("a frame was lost on its way to the GIF");
+        if (auto error = gif.add(rgba->constBits(), static_cast<std::size_t>(rgba->bytesPerLine())))
+            return error;
+        report(progress, ++done, count);
+    }
+    if (auto error = gif.finish())
+        return error;
+    logLine(QString::asprintf("rendered %.1fs GIF (%dx%d) in %.1fs", length, plan->width, plan->height,
+        static_cast<double>(timer.elapsed()) / 1000));
+    return std::nullopt;
+}
+
+} // namespace zorv

@@ -1,0 +1,408 @@
+#include "ZorvApp/recordingeditor/RecordingRenderer.h"
+
+#include "ZorvApp/present/BackgroundDrawing.h"
+#include "ZorvApp/present/PresentationRenderer.h"
+#include "ZorvApp/present/ShaderImages.h"
+#include "core/image/AlphaBlur.h"
+#include "core/image/FrameAverage.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zorv {
+
+namespace {
+
+constexpr QImage::Format kCanvasFormat = QImage::Format_ARGB32_Premultiplied;
+constexpr int kRingSide = 200;
+
+// The look of a recording without a background: black around the video, square corners.
+Presentation plainPresentation()
+{
+    Presentation presentation;
+    presentation.backdrop = Presentation::Backdrop::solid(RGBA { 0, 0, 0, 1 });
+    presentation.padding = 0;
+    presentation.cornerRadius = 0;
+    presentation.shadow = 0;
+    presentation.aspect.reset();
+    presentation.frame = Presentation::Frame::none;
+    presentation.urlText.clear();
+    presentation.imageOptions = BackgroundImageOptions {};
+    presentation.texture = BackgroundTexture::none;
+    return presentation;
+}
+
+bool usableCanvas(const RecordingLayout& layout)
+{
+    return layout.canvasWidth >= 1 && layout.canvasHeight >= 1
+        && layout.canvasWidth <= PresentationRenderer::kMaxCanvasSide
+        && layout.canvasHeight <= PresentationRenderer::kMaxCanvasSide
+        && layout.canvasWidth * layout.canvasHeight <= PresentationRenderer::kMaxCanvasPixels;
+}
+
+// Copies `from` (same size) into `to` row by row: either may wrap a buffer with its own stride.
+void copyPixels(const QImage& from, QImage& to)
+{
+    const int bytes = std::min(from.width(), to.width()) * 4;
+    const int rows = std::min(from.height(), to.height());
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to.scanLine(y), from.constScanLine(y), static_cast<std::size_t>(bytes));
+}
+
+std::optional<QImage> asCanvasFormat(std::optional<QImage> image)
+{
+    if (!image || image->isNull())
+        return std::nullopt;
+    if (image->format() != kCanvasFormat)
+        *image = image->convertToFormat(kCanvasFormat);
+    if (image->isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+RecordingRenderer::RecordingRenderer(const CursorTrack& track, const std::vector<QImage>& cursorImages,
+    const RecordingEdits& edits, QSize sourceSize, int fps, std::optional<QSizeF> maxOutput,
+    std::vector<double> sourceFrameTimes)
+    : scene_(track, edits, sourceSize.width(), sourceSize.height(), fps,
+        maxOutput ? std::optional(RecordingScene::OutputCap { maxOutput->width(), maxOutput->height() }) : std::nullopt,
+        std::move(sourceFrameTimes))
+    , sourceSize_(sourceSize)
+{
+    const std::size_t pairs = std::min(cursorImages.size(), track.shapes.size());
+    for (std::size_t i = 0; i < pairs; ++i)
+        sprites_.push_back(withShadow(cursorImages[i], track.shapes[i].width));
+    ring_ = makeRing();
+
+    const RecordingLayout& layout = scene_.layout();
+    if (!usableCanvas(layout))
+        return;
+    imageBox_
+        = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
+              .toAlignedRect()
+              .intersected(QRect(0, 0, static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
+    if (scene_.videoFillsCanvas())
+        return;
+
+    const RecordingStyle& style = scene_.style();
+    const Presentation presentation = style.backgroundOn ? style.background : plainPresentation();
+    const PresentationLayout present = layout.presentationLayout();
+    backdrop_ = asCanvasFormat(PresentationRenderer::backdrop(present, presentation));
+    prepareMask(presentation);
+
+    const auto* shader = std::get_if<Presentation::Backdrop::Shader>(&presentation.backdrop.value);
+    if (!style.backgroundOn || !shader || !shader->background.isAnimated())
+        return;
+    animated_ = shader->background;
+    Presentation decorations = presentation;
+    decorations.backdrop = Presentation::Backdrop::transparent();
+    overlay_ = asCanvasFormat(PresentationRenderer::backdrop(present, decorations));
+
+    const BackgroundTexture& texture = presentation.texture;
+    if (texture.kind == BackgroundTexture::Kind::none)
+        return;
+    const QSize canvas = canvasSize();
+    QImage image(canvas, kCanvasFormat);
+    if (image.isNull())
+        return;
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        if (texture.kind == BackgroundTexture::Kind::grain) {
+            const double cell = std::max(std::round(layout.scale * 0.5), 1.0);
+            const auto noise = BackgroundDrawing::noiseImage(static_cast<int>(std::ceil(canvas.width() / cell)),
+                static_cast<int>(std::ceil(canvas.height() / cell)));
+            if (!noise)
+                return;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(0, 0, noise->width() * cell, noise->height() * cell), *noise);
+        } else {
+            BackgroundDrawing::drawPattern(texture.kind, QRectF(QPointF(0, 0), QSizeF(canvas)), painter, layout.scale);
+        }
+    }
+    texture_ = Texture { std::move(image), texture.kind == BackgroundTexture::Kind::grain,
+        BackgroundDrawing::textureAlpha(texture) };
+}
+
+QSize RecordingRenderer::canvasSize() const
+{
+    const RecordingLayout& layout = scene_.layout();
+    if (!usableCanvas(layout))
+        return {};
+    return { static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight) };
+}
+
+void RecordingRenderer::prepareMask(const Presentation& presentation)
+{
+    if (imageBox_.isEmpty())
+        return;
+    const RecordingLayout& layout = scene_.layout();
+    const double radius = PresentationRenderer::cornerRadius(layout.presentationLayout(), presentation);
+    QPainterPath card;
+    card.setFillRule(Qt::WindingFill);
+    card.addRoundedRect(
+        QRectF(layout.window.x, layout.window.y, layout.window.width, layout.window.height), radius, radius);
+    QPainterPath image;
+    image.addRect(QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height));
+
+    QImage coverage(imageBox_.size(), QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return;
+    coverage.fill(0);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.translate(-imageBox_.topLeft());
+        painter.fillPath(card.intersected(image), Qt::white);
+    }
+    // Only the pixels the card covers partly or not at all need blending; the rest is video.
+    for (int y = 0; y < coverage.height(); ++y) {
+        const std::uint8_t* row = coverage.constScanLine(y);
+        for (int x = 0; x < coverage.width(); ++x)
+            if (row[x] != 255)
+                edges_.push_back({ static_cast<std::uint32_t>(x + imageBox_.x()),
+                    static_cast<std::uint32_t>(y + imageBox_.y()), row[x] });
+    }
+    hasMask_ = true;
+}
+
+std::optional<RecordingRenderer::Sprite> RecordingRenderer::withShadow(const QImage& image, double pointWidth)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QImage cursor = image.convertToFormat(kCanvasFormat);
+    const double p = cursor.width() / std::max(pointWidth, 1.0); // sprite pixels per point
+    const int margin = static_cast<int>(std::round(4 * p));
+    const int width = cursor.width() + 2 * margin;
+    const int height = cursor.height() + 2 * margin;
+    QImage sprite(width, height, kCanvasFormat);
+    QImage shade(width, height, QImage::Format_Alpha8);
+    if (sprite.isNull() || shade.isNull() || cursor.isNull())
+        return std::nullopt;
+    sprite.fill(Qt::transparent);
+    shade.fill(0);
+    {
+        // The shadow falls one point below the cursor, blurred over three points.
+        QPainter painter(&shade);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QPointF(margin, margin + p), cursor);
+    }
+    AlphaBlur::gaussian(shade.bits(), width, height, shade.bytesPerLine(), 3 * p / 2);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = shade.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(sprite.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            to[x] = static_cast<QRgb>(std::lround(from[x] * 0.35)) << 24;
+    }
+    {
+        QPainter painter(&sprite);
+        painter.drawImage(QPoint(margin, margin), cursor);
+    }
+    return Sprite { std::move(sprite), static_cast<double>(margin) };
+}
+
+QImage RecordingRenderer::makeRing()
+{
+    QImage ring(kRingSide, kRingSide, kCanvasFormat);
+    if (ring.isNull())
+        return {};
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF circle(8, 8, 184, 184);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.28f));
+    painter.drawEllipse(circle);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.7f), 6));
+    painter.drawEllipse(circle);
+    return ring;
+}
+
+std::optional<QImage> RecordingRenderer::animatedBackdrop(double t) const
+{
+    if (!animated_ || !overlay_)
+        return std::nullopt;
+    const QSize canvas = canvasSize();
+    const auto frame = ShaderImages::frame(*animated_, canvas.width(), canvas.height(), animated_->shaderTime(t));
+    if (!frame || frame->isNull())
+        return std::nullopt;
+    QImage out(canvas, kCanvasFormat);
+    if (out.isNull())
+        return std::nullopt;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, frame->size() != canvas);
+    painter.drawImage(QRect(QPoint(0, 0), canvas), *frame);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (texture_) {
+        // Blended, then dissolved towards the blend by the texture's strength.
+        painter.save();
+        painter.setOpacity(texture_->alpha);
+        painter.setCompositionMode(
+            texture_->isGrain ? QPainter::CompositionMode_SoftLight : QPainter::CompositionMode_Difference);
+        painter.drawImage(QPoint(0, 0), texture_->image);
+        painter.restore();
+    }
+    painter.drawImage(QPoint(0, 0), *overlay_);
+    painter.end();
+    return out;
+}
+
+void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, double t) const
+{
+    const Rect crop = scene_.cameraRect(t);
+    const RecordingScene::Mapping m = scene_.mapping(crop);
+    const QPointF origin = painter.transform().map(QPointF(0, 0));
+    painter.save();
+    painter.setClipRect(imageBox_);
+    painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx + origin.x(), m.dy + origin.y()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // A frame of another size than the stream's (a resized source) is stretched to it.
+    const double fx = sourceSize_.width() > 0 ? source.width() / static_cast<double>(sourceSize_.width()) : 1;
+    const double fy = sourceSize_.height() > 0 ? source.height() / static_cast<double>(sourceSize_.height()) : 1;
+    const QRectF target(crop.x, crop.y, crop.width, crop.height);
+    painter.drawImage(target, source, QRectF(crop.x * fx, crop.y * fy, crop.width * fx, crop.height * fy));
+    drawPointer(painter, t);
+    painter.restore();
+}
+
+void RecordingRenderer::drawPointer(QPainter& painter, double t) const
+{
+    for (const RecordingScene::Ring& ring : scene_.rings(t)) {
+        if (ring_.isNull() || !(ring.opacity > 0))
+            continue;
+        painter.setOpacity(ring.opacity);
+        painter.drawImage(
+            QRectF(ring.x - ring.diameter / 2, ring.y - ring.diameter / 2, ring.diameter, ring.diameter), ring_);
+    }
+    const auto pointer = scene_.pointer(t);
+    if (pointer && pointer->opacity > 0 && pointer->shape && *pointer->shape >= 0
+        && static_cast<std::size_t>(*pointer->shape) < sprites_.size()) {
+        const std::size_t index = static_cast<std::size_t>(*pointer->shape);
+        if (const auto& sprite = sprites_[index]) {
+            const auto placed = RecordingScene::placeCursor(
+                *pointer, scene_.track().shapes[index], sprite->image.width(), sprite->margin);
+            painter.setOpacity(pointer->opacity);
+            painter.drawImage(
+                QRectF(placed.x, placed.y, sprite->image.width() * placed.scale, sprite->image.height() * placed.scale),
+                sprite->image);
+        }
+    }
+    painter.setOpacity(1);
+}
+
+void RecordingRenderer::applyMask(const QImage* background, QImage& canvas) const
+{
+    if (!hasMask_)
+        return;
+    for (const EdgePixel& edge : edges_) {
+        auto* pixel = reinterpret_cast<QRgb*>(canvas.scanLine(static_cast<int>(edge.y))) + edge.x;
+        const unsigned a = edge.coverage;
+        const QRgb video = *pixel;
+        const QRgb back = background
+            ? reinterpret_cast<const QRgb*>(background->constScanLine(static_cast<int>(edge.y)))[edge.x]
+            : 0;
+        const auto mix = [a](unsigned v, unsigned b) { return (v * a + b * (255 - a) + 127) / 255; };
+        *pixel = qRgba(mix(qRed(video), qRed(back)), mix(qGreen(video), qGreen(back)), mix(qBlue(video), qBlue(back)),
+            mix(qAlpha(video), qAlpha(back)));
+    }
+}
+
+std::optional<QString> RecordingRenderer::render(const QImage& source, double t, QImage& canvas) const
+{
+    const QSize size = canvasSize();
+    if (size.isEmpty())
+        return QStringLiteral("the output size is too large");
+    if (canvas.size() != size || canvas.format() != kCanvasFormat)
+        return QStringLiteral("the output frame has the wrong size");
+    if (source.isNull() || source.width() < 1 || source.height() < 1)
+        return QStringLiteral("the video frame is missing");
+    if (!std::isfinite(t))
+        return QStringLiteral("the frame time isn't a number");
+
+    const std::optional<QImage> moving = animatedBackdrop(t);
+    const QImage* background = moving ? &*moving : (backdrop_ ? &*backdrop_ : nullptr);
+    const std::vector<double> offsets = scene_.blurOffsets();
+    if (offsets.size() >= 2 && scene_.isMoving(t, offsets))
+        return renderBlurred(source, t, offsets, background, canvas);
+
+    if (background)
+        copyPixels(*background, canvas);
+    else
+        canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    if (!painter.isActive())
+        return QStringLiteral("the output frame can't be drawn into");
+    drawVideo(painter, source, t);
+    painter.end();
+    applyMask(background, canvas);
+    return std::nullopt;
+}
+
+std::optional<QImage> RecordingRenderer::render(const QImage& source, double t) const
+{
+    QImage canvas(canvasSize(), kCanvasFormat);
+    if (canvas.isNull())
+        return std::nullopt;
+    if (render(source, t, canvas))
+        return std::nullopt;
+    return canvas;
+}
+
+std::optional<QString> RecordingRenderer::renderBlurred(
+    const QImage& source, double t, const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
+{
+    if (background)
+        copyPixels(*background, canvas);
+    else
+        canvas.fill(Qt::transparent);
+    if (imageBox_.isEmpty())
+        return std::nullopt;
+
+    // Only the video moves: the sub-frames are drawn and averaged inside the image's box. The
+    // opaque video replaces what it covers, so the background is laid into the layer once.
+    QImage layer(imageBox_.size(), kCanvasFormat);
+    if (layer.isNull())
+        return QStringLiteral("out of memory for motion blur");
+    const int w = imageBox_.width();
+    const int h = imageBox_.height();
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(layer.scanLine(y), canvas.constScanLine(y + imageBox_.y()) + imageBox_.x() * 4, rowBytes);
+    std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(h), 0);
+    for (double offset : offsets) {
+        QPainter painter(&layer);
+        if (!painter.isActive())
+            return QStringLiteral("the motion blur layer can't be drawn into");
+        painter.translate(-imageBox_.topLeft());
+        drawVideo(painter, source, t + offset);
+        painter.end();
+        for (int y = 0; y < h; ++y)
+            FrameAverage::accumulate(
+                sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
+    }
+    const auto pictures = static_cast<unsigned>(offsets.size());
+    for (int y = 0; y < h; ++y)
+        FrameAverage::average(canvas.scanLine(y + imageBox_.y()) + imageBox_.x() * 4,
+            sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+    applyMask(background, canvas);
+    return std::nullopt;
+}
+
+std::optional<RecordingScene::FrameKey> RecordingRenderer::frameKey(double t) const
+{
+    return scene_.frameKey(t, isAnimated());
+}
+
+std::optional<RecordingScene::FrameKey> RecordingRenderer::frameKey(double t, std::int64_t sourceFrame) const
+{
+    return scene_.frameKey(t, isAnimated(), sourceFrame);
+}
+
+} // namespace zorv

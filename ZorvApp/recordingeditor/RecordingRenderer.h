@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/background/BackgroundTexture.h"
+#include "core/background/ShaderBackground.h"
+#include "core/presentation/Presentation.h"
+#include "core/recording/RecordingScene.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace zorv {
+
+// Draws the output frames of one edited recording: the background, the card with its rounded
+// corners and bar, the video cropped and scaled by the zoom camera, the pointer with its shadow,
+// click rings and idle fade, and motion blur averaged from sub-frames. Everything that doesn't
+// change per frame (sprites, ring, mask, still background, texture) is prepared at
+// construction; afterwards the renderer is only read, so several threads may draw frames with
+// it at once.
+class RecordingRenderer {
+public:
+    // `cursorImages` holds one image per shape of the track, in order. `maxOutput` caps the
+    // canvas (previews, GIF) and halves the blur sub-frames.
+    RecordingRenderer(const CursorTrack& track, const std::vector<QImage>& cursorImages, const RecordingEdits& edits,
+        QSize sourceSize, int fps, std::optional<QSizeF> maxOutput, std::vector<double> sourceFrameTimes);
+
+    const RecordingScene& scene() const { return scene_; }
+    QSize canvasSize() const;
+    // The background moves, so no frame repeats.
+    bool isAnimated() const { return animated_.has_value(); }
+
+    // The picture at output time `t` (seconds of the source) from the source frame shown then,
+    // into `canvas`: canvasSize(), Format_ARGB32_Premultiplied (it may wrap an encoder's
+    // buffer). Nothing when drawn, else why not; the canvas then holds nothing usable.
+    // Thread-safe.
+    std::optional<QString> render(const QImage& source, double t, QImage& canvas) const;
+    // The same into a new image.
+    std::optional<QImage> render(const QImage& source, double t) const;
+
+    // Equal keys draw equal pictures; nothing when the frame must be drawn afresh.
+    std::optional<RecordingScene::FrameKey> frameKey(double t) const;
+    // The same when the caller knows the index of the source frame shown at t.
+    std::optional<RecordingScene::FrameKey> frameKey(double t, std::int64_t sourceFrame) const;
+
+    // One prepared pointer image: the cursor with its baked shadow, `margin` pixels of room on
+    // every side.
+    struct Sprite {
+        QImage image;
+        double margin = 0;
+    };
+    // Public for tests: a cursor image of `pointWidth` points with its drop shadow.
+    static std::optional<Sprite> withShadow(const QImage& image, double pointWidth);
+    static QImage makeRing();
+
+private:
+    struct Texture {
+        QImage image;
+        bool isGrain = false;
+        double alpha = 0;
+    };
+    // A pixel of the image rectangle's box that the rounded card covers only partly (or not).
+    struct EdgePixel {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint8_t coverage = 0;
+    };
+
+    void prepareMask(const Presentation& presentation);
+    std::optional<QImage> animatedBackdrop(double t) const;
+    void drawVideo(QPainter& painter, const QImage& source, double t) const;
+    void drawPointer(QPainter& painter, double t) const;
+    // The background stays the one of time t for every sub-frame.
+    std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,
+        const QImage* background, QImage& canvas) const;
+    void applyMask(const QImage* background, QImage& canvas) const;
+
+    RecordingScene scene_;
+    QSize sourceSize_;
+    std::vector<std::optional<Sprite>> sprites_; // parallel to the track's shapes
+    QImage ring_;
+    std::optional<QImage> backdrop_;
+    QRect imageBox_; // whole pixels that the image rectangle touches, inside the canvas
+    bool hasMask_ = false;
+    std::vector<EdgePixel> edges_;
+    std::optional<ShaderBackground> animated_;
+    std::optional<QImage> overlay_;
+    std::optional<Texture> texture_;
+};
+
+} // namespace zorv
