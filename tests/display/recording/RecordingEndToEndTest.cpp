@@ -223,7 +223,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     const nlohmann::json video
         = test::streamOf(test::probeMedia((folder + "/" + videos.last()).toStdString()), "video");
     EXPECT_EQ(video.value("codec_name", ""), "h264");
-    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files";
+    const QString trash = QDir::cleanPath(zorvik.recordingsRoot() + "/../../Trash/files");
     const bool trashed = !QDir(trash).entryList({ "Take*.mp4" }, QDir::Files).isEmpty();
     EXPECT_TRUE(trashed || videos.size() == 2) << zorvik.log().toStdString();
     EXPECT_TRUE(test::clipboard("text/uri-list").contains("E2E%20Edits/Take")) << zorvik.log().toStdString();
