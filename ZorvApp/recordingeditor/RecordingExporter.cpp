@@ -269,7 +269,7 @@ std::optional<RecordingError> RecordingExporter::render(
     TemporaryFile temporary { siblingTemporaryPath(destination, ".mp4", true) };
     const PixelSize size { canvas.width(), canvas.height() };
     const Mp4WriterSettings settings { size, VideoEncoding::choose(size.width, size.height, fps), {},
-        sound ? sound->stream() : nullptr };
+        sound ? sound->stream() : nullptr, true };
     auto opened = Mp4Writer::open(temporary.path, settings);
     if (!opened)
         return opened.error();

@@ -19,6 +19,8 @@ namespace {
 
 constexpr QImage::Format kCanvasFormat = QImage::Format_ARGB32_Premultiplied;
 constexpr int kRingSide = 200;
+// Output pixels the view must sweep across one shutter before blur sub-frames skip smoothing.
+constexpr double kPlainSamplingTravel = 3;
 
 // The look of a recording without a background: black around the video, square corners.
 Presentation plainPresentation()
@@ -254,7 +256,7 @@ std::optional<QImage> RecordingRenderer::animatedBackdrop(double t) const
     return out;
 }
 
-void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, double t) const
+void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, double t, bool smooth) const
 {
     const Rect crop = scene_.cameraRect(t);
     const RecordingScene::Mapping m = scene_.mapping(crop);
@@ -262,7 +264,7 @@ void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, doubl
     painter.save();
     painter.setClipRect(imageBox_);
     painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx + origin.x(), m.dy + origin.y()));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     // A frame of another size than the stream's (a resized source) is stretched to it.
     const double fx = sourceSize_.width() > 0 ? source.width() / static_cast<double>(sourceSize_.width()) : 1;
     const double fy = sourceSize_.height() > 0 ? source.height() / static_cast<double>(sourceSize_.height()) : 1;
@@ -339,7 +341,7 @@ std::optional<QString> RecordingRenderer::render(const QImage& source, double t,
     QPainter painter(&canvas);
     if (!painter.isActive())
         return QStringLiteral("the output frame can't be drawn into");
-    drawVideo(painter, source, t);
+    drawVideo(painter, source, t, true);
     painter.end();
     applyMask(background, canvas);
     return std::nullopt;
@@ -376,12 +378,15 @@ std::optional<QString> RecordingRenderer::renderBlurred(
     for (int y = 0; y < h; ++y)
         std::memcpy(layer.scanLine(y), canvas.constScanLine(y + imageBox_.y()) + imageBox_.x() * 4, rowBytes);
     std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(h), 0);
+    // When the view sweeps several pixels the average of the sub-frames filters them already,
+    // so each is sampled plainly at half the cost; slow pans keep smooth sampling.
+    const bool smooth = scene_.cameraTravel(t, offsets) < kPlainSamplingTravel;
     for (double offset : offsets) {
         QPainter painter(&layer);
         if (!painter.isActive())
             return QStringLiteral("the motion blur layer can't be drawn into");
         painter.translate(-imageBox_.topLeft());
-        drawVideo(painter, source, t + offset);
+        drawVideo(painter, source, t + offset, smooth);
         painter.end();
         for (int y = 0; y < h; ++y)
             FrameAverage::accumulate(

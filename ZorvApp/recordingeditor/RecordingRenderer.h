@@ -73,7 +73,7 @@ private:
 
     void prepareMask(const Presentation& presentation);
     std::optional<QImage> animatedBackdrop(double t) const;
-    void drawVideo(QPainter& painter, const QImage& source, double t) const;
+    void drawVideo(QPainter& painter, const QImage& source, double t, bool smooth) const;
     void drawPointer(QPainter& painter, double t) const;
     // The background stays the one of time t for every sub-frame.
     std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,

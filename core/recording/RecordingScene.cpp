@@ -78,18 +78,25 @@ std::vector<double> RecordingScene::blurOffsets() const
     return MotionBlur::offsets(style_.motionBlur, frameDuration_, blurSamples_);
 }
 
+double RecordingScene::cameraTravel(double t, const std::vector<double>& offsets) const
+{
+    if (offsets.empty())
+        return 0;
+    const Rect c1 = camera_.rect(t + offsets.front());
+    const Rect c2 = camera_.rect(t + offsets.back());
+    const double k = layout_.image.width / std::max(c1.width, 1.0);
+    return k * std::max({ std::abs(c1.x - c2.x), std::abs(c1.y - c2.y), std::abs(c1.width - c2.width) });
+}
+
 bool RecordingScene::isMoving(double t, const std::vector<double>& offsets) const
 {
     if (offsets.empty())
         return false;
+    if (cameraTravel(t, offsets) > 0.5)
+        return true;
     const double t1 = t + offsets.front();
     const double t2 = t + offsets.back();
-    const Rect c1 = camera_.rect(t1);
-    const Rect c2 = camera_.rect(t2);
-    const double k = layout_.image.width / std::max(c1.width, 1.0);
-    const double cameraMove = std::max({ std::abs(c1.x - c2.x), std::abs(c1.y - c2.y), std::abs(c1.width - c2.width) });
-    if (k * cameraMove > 0.5)
-        return true;
+    const double k = layout_.image.width / std::max(camera_.rect(t1).width, 1.0);
     if (!style_.cursor.show)
         return false;
     const auto p1 = cursorPath_.position(t1);

@@ -97,6 +97,8 @@ public:
     // Whether the camera or the shown pointer moves by more than half an output pixel across
     // the offsets.
     bool isMoving(double t, const std::vector<double>& offsets) const;
+    // How far the camera's view moves across the offsets, in output pixels.
+    double cameraTravel(double t, const std::vector<double>& offsets) const;
 
     // Nothing when the pointer is hidden by the style or the track has no positions; an idle
     // pointer comes back with opacity 0.

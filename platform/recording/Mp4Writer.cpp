@@ -135,7 +135,11 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
     AVDictionary* options = nullptr;
     // Live capture must keep up: at 60 frames a second a full-HD stream needs the faster preset
     // on a busy machine; HEVC only comes in for huge frames and gets the fastest.
-    av_dict_set(&options, "preset", hevc ? "ultrafast" : fps >= 60 ? "superfast" : "veryfast", 0);
+    av_dict_set(&options, "preset",
+        hevc                                    ? "ultrafast"
+            : fps >= 60 || settings.preferSpeed ? "superfast"
+                                                : "veryfast",
+        0);
     if (hevc)
         av_dict_set(&options, "x265-params", "log-level=error", 0);
     else

@@ -29,6 +29,8 @@ struct Mp4WriterSettings {
     // A stream of another file whose packets go into the file as they are stored (the recorded
     // sound of an export); it must outlive the writer's opening.
     const AVStream* copiedAudio = nullptr;
+    // The encoder trades some quality for speed (exports, where the user waits for the file).
+    bool preferSpeed = false;
 };
 
 // Encodes pictures and sound and writes them into one MP4 file: H.264 High or HEVC tagged BT.709,

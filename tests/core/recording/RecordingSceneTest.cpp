@@ -218,6 +218,9 @@ TEST(RecordingScene, ZoomRampMovesTheCameraAndEnlargesTheFocus)
     EXPECT_TRUE(s.isMoving(2.2, s.blurOffsets()));
     EXPECT_FALSE(s.frameKey(2.2, false));
     EXPECT_FALSE(s.isMoving(4, s.blurOffsets()));
+    EXPECT_GT(s.cameraTravel(2.2, s.blurOffsets()), 0.5);
+    EXPECT_EQ(s.cameraTravel(4, s.blurOffsets()), 0);
+    EXPECT_EQ(s.cameraTravel(2.2, { 0.0 }), 0) << "no shutter, no travel";
 
     // Fully zoomed: half the source, around the focus, fills the image rectangle.
     const Rect crop = s.cameraRect(4);
