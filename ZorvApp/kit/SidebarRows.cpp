@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace zorv {
 
 QWidget* SidebarRows::column(const std::vector<QWidget*>& views, int spacing, std::optional<int> width)
@@ -28,7 +30,8 @@ SidebarRows::SliderRow SidebarRows::sliderRow(const QString& title, QSlider* sli
     slider->setOrientation(Qt::Horizontal);
     slider->setTracking(true);
     QLabel* titleLabel = KitText::label(title, 12);
-    titleLabel->setFixedWidth(kSliderTitleWidth);
+    // A title longer than the usual width widens its own row rather than being cut off.
+    titleLabel->setFixedWidth(std::max(kSliderTitleWidth, titleLabel->sizeHint().width()));
     QLabel* value = KitText::label(QString(), 11, KitText::kSecondaryAlpha);
     value->setFont(KitText::monospacedDigitFont(11));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

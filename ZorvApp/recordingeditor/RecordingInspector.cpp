@@ -1,0 +1,601 @@
+#include "ZorvApp/recordingeditor/RecordingInspector.h"
+
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/CardView.h"
+#include "ZorvApp/kit/CollapsibleSection.h"
+#include "ZorvApp/kit/KitText.h"
+#include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/SidebarRows.h"
+#include "ZorvApp/present/BackdropPicker.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresetGalleryView.h"
+#include "ZorvApp/present/PresetThumbnail.h"
+#include "ZorvApp/present/PreviewTile.h"
+#include "ZorvApp/present/TileDrawings.h"
+#include "core/background/BackgroundLibrary.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zorv {
+
+namespace {
+
+constexpr Presentation::Frame kFrames[] = { Presentation::Frame::none, Presentation::Frame::browserLight,
+    Presentation::Frame::browserDark, Presentation::Frame::window };
+constexpr const char* kFrameCaptions[] = { "None", "Light", "Dark", "Window" };
+constexpr double kSpeedMirror = 1.8;
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// Damaged styles (not finite, beyond any whole number) show a dash rather than a made-up figure.
+bool showable(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 1e13;
+}
+
+QString whole(double value)
+{
+    return showable(value) ? QString::number(static_cast<long long>(std::trunc(value))) : QStringLiteral("\u2014");
+}
+
+QString percent(double value)
+{
+    return showable(value) ? QString::number(static_cast<long long>(std::round(value * 100))) + QStringLiteral("%")
+                           : QStringLiteral("\u2014");
+}
+
+QString percentOrOff(double value)
+{
+    return showable(value) && value < 0.01 ? QStringLiteral("Off") : percent(value);
+}
+
+QString times(double value)
+{
+    return showable(value) ? QString::asprintf("%.1f\u00D7", value) : QStringLiteral("\u2014");
+}
+
+double toTwentieths(double value)
+{
+    return std::round(value * 20) / 20;
+}
+
+QAbstractButton* makeSwitch(const char* name, const QString& accessibleName)
+{
+    auto* toggle = new QCheckBox;
+    toggle->setObjectName(QString::fromLatin1(name));
+    toggle->setAccessibleName(accessibleName);
+    return toggle;
+}
+
+// The format's outline inside a tile: the shape at the largest size that fits, dashed for the
+// recording's own size.
+void drawFormat(QPainter& painter, RecordingStyle::Format format, const QRectF& rect, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect, TileDrawings::withAlpha(palette.color(QPalette::WindowText), 0.04));
+    const QRectF inner = rect.adjusted(8, 8, -8, -8);
+    const std::pair<int, int> shape = ratio(format).value_or(std::pair { 16, 10 });
+    const double scale = std::min(inner.width() / shape.first, inner.height() / shape.second);
+    QRectF outline(0, 0, shape.first * scale, shape.second * scale);
+    outline.moveCenter(inner.center());
+    QPen pen(TileDrawings::withAlpha(palette.color(QPalette::WindowText), KitText::kSecondaryAlpha), 1.5);
+    if (format == RecordingStyle::Format::original)
+        pen.setDashPattern({ 3 / 1.5, 2 / 1.5 });
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(outline, 2.5, 2.5);
+    painter.restore();
+}
+
+} // namespace
+
+RecordingInspector::RecordingInspector(const RecordingStyle& style, QWidget* parent)
+    : QWidget(parent)
+    , style_(style)
+    , presets_(style)
+{
+    build();
+    sync();
+    connect(&RecordingPresetsNotice::shared(), &RecordingPresetsNotice::changed, this,
+        [this] { presetsChangedElsewhere(); });
+    connect(&BackgroundStore::shared(), &BackgroundStore::backgroundsChanged, this, [this] {
+        reloadPresets();
+        updateSummaries();
+    });
+}
+
+RecordingInspector::~RecordingInspector() = default;
+
+QWidget* RecordingInspector::sliderRow(
+    const char* name, const QString& title, QSlider*& slider, double from, double to, int scale)
+{
+    slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setAccessibleName(title);
+    slider->setRange(static_cast<int>(std::lround(from * scale)), static_cast<int>(std::lround(to * scale)));
+    scales_[slider] = scale;
+    const SidebarRows::SliderRow row = SidebarRows::sliderRow(title, slider);
+    valueLabels_[slider] = row.valueLabel;
+    return row.row;
+}
+
+void RecordingInspector::build()
+{
+    presetsView_ = new PresetGalleryView(kWidth);
+    presetsView_->setObjectName(QStringLiteral("presetsView"));
+    QPointer<RecordingInspector> self(this);
+    presetsView_->onPick = [self](PresetRef ref) {
+        if (self)
+            self->applyPreset(ref);
+    };
+    presetsView_->onHover = [self](std::optional<PresetRef> ref) {
+        if (self)
+            self->hoverPreset(ref);
+    };
+    presetsView_->onUpdate = [self](int index) {
+        if (self && self->presets_.update(index, self->style_))
+            self->sync();
+    };
+    presetsView_->onSaveNew = [self](const QString& name) {
+        if (self && self->presets_.saveNew(name.toStdString(), self->style_))
+            self->sync();
+    };
+    presetsView_->onRename = [self](int index, const QString& name) {
+        if (self && self->presets_.rename(index, name.toStdString()))
+            self->sync();
+    };
+    presetsView_->onDelete = [self](int index) {
+        if (self && self->presets_.remove(index))
+            self->sync();
+    };
+
+    backgroundSwitch_ = makeSwitch("backgroundSwitch", QStringLiteral("Background"));
+    cursorSwitch_ = makeSwitch("cursorSwitch", QStringLiteral("Pointer"));
+
+    struct Section {
+        const char* id;
+        const char* title;
+        QAbstractButton* toggle;
+        QWidget* content;
+    };
+    const Section layout[] = {
+        { "presets", "Presets", nullptr, SidebarRows::column({ presetsView_ }, 0, kWidth) },
+        { "background", "Background", backgroundSwitch_, buildBackground() },
+        { "format", "Format", nullptr, buildFormat() },
+        { "pointer", "Pointer", cursorSwitch_, buildPointer() },
+        { "zoom", "Zoom", nullptr, buildZoom() },
+        { "blur", "Motion blur", nullptr,
+            SidebarRows::column(
+                { sliderRow("blurSlider", QStringLiteral("Amount"), blurSlider_, 0, 1, 100) }, 0, kWidth) },
+    };
+    std::vector<QWidget*> views;
+    for (const Section& section : layout) {
+        auto* view = new CollapsibleSection(QStringLiteral("recording"), QString::fromLatin1(section.id),
+            QString::fromLatin1(section.title), section.toggle, true, section.content);
+        view->setObjectName(QStringLiteral("section.") + QString::fromLatin1(section.id));
+        sections_.push_back(view);
+        views.push_back(view);
+    }
+    zoomSection_ = sections_[4];
+
+    auto fieldSetter = [this](QAbstractButton* toggle, bool& (*field)(RecordingStyle&)) {
+        connect(toggle, &QAbstractButton::toggled, this, [this, field](bool on) {
+            if (syncing_)
+                return;
+            field(style_) = on;
+            changed();
+        });
+    };
+    fieldSetter(backgroundSwitch_, [](RecordingStyle& s) -> bool& { return s.backgroundOn; });
+    fieldSetter(fillSwitch_, [](RecordingStyle& s) -> bool& { return s.fillFrame; });
+    fieldSetter(cursorSwitch_, [](RecordingStyle& s) -> bool& { return s.cursor.show; });
+    fieldSetter(clicksSwitch_, [](RecordingStyle& s) -> bool& { return s.cursor.clicks; });
+    fieldSetter(idleSwitch_, [](RecordingStyle& s) -> bool& { return s.cursor.hideWhenIdle; });
+    fieldSetter(autoZoomSwitch_, [](RecordingStyle& s) -> bool& { return s.autoZoom; });
+
+    // Each slider writes only its own field: one the user didn't touch keeps its exact value.
+    auto sliderSetter = [this](QSlider* slider, void (*write)(RecordingStyle&, double)) {
+        const double scale = scales_[slider];
+        connect(slider, &QSlider::valueChanged, this, [this, write, scale](int position) {
+            if (syncing_)
+                return;
+            write(style_, position / scale);
+            changed();
+        });
+    };
+    sliderSetter(paddingSlider_, [](RecordingStyle& s, double v) { s.background.padding = std::round(v); });
+    sliderSetter(cornersSlider_, [](RecordingStyle& s, double v) { s.background.cornerRadius = std::round(v); });
+    sliderSetter(shadowSlider_, [](RecordingStyle& s, double v) { s.background.shadow = v; });
+    sliderSetter(sizeSlider_, [](RecordingStyle& s, double v) { s.cursor.size = v; });
+    sliderSetter(smoothingSlider_, [](RecordingStyle& s, double v) { s.cursor.smoothing = v; });
+    sliderSetter(depthSlider_, [](RecordingStyle& s, double v) { s.zoomDepth = toTwentieths(v); });
+    sliderSetter(
+        speedSlider_, [](RecordingStyle& s, double v) { s.zoomSpeed = std::round((kSpeedMirror - v) * 100) / 100; });
+    sliderSetter(blurSlider_, [](RecordingStyle& s, double v) { s.motionBlur = v; });
+    connect(selectedDepthSlider_, &QSlider::valueChanged, this, [this] {
+        if (!syncing_)
+            selectedDepthChanged();
+    });
+    connect(resolutionControl_, &SegmentedControl::segmentChosen, this, [this](int index) {
+        const std::size_t at = index >= 0 && index < 3 ? static_cast<std::size_t>(index) : 0;
+        style_.resolution = kAllRecordingStyleResolutions[at];
+        changed();
+    });
+
+    scroll_ = SidebarRows::scrollingSections(views);
+    scroll_->setObjectName(QStringLiteral("inspectorScroll"));
+    auto* pinned = new QVBoxLayout(this);
+    pinned->setContentsMargins(0, 0, 0, 0);
+    pinned->addWidget(scroll_);
+}
+
+QWidget* RecordingInspector::buildBackground()
+{
+    backdropPicker_ = new BackdropPicker(
+        style_.background.backdrop, style_.background.imageOptions, style_.background.texture, kWidth, false, true);
+    backdropPicker_->setObjectName(QStringLiteral("backdropPicker"));
+    backdropPicker_->onChange = [this](const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
+                                    const BackgroundTexture& texture) {
+        style_.background.backdrop = backdrop;
+        style_.background.imageOptions = options;
+        style_.background.texture = texture;
+        // Choosing a backdrop means the user wants to see it.
+        style_.backgroundOn = true;
+        changed();
+    };
+
+    auto* tiles = new QWidget;
+    auto* tileRow = new QHBoxLayout(tiles);
+    tileRow->setContentsMargins(0, 0, 0, 0);
+    tileRow->setSpacing(0);
+    for (std::size_t i = 0; i < std::size(kFrames); ++i) {
+        const Presentation::Frame frame = kFrames[i];
+        auto* tile = new PreviewTile(
+            QString::fromLatin1(kFrameCaptions[i]),
+            [frame, tiles](QPainter& painter, const QRectF& rect) {
+                TileDrawings::drawFrameThumbnail(painter, frame, rect, tiles->palette());
+            },
+            QSize(62, 60), tiles);
+        tile->setObjectName(QStringLiteral("frameTile"));
+        tile->setFixedSize(62, 60);
+        tile->setToolTip(text(label(frame)));
+        tile->setAccessibleName(text(label(frame)));
+        const int index = static_cast<int>(i);
+        connect(tile, &QAbstractButton::clicked, this, [this, index] { framePicked(index); });
+        if (i > 0)
+            tileRow->addStretch(1);
+        tileRow->addWidget(tile);
+        frameTiles_.push_back(tile);
+    }
+    auto* frameGroup = SidebarRows::column({ KitText::label(QStringLiteral("Frame"), 12), tiles }, 8, kWidth);
+
+    return SidebarRows::column(
+        { backdropPicker_, frameGroup, sliderRow("paddingSlider", QStringLiteral("Padding"), paddingSlider_, 0, 160, 1),
+            sliderRow("cornersSlider", QStringLiteral("Corners"), cornersSlider_, 0, 40, 1),
+            sliderRow("shadowSlider", QStringLiteral("Shadow"), shadowSlider_, 0, 1, 100) },
+        20, kWidth);
+}
+
+QWidget* RecordingInspector::buildFormat()
+{
+    const int count = static_cast<int>(std::size(kAllRecordingStyleFormats));
+    const int tileWidth = (kWidth - 6 * (count - 1)) / count;
+    auto* tiles = new QWidget;
+    auto* tileRow = new QHBoxLayout(tiles);
+    tileRow->setContentsMargins(0, 0, 0, 0);
+    tileRow->setSpacing(0);
+    for (int i = 0; i < count; ++i) {
+        const RecordingStyle::Format format = kAllRecordingStyleFormats[i];
+        auto* tile = new PreviewTile(
+            text(label(format)),
+            [format, tiles](
+                QPainter& painter, const QRectF& rect) { drawFormat(painter, format, rect, tiles->palette()); },
+            QSize(tileWidth, 62), tiles);
+        tile->setObjectName(QStringLiteral("formatTile"));
+        tile->setFixedSize(tileWidth, 62);
+        tile->setToolTip(text(hint(format)));
+        tile->setAccessibleName(text(label(format)));
+        connect(tile, &QAbstractButton::clicked, this, [this, i] { formatPicked(i); });
+        if (i > 0)
+            tileRow->addStretch(1);
+        tileRow->addWidget(tile);
+        formatTiles_.push_back(tile);
+    }
+    formatSize_ = KitText::label(QString(), 11, KitText::kSecondaryAlpha);
+    formatSize_->setObjectName(QStringLiteral("formatSize"));
+    // Elided rather than widening the sidebar.
+    formatSize_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* shapes = SidebarRows::column({ tiles, formatSize_ }, 8, kWidth);
+
+    QStringList resolutions;
+    for (RecordingStyle::Resolution resolution : kAllRecordingStyleResolutions)
+        resolutions << text(label(resolution));
+    resolutionControl_ = new SegmentedControl(resolutions);
+    resolutionControl_->setObjectName(QStringLiteral("resolutionControl"));
+    for (int i = 0; i < resolutionControl_->count(); ++i)
+        resolutionControl_->segment(i)->setFont(KitText::font(11));
+    fillSwitch_ = makeSwitch("fillSwitch", QStringLiteral("Fill the frame"));
+    formatDetails_ = SidebarRows::column(
+        { SidebarRows::column({ KitText::label(QStringLiteral("Resolution"), 12), resolutionControl_ }, 6, kWidth),
+            SidebarRows::switchRow(QStringLiteral("Fill the frame"), fillSwitch_,
+                QStringLiteral("Crops to the frame and follows the pointer")) },
+        20, kWidth);
+    return SidebarRows::column({ shapes, formatDetails_ }, 20, kWidth);
+}
+
+QWidget* RecordingInspector::buildPointer()
+{
+    clicksSwitch_ = makeSwitch("clicksSwitch", QStringLiteral("Click rings"));
+    idleSwitch_ = makeSwitch("idleSwitch", QStringLiteral("Hide when still"));
+    return SidebarRows::column(
+        { sliderRow("sizeSlider", QStringLiteral("Size"), sizeSlider_, 1, 3, 100),
+            sliderRow("smoothingSlider", QStringLiteral("Smoothing"), smoothingSlider_, 0, 1, 100),
+            SidebarRows::row(KitText::label(QStringLiteral("Click rings"), 12), clicksSwitch_),
+            SidebarRows::row(KitText::label(QStringLiteral("Hide when still"), 12), idleSwitch_) },
+        20, kWidth);
+}
+
+QWidget* RecordingInspector::buildZoom()
+{
+    autoZoomSwitch_ = makeSwitch("autoZoomSwitch", QStringLiteral("Zoom in on clicks"));
+    autoZoomSwitch_->setToolTip(
+        QStringLiteral("Adds a zoom wherever you clicked. Click the zoom track under the video to add your own."));
+    auto* remove = new QPushButton(QStringLiteral("Remove"));
+    remove->setObjectName(QStringLiteral("removeZoomButton"));
+    remove->setFont(KitText::font(11));
+    connect(remove, &QPushButton::clicked, this, [this] { removeSelectedZoom(); });
+    const int cardWidth = kWidth - 2 * CardView::kInset;
+    auto* card = new CardView(SidebarRows::column(
+        { SidebarRows::row(KitText::label(QStringLiteral("Selected zoom"), 12, 1, QFont::DemiBold), remove),
+            sliderRow("selectedDepthSlider", QStringLiteral("Depth"), selectedDepthSlider_, 1.25, 3, 100) },
+        12, cardWidth));
+    card->setObjectName(QStringLiteral("selectedZoomCard"));
+    selectedZoomCard_ = card;
+    return SidebarRows::column(
+        { SidebarRows::switchRow(QStringLiteral("Zoom in on clicks"), autoZoomSwitch_,
+              QStringLiteral("Or click the zoom track to add one")),
+            sliderRow("depthSlider", QStringLiteral("Depth"), depthSlider_, 1.25, 3, 100),
+            sliderRow("speedSlider", QStringLiteral("Speed"), speedSlider_, 0.3, 1.5, 100), selectedZoomCard_ },
+        20, kWidth);
+}
+
+void RecordingInspector::framePicked(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= std::size(kFrames))
+        return;
+    style_.background.frame = kFrames[index];
+    changed();
+}
+
+void RecordingInspector::formatPicked(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= std::size(kAllRecordingStyleFormats))
+        return;
+    style_.format = kAllRecordingStyleFormats[index];
+    changed();
+}
+
+void RecordingInspector::selectedDepthChanged()
+{
+    const double depth = toTwentieths(selectedDepthSlider_->value() / 100.0);
+    if (selectedZoom_)
+        selectedZoom_->scale = depth;
+    updateValues();
+    if (onSelectedZoomChange)
+        onSelectedZoomChange(depth);
+}
+
+void RecordingInspector::removeSelectedZoom()
+{
+    // The owner deletes it and reports the new selection back.
+    if (onSelectedZoomChange)
+        onSelectedZoomChange(std::nullopt);
+}
+
+void RecordingInspector::showSelectedZoom(const std::optional<ZoomSegment>& zoom)
+{
+    const bool sameZoom = zoom && selectedZoom_ && zoom->id == selectedZoom_->id;
+    selectedZoom_ = zoom;
+    sync();
+    if (!zoom || sameZoom)
+        return;
+    if (zoomSection_->isCollapsed()) {
+        // Opening the section is remembered, as if the user had clicked its header.
+        Settings::setBool(zoomSection_->defaultsKey(), false);
+        zoomSection_->update();
+    }
+    // Lay out at once so the card's place is known before scrolling to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->widget()->layout()->activate();
+    scroll_->widget()->resize(scroll_->viewport()->width(), scroll_->widget()->sizeHint().height());
+    const QPoint top = selectedZoomCard_->mapTo(scroll_->widget(), QPoint(0, 0));
+    const int y = top.y() + selectedZoomCard_->height() / 2;
+    scroll_->ensureVisible(top.x(), y, 0, selectedZoomCard_->height() / 2 + 12);
+}
+
+void RecordingInspector::applyPreset(PresetRef ref)
+{
+    const std::optional<RecordingStyle> style = presets_.apply(ref, style_);
+    if (!style)
+        return;
+    style_ = *style;
+    if (onPreview)
+        onPreview(std::nullopt);
+    changed();
+}
+
+void RecordingInspector::hoverPreset(std::optional<PresetRef> ref)
+{
+    if (!onPreview)
+        return;
+    const std::optional<RecordingPreset> preset = ref ? presets_.lookUp(*ref) : std::nullopt;
+    onPreview(preset ? std::optional<RecordingStyle>(preset->style) : std::nullopt);
+}
+
+void RecordingInspector::presetsChangedElsewhere()
+{
+    if (!presets_.refresh())
+        return;
+    reloadPresets();
+    updateSummaries();
+}
+
+void RecordingInspector::changed()
+{
+    sync();
+    if (onChange)
+        onChange(style_);
+}
+
+void RecordingInspector::sync()
+{
+    syncing_ = true;
+    backgroundSwitch_->setChecked(style_.backgroundOn);
+    const Presentation& background = style_.background;
+    backdropPicker_->select(background.backdrop, background.imageOptions, background.texture);
+    for (std::size_t i = 0; i < frameTiles_.size(); ++i)
+        frameTiles_[i]->setSelected(kFrames[i] == background.frame);
+    for (std::size_t i = 0; i < formatTiles_.size(); ++i)
+        formatTiles_[i]->setSelected(kAllRecordingStyleFormats[i] == style_.format);
+
+    int segment = 0;
+    for (std::size_t i = 0; i < std::size(kAllRecordingStyleResolutions); ++i)
+        if (kAllRecordingStyleResolutions[i] == style_.resolution)
+            segment = static_cast<int>(i);
+    resolutionControl_->setSelectedSegment(segment);
+    const bool original = style_.format == RecordingStyle::Format::original;
+    formatDetails_->setVisible(!original);
+    fillSwitch_->setChecked(style_.fillFrame);
+    QString size = text(hint(style_.format));
+    if (const std::optional<RecordingStyle::PixelSize> pixels = RecordingStyle::size(style_.format, style_.resolution))
+        size += QStringLiteral(" \u00B7 %1\u00D7%2").arg(pixels->width).arg(pixels->height);
+    formatSize_->setText(size);
+    formatSize_->setToolTip(size);
+
+    cursorSwitch_->setChecked(style_.cursor.show);
+    clicksSwitch_->setChecked(style_.cursor.clicks);
+    idleSwitch_->setChecked(style_.cursor.hideWhenIdle);
+    autoZoomSwitch_->setChecked(style_.autoZoom);
+
+    const std::pair<QSlider*, double> sliders[] = {
+        { paddingSlider_, background.padding },
+        { cornersSlider_, background.cornerRadius },
+        { shadowSlider_, background.shadow },
+        { sizeSlider_, style_.cursor.size },
+        { smoothingSlider_, style_.cursor.smoothing },
+        { depthSlider_, style_.zoomDepth },
+        { speedSlider_, kSpeedMirror - style_.zoomSpeed },
+        { selectedDepthSlider_, selectedZoom_ ? selectedZoom_->scale : 2.0 },
+        { blurSlider_, style_.motionBlur },
+    };
+    for (const auto& [slider, value] : sliders) {
+        const QSignalBlocker blocker(slider);
+        const double scaled = value * scales_[slider];
+        slider->setValue(std::isfinite(scaled) ? static_cast<int>(
+                             std::lround(std::clamp(scaled, double(slider->minimum()), double(slider->maximum()))))
+                                               : slider->minimum());
+    }
+    selectedZoomCard_->setVisible(selectedZoom_.has_value());
+    syncing_ = false;
+
+    updateValues();
+    reloadPresets();
+    updateSummaries();
+}
+
+void RecordingInspector::updateValues()
+{
+    const Presentation& background = style_.background;
+    valueLabels_[paddingSlider_]->setText(whole(background.padding));
+    valueLabels_[cornersSlider_]->setText(whole(background.cornerRadius));
+    valueLabels_[shadowSlider_]->setText(percent(background.shadow));
+    valueLabels_[sizeSlider_]->setText(times(style_.cursor.size));
+    valueLabels_[smoothingSlider_]->setText(percentOrOff(style_.cursor.smoothing));
+    valueLabels_[depthSlider_]->setText(times(style_.zoomDepth));
+    valueLabels_[speedSlider_]->setText(
+        showable(style_.zoomSpeed) ? QString::asprintf("%.1fs", style_.zoomSpeed) : QStringLiteral("\u2014"));
+    valueLabels_[selectedDepthSlider_]->setText(times(toTwentieths(selectedDepthSlider_->value() / 100.0)));
+    valueLabels_[blurSlider_]->setText(percentOrOff(style_.motionBlur));
+}
+
+void RecordingInspector::reloadPresets()
+{
+    const BackgroundLibrary backgrounds = BackgroundStore::shared().library();
+    auto cardOf = [&](PresetRef ref, const RecordingPreset& preset, std::optional<PresetCategory> category) {
+        const RecordingStyle& style = preset.style;
+        GalleryCard card;
+        card.ref = ref;
+        card.name = preset.name;
+        card.category = category;
+        const auto* custom = std::get_if<Presentation::Backdrop::Custom>(&style.background.backdrop.value);
+        card.missingBackground = style.backgroundOn && custom && !backgrounds.background(custom->id);
+        card.summary = preset.summary(backgrounds);
+        const auto* shader = std::get_if<Presentation::Backdrop::Shader>(&style.background.backdrop.value);
+        card.isAnimated = style.backgroundOn && shader && shader->background.motion > 0.001;
+        card.drawThumbnail = [style](QPainter& painter, const QRectF& rect, QWidget* view) {
+            PresetThumbnail::draw(painter, style, rect, view);
+        };
+        return card;
+    };
+    std::vector<GalleryCard> cards;
+    const auto& mine = presets_.library().presets;
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        cards.push_back(cardOf(PresetRef::yours(static_cast<int>(i)), mine[i], std::nullopt));
+    const auto& catalog = RecordingPreset::catalog();
+    for (std::size_t i = 0; i < catalog.size(); ++i)
+        cards.push_back(cardOf(PresetRef::builtIn(static_cast<int>(i)), catalog[i].preset, catalog[i].category));
+    presetsView_->reload(std::move(cards), presets_.active(), presets_.isEdited(style_));
+}
+
+void RecordingInspector::updateSummaries()
+{
+    if (sections_.size() != 6)
+        return;
+    const BackgroundLibrary backgrounds = BackgroundStore::shared().library();
+    const QString dot = QStringLiteral(" \u00B7 ");
+
+    QString presets = QStringLiteral("None");
+    if (const std::optional<std::string> name = presets_.activeName()) {
+        presets = QString::fromStdString(*name);
+        if (presets_.isEdited(style_))
+            presets += dot + QStringLiteral("Edited");
+    }
+    const Presentation& look = style_.background;
+    QString background = QString::fromStdString(look.backdrop.name(backgrounds));
+    if (look.texture.kind != BackgroundTexture::Kind::none)
+        background += dot + text(label(look.texture.kind));
+    if (look.frame != Presentation::Frame::none)
+        background += dot + text(label(look.frame));
+    const QString format = style_.format == RecordingStyle::Format::original
+        ? QStringLiteral("Original")
+        : text(label(style_.format)) + dot + text(label(style_.resolution));
+    QString pointer = times(style_.cursor.size);
+    if (style_.cursor.clicks)
+        pointer += dot + QStringLiteral("Clicks");
+    const QString zoom
+        = style_.autoZoom ? QStringLiteral("On clicks") + dot + times(style_.zoomDepth) : QStringLiteral("Manual");
+
+    const QString summaries[] = { presets, background, format, pointer, zoom, percentOrOff(style_.motionBlur) };
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        sections_[i]->setSummary(summaries[i]);
+}
+
+} // namespace zorv
