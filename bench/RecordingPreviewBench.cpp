@@ -23,7 +23,7 @@ zorv::CursorTrack sweepingPointer()
 }
 
 // The editor's preview frame: the canvas capped at 1600 × 1200, which halves the motion-blur
-// sub-frames to four, drawn from the decoder's picture as the player hands it over.
+// sub-frames to four, drawn from the picture as the player hands it over (in the canvas's order).
 void BM_RecordingPreviewFrame(benchmark::State& state)
 {
     zorv::RecordingEdits edits;
@@ -35,9 +35,8 @@ void BM_RecordingPreviewFrame(benchmark::State& state)
     arrow.fill(Qt::black);
     const zorv::RecordingRenderer renderer(
         sweepingPointer(), { arrow }, edits, QSize(1600, 1200), 30, QSizeF(1600, 1200), {});
-    const QImage source = zorv::wrapImage(zorv::bench::desktopPicture(), true)
-                              .scaled(1600, 1200)
-                              .convertToFormat(QImage::Format_RGBX8888);
+    const QImage source
+        = zorv::wrapImage(zorv::bench::desktopPicture(), true).scaled(1600, 1200).convertToFormat(QImage::Format_RGB32);
     double t = 1.9;
     for (auto _ : state) {
         auto frame = renderer.render(source, t);

@@ -12,6 +12,7 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
+#include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/VideoDecoder.h"
@@ -71,6 +72,12 @@ constexpr int kTickMs = 33;
 QString extensionOf(RecordingFormat format)
 {
     return format == RecordingFormat::gif ? QStringLiteral("gif") : QStringLiteral("mp4");
+}
+
+// The renderer draws from the canvas's own byte order about twice as fast as from the decoder's.
+QImage asCanvasOrder(const RgbaImage& picture)
+{
+    return wrapImage(picture, true).convertToFormat(QImage::Format_RGB32);
 }
 
 QString elapsedText(double seconds)
@@ -197,7 +204,7 @@ void RecordingPlayer::seek(double t)
             shown = d.next();
         if (!shown || stop.stop_requested())
             return;
-        auto image = renderer->render(wrapImage(std::move(shown->image), true), t);
+        auto image = renderer->render(asCanvasOrder(shown->image), t);
         if (image && !stop.stop_requested())
             post(std::move(*image), generation);
     });
@@ -240,7 +247,7 @@ void RecordingPlayer::play(bool withSound)
                 renderer = renderer_;
             }
             if (renderer)
-                if (auto image = renderer->render(wrapImage(frame.image, true), t))
+                if (auto image = renderer->render(asCanvasOrder(frame.image), t))
                     post(std::move(*image), generation);
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs / 2));
         }
@@ -422,6 +429,21 @@ void RecordingEditorWindowController::buildWindow()
     column->addWidget(timelineSlot_);
 
     sidebar_ = new SidebarPanel;
+    inspector_ = new RecordingInspector(edits_.style);
+    sidebar_->setContent(inspector_);
+    QPointer self(this);
+    inspector_->onChange = [self](const RecordingStyle& style) {
+        if (self)
+            self->styleChanged(style);
+    };
+    inspector_->onPreview = [self](const std::optional<RecordingStyle>& style) {
+        if (self)
+            self->previewStyle(style);
+    };
+    inspector_->onSelectedZoomChange = [self](std::optional<double> depth) {
+        if (self)
+            self->selectedZoomChanged(depth);
+    };
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -606,6 +628,38 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
     }
     if (!oldAuto && style.autoZoom && edits_.zooms.empty())
         Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
+    // A selected zoom that no longer exists is let go; one that does shows its new depth.
+    std::optional<ZoomSegment> selected;
+    if (selectedZoomID_)
+        for (const ZoomSegment& zoom : edits_.zooms)
+            if (zoom.id == *selectedZoomID_)
+                selected = zoom;
+    selectZoom(selected);
+    save();
+    scheduleRefresh(40);
+}
+
+void RecordingEditorWindowController::selectZoom(const std::optional<ZoomSegment>& zoom)
+{
+    selectedZoomID_ = zoom ? std::optional(zoom->id) : std::nullopt;
+    inspector_->showSelectedZoom(zoom);
+}
+
+void RecordingEditorWindowController::selectedZoomChanged(std::optional<double> depth)
+{
+    if (!selectedZoomID_)
+        return;
+    const auto found = std::find_if(
+        edits_.zooms.begin(), edits_.zooms.end(), [&](const ZoomSegment& zoom) { return zoom.id == *selectedZoomID_; });
+    if (found == edits_.zooms.end())
+        return;
+    if (depth) {
+        found->scale = *depth;
+    } else {
+        edits_.zooms.erase(found);
+        selectZoom(std::nullopt);
+    }
+    edits_.zoomsEdited = true;
     save();
     scheduleRefresh(40);
 }

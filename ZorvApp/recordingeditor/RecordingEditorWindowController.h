@@ -35,6 +35,7 @@ class QToolButton;
 namespace zorv {
 
 class IconButton;
+class RecordingInspector;
 class SidebarPanel;
 
 // Shows the edited recording's current picture, fitted inside a margin; a click plays or pauses.
@@ -124,6 +125,10 @@ public:
     void timeChanged(double t);
     void togglePlay();
     void styleChanged(const RecordingStyle& style);
+    // The inspector's depth for the selected zoom; nothing removes it.
+    void selectedZoomChanged(std::optional<double> depth);
+    // The zoom selected on the timeline, or nothing.
+    void selectZoom(const std::optional<ZoomSegment>& zoom);
     void previewStyle(const std::optional<RecordingStyle>& style);
     void scheduleRefresh(int delayMs);
     void refreshPreview(bool immediately);
@@ -147,6 +152,7 @@ public:
     // Slots for the timeline and the inspector until they are built into the window.
     QWidget* timelineSlot() const { return timelineSlot_; }
     SidebarPanel* sidebar() const { return sidebar_; }
+    RecordingInspector* inspector() const { return inspector_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -170,6 +176,7 @@ private:
     std::optional<RecordingFormat> exporting_;
     std::shared_ptr<ExportProgress> progress_;
     std::vector<QImage> thumbnails_;
+    std::optional<Uuid> selectedZoomID_;
     bool closed_ = false;
     bool keyMonitor_ = false;
     std::uint64_t refreshGeneration_ = 0;
@@ -181,6 +188,7 @@ private:
     QLabel* timeLabel_ = nullptr;
     QWidget* timelineSlot_ = nullptr;
     SidebarPanel* sidebar_ = nullptr;
+    RecordingInspector* inspector_ = nullptr;
     QToolButton* gifItem_ = nullptr;
     QToolButton* mp4Item_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

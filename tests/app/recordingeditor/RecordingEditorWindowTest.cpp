@@ -1,6 +1,7 @@
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
 
 #include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
@@ -116,6 +117,39 @@ TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
     ASSERT_TRUE(edits);
     EXPECT_TRUE(edits.value().style.autoZoom);
     EXPECT_TRUE(edits.value().zooms.empty()); // no clicks in this recording
+}
+
+TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesEveryZoom)
+{
+    Project p;
+    RecordingEditorWindowController::show(p.project, std::nullopt);
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    ZoomSegment first { Uuid::generate(), 0.2, 0.8, 2.0, 0.5, 0.5 };
+    ZoomSegment second { Uuid::generate(), 1.0, 1.6, 1.5, 0.5, 0.5 };
+    editor->zoomsChanged({ first, second });
+    const auto stored
+        = [&] { return RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString())).value(); };
+    EXPECT_TRUE(stored().zoomsEdited);
+    ASSERT_EQ(stored().zooms.size(), 2u);
+
+    editor->selectZoom(second);
+    editor->selectedZoomChanged(2.5);
+    EXPECT_EQ(stored().zooms[1].scale, 2.5);
+
+    RecordingStyle style = editor->edits().style;
+    style.zoomDepth = 3.0;
+    editor->styleChanged(style);
+    for (const ZoomSegment& zoom : stored().zooms)
+        EXPECT_EQ(zoom.scale, 3.0);
+    ASSERT_TRUE(editor->inspector()->selectedZoom());
+    EXPECT_EQ(editor->inspector()->selectedZoom()->scale, 3.0);
+
+    // Removing it from the inspector lets the selection go.
+    editor->selectedZoomChanged(std::nullopt);
+    ASSERT_EQ(stored().zooms.size(), 1u);
+    EXPECT_EQ(stored().zooms[0].id, first.id);
+    EXPECT_FALSE(editor->inspector()->selectedZoom());
 }
 
 // Exports MP4 then GIF next to an earlier output; the earlier file is never overwritten.
