@@ -14,6 +14,8 @@ namespace Symbols {
 inline const QColor systemGreen { 52, 199, 89 };
 inline const QColor systemOrange { 255, 149, 0 };
 inline const QColor systemRed { 255, 59, 48 };
+inline const QColor systemYellow { 255, 204, 0 };
+inline const QColor systemIndigo { 88, 86, 214 };
 
 // `name` is the kit's symbol name ("checkmark.circle.fill", "camera.viewfinder" …). A valid
 // `tint` colours drawn symbols; otherwise they take `fallbackTint`.
