@@ -13,6 +13,7 @@
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
+#include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/VideoDecoder.h"
@@ -410,9 +411,33 @@ void RecordingEditorWindowController::buildWindow()
     transportRow->addWidget(cancelButton_);
 
     timelineSlot_ = new QWidget;
-    timelineSlot_->setMinimumHeight(120);
     new QVBoxLayout(timelineSlot_);
     timelineSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    timeline_ = new RecordingTimelineView;
+    timelineSlot_->layout()->addWidget(timeline_);
+    {
+        QPointer self(this);
+        timeline_->onSeek = [self](double t) {
+            if (!self)
+                return;
+            self->player_->seek(t);
+            self->timeChanged(t);
+        };
+        timeline_->onTrimChange = [self](double start, double end) {
+            if (self)
+                self->trimChanged(start, end);
+        };
+        timeline_->onZoomsChange = [self](const std::vector<ZoomSegment>& zooms) {
+            if (self)
+                self->zoomsChanged(zooms);
+        };
+        timeline_->onSelectZoom = [self](const std::optional<ZoomSegment>& zoom) {
+            if (self) {
+                self->selectedZoomID_ = zoom ? std::optional(zoom->id) : std::nullopt;
+                self->inspector_->showSelectedZoom(zoom);
+            }
+        };
+    }
 
     auto* separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);
@@ -515,6 +540,11 @@ bool RecordingEditorWindowController::load()
         edits_.trimEnd = duration_;
     const auto [start, end] = edits_.trimRange(duration_);
     player_->setEnd(end);
+    timeline_->setDuration(duration_);
+    timeline_->setTrimStart(start);
+    timeline_->setTrimEnd(end);
+    timeline_->setZooms(edits_.zooms);
+    timeline_->setNewZoomScale(edits_.style.zoomDepth);
     refreshPreview(true);
     player_->seek(start);
     timeChanged(start);
@@ -573,6 +603,7 @@ bool RecordingEditorWindowController::eventFilter(QObject* watched, QEvent* even
 void RecordingEditorWindowController::timeChanged(double t)
 {
     const auto [start, end] = edits_.trimRange(duration_);
+    timeline_->setCurrentTime(t);
     timeLabel_->setText(elapsedText(std::max(t - start, 0.0)) + QStringLiteral(" / ") + elapsedText(end - start));
 }
 
@@ -610,6 +641,7 @@ void RecordingEditorWindowController::zoomsChanged(const std::vector<ZoomSegment
 {
     edits_.zooms = zooms;
     edits_.zoomsEdited = true;
+    timeline_->setZooms(edits_.zooms);
     save();
     scheduleRefresh(40);
 }
@@ -628,6 +660,8 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
     }
     if (!oldAuto && style.autoZoom && edits_.zooms.empty())
         Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
+    timeline_->setZooms(edits_.zooms);
+    timeline_->setNewZoomScale(style.zoomDepth);
     // A selected zoom that no longer exists is let go; one that does shows its new depth.
     std::optional<ZoomSegment> selected;
     if (selectedZoomID_)
@@ -642,6 +676,7 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
 void RecordingEditorWindowController::selectZoom(const std::optional<ZoomSegment>& zoom)
 {
     selectedZoomID_ = zoom ? std::optional(zoom->id) : std::nullopt;
+    timeline_->setSelectedZoomID(selectedZoomID_);
     inspector_->showSelectedZoom(zoom);
 }
 
@@ -660,6 +695,7 @@ void RecordingEditorWindowController::selectedZoomChanged(std::optional<double> 
         selectZoom(std::nullopt);
     }
     edits_.zoomsEdited = true;
+    timeline_->setZooms(edits_.zooms);
     save();
     scheduleRefresh(40);
 }
@@ -752,8 +788,10 @@ void RecordingEditorWindowController::loadThumbnails()
         QMetaObject::invokeMethod(
             qApp,
             [self, images = std::move(images)] {
-                if (self)
+                if (self) {
                     self->thumbnails_ = images;
+                    self->timeline_->setThumbnails(images);
+                }
             },
             Qt::QueuedConnection);
     }).detach();

@@ -36,6 +36,7 @@ namespace zorv {
 
 class IconButton;
 class RecordingInspector;
+class RecordingTimelineView;
 class SidebarPanel;
 
 // Shows the edited recording's current picture, fitted inside a margin; a click plays or pauses.
@@ -153,6 +154,7 @@ public:
     QWidget* timelineSlot() const { return timelineSlot_; }
     SidebarPanel* sidebar() const { return sidebar_; }
     RecordingInspector* inspector() const { return inspector_; }
+    RecordingTimelineView* timeline() const { return timeline_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -189,6 +191,7 @@ private:
     QWidget* timelineSlot_ = nullptr;
     SidebarPanel* sidebar_ = nullptr;
     RecordingInspector* inspector_ = nullptr;
+    RecordingTimelineView* timeline_ = nullptr;
     QToolButton* gifItem_ = nullptr;
     QToolButton* mp4Item_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
+#include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
@@ -103,7 +104,11 @@ TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
     RecordingEditorWindowController::show(p.project, std::nullopt);
     auto* editor = only();
     ASSERT_NE(editor, nullptr);
-    editor->trimChanged(0.5, 1.5);
+    EXPECT_NEAR(editor->timeline()->duration(), 2.0, 0.1);
+    EXPECT_NEAR(editor->timeline()->trimEnd(), 2.0, 0.1);
+    // The strip fills with pictures of the whole recording.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeline()->thumbnails().size() == 16; }, 10000));
+    editor->timeline()->onTrimChange(0.5, 1.5);
     auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
     ASSERT_TRUE(edits);
     EXPECT_EQ(edits.value().trimStart, 0.5);
@@ -127,13 +132,13 @@ TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesE
     ASSERT_NE(editor, nullptr);
     ZoomSegment first { Uuid::generate(), 0.2, 0.8, 2.0, 0.5, 0.5 };
     ZoomSegment second { Uuid::generate(), 1.0, 1.6, 1.5, 0.5, 0.5 };
-    editor->zoomsChanged({ first, second });
+    editor->timeline()->onZoomsChange({ first, second });
     const auto stored
         = [&] { return RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString())).value(); };
     EXPECT_TRUE(stored().zoomsEdited);
     ASSERT_EQ(stored().zooms.size(), 2u);
 
-    editor->selectZoom(second);
+    editor->timeline()->onSelectZoom(second);
     editor->selectedZoomChanged(2.5);
     EXPECT_EQ(stored().zooms[1].scale, 2.5);
 
@@ -150,6 +155,8 @@ TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesE
     ASSERT_EQ(stored().zooms.size(), 1u);
     EXPECT_EQ(stored().zooms[0].id, first.id);
     EXPECT_FALSE(editor->inspector()->selectedZoom());
+    EXPECT_FALSE(editor->timeline()->selectedZoomID());
+    EXPECT_EQ(editor->timeline()->zooms().size(), 1u);
 }
 
 // Exports MP4 then GIF next to an earlier output; the earlier file is never overwritten.
