@@ -209,6 +209,28 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
         test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") });
 
+    // Dragging the trim-start handle of the strip under the player stores the new start at once.
+    const QString project = zorvik.recordingsRoot() + "/"
+        + QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const int stripY = frame.bottom() - 8 - 112 + 48;
+    const auto trimStart = [&] {
+        QFile edits(project + "/edits.json");
+        if (!edits.open(QIODevice::ReadOnly))
+            return 0.0;
+        return nlohmann::json::parse(edits.readAll().toStdString(), nullptr, false).value("trimStart", 0.0);
+    };
+    ASSERT_TRUE(
+        test::xdotool({ "mousemove", QString::number(frame.left() + 17), QString::number(stripY), "mousedown", "1" }));
+    for (int step = 1; step <= 5; ++step) {
+        QTest::qWait(40);
+        ASSERT_TRUE(
+            test::xdotool({ "mousemove", QString::number(frame.left() + 17 + 40 * step), QString::number(stripY) }));
+    }
+    ASSERT_TRUE(test::xdotool({ "mouseup", "1" }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, 3000)) << zorvik.log().toStdString();
+    if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
+        test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") + ".trim.png" });
+
     const QString mp4 = folder + "/Take.mp4";
     ASSERT_TRUE(test::xdotool({ "windowactivate", "--sync", editor }));
     const auto renders = [&] { return zorvik.log().count("Zorvik: rendered"); };
