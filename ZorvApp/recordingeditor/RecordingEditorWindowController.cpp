@@ -19,7 +19,6 @@
 #include "platform/recording/VideoDecoder.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDir>
@@ -31,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -211,7 +209,7 @@ void RecordingPlayer::seek(double t)
     });
 }
 
-void RecordingPlayer::play(bool withSound)
+void RecordingPlayer::play()
 {
     if (playing_)
         return;
@@ -253,16 +251,6 @@ void RecordingPlayer::play(bool withSound)
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs / 2));
         }
     });
-    if (withSound) {
-        if (!sound_) {
-            sound_ = new QMediaPlayer(this);
-            audio_ = new QAudioOutput(this);
-            sound_->setAudioOutput(audio_);
-            sound_->setSource(QUrl::fromLocalFile(video_));
-        }
-        sound_->setPosition(static_cast<qint64>(std::llround(time_ * 1000)));
-        sound_->play();
-    }
     clock_.start();
     if (onPlayingChanged)
         onPlayingChanged(true);
@@ -277,8 +265,6 @@ void RecordingPlayer::pause()
     time_ = std::min(end_, startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0);
     ++generation_;
     stopThread();
-    if (sound_)
-        sound_->pause();
     if (onPlayingChanged)
         onPlayingChanged(false);
 }
@@ -293,8 +279,6 @@ void RecordingPlayer::tick()
         time_ = end_;
         if (thread_.joinable())
             thread_.request_stop();
-        if (sound_)
-            sound_->pause();
         if (onTime)
             onTime(end_);
         if (onPlayingChanged)
@@ -620,7 +604,7 @@ void RecordingEditorWindowController::togglePlay()
         timeChanged(start);
     }
     player_->setEnd(end);
-    player_->play(true);
+    player_->play();
 }
 
 void RecordingEditorWindowController::save() const

@@ -26,8 +26,6 @@
 
 class QLabel;
 class QMainWindow;
-class QMediaPlayer;
-class QAudioOutput;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -57,8 +55,8 @@ private:
 };
 
 // Decodes "raw.mp4" and draws each picture through the preview's renderer on a thread of its own;
-// the sound plays through Qt Multimedia alongside. Pictures arrive on the main thread through
-// onFrame. Main thread, except the drawing thread it owns.
+// pictures arrive on the main thread through onFrame. Silent: the desktop's media backend proved
+// unreliable here. Main thread, except the drawing thread it owns.
 class RecordingPlayer : public QObject {
     Q_OBJECT
 public:
@@ -74,7 +72,7 @@ public:
     void setEnd(double end) { end_ = end; }
     double currentTime() const { return time_; }
     bool isPlaying() const { return playing_; }
-    void play(bool withSound);
+    void play();
     void pause();
     // Shows the picture at `t` (paused) and makes it the current time.
     void seek(double t);
@@ -96,8 +94,6 @@ private:
     double time_ = 0;
     double end_ = 0;
     bool playing_ = false;
-    QMediaPlayer* sound_ = nullptr;
-    QAudioOutput* audio_ = nullptr;
 };
 
 // One editor window per recording project folder: the player with its transport bar, the

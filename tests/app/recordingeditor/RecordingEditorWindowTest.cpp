@@ -72,6 +72,10 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     EXPECT_NEAR(editor->duration(), 2.0, 0.1);
     // The first picture arrives, drawn through the renderer.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
+    // Playing runs the clock to the trim end and stops there by itself.
+    editor->togglePlay();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, 6000))
+        << editor->timeLabel()->text().toStdString();
 
     editor->window()->close();
     EXPECT_FALSE(RecordingEditorWindowController::isOpen(p.project.folder));
