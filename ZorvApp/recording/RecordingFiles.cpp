@@ -45,7 +45,8 @@ void removeFolder(const QString& folder)
     OwnFiles::removeOwnFolder(folder);
 }
 
-Expected<QString, QString> moveInto(const QString& file, const QString& folder, const std::string& base, Keep keep)
+Expected<QString, QString> moveInto(
+    const QString& file, const QString& folder, const std::string& base, Keep keep, const std::string& ext)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return Unexpected(QStringLiteral("couldn't create the folder ") + folder);
@@ -54,7 +55,7 @@ Expected<QString, QString> moveInto(const QString& file, const QString& folder, 
 
     std::optional<QByteArray> bytes; // read once, when a copy is needed
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const std::optional<std::string> name = FilenameTemplate::uniqueFilename(base, "mp4", taken);
+        const std::optional<std::string> name = FilenameTemplate::uniqueFilename(base, ext, taken);
         if (!name)
             break;
         const QString target = dir.filePath(QString::fromStdString(*name));

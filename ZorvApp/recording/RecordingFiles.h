@@ -20,12 +20,12 @@ void removeFolder(const QString& folder);
 // What becomes of the source once its new file is whole.
 enum class Keep { none, source };
 
-// Moves the finished `file` into `folder` as "<base>.mp4" (then "<base> 2.mp4" …), never over
+// Moves the finished `file` into `folder` as "<base>.<ext>" (then "<base> 2.<ext>" …), never over
 // an existing file: a hard link within the filesystem, else a checked copy through the atomic
 // writer. The source is removed once the new file is whole, unless it is kept (then always a
 // copy, so the two never share their bytes). The new path, or why it failed.
-Expected<QString, QString> moveInto(
-    const QString& file, const QString& folder, const std::string& base, Keep keep = Keep::none);
+Expected<QString, QString> moveInto(const QString& file, const QString& folder, const std::string& base,
+    Keep keep = Keep::none, const std::string& ext = "mp4");
 
 } // namespace RecordingFiles
 } // namespace zorv

@@ -33,6 +33,7 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "ZorvApp/shell/HotKeyCenter.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "core/capture/FilenameTemplate.h"
@@ -264,6 +265,14 @@ void Services::wireRecording(RecordingController::Backend& backend)
     backend.showQuickAccess = [](const QString& file, const RecordingProject& project) {
         QuickAccessController::shared().showRecording(file, project);
     };
+    backend.render = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
+        return RecordingExporter::render(project, edits, target);
+    };
+    backend.renderGIF = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
+        return RecordingExporter::renderGIF(project, edits, target);
+    };
+    RecordingProject::keepOpen = [](const QString& folder) { return RecordingEditorWindowController::isOpen(folder); };
+    RecordingEditorWindowController::playSound() = [sound] { sound->play(SoundPlayer::captureEvent, "Export saved"); };
 }
 
 RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 
 namespace zorv {
 namespace {
@@ -107,6 +108,13 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     const double seconds = std::stod(probe["format"].value("duration", "0"));
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 5.0);
+    // What is delivered is the rendered recording, not the raw video.
+    const QString raw = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    QFile rawFile(zorvik.recordingsRoot() + "/" + raw + "/raw.mp4");
+    QFile delivered(file);
+    ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly) && delivered.open(QIODevice::ReadOnly));
+    EXPECT_NE(rawFile.readAll(), delivered.readAll());
+    EXPECT_TRUE(zorvik.log().contains("rendered")) << zorvik.log().toStdString();
     // Nothing is left behind in the temporary folder, and Control-Esc is given back.
     EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(test::keyTaken(kEscape, kXControl));
@@ -149,6 +157,106 @@ TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
     EXPECT_EQ(video.value("codec_name", ""), "gif");
     EXPECT_GT(std::stoi(video.value("nb_read_frames", "0")), 5);
     expectProjectWithPointer(zorvik, file);
+    QDir(folder).removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+// From the quick-access panel into the recording editor, then both exports from its keys.
+TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
+{
+    const QString previousSettings = Settings::filePath();
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E Edits");
+                Settings::setString(SettingsKey::filenameTemplate, "Take");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+    const QString folder = QDir::homePath() + "/E2E Edits";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    const std::set<QString> before = test::quickAccessPanels();
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+    QTest::qWait(500);
+    movePointerAndClick();
+    QTest::qWait(1500);
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << zorvik.log().toStdString();
+    std::set<QString> panels = test::quickAccessPanels();
+    for (const QString& id : before)
+        panels.erase(id);
+    ASSERT_EQ(panels.size(), 1U);
+    const QRect panel = test::windowFrame(*panels.begin());
+
+    // A click on the recording's picture opens the editor, titled with the saved file.
+    const QString title = QStringLiteral("Edit Recording — Take.mp4");
+    ASSERT_TRUE(test::xdotool(
+        { "mousemove", QString::number(panel.center().x()), QString::number(panel.top() + 40), "click", "1" }));
+    ASSERT_TRUE(test::waitForNewWindow(title, {})) << zorvik.log().toStdString();
+    const QString editor = *test::windowsNamed(title).begin();
+    const QRect frame = test::windowFrame(editor);
+    EXPECT_GE(frame.width(), 820);
+    EXPECT_GE(frame.height(), 520);
+    QTest::qWait(1500);
+    if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
+        test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") });
+
+    // Dragging the trim-start handle of the strip under the player stores the new start at once.
+    const QString project = zorvik.recordingsRoot() + "/"
+        + QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const int stripY = frame.bottom() - 8 - 112 + 48;
+    const auto trimStart = [&] {
+        QFile edits(project + "/edits.json");
+        if (!edits.open(QIODevice::ReadOnly))
+            return 0.0;
+        return nlohmann::json::parse(edits.readAll().toStdString(), nullptr, false).value("trimStart", 0.0);
+    };
+    ASSERT_TRUE(
+        test::xdotool({ "mousemove", QString::number(frame.left() + 17), QString::number(stripY), "mousedown", "1" }));
+    for (int step = 1; step <= 5; ++step) {
+        QTest::qWait(40);
+        ASSERT_TRUE(
+            test::xdotool({ "mousemove", QString::number(frame.left() + 17 + 40 * step), QString::number(stripY) }));
+    }
+    ASSERT_TRUE(test::xdotool({ "mouseup", "1" }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, 3000)) << zorvik.log().toStdString();
+    if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
+        test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") + ".trim.png" });
+
+    const QString mp4 = folder + "/Take.mp4";
+    ASSERT_TRUE(test::xdotool({ "windowactivate", "--sync", editor }));
+    const auto renders = [&] { return zorvik.log().count("Zorvik: rendered"); };
+    const qsizetype rendersBefore = renders();
+    ASSERT_TRUE(test::xdotool({ "key", "ctrl+s" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renders() > rendersBefore; }, 60000)) << zorvik.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(mp4).isFile() || QDir(folder).count() > 3; }, kPatience));
+    QTest::qWait(1000);
+    // The export keeps the earlier output: it went to the trash, so the name is free again.
+    const QStringList videos = QDir(folder).entryList({ "*.mp4" }, QDir::Files);
+    ASSERT_FALSE(videos.isEmpty());
+    const nlohmann::json video
+        = test::streamOf(test::probeMedia((folder + "/" + videos.last()).toStdString()), "video");
+    EXPECT_EQ(video.value("codec_name", ""), "h264");
+    const QString trash = QDir::cleanPath(zorvik.recordingsRoot() + "/../../Trash/files");
+    const bool trashed = !QDir(trash).entryList({ "Take*.mp4" }, QDir::Files).isEmpty();
+    EXPECT_TRUE(trashed || videos.size() == 2) << zorvik.log().toStdString();
+    EXPECT_TRUE(test::clipboard("text/uri-list").contains("E2E%20Edits/Take")) << zorvik.log().toStdString();
+
+    ASSERT_TRUE(test::xdotool({ "key", "ctrl+shift+s" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(folder + "/Take.gif").isFile(); }, 60000))
+        << zorvik.log().toStdString();
+    QTest::qWait(500);
+    const nlohmann::json gif = test::streamOf(test::probeMedia((folder + "/Take.gif").toStdString()), "video");
+    EXPECT_EQ(gif.value("codec_name", ""), "gif");
+    EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
     QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }

@@ -1,0 +1,233 @@
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+
+#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/recordingeditor/RecordingInspector.h"
+#include "ZorvApp/recordingeditor/RecordingTimelineView.h"
+#include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recording project holding two seconds of a test pattern with sound.
+struct Project {
+    test::TempDir dir;
+    RecordingProject project;
+
+    explicit Project(bool withVideo = true)
+    {
+        const fs::path folder = dir / "20261215-020000-ABCDEF";
+        fs::create_directories(folder);
+        project.folder = QString::fromStdString(folder.string());
+        if (withVideo)
+            test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000 -t 2 -pix_fmt yuv420p -c:v libx264 -c:a aac "
+                + test::shellQuoted((folder / "raw.mp4").string()));
+        RecordingProject::Info info;
+        info.fps = 30;
+        EXPECT_FALSE(project.save(info, {}, {}));
+    }
+    ~Project()
+    {
+        for (auto* editor : std::vector(RecordingEditorWindowController::open()))
+            editor->window()->close();
+        QTest::qWait(10);
+    }
+};
+
+RecordingEditorWindowController* only()
+{
+    const auto& open = RecordingEditorWindowController::open();
+    return open.size() == 1 ? open.front() : nullptr;
+}
+
+TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
+{
+    Project p;
+    RecordingEditorWindowController::show(p.project, std::nullopt);
+    RecordingProject respelt { p.project.folder + "/../" + QFileInfo(p.project.folder).fileName() + "/" };
+    RecordingEditorWindowController::show(respelt, QStringLiteral("/elsewhere/ignored.mp4"));
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(RecordingEditorWindowController::isOpen(p.project.folder + "/."));
+    EXPECT_TRUE(editor->window()->isVisible());
+    EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
+    EXPECT_EQ(editor->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
+    EXPECT_NEAR(editor->duration(), 2.0, 0.1);
+    // The first picture arrives, drawn through the renderer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
+    // Playing runs the clock to the trim end and stops there by itself.
+    editor->togglePlay();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, 6000))
+        << editor->timeLabel()->text().toStdString();
+
+    editor->window()->close();
+    EXPECT_FALSE(RecordingEditorWindowController::isOpen(p.project.folder));
+    // Closing writes the edits, with the trim end the recording's length.
+    const auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
+    ASSERT_TRUE(edits);
+    ASSERT_TRUE(edits.value().trimEnd);
+    EXPECT_NEAR(*edits.value().trimEnd, 2.0, 0.1);
+}
+
+TEST(RecordingEditorWindow, AnUnreadableRecordingOpensNoWindow)
+{
+    for (const bool present : { false, true }) {
+        SCOPED_TRACE(present ? "damaged raw.mp4" : "no raw.mp4");
+        Project p(false);
+        if (present)
+            test::writeFile((fs::path(p.project.folder.toStdString()) / "raw.mp4"), "not a video");
+        test::LogLines log;
+        RecordingEditorWindowController::show(p.project, std::nullopt);
+        EXPECT_TRUE(RecordingEditorWindowController::open().empty());
+        EXPECT_FALSE(RecordingEditorWindowController::isOpen(p.project.folder));
+        ASSERT_FALSE(log.lines.isEmpty());
+        EXPECT_TRUE(log.lines.last().startsWith("Zorvik: couldn't open recording project: "));
+    }
+}
+
+TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
+{
+    Project p;
+    RecordingEditorWindowController::show(p.project, std::nullopt);
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NEAR(editor->timeline()->duration(), 2.0, 0.1);
+    EXPECT_NEAR(editor->timeline()->trimEnd(), 2.0, 0.1);
+    // The strip fills with pictures of the whole recording.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeline()->thumbnails().size() == 16; }, 10000));
+    editor->timeline()->onTrimChange(0.5, 1.5);
+    auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits.value().trimStart, 0.5);
+    EXPECT_EQ(edits.value().trimEnd, 1.5);
+    EXPECT_EQ(editor->timeLabel()->text().section(" / ", 1), QStringLiteral("0:01"));
+
+    RecordingStyle style = editor->edits().style;
+    style.autoZoom = true;
+    editor->styleChanged(style);
+    edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
+    ASSERT_TRUE(edits);
+    EXPECT_TRUE(edits.value().style.autoZoom);
+    EXPECT_TRUE(edits.value().zooms.empty()); // no clicks in this recording
+}
+
+TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesEveryZoom)
+{
+    Project p;
+    RecordingEditorWindowController::show(p.project, std::nullopt);
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    ZoomSegment first { Uuid::generate(), 0.2, 0.8, 2.0, 0.5, 0.5 };
+    ZoomSegment second { Uuid::generate(), 1.0, 1.6, 1.5, 0.5, 0.5 };
+    editor->timeline()->onZoomsChange({ first, second });
+    const auto stored
+        = [&] { return RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString())).value(); };
+    EXPECT_TRUE(stored().zoomsEdited);
+    ASSERT_EQ(stored().zooms.size(), 2u);
+
+    editor->timeline()->onSelectZoom(second);
+    editor->selectedZoomChanged(2.5);
+    EXPECT_EQ(stored().zooms[1].scale, 2.5);
+
+    RecordingStyle style = editor->edits().style;
+    style.zoomDepth = 3.0;
+    editor->styleChanged(style);
+    for (const ZoomSegment& zoom : stored().zooms)
+        EXPECT_EQ(zoom.scale, 3.0);
+    ASSERT_TRUE(editor->inspector()->selectedZoom());
+    EXPECT_EQ(editor->inspector()->selectedZoom()->scale, 3.0);
+
+    // Removing it from the inspector lets the selection go.
+    editor->selectedZoomChanged(std::nullopt);
+    ASSERT_EQ(stored().zooms.size(), 1u);
+    EXPECT_EQ(stored().zooms[0].id, first.id);
+    EXPECT_FALSE(editor->inspector()->selectedZoom());
+    EXPECT_FALSE(editor->timeline()->selectedZoomID());
+    EXPECT_EQ(editor->timeline()->zooms().size(), 1u);
+}
+
+// Exports MP4 then GIF next to an earlier output; the earlier file is never overwritten.
+TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
+{
+    Project p;
+    const fs::path out = p.dir / "out";
+    fs::create_directories(out);
+    const QString previous = QString::fromStdString((out / "Recording.mp4").string());
+    test::writeFile(previous.toStdString(), "the earlier export");
+    RecordingEditorWindowController::show(p.project, previous);
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Recording.mp4"));
+
+    editor->exportAs(RecordingFormat::mp4);
+    EXPECT_TRUE(editor->isExporting());
+    editor->exportAs(RecordingFormat::mp4); // a second press while exporting does nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+
+    const QString placed = editor->project().lastExport().value_or(QString());
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_EQ(QFileInfo(placed).absolutePath(), QString::fromStdString(out.string()));
+    // The earlier file went to the trash or kept its bytes under its name.
+    if (placed == previous) {
+        const fs::path trashed = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "Trash/files";
+        bool kept = false;
+        for (const auto& entry : fs::directory_iterator(trashed))
+            kept = kept || test::readFile(entry.path()) == "the earlier export";
+        EXPECT_TRUE(kept);
+    } else {
+        EXPECT_EQ(test::readFile(previous.toStdString()), "the earlier export");
+    }
+    const auto video = test::streamOf(test::probeMedia(placed.toStdString()), "video");
+    EXPECT_EQ(video.value("codec_name", ""), "h264");
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->urls().size(), 1);
+    EXPECT_EQ(copied->urls().front().toLocalFile(), placed);
+
+    editor->exportAs(RecordingFormat::gif);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    const QString gif = editor->project().lastExport().value_or(QString());
+    EXPECT_EQ(QFileInfo(gif).suffix(), QStringLiteral("gif"));
+    EXPECT_EQ(QFileInfo(gif).completeBaseName(), QFileInfo(placed).completeBaseName());
+    EXPECT_EQ(test::streamOf(test::probeMedia(gif.toStdString()), "video").value("codec_name", ""), "gif");
+
+    // Nothing is left in the recordings' temporary folder.
+    EXPECT_TRUE(QDir(RecordingController::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(RecordingEditorWindow, CancelledExportLeavesNoFileAndNoChange)
+{
+    Project p;
+    RecordingEditorWindowController::show(p.project, std::nullopt);
+    auto* editor = only();
+    ASSERT_NE(editor, nullptr);
+    test::LogLines log;
+    editor->exportAs(RecordingFormat::mp4);
+    editor->cancelExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    EXPECT_FALSE(editor->project().lastExport());
+    EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
+    for (const QString& line : log.lines)
+        EXPECT_FALSE(line.contains("export failed")) << line.toStdString();
+    EXPECT_TRUE(QDir(RecordingController::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace
+} // namespace zorv
