@@ -190,7 +190,25 @@ QString AppDelegate::storedShortcuts()
 void AppDelegate::applyHotKeys()
 {
     appliedShortcuts_ = storedShortcuts();
-    HotKeyCenter::shared().applyShortcuts(hotKeyIDs_, [this](HotkeyAction action) { return hotKeyHandler(action); });
+    const std::uint64_t attempt = ++hotKeyAttempt_;
+    const int heldElsewhere = HotKeyCenter::shared().applyShortcuts(
+        hotKeyIDs_, [this](HotkeyAction action) { return hotKeyHandler(action); });
+    if (heldElsewhere > 0)
+        retryHotKeys(attempt, 1);
+}
+
+void AppDelegate::retryHotKeys(std::uint64_t attempt, int round)
+{
+    // A copy that is quitting (a relaunch, the previous session) may hold its keys a moment longer.
+    constexpr int kRounds = 5;
+    QTimer::singleShot(250 << round, this, [this, attempt, round] {
+        if (attempt != hotKeyAttempt_) // applied again since; that attempt retries for itself
+            return;
+        const int heldElsewhere = HotKeyCenter::shared().applyShortcuts(
+            hotKeyIDs_, [this](HotkeyAction action) { return hotKeyHandler(action); });
+        if (heldElsewhere > 0 && round < kRounds)
+            retryHotKeys(attempt, round + 1);
+    });
 }
 
 std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)

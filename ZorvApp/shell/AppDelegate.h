@@ -50,6 +50,8 @@ public:
     void showPauseState(bool isPaused);
     void showPauseButton(bool show);
     void applyHotKeys();
+    // Tries again, later and later, the combinations another program held at `attempt`.
+    void retryHotKeys(std::uint64_t attempt, int round);
     // The key a menu shows for a shortcut: only one-character captions, none otherwise.
     static QKeySequence keyEquivalent(const std::optional<Shortcut>& shortcut);
 
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<StatusItem> pauseItem_;
     std::vector<std::uint32_t> hotKeyIDs_;
+    std::uint64_t hotKeyAttempt_ = 0;
     std::unique_ptr<SettingsFileWatch> settingsWatch_;
     QString appliedShortcuts_;
 };

@@ -34,6 +34,7 @@ std::optional<std::uint32_t> HotKeyCenter::registerHotKey(std::int64_t keyCode, 
     // The id is used up even when the grab fails.
     const std::uint32_t id = nextID_++;
     const int status = keys_->grab(id, keyCode, modifiers);
+    lastStatus_ = status;
     if (status != GlobalHotKeys::grabbed) {
         logLine(QStringLiteral("failed to register hotkey (status %1)").arg(status));
         return std::nullopt;
@@ -48,9 +49,10 @@ void HotKeyCenter::unregisterHotKey(std::uint32_t id)
         keys_->ungrab(id);
 }
 
-void HotKeyCenter::applyShortcuts(
+int HotKeyCenter::applyShortcuts(
     std::vector<std::uint32_t>& ids, const std::function<Handler(HotkeyAction)>& handlerFor)
 {
+    int heldElsewhere = 0;
     for (std::uint32_t id : ids)
         unregisterHotKey(id);
     ids.clear();
@@ -64,7 +66,10 @@ void HotKeyCenter::applyShortcuts(
         if (const std::optional<std::uint32_t> id
             = registerHotKey(shortcut->keyCode, shortcut->modifiers, std::move(handler)))
             ids.push_back(*id);
+        else if (lastStatus_ > 0) // the display server's own refusal: another client has it
+            ++heldElsewhere;
     }
+    return heldElsewhere;
 }
 
 void HotKeyCenter::pressed(std::uint32_t id)

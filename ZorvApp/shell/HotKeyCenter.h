@@ -39,8 +39,9 @@ public:
 
     // Replaces the registrations listed in `ids` with one per action whose stored shortcut
     // decodes, in action order, each with the handler `handlerFor` gives (none: skipped).
-    // Refused combinations are logged and left out.
-    void applyShortcuts(std::vector<std::uint32_t>& ids, const std::function<Handler(HotkeyAction)>& handlerFor);
+    // Refused combinations are logged and left out. Returns how many were refused because another
+    // program holds them (which may let go: a copy of ours that is just quitting).
+    int applyShortcuts(std::vector<std::uint32_t>& ids, const std::function<Handler(HotkeyAction)>& handlerFor);
 
 private:
     void pressed(std::uint32_t id);
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<GlobalHotKeys> keys_;
     std::map<std::uint32_t, Handler> handlers_;
     std::uint32_t nextID_ = 1;
+    int lastStatus_ = 0; // of the last grab
     // Queued presses are tied to this object, so none runs after the centre is gone.
     std::unique_ptr<QObject> context_;
 };

@@ -179,15 +179,19 @@ TEST_F(HotKeys, ARefusedShortcutLeavesTheOthersRegistered)
 {
     keys_->refusals = { { { 19, 0x300 }, 10 } };
     std::vector<std::uint32_t> ids;
-    center_->applyShortcuts(ids, recorder());
+    EXPECT_EQ(center_->applyShortcuts(ids, recorder()), 1) << "held by another program: worth another try";
     EXPECT_EQ(ids.size(), 5u);
     EXPECT_FALSE(keys_->press(19, 0x300));
     EXPECT_TRUE(keys_->press(18, 0x300));
 
     // Tried again at the next application.
     keys_->refusals.clear();
-    center_->applyShortcuts(ids, recorder());
+    EXPECT_EQ(center_->applyShortcuts(ids, recorder()), 0);
     EXPECT_EQ(ids.size(), 6u);
+
+    // A combination no keyboard has is no one else's: nothing to try again.
+    keys_->refusals = { { { 19, 0x300 }, GlobalHotKeys::noSuchKey } };
+    EXPECT_EQ(center_->applyShortcuts(ids, recorder()), 0);
 }
 
 TEST_F(HotKeys, ActionsWithoutAHandlerAreSkipped)
