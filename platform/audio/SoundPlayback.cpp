@@ -122,8 +122,8 @@ SoundPlayback::Outcome SoundPlayback::run(std::stop_token stop, double from, dou
     buffer.minreq = static_cast<std::uint32_t>(-1);
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
-    m.sink = pa_simple_new(
-        nullptr, "Zorvik", PA_STREAM_PLAYBACK, nullptr, "Recording", &spec, nullptr, &buffer, &error);
+    m.sink
+        = pa_simple_new(nullptr, "Zorvik", PA_STREAM_PLAYBACK, nullptr, "Recording", &spec, nullptr, &buffer, &error);
     if (!m.sink)
         return failed(pa_strerror(error));
 

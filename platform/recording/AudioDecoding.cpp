@@ -32,8 +32,7 @@ int openAudioDecoder(
     else if (int error = av_channel_layout_copy(&in, &d->ch_layout); error < 0)
         return error;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int error
-        = swr_alloc_set_opts2(resampler, &stereo, format, rate, &in, d->sample_fmt, d->sample_rate, 0, nullptr);
+    int error = swr_alloc_set_opts2(resampler, &stereo, format, rate, &in, d->sample_fmt, d->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     if (error < 0)
         return error;

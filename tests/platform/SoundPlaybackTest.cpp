@@ -127,6 +127,9 @@ TEST(SoundPlayback, PlaysToTheServerAndStopsOnRequest)
     EXPECT_TRUE(streamSeen) << log.lines.join('\n').toStdString();
     sound.stop();
     EXPECT_EQ(sound.outcome(), Outcome::stopped);
+    // A short stretch plays out by itself at its end.
+    sound.start(2, 2.2);
+    EXPECT_EQ(settled(sound), Outcome::played);
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 
