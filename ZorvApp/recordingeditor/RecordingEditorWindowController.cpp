@@ -126,6 +126,7 @@ void RecordingPreviewView::mousePressEvent(QMouseEvent*)
 RecordingPlayer::RecordingPlayer(QString video, QObject* parent)
     : QObject(parent)
     , video_(std::move(video))
+    , sound_(QFile::encodeName(video_).toStdString())
 {
     clock_.setInterval(kTickMs);
     connect(&clock_, &QTimer::timeout, this, [this] { tick(); });
@@ -133,6 +134,7 @@ RecordingPlayer::RecordingPlayer(QString video, QObject* parent)
 
 RecordingPlayer::~RecordingPlayer()
 {
+    sound_.stop();
     stopThread();
 }
 
@@ -251,6 +253,7 @@ void RecordingPlayer::play()
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs / 2));
         }
     });
+    sound_.start(time_, end_);
     clock_.start();
     if (onPlayingChanged)
         onPlayingChanged(true);
@@ -262,6 +265,7 @@ void RecordingPlayer::pause()
         return;
     playing_ = false;
     clock_.stop();
+    sound_.stop();
     time_ = std::min(end_, startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0);
     ++generation_;
     stopThread();
@@ -276,6 +280,7 @@ void RecordingPlayer::tick()
         // Playback stops by itself at the trim end; the last picture drawn stays.
         playing_ = false;
         clock_.stop();
+        sound_.stop();
         time_ = end_;
         if (thread_.joinable())
             thread_.request_stop();

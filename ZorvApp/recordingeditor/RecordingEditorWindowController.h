@@ -6,6 +6,7 @@
 #include "core/recording/RecordingEdits.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/util/Expected.h"
+#include "platform/audio/SoundPlayback.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -55,8 +56,9 @@ private:
 };
 
 // Decodes "raw.mp4" and draws each picture through the preview's renderer on a thread of its own;
-// pictures arrive on the main thread through onFrame. Silent: the desktop's media backend proved
-// unreliable here. Main thread, except the drawing thread it owns.
+// pictures arrive on the main thread through onFrame. The sound plays beside it through a
+// playback of its own, started and stopped with the pictures. Main thread, except the drawing
+// thread it owns.
 class RecordingPlayer : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +86,7 @@ private:
     void post(QImage image, std::uint64_t generation);
 
     QString video_;
+    SoundPlayback sound_;
     mutable std::mutex mutex_;
     std::shared_ptr<const RecordingRenderer> renderer_;
     std::atomic<std::uint64_t> generation_ { 0 };

@@ -1,5 +1,6 @@
 #include "platform/recording/AudioTrackMixer.h"
 
+#include "platform/recording/AudioDecoding.h"
 #include "platform/recording/FfmpegError.h"
 #include "platform/recording/MediaFiles.h"
 #include "platform/recording/PacketCopy.h"
@@ -107,29 +108,7 @@ private:
 
 int Mixdown::openTrack(Track& track)
 {
-    const AVCodec* codec = avcodec_find_decoder(track.stream->codecpar->codec_id);
-    if (!codec)
-        return AVERROR_DECODER_NOT_FOUND;
-    track.decoder = avcodec_alloc_context3(codec);
-    if (!track.decoder)
-        return AVERROR(ENOMEM);
-    if (int error = avcodec_parameters_to_context(track.decoder, track.stream->codecpar); error < 0)
-        return error;
-    track.decoder->pkt_timebase = track.stream->time_base;
-    if (int error = avcodec_open2(track.decoder, codec, nullptr); error < 0)
-        return error;
-    AVChannelLayout in {};
-    if (track.decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || track.decoder->ch_layout.nb_channels < 1)
-        av_channel_layout_default(&in, std::max(track.decoder->ch_layout.nb_channels, 1));
-    else if (int error = av_channel_layout_copy(&in, &track.decoder->ch_layout); error < 0)
-        return error;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int error = swr_alloc_set_opts2(&track.resampler, &stereo, AV_SAMPLE_FMT_FLTP, kMixRate, &in,
-        track.decoder->sample_fmt, track.decoder->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    if (error < 0)
-        return error;
-    return swr_init(track.resampler);
+    return openAudioDecoder(track.stream, &track.decoder, &track.resampler, AV_SAMPLE_FMT_FLTP, kMixRate);
 }
 
 int Mixdown::openOutput()
