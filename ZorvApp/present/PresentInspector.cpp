@@ -351,14 +351,7 @@ void PresentInspector::rebuildCards()
         };
         return card;
     };
-    std::vector<GalleryCard> cards;
-    const auto& mine = presets_.library().presets;
-    for (std::size_t i = 0; i < mine.size(); ++i)
-        cards.push_back(cardOf(PresetRef::yours(static_cast<int>(i)), mine[i], std::nullopt));
-    const auto& catalog = PresentationPreset::catalog();
-    for (std::size_t i = 0; i < catalog.size(); ++i)
-        cards.push_back(cardOf(PresetRef::builtIn(static_cast<int>(i)), catalog[i].preset, catalog[i].category));
-    presetsView_->reload(std::move(cards), presets_.active(), presets_.isEdited(presentation_));
+    presetsView_->reload(presets_.cards(cardOf), presets_.active(), presets_.isEdited(presentation_));
 }
 
 void PresentInspector::updateSummaries()
@@ -368,12 +361,7 @@ void PresentInspector::updateSummaries()
     const BackgroundLibrary backgrounds = BackgroundStore::shared().library();
     const QString dot = QStringLiteral(" \u00B7 ");
 
-    QString presets = QStringLiteral("None");
-    if (const std::optional<std::string> name = presets_.activeName()) {
-        presets = QString::fromStdString(*name);
-        if (presets_.isEdited(presentation_))
-            presets += dot + QStringLiteral("Edited");
-    }
+    const QString presets = presets_.summary(presentation_);
     QString background = QString::fromStdString(presentation_.backdrop.name(backgrounds));
     if (presentation_.texture.kind != BackgroundTexture::Kind::none
         && !std::holds_alternative<Presentation::Backdrop::Transparent>(presentation_.backdrop.value))

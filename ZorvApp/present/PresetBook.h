@@ -3,9 +3,12 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/present/GalleryCard.h"
 
+#include <QString>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -68,6 +71,32 @@ public:
     {
         const std::optional<Preset> preset = active_ ? lookUp(*active_) : std::nullopt;
         return preset && !preset->matches(look);
+    }
+
+    // One card per saved preset (the Yours group), then one per catalog entry, each made by
+    // `cardOf(ref, preset, category)`.
+    template <class CardOf> std::vector<GalleryCard> cards(const CardOf& cardOf) const
+    {
+        std::vector<GalleryCard> made;
+        const auto& mine = library_.presets;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            made.push_back(cardOf(PresetRef::yours(static_cast<int>(i)), mine[i], std::nullopt));
+        const auto& catalog = Kind::catalog();
+        for (std::size_t i = 0; i < catalog.size(); ++i)
+            made.push_back(cardOf(PresetRef::builtIn(static_cast<int>(i)), catalog[i].preset, catalog[i].category));
+        return made;
+    }
+    // The Presets section's summary: the active preset's name, with " · Edited" when `look`
+    // differs from it; "None" without one.
+    QString summary(const Look& look) const
+    {
+        const std::optional<std::string> name = activeName();
+        if (!name)
+            return QStringLiteral("None");
+        QString text = QString::fromStdString(*name);
+        if (isEdited(look))
+            text += QStringLiteral(" \u00B7 Edited");
+        return text;
     }
 
     // The look the preset gives, `current` lending what presets don't keep; sets it active.

@@ -555,14 +555,7 @@ void RecordingInspector::reloadPresets()
         };
         return card;
     };
-    std::vector<GalleryCard> cards;
-    const auto& mine = presets_.library().presets;
-    for (std::size_t i = 0; i < mine.size(); ++i)
-        cards.push_back(cardOf(PresetRef::yours(static_cast<int>(i)), mine[i], std::nullopt));
-    const auto& catalog = RecordingPreset::catalog();
-    for (std::size_t i = 0; i < catalog.size(); ++i)
-        cards.push_back(cardOf(PresetRef::builtIn(static_cast<int>(i)), catalog[i].preset, catalog[i].category));
-    presetsView_->reload(std::move(cards), presets_.active(), presets_.isEdited(style_));
+    presetsView_->reload(presets_.cards(cardOf), presets_.active(), presets_.isEdited(style_));
 }
 
 void RecordingInspector::updateSummaries()
@@ -572,12 +565,7 @@ void RecordingInspector::updateSummaries()
     const BackgroundLibrary backgrounds = BackgroundStore::shared().library();
     const QString dot = QStringLiteral(" \u00B7 ");
 
-    QString presets = QStringLiteral("None");
-    if (const std::optional<std::string> name = presets_.activeName()) {
-        presets = QString::fromStdString(*name);
-        if (presets_.isEdited(style_))
-            presets += dot + QStringLiteral("Edited");
-    }
+    const QString presets = presets_.summary(style_);
     const Presentation& look = style_.background;
     QString background = QString::fromStdString(look.backdrop.name(backgrounds));
     if (look.texture.kind != BackgroundTexture::Kind::none)

@@ -114,7 +114,7 @@ SoundPlayback::Outcome SoundPlayback::run(std::stop_token stop, double from, dou
         av_seek_frame(m.format, index, stamp, AVSEEK_FLAG_BACKWARD);
     }
 
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, kRate, kChannels };
+    const pa_sample_spec format { PA_SAMPLE_FLOAT32LE, kRate, kChannels };
     pa_buffer_attr buffer;
     buffer.maxlength = static_cast<std::uint32_t>(-1);
     buffer.tlength = static_cast<std::uint32_t>(kRate * kBufferMs / 1000 * kFrameBytes);
@@ -123,7 +123,7 @@ SoundPlayback::Outcome SoundPlayback::run(std::stop_token stop, double from, dou
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     m.sink
-        = pa_simple_new(nullptr, "Zorvik", PA_STREAM_PLAYBACK, nullptr, "Recording", &spec, nullptr, &buffer, &error);
+        = pa_simple_new(nullptr, "Zorvik", PA_STREAM_PLAYBACK, nullptr, "Recording", &format, nullptr, &buffer, &error);
     if (!m.sink)
         return failed(pa_strerror(error));
 
