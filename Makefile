@@ -11,6 +11,8 @@ ASAN_BUILD ?= build-asan
 SANITIZE_CXXFLAGS = -O1 -g1 -DNDEBUG
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 JOBS ?= $(shell nproc)
+# The official MCP client the agent tests drive, installed once per build before the tests run.
+AGENT_CLIENT = $(abspath $(BUILD))/agent-client
 CMAKE_FLAGS ?=
 
 .PHONY: all setup setup-test configure build run test bench clean
@@ -34,10 +36,12 @@ run: build
 	@$(BUILD)/zorvik
 
 test: setup-test configure
+	@bash scripts/install-agent-client.sh $(AGENT_CLIENT)
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF \
-		-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$(SANITIZE_CXXFLAGS)" $(CMAKE_FLAGS) >/dev/null
+		-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$(SANITIZE_CXXFLAGS)" \
+		-DZORV_AGENT_CLIENT_DIR=$(AGENT_CLIENT) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests platform_tests app_tests
 	@cd $(ASAN_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure --timeout 900 -j $(JOBS)
 

@@ -1,6 +1,8 @@
 #include "ZorvApp/shell/HotKeyCenter.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
+#include "platform/x11/X11ApplicationSync.h"
 
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +18,15 @@ namespace {
 
 constexpr std::int64_t kCommandShift = 0x300;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
+
+// Counts the key releases it gets while it holds the keyboard.
+class KeyReleaseCounter : public QWidget {
+public:
+    int releases = 0;
+
+protected:
+    void keyReleaseEvent(QKeyEvent*) override { ++releases; }
+};
 
 void sendKeys(const QStringList& keys)
 {
@@ -100,10 +111,14 @@ TEST(GlobalHotKeysOnX11, AHeldCombinationRunsOnceNotOncePerAutoRepeat)
     int marker = 0;
     ASSERT_TRUE(center.registerHotKey(18, kCommandShift, [&] { ++runs; }));
     ASSERT_TRUE(center.registerHotKey(19, kCommandShift, [&] { ++marker; }));
-    // Held well past the server's auto-repeat delay, then released; a second press still runs.
+    // Held while the server repeats it, then released; a second press still runs. A press of a
+    // key already down is the server's auto-repeat, so the repeats come without relying on its
+    // timer keeping up on a busy machine.
     ASSERT_EQ(QProcess::execute("xset", { "r", "on", "r", "rate", "200", "40" }), 0);
     ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+1" }), 0);
-    QTest::qWait(900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "1" }), 0);
     ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+1" }), 0);
     sendKeys({ "super+shift+2" });
     EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 5000));
@@ -117,7 +132,7 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
     // As the selection overlay does: the handler grabs the keyboard while the keys are down,
     // so the release goes to that window rather than to the root.
     HotKeyCenter center(makeGlobalHotKeys());
-    QWidget grabber;
+    KeyReleaseCounter grabber;
     grabber.setGeometry(50, 50, 80, 80);
     int runs = 0;
     ASSERT_TRUE(center.registerHotKey(20, kCommandShift, [&] {
@@ -127,9 +142,9 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
     }));
     ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+3" }), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(syncApplicationDisplay()) << "the grab is in place before the release";
     ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+3" }), 0);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabber.releases > 0; }, 5000)) << "the grab took the release";
     grabber.releaseKeyboard();
     grabber.hide();
     sendKeys({ "super+shift+3" });

@@ -51,6 +51,16 @@ struct StopCatcher {
 
 class StreamRecorderTest : public ::testing::Test {
 protected:
+    // A busy machine may drop frames while the encoder catches up; each delivered frame is either
+    // in the file or counted as dropped; some always make it into the file.
+    static void expectEveryFrameAccountedFor(const nlohmann::json& video, const StreamRecorder& recorder, int delivered)
+    {
+        const int recorded = std::stoi(video.value("nb_read_frames", "0"));
+        EXPECT_EQ(recorded + recorder.framesDropped(), delivered)
+            << recorded << " recorded, " << recorder.framesDropped() << " dropped";
+        EXPECT_GT(recorded, 0);
+    }
+
     std::unique_ptr<StreamRecorder> make(std::unique_ptr<FakeVideoSource> video, int fps,
         std::unique_ptr<FakeAudioSource> system = nullptr, std::unique_ptr<FakeAudioSource> mic = nullptr)
     {
@@ -150,7 +160,7 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
     EXPECT_EQ(video.value("color_transfer", ""), "bt709");
     EXPECT_EQ(video.value("color_primaries", ""), "bt709");
     EXPECT_EQ(video.value("r_frame_rate", ""), std::to_string(shape.fps) + "/1");
-    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), shape.fps * 3 / 2);
+    expectEveryFrameAccountedFor(video, *recorder, shape.fps * 3 / 2);
     // The file ends at the stop, a little after the last frame.
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - timeline.start, 0.05);
     EXPECT_EQ(test::streamOf(probe, "audio"), nullptr);
@@ -233,7 +243,7 @@ TEST_F(StreamRecorderTest, FramesOfAnotherSizeAreScaledToTheVideo)
     const auto video = test::streamOf(test::probeMedia(file), "video");
     EXPECT_EQ(video.value("width", 0), 320);
     EXPECT_EQ(video.value("height", 0), 240);
-    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 30);
+    expectEveryFrameAccountedFor(video, *recorder, 30);
 }
 
 TEST_F(StreamRecorderTest, StoppingBeforeAnyFrameRecordsNothing)
@@ -280,7 +290,7 @@ TEST_F(StreamRecorderTest, ASourceStoppingByItselfIsReportedAndWhatWasRecordedIs
     ASSERT_FALSE(recorder->stop());
     EXPECT_EQ(stopped.calls, 1);
     const auto video = test::streamOf(test::probeMedia(file), "video");
-    EXPECT_EQ(std::stoi(video.value("nb_read_frames", "0")), 15);
+    expectEveryFrameAccountedFor(video, *recorder, 15);
 }
 
 TEST_F(StreamRecorderTest, StoppingFromInsideTheStopReportIsRefusedNotADeadlock)

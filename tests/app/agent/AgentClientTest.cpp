@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,31 +9,26 @@
 namespace zorv {
 namespace {
 
-// The official MCP client drives the real executable over pipes (tests/agent/node/e2e.mjs);
-// the client library is installed from the lock file when it is missing.
+// The official MCP client drives the real executable over pipes (tests/agent/node/e2e.mjs). Its
+// packages are installed before the tests run (scripts/install-agent-client.sh), never here: an
+// install racing another one empties the folder under it.
 TEST(AgentClient, OfficialClientRunsEveryToolEndToEnd)
 {
-    const QString folder = QStringLiteral(ZORV_SOURCE_DIR "/tests/agent/node");
+    const QString folder = QStringLiteral(ZORV_AGENT_CLIENT_DIR);
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     ASSERT_FALSE(node.isEmpty()) << "node is needed for the MCP client test (scripts/setup.sh installs it)";
-
-    if (!QFileInfo::exists(folder + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json"))) {
-        const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
-        ASSERT_FALSE(npm.isEmpty()) << "npm is needed to install the MCP client";
-        QProcess install;
-        install.setWorkingDirectory(folder);
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(npm, { QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund") });
-        ASSERT_TRUE(install.waitForFinished(240000));
-        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-    }
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")))
+        << "the MCP client is not installed: scripts/install-agent-client.sh " ZORV_AGENT_CLIENT_DIR
+           " (make test runs it)";
 
     // The agent announces its changes on the session bus: give it one of its own.
     test::PrivateSessionBus bus;
     QProcess client;
     client.setWorkingDirectory(folder);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(node, { QStringLiteral("e2e.mjs"), QStringLiteral(ZORV_EXECUTABLE) });
+    // The script is a link to the source tree's; resolved from the link, it finds the packages.
+    client.start(node,
+        { QStringLiteral("--preserve-symlinks-main"), QStringLiteral("e2e.mjs"), QStringLiteral(ZORV_EXECUTABLE) });
     ASSERT_TRUE(client.waitForFinished(240000));
     const std::string output = client.readAll().toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);

@@ -152,7 +152,7 @@ TEST_F(AreaFlows, RequestsWhileTheOverlayIsOpenAreDropped)
     coordinator.pickColor();
     coordinator.captureFullscreen();
     coordinator.recordArea();
-    QTest::qWait(100);
+    settleWorkers();
     EXPECT_EQ(coordinator.overlay().view(), first) << "one overlay";
     EXPECT_EQ(fake_->grabs.size(), 1u) << "one frozen frame";
     EXPECT_TRUE(first->isVisible());

@@ -32,12 +32,13 @@ TEST_F(CaptureCoordinatorTest, RequestsWhileBusyAreDroppedAndTheNextOneWorks)
     coordinator.captureFullscreen();
     coordinator.captureFullscreen(); // pressed twice quickly
     ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000));
-    QTest::qWait(50);
     EXPECT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(fake_->grabs.size(), 1u);
 
+    // Had the second press been kept for later, it would come through before this one.
     coordinator.captureFullscreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2 && !coordinator.isBusy(); }, 10000));
+    EXPECT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(fake_->grabs.size(), 2u);
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
@@ -81,7 +82,8 @@ TEST_F(CaptureCoordinatorTest, ACompletionAfterTheCoordinatorIsGoneDoesNothing)
     doomed->deliver = [&](const Capture&) { reached = true; };
     doomed->captureFullscreen();
     doomed.reset();
-    QTest::qWait(200);
+    settleWorkers();
+    EXPECT_EQ(fake_->grabs.size(), 1u) << "the capture was under way";
     EXPECT_FALSE(reached);
 }
 

@@ -363,7 +363,7 @@ TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)
     EXPECT_EQ(coordinator.scrollingSession(), nullptr);
     EXPECT_TRUE(keys.grabs.empty());
     EXPECT_TRUE(WorkerPools::current().capture().waitForDone(2000)) << "the worker stopped polling";
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // what the worker posted before it stopped gets its turn
     EXPECT_TRUE(delivered.empty());
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->windowTitle() == "Scrolling Capture");

@@ -212,7 +212,7 @@ TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
     service->recognize(image, [&](std::string) { answered = true; });
     service.reset();
     WorkerPools::current().recognition().waitForDone();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // the answer, posted by the worker, gets its turn
     EXPECT_FALSE(answered);
 }
 

@@ -235,7 +235,7 @@ TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
         EXPECT_FALSE(coordinator.windowPicker().isShown());
         EXPECT_FALSE(coordinator.isBusy());
     }
-    QTest::qWait(50);
+    settleWorkers();
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(list->raised.empty()) << "nothing was grabbed";
     EXPECT_TRUE(alerts.empty());
@@ -254,7 +254,7 @@ TEST_F(WindowFlows, RequestsWhileThePickerIsOpenAreDropped)
     coordinator.captureActiveWindow();
     coordinator.recordWindow();
     coordinator.captureArea();
-    QTest::qWait(100);
+    settleWorkers();
     EXPECT_EQ(coordinator.windowPicker().view(), view);
     EXPECT_EQ(fake_->grabs.size(), grabs);
     EXPECT_FALSE(coordinator.overlay().isShown());

@@ -6,6 +6,7 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "core/geometry/Color.h"
 #include "core/shortcut/Shortcut.h"
+#include "platform/x11/X11ApplicationSync.h"
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
@@ -166,6 +167,7 @@ TEST_F(AreaEndToEnd, ClicksTinyDragsEscapeAndRightClicksCaptureNothing)
         { "escape", { "key", "Escape" } },
         { "right_click", { "mousemove", "200", "200", "click", "3" } },
     };
+    int captured = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QGuiApplication::clipboard()->setText(QString("before ") + row.name);
@@ -174,10 +176,16 @@ TEST_F(AreaEndToEnd, ClicksTinyDragsEscapeAndRightClicksCaptureNothing)
         ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
         ASSERT_TRUE(xdotool(row.actions));
         ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
-        QTest::qWait(300);
-        EXPECT_EQ(clipboard("UTF8_STRING"), QByteArray("before ") + row.name);
-        EXPECT_EQ(zorvik.historySize(), 0);
-        EXPECT_TRUE(windowsNamed(kQuickAccessTitle).empty());
+
+        // A real capture after it: captures are handed on in order, so by the time this one has
+        // reached the clipboard, a capture the row had set off would be in the history.
+        const QSize size(40 + 10 * captured, 30);
+        ASSERT_TRUE(zorvik.openOverlay()) << zorvik.log().toStdString();
+        ASSERT_TRUE(drag({ 100, 100 }, QPoint(100, 100) + QPoint(size.width(), size.height())));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardImage().size() == size; }, kPatience))
+            << zorvik.log().toStdString();
+        ++captured;
+        EXPECT_EQ(zorvik.historySize(), captured) << "only the real captures are kept";
     }
 }
 
@@ -189,18 +197,29 @@ TEST_F(AreaEndToEnd, TheHotKeyAgainWhileTheOverlayIsOpenOpensNothing)
     ASSERT_TRUE(xdotool({ "windowactivate", "--sync", QString::number(sample.winId()) }));
     const QString active = runProgram("xdotool", { "getactivewindow" });
     ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(xdotool({ "key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5" }));
-    QTest::qWait(500);
-    EXPECT_EQ(overlaysShown(), 1u);
+    const auto overlay = windowsNamed(test::kSelectionTitle);
+    ASSERT_TRUE(xdotool({ "mousemove", "400", "300" }));
+    // The arrow key after them moves the pointer once the overlay has had the keys before it.
+    ASSERT_TRUE(xdotool({ "key", "super+shift+2", "key", "super+shift+2", "key", "super+shift+5", "key", "Right" }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return runProgram("xdotool", { "getmouselocation" }).startsWith("x:401 y:300"); }, kPatience))
+        << runProgram("xdotool", { "getmouselocation" }).toStdString();
+    EXPECT_EQ(windowsNamed(test::kSelectionTitle), overlay);
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
-    QTest::qWait(300);
-    EXPECT_EQ(overlaysShown(), 0u) << "nothing was queued behind the first";
     EXPECT_EQ(runProgram("xdotool", { "getactivewindow" }), active) << "the keyboard went back where it was";
 
-    // And the next press works at once.
-    ASSERT_TRUE(zorvik.openOverlay());
-    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    // And the next press works at once, and is what opens: had an area selection been queued
+    // behind the first, the click would land on it and copy no colour.
+    const QPoint at(333, 222);
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) }));
+    ASSERT_TRUE(zorvik.openOverlay("super+shift+5"));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    const QColor c = expectedAt(at);
+    const std::string expected
+        = RGBA { c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 1 }.formatted(ColorFormat::hex);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard("UTF8_STRING").toStdString() == expected; }, kPatience))
+        << clipboard("UTF8_STRING").toStdString() << " instead of " << expected;
     EXPECT_TRUE(QTest::qWaitFor([] { return overlaysShown() == 0; }, kPatience));
 }
 
@@ -216,8 +235,8 @@ TEST_F(AreaEndToEnd, RepeatAreaCapturesTheSameRectangleOfTheLiveScreen)
     ASSERT_EQ(first.size(), QSize(100, 60));
 
     sample.shade = 90;
-    sample.update();
-    QTest::qWait(300);
+    sample.repaint();
+    ASSERT_TRUE(syncApplicationDisplay()) << "the new shade is on the screen";
     panels = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(xdotool({ "mousemove", "900", "700", "key", "super+shift+4" }));
     ASSERT_TRUE(zorvik.waitForNewPanel(panels)) << zorvik.log().toStdString();

@@ -5,6 +5,7 @@
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/PinWindowController.h"
+#include "platform/x11/X11ApplicationSync.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,11 +30,15 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
-void keepPicture(const QString& name)
+// Once `shown` has drawn itself and the server has its pixels.
+void keepPicture(const QString& name, QWidget* shown)
 {
     const QString folder = qEnvironmentVariable("ZORV_SHOT_DIR");
-    if (!folder.isEmpty())
-        QProcess::execute("import", { "-window", "root", folder + "/" + name });
+    if (folder.isEmpty())
+        return;
+    shown->repaint();
+    syncApplicationDisplay();
+    QProcess::execute("import", { "-window", "root", folder + "/" + name });
 }
 
 QImage sample(QSize size, QColor top, QColor bottom, const QString& text)
@@ -75,8 +80,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     ASSERT_TRUE(QTest::qWaitForWindowExposed(history.window()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.model().thumbnailsPending(); }, kPatience));
     EXPECT_EQ(history.model().rowCount(), 3);
-    QTest::qWait(300);
-    keepPicture("history.png");
+    keepPicture("history.png", history.window());
     history.setSearchText("1440");
     EXPECT_EQ(history.model().rowCount(), 1);
     history.window()->hide();
@@ -88,14 +92,12 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
 
     ASSERT_TRUE(xdotool({ "mousemove", "700", "500" }));
-    QTest::qWait(100);
     const auto loaded = HistoryStore::load(*id);
     ASSERT_TRUE(loaded);
     PinWindowController* pin = PinWindowController::pin(loaded->first);
     QWidget* panel = pin->panel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    QTest::qWait(300);
-    keepPicture("pin.png");
+    keepPicture("pin.png", panel);
     const QRect before = panel->frameGeometry();
 
     // Dragged by its picture; it stays above the window it was dragged over.
@@ -111,22 +113,20 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frameGeometry().topLeft() != before.topLeft(); }, kPatience))
         << "the pin follows the pointer";
     beneath.activateWindow();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
     const QPoint centre = panel->frameGeometry().center();
     ASSERT_TRUE(xdotool({ "mousemove", QString::number(centre.x()), QString::number(centre.y()) }));
-    QTest::qWait(100);
     const int widthBefore = panel->width();
     ASSERT_TRUE(xdotool({ "click", "4" })); // wheel up
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->width() > widthBefore; }, kPatience)) << "above, it gets the wheel";
     EXPECT_EQ(beneath.clicks, 0);
 
     pin->setClickThrough(true);
-    QTest::qWait(300);
+    ASSERT_TRUE(syncApplicationDisplay()) << "the pin lets clicks through before the click";
     const QPoint through = panel->frameGeometry().center();
     ASSERT_TRUE(xdotool({ "mousemove", QString::number(through.x()), QString::number(through.y()), "click", "1" }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, kPatience)) << "clicks pass through";
     PinWindowController::makeAllClickable();
-    QTest::qWait(300);
     PinWindowController::closeAll();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include "fakes/FakeDisplayCapture.h"
 #include "support/qt/LogLines.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -40,6 +42,16 @@ protected:
             alerts.push_back(error);
         };
         coordinator.copyText = [this](const QString& text) { copied.append(text); };
+    }
+
+    // Every grab started has finished and what it posted has had its turn: the moment to check
+    // that a request set nothing off.
+    static void settleWorkers()
+    {
+        for (int round = 0; round < 2; ++round) {
+            WorkerPools::current().capture().waitForDone();
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     QScreen* screen = nullptr;
