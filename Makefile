@@ -3,6 +3,7 @@
 #   make test   install what is missing (test tools too), build, run every test; then again
 #               under AddressSanitizer and UBSan in build-asan (all but the display tests)
 #   make bench  build and run the benchmarks
+# Builds go through ccache when it is installed (CCACHE= builds without it).
 BUILD ?= build
 # The same tests (all but those needing a display) under AddressSanitizer and UBSan.
 ASAN_BUILD ?= build-asan
@@ -13,6 +14,12 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=p
 JOBS ?= $(shell nproc)
 # The official MCP client the agent tests drive, installed once per build before the tests run.
 AGENT_CLIENT = $(abspath $(BUILD))/agent-client
+# ccache, when installed, serves what another build already compiled; CCACHE= builds without it.
+# The precompiled headers need its pch_defines and time_macros sloppiness to be cached.
+CCACHE ?= $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
+endif
 CMAKE_FLAGS ?=
 
 .PHONY: all setup setup-test configure build run test bench clean
@@ -26,7 +33,7 @@ setup-test:
 	@bash scripts/setup.sh --test
 
 configure:
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) $(CMAKE_FLAGS) >/dev/null
 
 build: setup configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -41,7 +48,7 @@ test: setup-test configure
 	@cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF \
 		-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$(SANITIZE_CXXFLAGS)" \
-		-DZORV_AGENT_CLIENT_DIR=$(AGENT_CLIENT) $(CMAKE_FLAGS) >/dev/null
+		-DZORV_AGENT_CLIENT_DIR=$(AGENT_CLIENT) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests platform_tests app_tests
 	@cd $(ASAN_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure --timeout 900 -j $(JOBS)
 
