@@ -27,8 +27,6 @@ AfterCapture::AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<voi
     , showQuickAccess_(std::move(showQuickAccess))
     , self_(std::make_shared<AfterCapture*>(this))
 {
-    queue_.setMaxThreadCount(1);
-    queue_.setExpiryTimeout(-1);
 }
 
 AfterCapture::~AfterCapture()
@@ -55,7 +53,7 @@ void AfterCapture::handle(const Capture& incoming)
     const bool needPng = settings.copyToClipboard || (settings.autoSave && settings.savesAsPlainPNG());
     ++inFlight_;
     std::weak_ptr<AfterCapture*> weak = self_;
-    queue_.start([weak, capture, settings, fullPng, needPng] {
+    queue_.post([weak, capture, settings, fullPng, needPng] {
         std::optional<QByteArray> png;
         if (needPng) {
             if (settings.downscaleTo1x) {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
-
-#include <QThreadPool>
+#include "platform/recording/SerialQueue.h"
 
 #include <functional>
 #include <memory>
@@ -35,11 +34,12 @@ public:
 private:
     std::unique_ptr<SoundPlayer> sound_;
     std::function<void(const Capture&)> showQuickAccess_;
-    // One worker: the steps of successive captures run, and come back, in capture order.
-    QThreadPool queue_;
     int inFlight_ = 0;
     // Completions that arrive after the pipeline is gone find this expired.
     std::shared_ptr<AfterCapture*> self_;
+    // One worker: the steps of successive captures run, and come back, in capture order. Last,
+    // so it is joined before what its tasks use goes.
+    SerialQueue queue_ { "zorv.aftercapture" };
 };
 
 } // namespace zorv

@@ -10,13 +10,11 @@
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "ZorvApp/recording/WebcamBubble.h"
-#include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
 #include "platform/recording/MediaSource.h"
-#include "platform/recording/VideoProbe.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -46,28 +44,7 @@ QScreen* screenShowing(const QRect& area)
     return QGuiApplication::primaryScreen();
 }
 
-std::filesystem::path nativePath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-QString description(const RecordingError& error)
-{
-    return QString::fromStdString(error.description());
-}
-
 } // namespace
-
-// What one stopped recording hands to its save sequence.
-struct RecordingController::SaveJob {
-    std::shared_ptr<ScreenRecorder> recorder;
-    std::shared_ptr<CursorLogger> logger;
-    RecordingProject::Info info;
-    RecordingFormat format = RecordingFormat::mp4;
-    QString rawFile; // in the temporary folder
-    std::optional<RecordingSaveTarget> target;
-    bool mixes = false; // both system audio and microphone were recorded
-};
 
 RecordingController::Backend RecordingController::Backend::system()
 {
@@ -93,14 +70,24 @@ RecordingController::RecordingController(Backend backend)
     : backend_(std::move(backend))
     , context_(std::make_unique<QObject>())
 {
-    saving_.setMaxThreadCount(2);
+    RecordingSaver::Reports reports;
+    reports.saved = [this](const QString& file, const RecordingProject& project, bool micApart) {
+        deliver(file, project);
+        if (micApart && backend_.toast)
+            backend_.toast(QStringLiteral("The microphone was kept on its own audio track"), true);
+    };
+    reports.failed
+        = [this](const QString& message, const std::optional<QString>& kept) { finishSave(kept, message, true); };
+    reports.projectAdded = [] { RecordingProject::prune(); };
+    reports.gifMade = [this](const std::optional<QString>& gif) { gifMade(gif); };
+    saver_ = std::make_unique<RecordingSaver>(backend_, std::move(reports));
 }
 
 RecordingController::~RecordingController()
 {
     if (recorder_)
         recorder_->cancel();
-    saving_.waitForDone();
+    saver_.reset();
     if (!QCoreApplication::instance()) {
         // Past the application's end (the shared instance): its windows can't be touched any more.
         (void)controls_.release();
@@ -185,7 +172,7 @@ void RecordingController::start(const RecordingTarget& target)
         outline_ = makeAreaOutline(area);
     startOverlays(target, area);
 
-    const Expected<QString, QString> folder = RecordingFiles::ensurePrivateFolder(tempFolder());
+    const Expected<QString, QString> folder = RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder());
     if (!folder) {
         failStart(folder.error());
         return;
@@ -334,7 +321,7 @@ void RecordingController::stop()
     }
     if (!isRecording_ || !recorder_)
         return;
-    auto job = std::make_shared<SaveJob>();
+    auto job = std::make_shared<RecordingSaver::Job>();
     job->recorder = std::move(recorder_);
     job->logger = std::move(cursorLogger_);
     if (job->logger)
@@ -356,167 +343,7 @@ void RecordingController::stop()
         backend_.toast(
             job->format == RecordingFormat::gif ? QStringLiteral("Making GIF\u2026") : QStringLiteral("Saving\u2026"),
             false);
-    saving_.start([this, job] { save(job); });
-}
-
-void RecordingController::save(const std::shared_ptr<SaveJob>& job)
-{
-    auto fail = [&](const QString& reason, const QString& message, const std::optional<QString>& kept) {
-        logLine(QStringLiteral("couldn't save recording: ") + reason);
-        onMainThread([this, message, kept] { finishSave(kept, message, true); });
-    };
-
-    if (const std::optional<RecordingError> error = job->recorder->stop()) {
-        // A file cut short by a failed write may still play: it is kept where the user keeps
-        // recordings. With nothing recorded there is nothing to keep.
-        std::optional<QString> kept;
-        if (error->kind != RecordingError::Kind::noFrames)
-            kept = keepRawVideo(*job);
-        QFile::remove(job->rawFile);
-        fail(description(*error), description(*error), kept);
-        return;
-    }
-
-    CursorTrack track;
-    std::vector<RgbaImage> images;
-    if (job->logger) {
-        const RecordingTimeline timeline = job->recorder->timeline();
-        job->logger->stop();
-        CursorLogger::Log log = job->logger->log();
-        track = log.builder.build(timeline, log.mapping.scale());
-        for (CursorLogger::ShapeImage& shape : log.images)
-            images.push_back(std::move(shape.image));
-    }
-
-    bool micApart = false;
-    if (job->mixes && backend_.mixDown)
-        if (const std::optional<RecordingError> error = backend_.mixDown(nativePath(job->rawFile))) {
-            logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
-            micApart = true;
-        }
-
-    // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
-    const Expected<RecordingProject, QString> created = RecordingProject::create();
-    if (!created) {
-        const std::optional<QString> kept = keepRawVideo(*job);
-        fail(created.error(),
-            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
-                 : QStringLiteral("Couldn't save the recording"),
-            kept);
-        return;
-    }
-    const RecordingProject project = *created;
-    const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
-    if (const Expected<QString, QString> moved
-        = RecordingFiles::moveInto(job->rawFile, project.folder, "raw", RecordingFiles::Keep::none);
-        !moved) {
-        const std::optional<QString> kept = keepRawVideo(*job);
-        fail(moved.error(),
-            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
-                 : QStringLiteral("Couldn't save the recording"),
-            kept);
-        return;
-    }
-
-    RecordingProject::Info info = job->info;
-    info.duration = VideoProbe::duration(nativePath(project.file("raw.mp4")));
-    if (const std::optional<QString> error = project.save(info, track, images)) {
-        // "raw.mp4" stays in the project, which the history lists.
-        fail(*error, QStringLiteral("Couldn't save the recording"), std::nullopt);
-        return;
-    }
-    onMainThread([] { RecordingProject::prune(); });
-
-    RecordingEdits edits;
-    edits.style = RecordingStyle::plain();
-    edits.style.cursor.show = info.showsCursor;
-    edits.style.cursor.clicks = info.showsClicks;
-    project.saveEdits(edits);
-
-    const Expected<QString, QString> destination = job->target
-        ? RecordingController::destination(job->format, *job->target)
-        : Expected<QString, QString>(Unexpected(QStringLiteral("no save folder")));
-    if (!destination) {
-        fail(destination.error(), QStringLiteral("Couldn't save the recording"), std::nullopt);
-        return;
-    }
-    bool gifFailed = false;
-    const std::optional<QString> written = writeOutput(*job, project, edits, *destination, gifFailed);
-    if (!written) {
-        QFile::remove(*destination);
-        fail(gifFailed ? QStringLiteral("the GIF couldn't be made") : QStringLiteral("the output couldn't be written"),
-            gifFailed ? QStringLiteral("Couldn't make the GIF") : QStringLiteral("Couldn't save the recording"),
-            std::nullopt);
-        return;
-    }
-    project.setLastOutput(*written);
-    logLine(QStringLiteral("recording saved to ") + *written);
-    onMainThread([this, file = *written, project, micApart] {
-        deliver(file, project);
-        if (micApart && backend_.toast)
-            backend_.toast(QStringLiteral("The microphone was kept on its own audio track"), true);
-    });
-}
-
-std::optional<QString> RecordingController::writeOutput(const SaveJob& job, const RecordingProject& project,
-    const RecordingEdits& edits, const QString& destination, bool& gifFailed)
-{
-    const bool gif = job.format == RecordingFormat::gif;
-    const QString renderFile
-        = QDir(tempFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-    const Backend::Render& render = gif ? backend_.renderGIF : backend_.render;
-    std::optional<RecordingError> failure;
-    if (!render)
-        failure = RecordingError::writeFailed("the pointer renderer isn't available");
-    else
-        failure = render(project, edits, gif ? destination : renderFile);
-    if (!failure) {
-        if (gif)
-            return destination;
-        const Expected<QString, QString> moved
-            = RecordingFiles::moveInto(renderFile, QFileInfo(destination).absolutePath(),
-                QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::none);
-        if (moved)
-            return *moved;
-        failure = RecordingError::writeFailed(moved.error().toStdString());
-    }
-
-    logLine(QStringLiteral("couldn't draw the pointer, saving without it: ") + description(*failure));
-    QFile::remove(renderFile);
-    QFile::remove(destination);
-    const QString raw = project.file("raw.mp4");
-    if (gif) {
-        const std::optional<RecordingError> error = backend_.makeGIF
-            ? backend_.makeGIF(nativePath(raw), nativePath(destination))
-            : std::optional(RecordingError::writeFailed("GIF conversion isn't available"));
-        if (error) {
-            logLine(QStringLiteral("GIF export failed: ") + description(*error));
-            gifFailed = true;
-            return std::nullopt;
-        }
-        return destination;
-    }
-    const Expected<QString, QString> copied = RecordingFiles::moveInto(raw, QFileInfo(destination).absolutePath(),
-        QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::source);
-    if (!copied) {
-        logLine(QStringLiteral("couldn't copy the recording: ") + copied.error());
-        return std::nullopt;
-    }
-    return *copied;
-}
-
-std::optional<QString> RecordingController::keepRawVideo(const SaveJob& job)
-{
-    if (!job.target || !QFileInfo(job.rawFile).isFile() || QFileInfo(job.rawFile).size() == 0)
-        return std::nullopt;
-    const Expected<QString, QString> kept
-        = RecordingFiles::moveInto(job.rawFile, job.target->folder, job.target->baseName, RecordingFiles::Keep::none);
-    if (!kept) {
-        logLine(QStringLiteral("couldn't keep the recorded video: ") + kept.error());
-        return std::nullopt;
-    }
-    logLine(QStringLiteral("kept the recorded video as ") + *kept);
-    return *kept;
+    saver_->save(std::move(job));
 }
 
 void RecordingController::deliver(const QString& file, const RecordingProject& project)
@@ -536,71 +363,31 @@ void RecordingController::deliver(const QString& file, const RecordingProject& p
         onSaved(file);
 }
 
-Expected<QString, QString> RecordingController::destination(RecordingFormat format, const RecordingSaveTarget& target)
-{
-    if (!QDir().mkpath(target.folder) || !QFileInfo(target.folder).isDir())
-        return Unexpected(QStringLiteral("couldn't create the folder ") + target.folder);
-    const QDir dir(target.folder);
-    const std::optional<std::string> name = FilenameTemplate::uniqueFilename(
-        target.baseName, std::string(fileExtension(format)), [&](const std::string& candidate) {
-            return QFileInfo::exists(dir.filePath(QString::fromStdString(candidate)));
-        });
-    if (!name)
-        return Unexpected(QStringLiteral("every file name is taken in ") + target.folder);
-    return dir.filePath(QString::fromStdString(*name));
-}
-
-Expected<QString, QString> RecordingController::destination(RecordingFormat format)
-{
-    const Backend& backend = shared().backend_;
-    if (!backend.saveTarget)
-        return Unexpected(QStringLiteral("no save folder"));
-    return destination(format, backend.saveTarget());
-}
-
 void RecordingController::makeGIFOf(const QString& video)
 {
     if (backend_.toast)
         backend_.toast(QStringLiteral("Making GIF\u2026"), false);
-    const QFileInfo source(video);
-    const QDir dir = source.absoluteDir();
-    const std::optional<std::string> name = FilenameTemplate::uniqueFilename(
-        source.completeBaseName().toStdString(), "gif", [&](const std::string& candidate) {
-            return QFileInfo::exists(dir.filePath(QString::fromStdString(candidate)));
-        });
-    const QString gif = name ? dir.filePath(QString::fromStdString(*name)) : QString();
-    saving_.start([this, video, gif] {
-        std::optional<RecordingError> error;
-        if (gif.isEmpty())
-            error = RecordingError::writeFailed("every file name is taken");
-        else if (!backend_.makeGIF)
-            error = RecordingError::writeFailed("GIF conversion isn't available");
-        else
-            error = backend_.makeGIF(nativePath(video), nativePath(gif));
-        if (error) {
-            if (!gif.isEmpty())
-                QFile::remove(gif);
-            logLine(QStringLiteral("GIF export failed: ") + description(*error));
-        }
-        onMainThread([this, gif, failed = error.has_value()] {
-            if (failed) {
-                if (backend_.toast)
-                    backend_.toast(QStringLiteral("Couldn't make the GIF"), true);
-                if (onGIFMade)
-                    onGIFMade(std::nullopt);
-                return;
-            }
-            auto* data = new QMimeData;
-            data->setUrls({ QUrl::fromLocalFile(gif) });
-            QGuiApplication::clipboard()->setMimeData(data);
-            if (Settings::boolValue(SettingsKey::playSound) && backend_.playSound)
-                backend_.playSound();
-            if (backend_.toast)
-                backend_.toast(QStringLiteral("Copied ") + QFileInfo(gif).fileName(), false);
-            if (onGIFMade)
-                onGIFMade(gif);
-        });
-    });
+    saver_->makeGIF(video, RecordingFiles::freeNameBeside(video, "gif").value_or(QString()));
+}
+
+void RecordingController::gifMade(const std::optional<QString>& gif)
+{
+    if (!gif) {
+        if (backend_.toast)
+            backend_.toast(QStringLiteral("Couldn't make the GIF"), true);
+        if (onGIFMade)
+            onGIFMade(std::nullopt);
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile(*gif) });
+    QGuiApplication::clipboard()->setMimeData(data);
+    if (Settings::boolValue(SettingsKey::playSound) && backend_.playSound)
+        backend_.playSound();
+    if (backend_.toast)
+        backend_.toast(QStringLiteral("Copied ") + QFileInfo(*gif).fileName(), false);
+    if (onGIFMade)
+        onGIFMade(*gif);
 }
 
 void RecordingController::finishSave(const std::optional<QString>& file, const QString& message, bool isError)
@@ -621,7 +408,7 @@ void RecordingController::unexpectedStop(std::uint64_t serial, const RecordingEr
 
 void RecordingController::waitForSaves()
 {
-    saving_.waitForDone();
+    saver_->waitForDone();
 }
 
 void RecordingController::hideOverlays()
@@ -679,17 +466,6 @@ void RecordingController::clearEscapeHotKey()
         backend_.unregisterHotKey(*escapeHotKey_);
     escapeHotKey_.reset();
     escapeKey_.reset();
-}
-
-QString RecordingController::tempFolder()
-{
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("Zorv-Recordings"));
-}
-
-void RecordingController::removeTempFiles()
-{
-    // In the shared temporary folder: a link or someone else's folder there is not ours to empty.
-    RecordingFiles::removeFolder(tempFolder());
 }
 
 } // namespace zorv

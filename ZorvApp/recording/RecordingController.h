@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/recording/RecordingSaver.h"
 #include "ZorvApp/recording/RecordingTarget.h"
 #include "core/recording/RecordingClock.h"
 #include "core/recording/RecordingFormat.h"
@@ -12,7 +14,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdint>
@@ -31,20 +32,15 @@ class KeystrokeOverlay;
 class RecordingControls;
 class WebcamBubble;
 
-// Where a finished recording goes: the resolved folder and the file's base name.
-struct RecordingSaveTarget {
-    QString folder;
-    std::string baseName;
-};
-
 // The single recording controller: from a record action to the finished file, with the
 // countdown, the floating controls, pause and resume, and Esc (countdown) or Control-Esc
-// (capture) as global keys that stop. Main thread only.
+// (capture) as global keys that stop. Main thread only; stopped recordings are finished by its
+// saver's worker.
 class RecordingController {
 public:
     // What the controller reaches outside its subsystem; the composition root fills in the
-    // shell's parts, tests hand fakes.
-    struct Backend {
+    // shell's parts, tests hand fakes. The saver's tools finish a recording.
+    struct Backend : RecordingSaver::Tools {
         std::function<Expected<std::unique_ptr<ScreenRecorder>, RecordingError>(const ScreenRecorderRequest&)>
             makeRecorder;
         // The new hot-key id, or nothing when the key can't be had.
@@ -67,21 +63,6 @@ public:
         std::function<std::shared_ptr<GlobalInput>()> input;
         // The webcam bubble for an area (global points), or nothing once the user was told why.
         std::function<std::unique_ptr<WebcamBubble>(const QRect& area)> showWebcam;
-
-        // Finishing a recording. These run on a save thread and block until done; each gives
-        // nothing on success.
-        // Merges the system-audio and microphone tracks of the file into one, in place.
-        std::function<std::optional<RecordingError>(const std::filesystem::path& file)> mixDown;
-        // An animated GIF of a video, written to `gif`.
-        std::function<std::optional<RecordingError>(
-            const std::filesystem::path& video, const std::filesystem::path& gif)>
-            makeGIF;
-        // The edited recording of a project, pointer drawn, as MP4 or GIF at `target`. Unset or
-        // failing, the plain video is delivered instead.
-        using Render = std::function<std::optional<RecordingError>(
-            const RecordingProject& project, const RecordingEdits& edits, const QString& target)>;
-        Render render;
-        Render renderGIF;
 
         // Delivery, on the main thread: the capture sound, and the corner panel of a saved file.
         std::function<void()> playSound;
@@ -143,16 +124,6 @@ public:
     static QRect globalArea(const RecordingTarget& target);
     static StreamTarget streamTarget(const RecordingTarget& target);
 
-    // "Zorv-Recordings" in the temporary folder: recordings in progress.
-    static QString tempFolder();
-    // Deletes that folder (never through a link); errors are ignored.
-    static void removeTempFiles();
-
-    // A free name for a new output in the save target's folder (made when missing):
-    // "<base>.mp4", else "<base> 2.mp4" … The file is not created.
-    static Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target);
-    // The same for the shared controller's save target: what the recording editor exports to.
-    static Expected<QString, QString> destination(RecordingFormat format);
     // Makes a GIF beside a saved video in the background and copies it; tells the user how it went.
     static void exportGIF(const QString& video) { shared().makeGIFOf(video); }
     void makeGIFOf(const QString& video);
@@ -167,15 +138,8 @@ private:
     void setEscapeHotKey(std::int64_t modifiers);
     void clearEscapeHotKey();
     void unexpectedStop(std::uint64_t serial, const RecordingError& error);
-    struct SaveJob;
-    // The save sequence of a stopped recording, on a save thread.
-    void save(const std::shared_ptr<SaveJob>& job);
-    // The render of the edited recording, else the plain video; why not, when neither came.
-    std::optional<QString> writeOutput(const SaveJob& job, const RecordingProject& project, const RecordingEdits& edits,
-        const QString& destination, bool& gifFailed);
-    // Keeps an unsaved recording's video in the save folder rather than losing it.
-    std::optional<QString> keepRawVideo(const SaveJob& job);
     void deliver(const QString& file, const RecordingProject& project);
+    void gifMade(const std::optional<QString>& gif);
     void finishSave(const std::optional<QString>& file, const QString& message, bool isError);
     void startOverlays(const RecordingTarget& target, const QRect& area);
     // Runs `work` on the main thread unless the controller is gone by then. Any thread.
@@ -201,9 +165,10 @@ private:
     std::unique_ptr<QTimer> timer_;
     std::optional<RecordingClock> clock_;
     QString lastTick_;
-    // Stopping a recorder waits for its encoder: never on the main thread.
-    QThreadPool saving_;
     std::unique_ptr<QObject> context_;
+    // Stopping a recorder waits for its encoder: never on the main thread. Last, so its worker
+    // is done before the rest goes.
+    std::unique_ptr<RecordingSaver> saver_;
 };
 
 } // namespace zorv

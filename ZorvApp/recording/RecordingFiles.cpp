@@ -24,7 +24,45 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
+std::optional<QString> freeName(const QDir& dir, const std::string& base, const std::string& ext)
+{
+    const std::optional<std::string> name
+        = FilenameTemplate::uniqueFilename(base, ext, [&](const std::string& candidate) {
+              return QFileInfo::exists(dir.filePath(QString::fromStdString(candidate)));
+          });
+    if (!name)
+        return std::nullopt;
+    return dir.filePath(QString::fromStdString(*name));
+}
+
 } // namespace
+
+QString tempFolder()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("Zorv-Recordings"));
+}
+
+void removeTempFiles()
+{
+    // In the shared temporary folder: a link or someone else's folder there is not ours to empty.
+    removeFolder(tempFolder());
+}
+
+Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target)
+{
+    if (!QDir().mkpath(target.folder) || !QFileInfo(target.folder).isDir())
+        return Unexpected(QStringLiteral("couldn't create the folder ") + target.folder);
+    if (const std::optional<QString> name
+        = freeName(QDir(target.folder), target.baseName, std::string(fileExtension(format))))
+        return *name;
+    return Unexpected(QStringLiteral("every file name is taken in ") + target.folder);
+}
+
+std::optional<QString> freeNameBeside(const QString& file, const std::string& ext)
+{
+    const QFileInfo info(file);
+    return freeName(info.absoluteDir(), info.completeBaseName().toStdString(), ext);
+}
 
 Expected<QString, QString> ensurePrivateFolder(const QString& folder)
 {

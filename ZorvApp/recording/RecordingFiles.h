@@ -1,13 +1,35 @@
 #pragma once
 
+#include "core/recording/RecordingFormat.h"
 #include "core/util/Expected.h"
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 namespace zorv {
 
-// Where recordings in progress live and where finished ones go.
+// Where a finished recording goes: the resolved folder and the file's base name.
+struct RecordingSaveTarget {
+    QString folder;
+    std::string baseName;
+};
+
+// Where recordings in progress live and where finished ones go. Any thread.
 namespace RecordingFiles {
+
+// "Zorv-Recordings" in the temporary folder: recordings and exports in progress.
+QString tempFolder();
+// Deletes that folder (never through a link); errors are ignored.
+void removeTempFiles();
+
+// A free name for a new output in the save target's folder (made when missing):
+// "<base>.mp4", else "<base> 2.mp4" … The file is not created.
+Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target);
+// A free name beside `file` with its base name and the extension `ext` ("Take.gif", else
+// "Take 2.gif" …); nothing when every name is taken. The file is not created.
+std::optional<QString> freeNameBeside(const QString& file, const std::string& ext);
 
 // Makes `folder` a private folder (0700) of the user's, creating it when missing. Fails for a
 // link, a non-folder or a folder someone else owns: recordings never go through those.

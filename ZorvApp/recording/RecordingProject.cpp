@@ -176,7 +176,7 @@ void RecordingProject::prune()
     std::sort(names.begin(), names.end(), std::greater<>());
     for (qsizetype i = limit; i < names.size(); ++i) {
         const QString folder = root.filePath(names[i]);
-        if (isHeld(folder) || (keepOpen && keepOpen(folder)))
+        if (isHeld(folder))
             continue;
         if (!OwnFiles::removeOwnFolder(folder))
             logLine(QStringLiteral("couldn't remove the old recording ") + folder);
@@ -186,10 +186,15 @@ void RecordingProject::prune()
 
 // --- holds ----------------------------------------------------------------------------------
 
-std::function<bool(const QString& folder)> RecordingProject::keepOpen;
+QString RecordingProject::normalisedFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 RecordingProject::Hold::Hold(const QString& folder)
-    : folder_(folder)
+    : folder_(folder.isEmpty() ? QString() : normalisedFolder(folder))
 {
     if (folder_.isEmpty())
         return;
@@ -224,7 +229,7 @@ RecordingProject::Hold::~Hold()
 bool RecordingProject::isHeld(const QString& folder)
 {
     std::lock_guard lock(holds().mutex);
-    return holds().folders.count(folder) > 0;
+    return holds().folders.count(normalisedFolder(folder)) > 0;
 }
 
 // --- files ----------------------------------------------------------------------------------

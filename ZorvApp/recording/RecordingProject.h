@@ -61,8 +61,12 @@ struct RecordingProject {
     // count and are removed; one being saved (see Hold) or kept open elsewhere stays.
     static void prune();
 
+    // One spelling of a folder ("a/b/", "a/./b", a link to it): the canonical path, else the
+    // clean absolute one. Any thread.
+    static QString normalisedFolder(const QString& folder);
+
     // Marks a project as in use for as long as it lives, so pruning leaves it alone: a save in
-    // flight, an editor. Movable; any thread.
+    // flight, an open editor (whatever spelling of the folder either uses). Movable; any thread.
     class Hold {
     public:
         Hold() = default;
@@ -77,8 +81,6 @@ struct RecordingProject {
         QString folder_;
     };
     static bool isHeld(const QString& folder);
-    // Asked by pruning as well: the composition root answers for the open recording editors.
-    static std::function<bool(const QString& folder)> keepOpen;
 
     QString infoFile() const;
     QString file(const char* name) const;

@@ -71,23 +71,24 @@ RecordingCompositor::RecordingCompositor(std::shared_ptr<const RecordingRenderer
 {
     const int threads = renderThreads > 0 ? renderThreads : defaultRenderThreads();
     window_ = static_cast<std::size_t>(threads) * 2 + 2;
-    for (int i = 0; i < threads; ++i)
-        renderers_.emplace_back([this](std::stop_token stop) { renderLoop(stop); });
-    decoder_ = std::jthread([this](std::stop_token stop) { decodeLoop(stop); });
+    for (int i = 0; i < threads; ++i) {
+        renderers_.emplace_back(QThread::create([this] { renderLoop(stop_.get_token()); }));
+        renderers_.back()->start();
+    }
+    decoder_.reset(QThread::create([this] { decodeLoop(stop_.get_token()); }));
+    decoder_->start();
 }
 
 RecordingCompositor::~RecordingCompositor()
 {
-    decoder_.request_stop();
-    for (auto& thread : renderers_)
-        thread.request_stop();
+    stop_.request_stop();
     {
         std::lock_guard lock(mutex_);
         changed_.notify_all();
     }
-    if (decoder_.joinable())
-        decoder_.join();
-    renderers_.clear();
+    decoder_->wait();
+    for (const auto& thread : renderers_)
+        thread->wait();
 }
 
 void RecordingCompositor::failAt(std::size_t index, RecordingError error)

@@ -5,6 +5,7 @@
 #include "core/util/Expected.h"
 
 #include <QImage>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 namespace zorv {
@@ -109,8 +110,10 @@ private:
     std::atomic<int> drawn_ { 0 };
     std::atomic<int> repeated_ { 0 };
 
-    std::vector<std::jthread> renderers_;
-    std::jthread decoder_; // last: it starts once everything above exists
+    // QThreads: drawing paints with Qt, whose font and image caches want a thread of Qt's.
+    std::stop_source stop_;
+    std::vector<std::unique_ptr<QThread>> renderers_;
+    std::unique_ptr<QThread> decoder_; // last: it starts once everything above exists
 };
 
 } // namespace zorv

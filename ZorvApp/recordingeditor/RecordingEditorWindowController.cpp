@@ -9,12 +9,11 @@
 #include "ZorvApp/kit/IconButton.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/kit/Toast.h"
-#include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
-#include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/VideoDecoder.h"
 
@@ -37,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -45,24 +45,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace zorv {
 
 namespace {
-
-std::vector<RecordingEditorWindowController*>& editors()
-{
-    static std::vector<RecordingEditorWindowController*> list;
-    return list;
-}
-
-// Two spellings of one folder ("a/b/", "a/./b", a link to it) are the same editor.
-QString normalised(const QString& folder)
-{
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
 
 constexpr qint64 kMaxEditsBytes = 4 * 1024 * 1024;
 constexpr qint64 kMaxOutputBytes = 64 * 1024;
@@ -135,7 +122,7 @@ RecordingPlayer::RecordingPlayer(QString video, QObject* parent)
 RecordingPlayer::~RecordingPlayer()
 {
     sound_.stop();
-    stopThread();
+    stopDrawing();
 }
 
 void RecordingPlayer::setRenderer(std::shared_ptr<const RecordingRenderer> renderer)
@@ -153,14 +140,6 @@ bool RecordingPlayer::hasRenderer() const
 {
     const std::lock_guard lock(mutex_);
     return renderer_ != nullptr;
-}
-
-void RecordingPlayer::stopThread()
-{
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
 }
 
 void RecordingPlayer::post(QImage image, std::uint64_t generation)
@@ -182,7 +161,6 @@ void RecordingPlayer::seek(double t)
         pause();
         time_ = t;
     }
-    stopThread();
     const std::uint64_t generation = ++generation_;
     std::shared_ptr<const RecordingRenderer> renderer;
     {
@@ -191,7 +169,9 @@ void RecordingPlayer::seek(double t)
     }
     if (!renderer)
         return;
-    thread_ = std::jthread([this, t, renderer, generation](std::stop_token stop) {
+    drawing_.post([this, t, renderer, generation] {
+        if (overtaken(generation))
+            return;
         auto decoder = VideoDecoder::open(QFile::encodeName(video_).toStdString());
         if (!decoder)
             return;
@@ -203,10 +183,10 @@ void RecordingPlayer::seek(double t)
         std::optional<DecodedFrame> shown = std::move(first);
         if (t > 0 && d.seek(origin + t))
             shown = d.next();
-        if (!shown || stop.stop_requested())
+        if (!shown || overtaken(generation))
             return;
         auto image = renderer->render(asCanvasOrder(shown->image), t);
-        if (image && !stop.stop_requested())
+        if (image && !overtaken(generation))
             post(std::move(*image), generation);
     });
 }
@@ -215,12 +195,11 @@ void RecordingPlayer::play()
 {
     if (playing_)
         return;
-    stopThread();
     playing_ = true;
     startedAt_ = time_;
     elapsed_.start();
     const std::uint64_t generation = ++generation_;
-    thread_ = std::jthread([this, from = time_, generation](std::stop_token stop) {
+    drawing_.post([this, from = time_, generation] {
         auto decoder = VideoDecoder::open(QFile::encodeName(video_).toStdString());
         if (!decoder)
             return;
@@ -230,10 +209,9 @@ void RecordingPlayer::play()
         DecodedFrame frame;
         bool haveFrame = false;
         const auto begun = std::chrono::steady_clock::now();
-        const double end = end_;
-        while (!stop.stop_requested()) {
+        while (!overtaken(generation)) {
             const double t = from + std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-            if (t > end + 0.05)
+            if (t > end_.load() + 0.05)
                 break;
             // Late pictures are skipped rather than queued, so a slow draw never lags the sound.
             if (d.advanceTo(origin + t, frame))
@@ -253,7 +231,7 @@ void RecordingPlayer::play()
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs / 2));
         }
     });
-    sound_.start(time_, end_);
+    sound_.start(time_, end_.load());
     clock_.start();
     if (onPlayingChanged)
         onPlayingChanged(true);
@@ -266,9 +244,8 @@ void RecordingPlayer::pause()
     playing_ = false;
     clock_.stop();
     sound_.stop();
-    time_ = std::min(end_, startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0);
-    ++generation_;
-    stopThread();
+    time_ = std::min(end_.load(), startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0);
+    stopDrawing();
     if (onPlayingChanged)
         onPlayingChanged(false);
 }
@@ -276,16 +253,16 @@ void RecordingPlayer::pause()
 void RecordingPlayer::tick()
 {
     const double t = startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0;
-    if (t >= end_) {
+    const double end = end_.load();
+    if (t >= end) {
         // Playback stops by itself at the trim end; the last picture drawn stays.
         playing_ = false;
         clock_.stop();
         sound_.stop();
-        time_ = end_;
-        if (thread_.joinable())
-            thread_.request_stop();
+        time_ = end;
+        stopDrawing();
         if (onTime)
-            onTime(end_);
+            onTime(end);
         if (onPlayingChanged)
             onPlayingChanged(false);
         return;
@@ -297,46 +274,10 @@ void RecordingPlayer::tick()
 
 // ---------------------------------------------------------------------------------------------
 
-const std::vector<RecordingEditorWindowController*>& RecordingEditorWindowController::open()
-{
-    return editors();
-}
-
-std::function<void()>& RecordingEditorWindowController::playSound()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-bool RecordingEditorWindowController::isOpen(const QString& folder)
-{
-    const QString wanted = normalised(folder);
-    return std::any_of(editors().begin(), editors().end(),
-        [&](const auto* editor) { return normalised(editor->project().folder) == wanted; });
-}
-
-void RecordingEditorWindowController::show(const RecordingProject& project, const std::optional<QString>& file)
-{
-    const QString wanted = normalised(project.folder);
-    for (auto* editor : editors())
-        if (normalised(editor->project().folder) == wanted) {
-            editor->present();
-            return;
-        }
-    std::optional<QString> known = file;
-    if (!known)
-        known = project.lastExport();
-    auto* editor = new RecordingEditorWindowController(project, known);
-    editors().push_back(editor);
-    if (!editor->load()) {
-        std::erase(editors(), editor);
-        editor->deleteLater();
-    }
-}
-
 RecordingEditorWindowController::RecordingEditorWindowController(
-    const RecordingProject& project, const std::optional<QString>& file)
-    : project_(project)
+    RecordingEditors& owner, const RecordingProject& project, const std::optional<QString>& file)
+    : owner_(owner)
+    , project_(project)
     , hold_(project.folder)
 {
     if (file)
@@ -351,6 +292,17 @@ RecordingEditorWindowController::RecordingEditorWindowController(
 
 RecordingEditorWindowController::~RecordingEditorWindowController()
 {
+    // Quitting, or the end of an export after the window closed.
+    *wanted_ = false;
+    if (progress_)
+        progress_->cancel();
+    exports_.reset();
+    if (!rendered_.isEmpty())
+        QFile::remove(rendered_);
+    if (!closed_) {
+        qApp->removeEventFilter(this);
+        owner_.closed(this);
+    }
     delete window_;
 }
 
@@ -735,7 +687,9 @@ void RecordingEditorWindowController::refreshPreview(bool immediately)
     // Built off the main thread; only the newest request's result is taken.
     const std::uint64_t generation = ++refreshGeneration_;
     QPointer self(this);
-    std::thread([self, project, shown, cursor, cap, generation] {
+    owner_.backend().previews->start([self, project, shown, cursor, cap, generation, wanted = wanted_] {
+        if (!*wanted)
+            return;
         auto built = RecordingExporter::composition(project, shown, cursor, cap);
         QMetaObject::invokeMethod(
             qApp,
@@ -749,7 +703,7 @@ void RecordingEditorWindowController::refreshPreview(bool immediately)
                     self->player_->setRenderer(built.value().renderer);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void RecordingEditorWindowController::loadThumbnails()
@@ -757,13 +711,13 @@ void RecordingEditorWindowController::loadThumbnails()
     QPointer self(this);
     const QString raw = project_.file("raw.mp4");
     const double duration = duration_;
-    std::thread([self, raw, duration] {
+    owner_.backend().thumbnails->start([self, raw, duration, wanted = wanted_] {
         std::vector<QImage> images;
         auto decoder = VideoDecoder::open(QFile::encodeName(raw).toStdString());
         if (decoder && duration > 0) {
             VideoDecoder& d = *decoder.value();
             const double origin = d.nextTime().value_or(0);
-            for (int i = 0; i < kThumbnailCount; ++i) {
+            for (int i = 0; i < kThumbnailCount && *wanted; ++i) {
                 const double t = (i + 0.5) * duration / kThumbnailCount;
                 if (!d.seek(origin + t))
                     continue;
@@ -783,7 +737,7 @@ void RecordingEditorWindowController::loadThumbnails()
                 }
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 Expected<QString, QString> RecordingEditorWindowController::output(RecordingFormat format) const
@@ -792,18 +746,16 @@ Expected<QString, QString> RecordingEditorWindowController::output(RecordingForm
     if (auto found = outputs_.find(ext); found != outputs_.end() && QFileInfo(found.value()).isFile())
         return found.value();
     for (const QString& other : outputs_) {
-        const QFileInfo info(other);
-        if (!info.isFile())
+        if (!QFileInfo(other).isFile())
             continue;
-        const QDir folder = info.absoluteDir();
-        const auto name = FilenameTemplate::uniqueFilename(
-            info.completeBaseName().toStdString(), ext.toStdString(), [&](const std::string& candidate) {
-                return QFileInfo::exists(folder.filePath(QString::fromStdString(candidate)));
-            });
-        if (name)
-            return folder.filePath(QString::fromStdString(*name));
+        if (const std::optional<QString> name = RecordingFiles::freeNameBeside(other, ext.toStdString()))
+            return *name;
     }
-    return RecordingController::destination(format);
+    const std::optional<RecordingSaveTarget> target
+        = owner_.backend().saveTarget ? owner_.backend().saveTarget() : std::nullopt;
+    if (!target)
+        return Unexpected(QStringLiteral("no save folder"));
+    return RecordingFiles::destination(format, *target);
 }
 
 void RecordingEditorWindowController::setExporting(std::optional<RecordingFormat> format)
@@ -832,7 +784,7 @@ void RecordingEditorWindowController::exportAs(RecordingFormat format)
         Toast::show(QStringLiteral("Couldn't create a file in the screenshots folder"), true);
         return;
     }
-    const auto folder = RecordingFiles::ensurePrivateFolder(RecordingController::tempFolder());
+    const auto folder = RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder());
     if (!folder) {
         logLine(QStringLiteral("recording export failed: ") + folder.error());
         Toast::show(QStringLiteral("Couldn't export the recording"), true);
@@ -854,9 +806,14 @@ void RecordingEditorWindowController::exportAs(RecordingFormat format)
             },
             Qt::QueuedConnection);
     };
-    // The export holds the editor until it ends, even when its window closed meanwhile.
-    std::thread([this, format, project = project_, edits = edits_, rendered, progress = progress_,
-                    target = *destination] {
+    rendered_ = rendered;
+    // The editor outlives its window until the export ends; quitting cancels the export and joins
+    // its worker before the editor goes, so a late completion finds nobody.
+    if (!exports_)
+        exports_ = std::make_unique<SerialQueue>("zorv.export");
+    QPointer self(this);
+    exports_->post([self, format, project = project_, edits = edits_, rendered, progress = progress_,
+                       target = *destination] {
         const auto failure = format == RecordingFormat::gif
             ? RecordingExporter::renderGIF(project, edits, rendered, progress.get())
             : RecordingExporter::render(project, edits, rendered, progress.get());
@@ -865,9 +822,15 @@ void RecordingEditorWindowController::exportAs(RecordingFormat format)
             error = failure->kind == RecordingError::Kind::cancelled ? QString()
                                                                      : QString::fromStdString(failure->description());
         QMetaObject::invokeMethod(
-            this, [this, format, rendered, error, target] { finishExport(format, rendered, error, target); },
+            qApp,
+            [self, format, rendered, error, target] {
+                if (self)
+                    self->finishExport(format, rendered, error, target);
+                else
+                    QFile::remove(rendered);
+            },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void RecordingEditorWindowController::finishExport(RecordingFormat format, const QString& rendered,
@@ -889,6 +852,7 @@ void RecordingEditorWindowController::finishExport(RecordingFormat format, const
             error = moved.error();
     }
     QFile::remove(rendered);
+    rendered_.clear();
     if (error && !error->isEmpty()) {
         logLine(QStringLiteral("recording export failed: ") + *error);
         Toast::show(QStringLiteral("Couldn't export the recording"), true);
@@ -899,8 +863,8 @@ void RecordingEditorWindowController::finishExport(RecordingFormat format, const
         auto* data = new QMimeData;
         data->setUrls({ QUrl::fromLocalFile(placed) });
         QGuiApplication::clipboard()->setMimeData(data);
-        if (Settings::boolValue(SettingsKey::playSound) && playSound())
-            playSound()();
+        if (Settings::boolValue(SettingsKey::playSound) && owner_.backend().playSound)
+            owner_.backend().playSound();
         Toast::show(QStringLiteral("Saved and copied ") + QFileInfo(placed).fileName());
     }
     exporting_.reset();
@@ -921,7 +885,7 @@ void RecordingEditorWindowController::closed()
     player_->pause();
     refreshTimer_.stop();
     save();
-    std::erase(editors(), this);
+    owner_.closed(this);
     if (!exporting_)
         deleteLater();
 }

@@ -7,6 +7,7 @@
 #include "core/recording/RecordingFormat.h"
 #include "core/util/Expected.h"
 #include "platform/audio/SoundPlayback.h"
+#include "platform/recording/SerialQueue.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class QLabel;
@@ -34,6 +34,7 @@ class QToolButton;
 namespace zorv {
 
 class IconButton;
+class RecordingEditors;
 class RecordingInspector;
 class RecordingTimelineView;
 class SidebarPanel;
@@ -55,10 +56,10 @@ private:
     QImage frame_;
 };
 
-// Decodes "raw.mp4" and draws each picture through the preview's renderer on a thread of its own;
+// Decodes "raw.mp4" and draws each picture through the preview's renderer on a worker of its own;
 // pictures arrive on the main thread through onFrame. The sound plays beside it through a
 // playback of its own, started and stopped with the pictures. Main thread, except the drawing
-// thread it owns.
+// worker it owns (a QThread: drawing paints with Qt).
 class RecordingPlayer : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +72,8 @@ public:
 
     void setRenderer(std::shared_ptr<const RecordingRenderer> renderer);
     bool hasRenderer() const;
-    void setEnd(double end) { end_ = end; }
+    // The trim end; playing stops there, even when it moves while playing.
+    void setEnd(double end) { end_.store(end); }
     double currentTime() const { return time_; }
     bool isPlaying() const { return playing_; }
     void play();
@@ -80,9 +82,11 @@ public:
     void seek(double t);
 
 private:
-    void drawLoop(std::stop_token stop, double from);
     void tick();
-    void stopThread();
+    // Ends what the drawing worker does now: a newer seek or play, a pause, the end.
+    void stopDrawing() { ++generation_; }
+    // On the drawing worker: whether the work of `generation` was overtaken.
+    bool overtaken(std::uint64_t generation) const { return generation != generation_.load(); }
     void post(QImage image, std::uint64_t generation);
 
     QString video_;
@@ -90,33 +94,31 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const RecordingRenderer> renderer_;
     std::atomic<std::uint64_t> generation_ { 0 };
-    std::jthread thread_;
     QTimer clock_;
     QElapsedTimer elapsed_;
     double startedAt_ = 0;
     double time_ = 0;
-    double end_ = 0;
+    std::atomic<double> end_ { 0 }; // read by the drawing worker while playing
     bool playing_ = false;
+    // Last: joined before what its work reads goes.
+    SerialQueue drawing_ { "zorv.player" };
 };
 
 // One editor window per recording project folder: the player with its transport bar, the
 // timeline under it and the inspector at the right; every committed change goes to "edits.json".
+// Made and ended by its owner, RecordingEditors. Main thread; previews and thumbnails are made on
+// the owner's pools, an export on the editor's own export worker (a QThread: exports paint with
+// Qt).
 class RecordingEditorWindowController : public QObject {
     Q_OBJECT
 public:
-    // Opens or brings forward the editor of `project`; `file` is the output the caller knows of.
-    static void show(const RecordingProject& project, const std::optional<QString>& file);
-    // Whether an editor of `folder` exists (paths compared in their normalised form).
-    static bool isOpen(const QString& folder);
-    static const std::vector<RecordingEditorWindowController*>& open();
-    // Set by the composition root: the "saved" sound.
-    static std::function<void()>& playSound();
-
     static constexpr int kPreviewMaxWidth = 1600;
     static constexpr int kPreviewMaxHeight = 1200;
     static constexpr int kThumbnailCount = 16;
 
-    RecordingEditorWindowController(const RecordingProject& project, const std::optional<QString>& file);
+    RecordingEditorWindowController(
+        RecordingEditors& owner, const RecordingProject& project, const std::optional<QString>& file);
+    // Cancels an export under way, waits for it and removes its files.
     ~RecordingEditorWindowController() override;
 
     // Reads the recording and shows the window; false (toast, no window) when it can't be read.
@@ -167,6 +169,7 @@ private:
         const QString& destination);
     RecordingEdits shownEdits() const;
 
+    RecordingEditors& owner_;
     RecordingProject project_;
     RecordingProject::Hold hold_;
     QMap<QString, QString> outputs_;
@@ -176,11 +179,14 @@ private:
     std::optional<RecordingStyle> previewedStyle_;
     std::optional<RecordingFormat> exporting_;
     std::shared_ptr<ExportProgress> progress_;
+    QString rendered_; // the export's file in the temporary folder while it runs
     std::vector<QImage> thumbnails_;
     std::optional<Uuid> selectedZoomID_;
     bool closed_ = false;
     bool keyMonitor_ = false;
     std::uint64_t refreshGeneration_ = 0;
+    // Cleared when the window closes: thumbnails still being read stop.
+    std::shared_ptr<std::atomic<bool>> wanted_ = std::make_shared<std::atomic<bool>>(true);
 
     QMainWindow* window_ = nullptr;
     RecordingPreviewView* preview_ = nullptr;
@@ -196,6 +202,8 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QTimer refreshTimer_;
+    // Made for the first export; joined when the editor goes.
+    std::unique_ptr<SerialQueue> exports_;
 };
 
 } // namespace zorv

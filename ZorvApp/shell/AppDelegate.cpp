@@ -13,7 +13,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
-#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/shell/HotKeyCenter.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
@@ -69,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();
     BackgroundStore::shared().watchOtherProcesses();
-    RecordingController::removeTempFiles();
+    RecordingFiles::removeTempFiles();
     // The main menu bar belongs to each editor window and is built with it.
     setUpStatusMenu();
 
@@ -116,7 +116,7 @@ void AppDelegate::applicationWillTerminate()
     EditorWindowController::flushAll();
     services_->finishWork();
     QuickAccessController::removeTempFiles();
-    RecordingController::removeTempFiles();
+    RecordingFiles::removeTempFiles();
 }
 
 namespace {
@@ -159,7 +159,7 @@ void AppDelegate::reopenLast()
 
     switch (ReopenRule::choose(captureDate, !recordings.empty(), recordingDate)) {
     case ReopenRule::Choice::recording:
-        RecordingEditorWindowController::show(recordings.front(), std::nullopt);
+        services_->recordingEditors().show(recordings.front(), std::nullopt);
         return;
     case ReopenRule::Choice::nothing:
         QApplication::beep();

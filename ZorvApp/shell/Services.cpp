@@ -32,7 +32,7 @@
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recording/RecordingProject.h"
-#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "ZorvApp/shell/HotKeyCenter.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
@@ -53,6 +53,7 @@ namespace zorv {
 Services::Services()
     : afterCapture_(std::make_unique<AfterCapture>(
         makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
+    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
     , windowList_(makeWindowList())
     , recognition_(
           std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
@@ -61,13 +62,13 @@ Services::Services()
     KeyNames::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
-    QuickAccessController::shared().services = quickAccessServices();
+    QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
     // Every new history entry gets its text read, so the history search finds it.
     TextRecognitionService* recognition = recognition_.get();
     HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
         recognition->recognize(image, std::move(done));
     };
-    HistoryServices::shared() = historyServices();
+    HistoryServices::shared() = historyServices(*recordingEditors_);
     EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding());
     wirePreferences();
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
@@ -91,7 +92,7 @@ void Services::wirePreferences()
     hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
 }
 
-HistoryServices Services::historyServices()
+HistoryServices Services::historyServices(RecordingEditors& recordingEditors)
 {
     HistoryServices history;
     history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
@@ -101,7 +102,7 @@ HistoryServices Services::historyServices()
     history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
     history.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
     history.openRecording
-        = [](const RecordingProject& project) { RecordingEditorWindowController::show(project, std::nullopt); };
+        = [&recordingEditors](const RecordingProject& project) { recordingEditors.show(project, std::nullopt); };
     return history;
 }
 
@@ -194,7 +195,7 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
     return editor;
 }
 
-QuickAccessController::Services Services::quickAccessServices()
+QuickAccessController::Services Services::quickAccessServices(RecordingEditors& recordingEditors)
 {
     QuickAccessController::Services quickAccess;
     quickAccess.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
@@ -209,8 +210,8 @@ QuickAccessController::Services Services::quickAccessServices()
         EditorWindowController::show(capture, EditorState {}, presenting);
     };
     quickAccess.exportGIF = [](const QString& file) { RecordingController::exportGIF(file); };
-    quickAccess.editRecording = [](const RecordingProject& project, const QString& file) {
-        RecordingEditorWindowController::show(project, file);
+    quickAccess.editRecording = [&recordingEditors](const RecordingProject& project, const QString& file) {
+        recordingEditors.show(project, file);
     };
     return quickAccess;
 }
@@ -271,8 +272,17 @@ void Services::wireRecording(RecordingController::Backend& backend)
     backend.renderGIF = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
         return RecordingExporter::renderGIF(project, edits, target);
     };
-    RecordingProject::keepOpen = [](const QString& folder) { return RecordingEditorWindowController::isOpen(folder); };
-    RecordingEditorWindowController::playSound() = [sound] { sound->play(SoundPlayer::captureEvent, "Export saved"); };
+}
+
+RecordingEditors::Backend Services::recordingEditorsBackend(WorkerPools& pools)
+{
+    RecordingEditors::Backend backend;
+    backend.saveTarget = [] { return std::optional(recordingSaveTarget(OutputSettings::current())); };
+    const std::shared_ptr<SoundPlayer> sound = makeSoundPlayer();
+    backend.playSound = [sound] { sound->play(SoundPlayer::captureEvent, "Export saved"); };
+    backend.previews = &pools.presentRender();
+    backend.thumbnails = &pools.thumbnails();
+    return backend;
 }
 
 RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings)
@@ -288,6 +298,7 @@ RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings
 
 void Services::finishWork()
 {
+    recordingEditors_->closeAll();
     afterCapture_->waitForDone();
     RecordingController::shared().waitForSaves();
     pools_.waitForDone();

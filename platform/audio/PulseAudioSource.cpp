@@ -54,6 +54,7 @@ public:
 
 private:
     pa_simple* stream_;
+    // Reads libpulse; no Qt objects are used on it.
     std::jthread thread_;
 };
 

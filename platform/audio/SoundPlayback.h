@@ -31,6 +31,7 @@ private:
 
     std::filesystem::path file_;
     std::atomic<Outcome> outcome_ { Outcome::none };
+    // Feeds libpulse; no Qt objects are used on it.
     std::jthread thread_;
 };
 

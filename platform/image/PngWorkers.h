@@ -45,6 +45,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<std::function<void(PngScratch&)>> queue_;
+    // Compress PNG rows; no Qt objects are used on them.
     std::vector<std::jthread> threads_;
 };
 

@@ -72,6 +72,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable_any wake_;
     bool shapeDue_ = false;
+    // Samples the pointer; no Qt objects are used on it.
     std::jthread thread_;
     std::unique_ptr<SourceConnection> watch_;
 };

@@ -1,5 +1,7 @@
 #include "platform/recording/SerialQueue.h"
 
+#include <QThread>
+
 #include <pthread.h>
 
 #include <future>
@@ -9,14 +11,18 @@ namespace zorv {
 SerialQueue::SerialQueue(std::string name)
     : name_(std::move(name))
 {
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->start();
 }
 
 SerialQueue::~SerialQueue()
 {
-    thread_.request_stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     wake_.notify_all();
-    thread_.join();
+    thread_->wait();
 }
 
 void SerialQueue::post(std::function<void()> task)
@@ -38,7 +44,17 @@ void SerialQueue::sync(const std::function<void()>& task)
     done.get_future().wait();
 }
 
-void SerialQueue::run(std::stop_token stop)
+void SerialQueue::waitForDone()
+{
+    sync([] {});
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return QThread::currentThread() == thread_.get();
+}
+
+void SerialQueue::run()
 {
     // Thread names are cut to 15 bytes; they show in debuggers and top.
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
@@ -46,7 +62,7 @@ void SerialQueue::run(std::stop_token stop)
         std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return !tasks_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
             if (tasks_.empty())
                 return; // stopping with nothing left to run
             task = std::move(tasks_.front());

@@ -203,6 +203,7 @@ struct TesseractRecognizer::Workers {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    // Recognise bands with Tesseract; no Qt objects are used on them. Joined when the workers go.
     std::vector<std::thread> threads;
 };
 

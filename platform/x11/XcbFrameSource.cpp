@@ -71,6 +71,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
+    // Grabs frames through xcb; no Qt objects are used on it.
     std::jthread thread_;
 };
 

@@ -198,10 +198,10 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     // The file being recorded is a fresh name in the private temporary folder.
     ASSERT_EQ(requests.size(), 1u);
     const QString temp = QString::fromStdString(requests[0].file.string());
-    EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(RecordingController::tempFolder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(RecordingFiles::tempFolder()).absoluteFilePath());
     EXPECT_TRUE(temp.endsWith(".mp4"));
     struct stat info { };
-    ASSERT_EQ(::lstat(QFile::encodeName(RecordingController::tempFolder()).constData(), &info), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(RecordingFiles::tempFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(requests[0].target.kind, StreamTarget::Kind::display);
 
@@ -434,7 +434,7 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     EXPECT_EQ(project.lastExport(), saved);
     EXPECT_TRUE(log.lines.join('\n').contains("couldn't draw the pointer, saving without it"));
     EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
-    EXPECT_TRUE(QDir(RecordingController::tempFolder()).isEmpty());
+    EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).isEmpty());
 }
 
 TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToThePlainVideo)
@@ -460,8 +460,7 @@ TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToTheP
         ASSERT_TRUE(waitForSave(++count));
         ASSERT_EQ(targets.size(), 1u);
         // The render goes to the temporary folder first, then moves to the save folder.
-        EXPECT_EQ(
-            QFileInfo(targets[0]).absolutePath(), QFileInfo(RecordingController::tempFolder()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(targets[0]).absolutePath(), QFileInfo(RecordingFiles::tempFolder()).absoluteFilePath());
         EXPECT_EQ(contents(saved), row.delivered);
         EXPECT_FALSE(QFileInfo::exists(targets[0]));
     }
@@ -692,18 +691,18 @@ TEST_F(RecordingControllerTest, KeystrokesAndWebcamShowForScreensAndAreasButNotW
 TEST_F(RecordingControllerTest, DestinationNamesFollowTheTargetAndNeverClash)
 {
     const RecordingSaveTarget target { saveFolder.filePath("new/inner"), "Recording 2026-12-15 at 01.02.03" };
-    const Expected<QString, QString> first = RecordingController::destination(RecordingFormat::mp4, target);
+    const Expected<QString, QString> first = RecordingFiles::destination(RecordingFormat::mp4, target);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03.mp4"));
     EXPECT_TRUE(QFileInfo(saveFolder.filePath("new/inner")).isDir());
     EXPECT_FALSE(QFileInfo::exists(*first)); // named, not made
     writeFile(std::filesystem::path(first->toStdString()), "taken");
-    EXPECT_EQ(RecordingController::destination(RecordingFormat::mp4, target).valueOr(QString()),
+    EXPECT_EQ(RecordingFiles::destination(RecordingFormat::mp4, target).valueOr(QString()),
         saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03 2.mp4"));
-    EXPECT_EQ(RecordingController::destination(RecordingFormat::gif, target).valueOr(QString()),
+    EXPECT_EQ(RecordingFiles::destination(RecordingFormat::gif, target).valueOr(QString()),
         saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03.gif"));
     writeFile(std::filesystem::path(saveFolder.filePath("blocked").toStdString()), "a file");
-    EXPECT_FALSE(RecordingController::destination(RecordingFormat::mp4, { saveFolder.filePath("blocked"), "x" }));
+    EXPECT_FALSE(RecordingFiles::destination(RecordingFormat::mp4, { saveFolder.filePath("blocked"), "x" }));
 }
 
 TEST(RecordingFiles, TheTemporaryFolderIsPrivateAndNeverALink)

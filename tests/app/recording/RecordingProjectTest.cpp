@@ -70,7 +70,6 @@ protected:
     void TearDown() override
     {
         WorkerPools::current().thumbnails().waitForDone();
-        RecordingProject::keepOpen = nullptr;
         QDir(RecordingProject::rootFolder()).removeRecursively();
         Settings::remove(SettingsKey::recordingHistoryLimit);
     }
@@ -211,7 +210,9 @@ TEST_F(RecordingProjectTest, PruneLeavesStraysLinksAndProjectsInUse)
         QFile::link(outside.path(), RecordingProject::rootFolder() + QStringLiteral("/20250101-000000-AAAAAA")));
 
     RecordingProject::Hold hold(saving);
-    RecordingProject::keepOpen = [open](const QString& folder) { return folder == open; };
+    // An editor holds its project under whatever spelling of the folder it was opened with.
+    const RecordingProject::Hold editor(
+        open + QStringLiteral("/../") + QFileInfo(open).fileName() + QStringLiteral("/."));
     QSignalSpy changed(&RecordingProjectNotifier::shared(), &RecordingProjectNotifier::changed);
     RecordingProject::prune();
 

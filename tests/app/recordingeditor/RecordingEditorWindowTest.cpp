@@ -1,6 +1,9 @@
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
 
-#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "support/MediaProbe.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,10 +29,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A recording project holding two seconds of a test pattern with sound.
+// A recording project holding two seconds of a test pattern with sound, and the editors that
+// open it, saving into "saved" beside it.
 struct Project {
     test::TempDir dir;
     RecordingProject project;
+    int sounds = 0;
+    RecordingEditors editors { backend() };
+
+    RecordingEditors::Backend backend()
+    {
+        RecordingEditors::Backend backend;
+        backend.saveTarget = [this] {
+            return RecordingSaveTarget { QString::fromStdString((dir / "saved").string()), "Recording" };
+        };
+        backend.playSound = [this] { ++sounds; };
+        backend.previews = &WorkerPools::current().presentRender();
+        backend.thumbnails = &WorkerPools::current().thumbnails();
+        return backend;
+    }
 
     explicit Project(bool withVideo = true)
     {
@@ -45,27 +64,26 @@ struct Project {
     }
     ~Project()
     {
-        for (auto* editor : std::vector(RecordingEditorWindowController::open()))
+        for (auto* editor : std::vector(editors.open()))
             editor->window()->close();
         QTest::qWait(10);
     }
-};
 
-RecordingEditorWindowController* only()
-{
-    const auto& open = RecordingEditorWindowController::open();
-    return open.size() == 1 ? open.front() : nullptr;
-}
+    RecordingEditorWindowController* only() const
+    {
+        return editors.open().size() == 1 ? editors.open().front() : nullptr;
+    }
+};
 
 TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
 {
     Project p;
-    RecordingEditorWindowController::show(p.project, std::nullopt);
+    p.editors.show(p.project, std::nullopt);
     RecordingProject respelt { p.project.folder + "/../" + QFileInfo(p.project.folder).fileName() + "/" };
-    RecordingEditorWindowController::show(respelt, QStringLiteral("/elsewhere/ignored.mp4"));
-    auto* editor = only();
+    p.editors.show(respelt, QStringLiteral("/elsewhere/ignored.mp4"));
+    auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(RecordingEditorWindowController::isOpen(p.project.folder + "/."));
+    EXPECT_TRUE(p.editors.isOpen(p.project.folder + "/."));
     EXPECT_TRUE(editor->window()->isVisible());
     EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
     EXPECT_EQ(editor->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
@@ -78,7 +96,7 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
         << editor->timeLabel()->text().toStdString();
 
     editor->window()->close();
-    EXPECT_FALSE(RecordingEditorWindowController::isOpen(p.project.folder));
+    EXPECT_FALSE(p.editors.isOpen(p.project.folder));
     // Closing writes the edits, with the trim end the recording's length.
     const auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
     ASSERT_TRUE(edits);
@@ -94,9 +112,9 @@ TEST(RecordingEditorWindow, AnUnreadableRecordingOpensNoWindow)
         if (present)
             test::writeFile((fs::path(p.project.folder.toStdString()) / "raw.mp4"), "not a video");
         test::LogLines log;
-        RecordingEditorWindowController::show(p.project, std::nullopt);
-        EXPECT_TRUE(RecordingEditorWindowController::open().empty());
-        EXPECT_FALSE(RecordingEditorWindowController::isOpen(p.project.folder));
+        p.editors.show(p.project, std::nullopt);
+        EXPECT_TRUE(p.editors.open().empty());
+        EXPECT_FALSE(p.editors.isOpen(p.project.folder));
         ASSERT_FALSE(log.lines.isEmpty());
         EXPECT_TRUE(log.lines.last().startsWith("Zorvik: couldn't open recording project: "));
     }
@@ -105,8 +123,8 @@ TEST(RecordingEditorWindow, AnUnreadableRecordingOpensNoWindow)
 TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
 {
     Project p;
-    RecordingEditorWindowController::show(p.project, std::nullopt);
-    auto* editor = only();
+    p.editors.show(p.project, std::nullopt);
+    auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
     EXPECT_NEAR(editor->timeline()->duration(), 2.0, 0.1);
     EXPECT_NEAR(editor->timeline()->trimEnd(), 2.0, 0.1);
@@ -131,8 +149,8 @@ TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
 TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesEveryZoom)
 {
     Project p;
-    RecordingEditorWindowController::show(p.project, std::nullopt);
-    auto* editor = only();
+    p.editors.show(p.project, std::nullopt);
+    auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
     ZoomSegment first { Uuid::generate(), 0.2, 0.8, 2.0, 0.5, 0.5 };
     ZoomSegment second { Uuid::generate(), 1.0, 1.6, 1.5, 0.5, 0.5 };
@@ -171,8 +189,8 @@ TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
     fs::create_directories(out);
     const QString previous = QString::fromStdString((out / "Recording.mp4").string());
     test::writeFile(previous.toStdString(), "the earlier export");
-    RecordingEditorWindowController::show(p.project, previous);
-    auto* editor = only();
+    p.editors.show(p.project, previous);
+    auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Recording.mp4"));
 
@@ -207,16 +225,18 @@ TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
     EXPECT_EQ(QFileInfo(gif).suffix(), QStringLiteral("gif"));
     EXPECT_EQ(QFileInfo(gif).completeBaseName(), QFileInfo(placed).completeBaseName());
     EXPECT_EQ(test::streamOf(test::probeMedia(gif.toStdString()), "video").value("codec_name", ""), "gif");
+    // Each export that landed sounded, through the sound it was handed.
+    EXPECT_EQ(p.sounds, Settings::boolValue(SettingsKey::playSound) ? 2 : 0);
 
     // Nothing is left in the recordings' temporary folder.
-    EXPECT_TRUE(QDir(RecordingController::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(RecordingEditorWindow, CancelledExportLeavesNoFileAndNoChange)
 {
     Project p;
-    RecordingEditorWindowController::show(p.project, std::nullopt);
-    auto* editor = only();
+    p.editors.show(p.project, std::nullopt);
+    auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
     test::LogLines log;
     editor->exportAs(RecordingFormat::mp4);
@@ -226,7 +246,37 @@ TEST(RecordingEditorWindow, CancelledExportLeavesNoFileAndNoChange)
     EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
     for (const QString& line : log.lines)
         EXPECT_FALSE(line.contains("export failed")) << line.toStdString();
-    EXPECT_TRUE(QDir(RecordingController::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Quitting ends every editor: an export under way is cancelled and joined, its files go, and
+// its completion never reaches the editor that is gone.
+TEST(RecordingEditorWindow, ClosingAllEditorsCancelsTheExportAndLeavesNoFile)
+{
+    for (const RecordingFormat format : { RecordingFormat::mp4, RecordingFormat::gif }) {
+        SCOPED_TRACE(std::string(rawValue(format)));
+        Project p;
+        p.editors.show(p.project, std::nullopt);
+        QPointer<RecordingEditorWindowController> editor = p.only();
+        ASSERT_NE(editor, nullptr);
+        test::LogLines log;
+        editor->exportAs(format);
+        ASSERT_TRUE(editor->isExporting());
+        // Under way: its file is being written in the temporary folder.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 10000));
+
+        p.editors.closeAll();
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_TRUE(p.editors.open().empty());
+        EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QTest::qWait(50); // a completion posted before the end finds nobody
+        EXPECT_FALSE(p.project.lastExport());
+        EXPECT_TRUE(QDir(QString::fromStdString((p.dir / "saved").string())).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(p.sounds, 0);
+        for (const QString& line : log.lines)
+            EXPECT_FALSE(line.contains("export failed")) << line.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
@@ -190,7 +191,7 @@ protected:
     }
     static void makeTempContents()
     {
-        for (const QString& tempFolder : { QuickAccessController::tempFolder(), RecordingController::tempFolder() }) {
+        for (const QString& tempFolder : { QuickAccessController::tempFolder(), RecordingFiles::tempFolder() }) {
             QDir().mkpath(tempFolder + "/inner");
             QFile file(tempFolder + "/inner/left.png");
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -198,7 +199,7 @@ protected:
     }
     static bool tempFoldersGone()
     {
-        return !QDir(QuickAccessController::tempFolder()).exists() && !QDir(RecordingController::tempFolder()).exists();
+        return !QDir(QuickAccessController::tempFolder()).exists() && !QDir(RecordingFiles::tempFolder()).exists();
     }
     test::TempDir folder;
     LogCapture log;

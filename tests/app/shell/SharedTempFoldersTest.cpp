@@ -1,5 +1,5 @@
 #include "ZorvApp/history/QuickAccessController.h"
-#include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/recording/RecordingFiles.h"
 
 #include "support/TestEnvironment.h"
 
@@ -24,7 +24,7 @@ struct Cleanup {
 };
 
 const Cleanup kCleanups[] = {
-    { "recordings", [] { return RecordingController::tempFolder(); }, [] { RecordingController::removeTempFiles(); } },
+    { "recordings", [] { return RecordingFiles::tempFolder(); }, [] { RecordingFiles::removeTempFiles(); } },
     { "drag_folder", [] { return QuickAccessController::tempFolder(); },
         [] { QuickAccessController::removeTempFiles(); } },
 };

@@ -64,10 +64,10 @@ bool ZorvikProcess::waitForLineContaining(const QString& part)
     return QTest::qWaitFor([&] { return lines_.join('\n').contains(part); }, patience_);
 }
 
-int ZorvikProcess::terminate()
+int ZorvikProcess::terminate(int patience)
 {
     ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (!process_.waitForFinished(patience_) || process_.exitStatus() != QProcess::NormalExit)
+    if (!process_.waitForFinished(patience < 0 ? patience_ : patience) || process_.exitStatus() != QProcess::NormalExit)
         return -1;
     return process_.exitCode();
 }

@@ -49,8 +49,10 @@ public:
     bool waitForLine(const QString& line, qsizetype occurrences = 1);
     bool waitForLineContaining(const QString& part);
 
-    // Asks it to end as the session would, and returns its exit status (-1: crashed or hung).
-    int terminate();
+    // Asks it to end as the session would, and returns its exit status (-1: crashed, or still
+    // running after `patience` milliseconds, by default the one it was started with).
+    int terminate(int patience = -1);
+    qint64 processId() const { return process_.processId(); }
 
     // Its history folder and the entries in it by name; only with its own folders.
     QString historyRoot() const { return data_ + "/Zorv/History"; }

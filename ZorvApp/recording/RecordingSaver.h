@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recording/RecordingProject.h"
+#include "core/recording/RecordingEdits.h"
+#include "core/recording/RecordingError.h"
+#include "core/recording/RecordingFormat.h"
+#include "platform/recording/SerialQueue.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zorv {
+
+class CursorLogger;
+class ScreenRecorder;
+
+// Finishes stopped recordings one after another on a worker of its own: stops the recorder
+// (waiting for its encoder), makes the project, writes the output (the edited render, else the
+// plain video) and keeps the raw video in the save folder when anything fails before that; and
+// makes GIFs of saved videos. Outcomes come back on the main thread, never after the saver is
+// gone. Construct, call and destroy on the main thread; the worker is a QThread, since the
+// renders paint with Qt.
+class RecordingSaver {
+public:
+    // What saving reaches outside its subsystem. These run on the save worker and block until
+    // done; each gives nothing on success.
+    struct Tools {
+        // Merges the system-audio and microphone tracks of the file into one, in place.
+        std::function<std::optional<RecordingError>(const std::filesystem::path& file)> mixDown;
+        // An animated GIF of a video, written to `gif`.
+        std::function<std::optional<RecordingError>(
+            const std::filesystem::path& video, const std::filesystem::path& gif)>
+            makeGIF;
+        // The edited recording of a project, pointer drawn, as MP4 or GIF at `target`. Unset or
+        // failing, the plain video is delivered instead.
+        using Render = std::function<std::optional<RecordingError>(
+            const RecordingProject& project, const RecordingEdits& edits, const QString& target)>;
+        Render render;
+        Render renderGIF;
+    };
+
+    // What one stopped recording hands over.
+    struct Job {
+        std::shared_ptr<ScreenRecorder> recorder;
+        std::shared_ptr<CursorLogger> logger;
+        RecordingProject::Info info;
+        RecordingFormat format = RecordingFormat::mp4;
+        QString rawFile; // in the temporary folder
+        std::optional<RecordingSaveTarget> target;
+        bool mixes = false; // both system audio and microphone were recorded
+    };
+
+    // How saves end, on the main thread.
+    struct Reports {
+        // The output is written: where, its project, and whether the microphone kept a track of
+        // its own because the tracks couldn't be merged.
+        std::function<void(const QString& file, const RecordingProject& project, bool micApart)> saved;
+        // The save failed: what to tell the user, and the video kept in the save folder, if any.
+        std::function<void(const QString& message, const std::optional<QString>& kept)> failed;
+        // A project was added: older ones may be pruned now.
+        std::function<void()> projectAdded;
+        // A GIF made of a saved video, or nothing when it failed (why is logged).
+        std::function<void(const std::optional<QString>& gif)> gifMade;
+    };
+
+    // `tools` is read on the worker; it must outlive the saver.
+    RecordingSaver(const Tools& tools, Reports reports);
+    // Finishes the saves queued (the user's recordings are not cut off), then joins the worker.
+    ~RecordingSaver();
+    RecordingSaver(const RecordingSaver&) = delete;
+    RecordingSaver& operator=(const RecordingSaver&) = delete;
+
+    void save(std::shared_ptr<Job> job);
+    // `gif` is the free name to write; empty when none could be had.
+    void makeGIF(const QString& video, const QString& gif);
+    // Waits until everything handed over is saved (quitting).
+    void waitForDone();
+
+private:
+    // The save sequence, on the worker.
+    void run(const Job& job);
+    // The render of the edited recording, else the plain video; nothing when neither came.
+    std::optional<QString> writeOutput(const Job& job, const RecordingProject& project, const RecordingEdits& edits,
+        const QString& destination, bool& gifFailed);
+    // Keeps an unsaved recording's video in the save folder rather than losing it.
+    std::optional<QString> keepRawVideo(const Job& job);
+    // Runs `work` on the main thread unless the saver is gone by then. Any thread.
+    void onMainThread(std::function<void()> work);
+
+    const Tools& tools_;
+    Reports reports_;
+    std::unique_ptr<QObject> context_;
+    // Last: joined before anything its tasks use goes.
+    SerialQueue queue_ { "zorv.save" };
+};
+
+} // namespace zorv

@@ -1,0 +1,71 @@
+#include "ZorvApp/recordingeditor/RecordingEditors.h"
+
+#include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+
+#include <algorithm>
+
+namespace zorv {
+
+namespace {
+
+// Two spellings of one folder are the same editor.
+QString normalised(const QString& folder)
+{
+    return RecordingProject::normalisedFolder(folder);
+}
+
+} // namespace
+
+RecordingEditors::RecordingEditors(Backend backend)
+    : backend_(std::move(backend))
+{
+}
+
+RecordingEditors::~RecordingEditors()
+{
+    closeAll();
+}
+
+bool RecordingEditors::isOpen(const QString& folder) const
+{
+    const QString wanted = normalised(folder);
+    return std::any_of(
+        open_.begin(), open_.end(), [&](const auto* editor) { return normalised(editor->project().folder) == wanted; });
+}
+
+void RecordingEditors::show(const RecordingProject& project, const std::optional<QString>& file)
+{
+    const QString wanted = normalised(project.folder);
+    for (auto* editor : open_)
+        if (normalised(editor->project().folder) == wanted) {
+            editor->present();
+            return;
+        }
+    std::optional<QString> known = file;
+    if (!known)
+        known = project.lastExport();
+    std::erase_if(all_, [](const auto& gone) { return gone.isNull(); });
+    auto* editor = new RecordingEditorWindowController(*this, project, known);
+    open_.push_back(editor);
+    all_.emplace_back(editor);
+    if (!editor->load()) {
+        std::erase(open_, editor);
+        editor->deleteLater();
+    }
+}
+
+void RecordingEditors::closed(RecordingEditorWindowController* editor)
+{
+    std::erase(open_, editor);
+}
+
+void RecordingEditors::closeAll()
+{
+    const std::vector<QPointer<RecordingEditorWindowController>> editors = std::move(all_);
+    all_.clear();
+    for (const QPointer<RecordingEditorWindowController>& editor : editors)
+        delete editor.data();
+    open_.clear();
+}
+
+} // namespace zorv
