@@ -32,7 +32,7 @@ struct SeededLibrary {
     {
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         BackgroundStore& store = BackgroundStore::shared();
-        store.desktopPicture = [] { return std::optional<QString>(); };
+        store.desktop().ask = [] { return std::optional<QString>(); };
         if (!store.folder().startsWith(data.path()))
             return;
         QDir().mkpath(store.folder());
@@ -48,7 +48,7 @@ struct SeededLibrary {
             }
             const QString path = sources.path() + QStringLiteral("/photo %1.jpg").arg(i);
             photo.save(path, "JPEG", 88);
-            library.add(store.copyImage(path, std::nullopt));
+            library.add(*store.images().copy(path, std::nullopt));
         }
         imageId = library.backgrounds.front().id;
         for (int i = 0; i < kGradients; ++i) {

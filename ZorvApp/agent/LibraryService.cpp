@@ -52,7 +52,8 @@ BackgroundLibrary LibraryService::loadLibrary()
 
 void LibraryService::saveLibrary(const BackgroundLibrary& library)
 {
-    store_.save(library);
+    if (const auto saved = store_.save(library); !saved)
+        throw ServiceError(saved.error().toStdString());
 }
 
 bool LibraryService::hasImageExtension(const std::string& path)
@@ -72,12 +73,15 @@ CustomBackground LibraryService::importImage(const std::string& path, const std:
     std::optional<QString> shown;
     if (name)
         shown = QString::fromStdString(*name);
-    return store_.copyImage(QString::fromStdString(path), shown);
+    auto copied = store_.images().copy(QString::fromStdString(path), shown);
+    if (!copied)
+        throw ServiceError(copied.error().toStdString());
+    return std::move(copied).value();
 }
 
 void LibraryService::removeFiles(const CustomBackground& background)
 {
-    store_.removeFiles(background);
+    store_.images().remove(background);
 }
 
 std::optional<QImage> LibraryService::previewImage(const BackgroundFill& fill, int width, int height)
@@ -110,7 +114,10 @@ std::optional<std::string> LibraryService::previewPNG(const BackgroundFill& fill
 
 std::unique_ptr<BackgroundService::EditLock> LibraryService::lockLibrary()
 {
-    return std::make_unique<StoreLock>(store_.lockForEdit());
+    auto held = store_.lockForEdit();
+    if (!held)
+        throw ServiceError(held.error().toStdString());
+    return std::make_unique<StoreLock>(std::move(held).value());
 }
 
 } // namespace zorv

@@ -5,6 +5,7 @@
 #include "ZorvApp/capture/ScrollHUD.h"
 #include "core/capture/ScrollCaptureLoop.h"
 #include "core/geometry/Geometry.h"
+#include "core/shortcut/KeyTable.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
 #include "platform/input/ScrollInput.h"
 
@@ -45,7 +46,7 @@ public:
     };
 
     static constexpr int kStartDelayMs = 200;
-    static constexpr std::int64_t kEscapeKeyCode = 0x35;
+    static constexpr std::int64_t kEscapeKeyCode = keytable::escapeKeyCode;
     static constexpr std::uint32_t kEscapeID = 1;
 
     static QString automaticMessage();

@@ -4,9 +4,9 @@
 #include "ZorvApp/editor/CanvasView.h"
 #include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorSettings.h"
-#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/editor/ZoomView.h"
 #include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 #include "core/annotation/AnnotationPalette.h"
 #include "core/editor/EditorWindowMath.h"
 

@@ -7,9 +7,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zorv {
 
@@ -25,9 +27,26 @@ QWidget* SidebarRows::column(const std::vector<QWidget*>& views, int spacing, st
     return column;
 }
 
-SidebarRows::SliderRow SidebarRows::sliderRow(const QString& title, QSlider* slider)
+double SidebarRows::SliderRow::value() const
 {
-    slider->setOrientation(Qt::Horizontal);
+    return value(slider->value());
+}
+
+void SidebarRows::SliderRow::show(double value) const
+{
+    const QSignalBlocker blocker(slider);
+    const double scaled = value * scale;
+    slider->setValue(std::isfinite(scaled)
+            ? static_cast<int>(std::lround(std::clamp(scaled, double(slider->minimum()), double(slider->maximum()))))
+            : slider->minimum());
+}
+
+SidebarRows::SliderRow SidebarRows::sliderRow(const char* name, const QString& title, double from, double to, int scale)
+{
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setAccessibleName(title);
+    slider->setRange(static_cast<int>(std::lround(from * scale)), static_cast<int>(std::lround(to * scale)));
     slider->setTracking(true);
     QLabel* titleLabel = KitText::label(title, 12);
     // A title longer than the usual width widens its own row rather than being cut off.
@@ -44,7 +63,7 @@ SidebarRows::SliderRow SidebarRows::sliderRow(const QString& title, QSlider* sli
     layout->addWidget(titleLabel, 0, Qt::AlignVCenter);
     layout->addWidget(slider, 1, Qt::AlignVCenter);
     layout->addWidget(value, 0, Qt::AlignVCenter);
-    return { row, value };
+    return { row, slider, value, scale };
 }
 
 QWidget* SidebarRows::row(QWidget* leading, QWidget* trailing)

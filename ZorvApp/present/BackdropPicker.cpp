@@ -192,7 +192,7 @@ BackdropPicker::BackdropPicker(const Presentation::Backdrop& backdrop, const Bac
     shownTab_ = categoryOf(backdrop, store_.library());
     if (const auto* solid = std::get_if<Presentation::Backdrop::Solid>(&backdrop.value))
         solidColor_ = toQColor(solid->color);
-    store_.refreshWallpaper();
+    store_.desktop().refresh();
     build();
     rebuildTiles();
     setAcceptDrops(true);
@@ -582,7 +582,7 @@ void BackdropPicker::select(
     const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options, const BackgroundTexture& texture)
 {
     if (std::holds_alternative<Presentation::Backdrop::Wallpaper>(backdrop.value) && backdrop != selected_)
-        store_.refreshWallpaper();
+        store_.desktop().refresh();
     if (backdrop != selected_)
         shownTab_ = categoryOf(backdrop, store_.library());
     selected_ = backdrop;
@@ -598,7 +598,7 @@ void BackdropPicker::pick(const Presentation::Backdrop& backdrop)
     if (backdrop != selected_)
         options_.focus = BackgroundImageOptions::defaultValue().focus;
     if (std::holds_alternative<Presentation::Backdrop::Wallpaper>(backdrop.value))
-        store_.refreshWallpaper();
+        store_.desktop().refresh();
     selected_ = backdrop;
     shownTab_ = categoryOf(backdrop, store_.library());
     syncSelection();

@@ -64,9 +64,9 @@ bool isRegularFile(const QString& path)
 std::optional<QString> sourcePath(const BackgroundImage& image)
 {
     if (const auto* file = std::get_if<BackgroundImage::File>(&image.value))
-        return BackgroundStore::shared().imageURL(file->name);
+        return BackgroundStore::shared().images().path(file->name);
     if (std::holds_alternative<BackgroundImage::Wallpaper>(image.value))
-        return BackgroundStore::shared().wallpaperURL();
+        return BackgroundStore::shared().desktop().wallpaperURL();
     return std::nullopt;
 }
 

@@ -6,13 +6,13 @@
 #include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresentationControls.h"
 #include "ZorvApp/present/PresetGalleryView.h"
 #include "ZorvApp/present/PresetThumbnail.h"
-#include "ZorvApp/present/PreviewTile.h"
-#include "ZorvApp/present/TileDrawings.h"
 #include "core/background/BackgroundLibrary.h"
 #include "core/presentation/CatalogPreset.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,45 +27,9 @@ namespace zorv {
 
 namespace {
 
-constexpr Presentation::Frame kFrames[] = { Presentation::Frame::none, Presentation::Frame::browserLight,
-    Presentation::Frame::browserDark, Presentation::Frame::window };
-constexpr const char* kFrameCaptions[] = { "None", "Light", "Dark", "Window" };
-
 QString text(std::string_view view)
 {
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-}
-
-// A value shown as a whole number; damaged looks (not finite, beyond any whole number) show a dash
-// rather than a made-up figure.
-QString whole(double value)
-{
-    if (!std::isfinite(value) || std::abs(value) > 1e15)
-        return QStringLiteral("\u2014");
-    return QString::number(static_cast<long long>(std::trunc(value)));
-}
-
-QString percent(double value)
-{
-    if (!std::isfinite(value) || std::abs(value) > 1e13)
-        return QStringLiteral("\u2014");
-    return QString::number(static_cast<long long>(std::round(value * 100))) + QStringLiteral("%");
-}
-
-// The slider position of a stored value, held inside the slider's range.
-int position(double value, const QSlider* slider)
-{
-    if (!std::isfinite(value))
-        return slider->minimum();
-    return static_cast<int>(std::round(std::clamp(value, double(slider->minimum()), double(slider->maximum()))));
-}
-
-QSlider* slider(int maximum, const char* name)
-{
-    auto* s = new QSlider(Qt::Horizontal);
-    s->setRange(0, maximum);
-    s->setObjectName(QString::fromLatin1(name));
-    return s;
 }
 
 } // namespace
@@ -89,7 +53,7 @@ PresentInspector::~PresentInspector() = default;
 
 void PresentInspector::build()
 {
-    presetsView_ = new PresetGalleryView(kWidth);
+    presetsView_ = new PresetGalleryView(SidebarRows::kColumnWidth);
     presetsView_->setObjectName(QStringLiteral("presetsView"));
     presetsView_->onPick = [this](PresetRef ref) { applyPreset(ref); };
     presetsView_->onHover = [this](std::optional<PresetRef> ref) { hoverPreset(ref); };
@@ -118,33 +82,11 @@ void PresentInspector::build()
         }
     };
 
-    backdropPicker_ = new BackdropPicker(
-        presentation_.backdrop, presentation_.imageOptions, presentation_.texture, kWidth, true, false);
-    backdropPicker_->setObjectName(QStringLiteral("backdropPicker"));
-    backdropPicker_->onChange = [this](const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
-                                    const BackgroundTexture& texture) { backdropChanged(backdrop, options, texture); };
-
-    auto* tiles = new QWidget;
-    auto* tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(6);
-    for (std::size_t i = 0; i < std::size(kFrames); ++i) {
-        const Presentation::Frame frame = kFrames[i];
-        auto* tile = new PreviewTile(
-            QString::fromLatin1(kFrameCaptions[i]),
-            [frame, tiles](QPainter& painter, const QRectF& rect) {
-                TileDrawings::drawFrameThumbnail(painter, frame, rect, tiles->palette());
-            },
-            QSize(62, 60), tiles);
-        tile->setFixedSize(62, 60);
-        tile->setToolTip(text(label(frame)));
-        tile->setAccessibleName(text(label(frame)));
-        const int index = static_cast<int>(i);
-        connect(tile, &QAbstractButton::clicked, this, [this, index] { framePicked(index); });
-        tileRow->addWidget(tile);
-        frameTiles_.push_back(tile);
-    }
-    tileRow->addStretch(1);
+    controls_ = new PresentationControls(presentation_, { 200, true, false }, this);
+    controls_->onChange = [this](const Presentation& look, PresentationControls::Part) {
+        presentation_ = look;
+        changed();
+    };
 
     urlRow_ = new QWidget;
     auto* urlLine = new QHBoxLayout(urlRow_);
@@ -177,18 +119,6 @@ void PresentInspector::build()
     }
     connect(shapeControl_, &SegmentedControl::segmentChosen, this, [this](int index) { shapePicked(index); });
 
-    paddingSlider_ = slider(200, "paddingSlider");
-    cornersSlider_ = slider(40, "cornersSlider");
-    shadowSlider_ = slider(100, "shadowSlider");
-    const SidebarRows::SliderRow padding = SidebarRows::sliderRow(QStringLiteral("Padding"), paddingSlider_);
-    const SidebarRows::SliderRow corners = SidebarRows::sliderRow(QStringLiteral("Corners"), cornersSlider_);
-    const SidebarRows::SliderRow shadow = SidebarRows::sliderRow(QStringLiteral("Shadow"), shadowSlider_);
-    paddingValue_ = padding.valueLabel;
-    cornersValue_ = corners.valueLabel;
-    shadowValue_ = shadow.valueLabel;
-    for (QSlider* s : { paddingSlider_, cornersSlider_, shadowSlider_ })
-        connect(s, &QSlider::valueChanged, this, [this] { sliderMoved(); });
-
     struct Section {
         const char* id;
         const char* title;
@@ -197,10 +127,10 @@ void PresentInspector::build()
     };
     const Section layout[] = {
         { "presets", "Presets", { presetsView_ }, 8 },
-        { "background", "Background", { backdropPicker_ }, 8 },
-        { "frame", "Frame", { tiles, urlRow_ }, 10 },
+        { "background", "Background", { controls_->backdropPicker() }, 8 },
+        { "frame", "Frame", { controls_->frameTiles(), urlRow_ }, 10 },
         { "shape", "Shape", { shapeControl_ }, 8 },
-        { "adjust", "Adjust", { padding.row, corners.row, shadow.row }, 10 },
+        { "adjust", "Adjust", { controls_->padding().row, controls_->corners().row, controls_->shadow().row }, 10 },
     };
     std::vector<QWidget*> sectionViews;
     for (const Section& section : layout) {
@@ -215,23 +145,6 @@ void PresentInspector::build()
     pinned->addWidget(SidebarRows::scrollingSections(sectionViews));
 }
 
-void PresentInspector::backdropChanged(
-    const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options, const BackgroundTexture& texture)
-{
-    presentation_.backdrop = backdrop;
-    presentation_.imageOptions = options;
-    presentation_.texture = texture;
-    changed();
-}
-
-void PresentInspector::framePicked(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= std::size(kFrames))
-        return;
-    presentation_.frame = kFrames[index];
-    changed();
-}
-
 void PresentInspector::shapePicked(int segment)
 {
     const auto& aspects = Presentation::aspects();
@@ -239,16 +152,6 @@ void PresentInspector::shapePicked(int segment)
         presentation_.aspect.reset();
     else
         presentation_.aspect = aspects[static_cast<std::size_t>(segment - 1)];
-    changed();
-}
-
-void PresentInspector::sliderMoved()
-{
-    if (syncing_)
-        return;
-    presentation_.padding = paddingSlider_->value();
-    presentation_.cornerRadius = cornersSlider_->value();
-    presentation_.shadow = shadowSlider_->value() / 100.0;
     changed();
 }
 
@@ -300,11 +203,7 @@ void PresentInspector::changed()
 
 void PresentInspector::sync()
 {
-    syncing_ = true;
-    backdropPicker_->select(presentation_.backdrop, presentation_.imageOptions, presentation_.texture);
-
-    for (std::size_t i = 0; i < frameTiles_.size(); ++i)
-        frameTiles_[i]->setSelected(kFrames[i] == presentation_.frame);
+    controls_->show(presentation_);
     urlRow_->setVisible(presentation_.frame == Presentation::Frame::browserLight
         || presentation_.frame == Presentation::Frame::browserDark);
     // Never under the user's typing: the field already shows what they typed.
@@ -319,17 +218,6 @@ void PresentInspector::sync()
             break;
         }
     shapeControl_->setSelectedSegment(segment);
-
-    {
-        const QSignalBlocker a(paddingSlider_), b(cornersSlider_), c(shadowSlider_);
-        paddingSlider_->setValue(position(presentation_.padding, paddingSlider_));
-        cornersSlider_->setValue(position(presentation_.cornerRadius, cornersSlider_));
-        shadowSlider_->setValue(position(presentation_.shadow * 100, shadowSlider_));
-    }
-    paddingValue_->setText(whole(presentation_.padding));
-    cornersValue_->setText(whole(presentation_.cornerRadius));
-    shadowValue_->setText(percent(presentation_.shadow));
-    syncing_ = false;
 
     rebuildCards();
     updateSummaries();
@@ -368,8 +256,7 @@ void PresentInspector::updateSummaries()
         background += dot + text(label(presentation_.texture.kind));
     const QString shape
         = presentation_.aspect ? QString::fromStdString(presentation_.aspect->name) : QStringLiteral("Fit");
-    const QString adjust
-        = whole(presentation_.padding) + dot + whole(presentation_.cornerRadius) + dot + percent(presentation_.shadow);
+    const QString adjust = PresentationControls::adjustmentSummary(presentation_);
 
     const QString summaries[] = { presets, background, text(label(presentation_.frame)), shape, adjust };
     for (std::size_t i = 0; i < sections_.size(); ++i)

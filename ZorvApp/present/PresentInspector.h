@@ -9,17 +9,13 @@
 #include <optional>
 #include <vector>
 
-class QAbstractButton;
-class QLabel;
 class QLineEdit;
-class QSlider;
 
 namespace zorv {
 
-class BackdropPicker;
 class CollapsibleSection;
+class PresentationControls;
 class PresetGalleryView;
-class PreviewTile;
 class SegmentedControl;
 
 // The Present-mode sidebar of the image editor: presets, background, frame, shape and the
@@ -40,15 +36,9 @@ public:
     // A look to show for the moment; nothing ends it.
     std::function<void(const std::optional<Presentation>&)> onPreview;
 
-    static constexpr int kWidth = 268;
-
 private:
     void build();
-    void backdropChanged(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
-        const BackgroundTexture& texture);
-    void framePicked(int index);
     void shapePicked(int segment);
-    void sliderMoved();
     void addressEdited(const QString& text);
     void applyPreset(PresetRef ref);
     void hoverPreset(std::optional<PresetRef> ref);
@@ -61,20 +51,12 @@ private:
 
     Presentation presentation_;
     PresentPresets presets_;
-    bool syncing_ = false;
 
     PresetGalleryView* presetsView_ = nullptr;
-    BackdropPicker* backdropPicker_ = nullptr;
-    std::vector<PreviewTile*> frameTiles_;
+    PresentationControls* controls_ = nullptr;
     QLineEdit* urlField_ = nullptr;
     QWidget* urlRow_ = nullptr;
     SegmentedControl* shapeControl_ = nullptr;
-    QSlider* paddingSlider_ = nullptr;
-    QSlider* cornersSlider_ = nullptr;
-    QSlider* shadowSlider_ = nullptr;
-    QLabel* paddingValue_ = nullptr;
-    QLabel* cornersValue_ = nullptr;
-    QLabel* shadowValue_ = nullptr;
     std::vector<CollapsibleSection*> sections_;
 };
 

@@ -32,7 +32,7 @@ QString imageKey(const BackgroundImage& image)
     if (const auto* abstract = std::get_if<BackgroundImage::Abstract>(&image.value))
         return QStringLiteral("abstract:") + QString::number(abstract->index);
     // The desktop picture changes under the same case: the file is part of the key.
-    return QStringLiteral("wallpaper:") + BackgroundStore::shared().wallpaperURL().value_or(QString());
+    return QStringLiteral("wallpaper:") + BackgroundStore::shared().desktop().wallpaperURL().value_or(QString());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/recording/RecordingClock.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingOptions.h"
+#include "core/shortcut/KeyTable.h"
 #include "platform/input/GlobalInput.h"
 #include "platform/recording/ScreenRecorder.h"
 
@@ -73,7 +74,7 @@ public:
         static Backend system();
     };
 
-    static constexpr std::int64_t kEscapeKeyCode = 53;
+    static constexpr std::int64_t kEscapeKeyCode = keytable::escapeKeyCode;
 
     static RecordingController& shared();
 

@@ -4,6 +4,7 @@
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "core/shortcut/KeyTable.h"
 #include "core/shortcut/Shortcut.h"
 
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ RecordingControls::~RecordingControls()
 
 QString RecordingControls::stopLabel()
 {
-    const Shortcut controlEsc { 53, Shortcut::control, "esc" };
+    const Shortcut controlEsc { keytable::escapeKeyCode, Shortcut::control, "esc" };
     return QStringLiteral("Stop recording (") + QString::fromStdString(controlEsc.displayString()) + QLatin1Char(')');
 }
 

@@ -8,6 +8,7 @@
 #include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/PresentationControls.h"
 #include "ZorvApp/present/PresetGalleryView.h"
 #include "ZorvApp/present/PresetThumbnail.h"
 #include "ZorvApp/present/PreviewTile.h"
@@ -34,9 +35,6 @@ namespace zorv {
 
 namespace {
 
-constexpr Presentation::Frame kFrames[] = { Presentation::Frame::none, Presentation::Frame::browserLight,
-    Presentation::Frame::browserDark, Presentation::Frame::window };
-constexpr const char* kFrameCaptions[] = { "None", "Light", "Dark", "Window" };
 constexpr double kSpeedMirror = 1.8;
 
 QString text(std::string_view view)
@@ -50,20 +48,9 @@ bool showable(double value)
     return std::isfinite(value) && std::abs(value) < 1e13;
 }
 
-QString whole(double value)
-{
-    return showable(value) ? QString::number(static_cast<long long>(std::trunc(value))) : QStringLiteral("\u2014");
-}
-
-QString percent(double value)
-{
-    return showable(value) ? QString::number(static_cast<long long>(std::round(value * 100))) + QStringLiteral("%")
-                           : QStringLiteral("\u2014");
-}
-
 QString percentOrOff(double value)
 {
-    return showable(value) && value < 0.01 ? QStringLiteral("Off") : percent(value);
+    return showable(value) && value < 0.01 ? QStringLiteral("Off") : PresentationControls::percentText(value);
 }
 
 QString times(double value)
@@ -124,22 +111,9 @@ RecordingInspector::RecordingInspector(const RecordingStyle& style, QWidget* par
 
 RecordingInspector::~RecordingInspector() = default;
 
-QWidget* RecordingInspector::sliderRow(
-    const char* name, const QString& title, QSlider*& slider, double from, double to, int scale)
-{
-    slider = new QSlider(Qt::Horizontal);
-    slider->setObjectName(QString::fromLatin1(name));
-    slider->setAccessibleName(title);
-    slider->setRange(static_cast<int>(std::lround(from * scale)), static_cast<int>(std::lround(to * scale)));
-    scales_[slider] = scale;
-    const SidebarRows::SliderRow row = SidebarRows::sliderRow(title, slider);
-    valueLabels_[slider] = row.valueLabel;
-    return row.row;
-}
-
 void RecordingInspector::build()
 {
-    presetsView_ = new PresetGalleryView(kWidth);
+    presetsView_ = new PresetGalleryView(SidebarRows::kColumnWidth);
     presetsView_->setObjectName(QStringLiteral("presetsView"));
     QPointer<RecordingInspector> self(this);
     presetsView_->onPick = [self](PresetRef ref) {
@@ -177,14 +151,15 @@ void RecordingInspector::build()
         QWidget* content;
     };
     const Section layout[] = {
-        { "presets", "Presets", nullptr, SidebarRows::column({ presetsView_ }, 0, kWidth) },
+        { "presets", "Presets", nullptr, SidebarRows::column({ presetsView_ }, 0, SidebarRows::kColumnWidth) },
         { "background", "Background", backgroundSwitch_, buildBackground() },
         { "format", "Format", nullptr, buildFormat() },
         { "pointer", "Pointer", cursorSwitch_, buildPointer() },
         { "zoom", "Zoom", nullptr, buildZoom() },
         { "blur", "Motion blur", nullptr,
             SidebarRows::column(
-                { sliderRow("blurSlider", QStringLiteral("Amount"), blurSlider_, 0, 1, 100) }, 0, kWidth) },
+                { (blurSlider_ = SidebarRows::sliderRow("blurSlider", QStringLiteral("Amount"), 0, 1, 100)).row }, 0,
+                SidebarRows::kColumnWidth) },
     };
     std::vector<QWidget*> views;
     for (const Section& section : layout) {
@@ -212,25 +187,21 @@ void RecordingInspector::build()
     fieldSetter(autoZoomSwitch_, [](RecordingStyle& s) -> bool& { return s.autoZoom; });
 
     // Each slider writes only its own field: one the user didn't touch keeps its exact value.
-    auto sliderSetter = [this](QSlider* slider, void (*write)(RecordingStyle&, double)) {
-        const double scale = scales_[slider];
-        connect(slider, &QSlider::valueChanged, this, [this, write, scale](int position) {
+    auto sliderSetter = [this](const SidebarRows::SliderRow& row, void (*write)(RecordingStyle&, double)) {
+        connect(row.slider, &QSlider::valueChanged, this, [this, write, row](int position) {
             if (syncing_)
                 return;
-            write(style_, position / scale);
+            write(style_, row.value(position));
             changed();
         });
     };
-    sliderSetter(paddingSlider_, [](RecordingStyle& s, double v) { s.background.padding = std::round(v); });
-    sliderSetter(cornersSlider_, [](RecordingStyle& s, double v) { s.background.cornerRadius = std::round(v); });
-    sliderSetter(shadowSlider_, [](RecordingStyle& s, double v) { s.background.shadow = v; });
     sliderSetter(sizeSlider_, [](RecordingStyle& s, double v) { s.cursor.size = v; });
     sliderSetter(smoothingSlider_, [](RecordingStyle& s, double v) { s.cursor.smoothing = v; });
     sliderSetter(depthSlider_, [](RecordingStyle& s, double v) { s.zoomDepth = toTwentieths(v); });
     sliderSetter(
         speedSlider_, [](RecordingStyle& s, double v) { s.zoomSpeed = std::round((kSpeedMirror - v) * 100) / 100; });
     sliderSetter(blurSlider_, [](RecordingStyle& s, double v) { s.motionBlur = v; });
-    connect(selectedDepthSlider_, &QSlider::valueChanged, this, [this] {
+    connect(selectedDepthSlider_.slider, &QSlider::valueChanged, this, [this] {
         if (!syncing_)
             selectedDepthChanged();
     });
@@ -249,55 +220,27 @@ void RecordingInspector::build()
 
 QWidget* RecordingInspector::buildBackground()
 {
-    backdropPicker_ = new BackdropPicker(
-        style_.background.backdrop, style_.background.imageOptions, style_.background.texture, kWidth, false, true);
-    backdropPicker_->setObjectName(QStringLiteral("backdropPicker"));
-    backdropPicker_->onChange = [this](const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
-                                    const BackgroundTexture& texture) {
-        style_.background.backdrop = backdrop;
-        style_.background.imageOptions = options;
-        style_.background.texture = texture;
+    controls_ = new PresentationControls(style_.background, { 160, false, true }, this);
+    controls_->onChange = [this](const Presentation& look, PresentationControls::Part part) {
+        style_.background = look;
         // Choosing a backdrop means the user wants to see it.
-        style_.backgroundOn = true;
+        if (part == PresentationControls::Part::backdrop)
+            style_.backgroundOn = true;
         changed();
     };
 
-    auto* tiles = new QWidget;
-    auto* tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(0);
-    for (std::size_t i = 0; i < std::size(kFrames); ++i) {
-        const Presentation::Frame frame = kFrames[i];
-        auto* tile = new PreviewTile(
-            QString::fromLatin1(kFrameCaptions[i]),
-            [frame, tiles](QPainter& painter, const QRectF& rect) {
-                TileDrawings::drawFrameThumbnail(painter, frame, rect, tiles->palette());
-            },
-            QSize(62, 60), tiles);
-        tile->setObjectName(QStringLiteral("frameTile"));
-        tile->setFixedSize(62, 60);
-        tile->setToolTip(text(label(frame)));
-        tile->setAccessibleName(text(label(frame)));
-        const int index = static_cast<int>(i);
-        connect(tile, &QAbstractButton::clicked, this, [this, index] { framePicked(index); });
-        if (i > 0)
-            tileRow->addStretch(1);
-        tileRow->addWidget(tile);
-        frameTiles_.push_back(tile);
-    }
-    auto* frameGroup = SidebarRows::column({ KitText::label(QStringLiteral("Frame"), 12), tiles }, 8, kWidth);
+    auto* frameGroup = SidebarRows::column(
+        { KitText::label(QStringLiteral("Frame"), 12), controls_->frameTiles() }, 8, SidebarRows::kColumnWidth);
 
-    return SidebarRows::column(
-        { backdropPicker_, frameGroup, sliderRow("paddingSlider", QStringLiteral("Padding"), paddingSlider_, 0, 160, 1),
-            sliderRow("cornersSlider", QStringLiteral("Corners"), cornersSlider_, 0, 40, 1),
-            sliderRow("shadowSlider", QStringLiteral("Shadow"), shadowSlider_, 0, 1, 100) },
-        20, kWidth);
+    return SidebarRows::column({ controls_->backdropPicker(), frameGroup, controls_->padding().row,
+                                   controls_->corners().row, controls_->shadow().row },
+        20, SidebarRows::kColumnWidth);
 }
 
 QWidget* RecordingInspector::buildFormat()
 {
     const int count = static_cast<int>(std::size(kAllRecordingStyleFormats));
-    const int tileWidth = (kWidth - 6 * (count - 1)) / count;
+    const int tileWidth = (SidebarRows::kColumnWidth - 6 * (count - 1)) / count;
     auto* tiles = new QWidget;
     auto* tileRow = new QHBoxLayout(tiles);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -323,7 +266,7 @@ QWidget* RecordingInspector::buildFormat()
     formatSize_->setObjectName(QStringLiteral("formatSize"));
     // Elided rather than widening the sidebar.
     formatSize_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* shapes = SidebarRows::column({ tiles, formatSize_ }, 8, kWidth);
+    auto* shapes = SidebarRows::column({ tiles, formatSize_ }, 8, SidebarRows::kColumnWidth);
 
     QStringList resolutions;
     for (RecordingStyle::Resolution resolution : kAllRecordingStyleResolutions)
@@ -334,11 +277,12 @@ QWidget* RecordingInspector::buildFormat()
         resolutionControl_->segment(i)->setFont(KitText::font(11));
     fillSwitch_ = makeSwitch("fillSwitch", QStringLiteral("Fill the frame"));
     formatDetails_ = SidebarRows::column(
-        { SidebarRows::column({ KitText::label(QStringLiteral("Resolution"), 12), resolutionControl_ }, 6, kWidth),
+        { SidebarRows::column(
+              { KitText::label(QStringLiteral("Resolution"), 12), resolutionControl_ }, 6, SidebarRows::kColumnWidth),
             SidebarRows::switchRow(QStringLiteral("Fill the frame"), fillSwitch_,
                 QStringLiteral("Crops to the frame and follows the pointer")) },
-        20, kWidth);
-    return SidebarRows::column({ shapes, formatDetails_ }, 20, kWidth);
+        20, SidebarRows::kColumnWidth);
+    return SidebarRows::column({ shapes, formatDetails_ }, 20, SidebarRows::kColumnWidth);
 }
 
 QWidget* RecordingInspector::buildPointer()
@@ -346,11 +290,11 @@ QWidget* RecordingInspector::buildPointer()
     clicksSwitch_ = makeSwitch("clicksSwitch", QStringLiteral("Click rings"));
     idleSwitch_ = makeSwitch("idleSwitch", QStringLiteral("Hide when still"));
     return SidebarRows::column(
-        { sliderRow("sizeSlider", QStringLiteral("Size"), sizeSlider_, 1, 3, 100),
-            sliderRow("smoothingSlider", QStringLiteral("Smoothing"), smoothingSlider_, 0, 1, 100),
+        { (sizeSlider_ = SidebarRows::sliderRow("sizeSlider", QStringLiteral("Size"), 1, 3, 100)).row,
+            (smoothingSlider_ = SidebarRows::sliderRow("smoothingSlider", QStringLiteral("Smoothing"), 0, 1, 100)).row,
             SidebarRows::row(KitText::label(QStringLiteral("Click rings"), 12), clicksSwitch_),
             SidebarRows::row(KitText::label(QStringLiteral("Hide when still"), 12), idleSwitch_) },
-        20, kWidth);
+        20, SidebarRows::kColumnWidth);
 }
 
 QWidget* RecordingInspector::buildZoom()
@@ -362,27 +306,22 @@ QWidget* RecordingInspector::buildZoom()
     remove->setObjectName(QStringLiteral("removeZoomButton"));
     remove->setFont(KitText::font(11));
     connect(remove, &QPushButton::clicked, this, [this] { removeSelectedZoom(); });
-    const int cardWidth = kWidth - 2 * CardView::kInset;
+    const int cardWidth = SidebarRows::kColumnWidth - 2 * CardView::kInset;
     auto* card = new CardView(SidebarRows::column(
         { SidebarRows::row(KitText::label(QStringLiteral("Selected zoom"), 12, 1, QFont::DemiBold), remove),
-            sliderRow("selectedDepthSlider", QStringLiteral("Depth"), selectedDepthSlider_, 1.25, 3, 100) },
+            (selectedDepthSlider_
+                = SidebarRows::sliderRow("selectedDepthSlider", QStringLiteral("Depth"), 1.25, 3, 100))
+                .row },
         12, cardWidth));
     card->setObjectName(QStringLiteral("selectedZoomCard"));
     selectedZoomCard_ = card;
     return SidebarRows::column(
         { SidebarRows::switchRow(QStringLiteral("Zoom in on clicks"), autoZoomSwitch_,
               QStringLiteral("Or click the zoom track to add one")),
-            sliderRow("depthSlider", QStringLiteral("Depth"), depthSlider_, 1.25, 3, 100),
-            sliderRow("speedSlider", QStringLiteral("Speed"), speedSlider_, 0.3, 1.5, 100), selectedZoomCard_ },
-        20, kWidth);
-}
-
-void RecordingInspector::framePicked(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= std::size(kFrames))
-        return;
-    style_.background.frame = kFrames[index];
-    changed();
+            (depthSlider_ = SidebarRows::sliderRow("depthSlider", QStringLiteral("Depth"), 1.25, 3, 100)).row,
+            (speedSlider_ = SidebarRows::sliderRow("speedSlider", QStringLiteral("Speed"), 0.3, 1.5, 100)).row,
+            selectedZoomCard_ },
+        20, SidebarRows::kColumnWidth);
 }
 
 void RecordingInspector::formatPicked(int index)
@@ -395,7 +334,7 @@ void RecordingInspector::formatPicked(int index)
 
 void RecordingInspector::selectedDepthChanged()
 {
-    const double depth = toTwentieths(selectedDepthSlider_->value() / 100.0);
+    const double depth = toTwentieths(selectedDepthSlider_.value());
     if (selectedZoom_)
         selectedZoom_->scale = depth;
     updateValues();
@@ -469,10 +408,7 @@ void RecordingInspector::sync()
 {
     syncing_ = true;
     backgroundSwitch_->setChecked(style_.backgroundOn);
-    const Presentation& background = style_.background;
-    backdropPicker_->select(background.backdrop, background.imageOptions, background.texture);
-    for (std::size_t i = 0; i < frameTiles_.size(); ++i)
-        frameTiles_[i]->setSelected(kFrames[i] == background.frame);
+    controls_->show(style_.background);
     for (std::size_t i = 0; i < formatTiles_.size(); ++i)
         formatTiles_[i]->setSelected(kAllRecordingStyleFormats[i] == style_.format);
 
@@ -495,10 +431,7 @@ void RecordingInspector::sync()
     idleSwitch_->setChecked(style_.cursor.hideWhenIdle);
     autoZoomSwitch_->setChecked(style_.autoZoom);
 
-    const std::pair<QSlider*, double> sliders[] = {
-        { paddingSlider_, background.padding },
-        { cornersSlider_, background.cornerRadius },
-        { shadowSlider_, background.shadow },
+    const std::pair<const SidebarRows::SliderRow&, double> sliders[] = {
         { sizeSlider_, style_.cursor.size },
         { smoothingSlider_, style_.cursor.smoothing },
         { depthSlider_, style_.zoomDepth },
@@ -506,13 +439,8 @@ void RecordingInspector::sync()
         { selectedDepthSlider_, selectedZoom_ ? selectedZoom_->scale : 2.0 },
         { blurSlider_, style_.motionBlur },
     };
-    for (const auto& [slider, value] : sliders) {
-        const QSignalBlocker blocker(slider);
-        const double scaled = value * scales_[slider];
-        slider->setValue(std::isfinite(scaled) ? static_cast<int>(
-                             std::lround(std::clamp(scaled, double(slider->minimum()), double(slider->maximum()))))
-                                               : slider->minimum());
-    }
+    for (const auto& [row, value] : sliders)
+        row.show(value);
     selectedZoomCard_->setVisible(selectedZoom_.has_value());
     syncing_ = false;
 
@@ -523,17 +451,13 @@ void RecordingInspector::sync()
 
 void RecordingInspector::updateValues()
 {
-    const Presentation& background = style_.background;
-    valueLabels_[paddingSlider_]->setText(whole(background.padding));
-    valueLabels_[cornersSlider_]->setText(whole(background.cornerRadius));
-    valueLabels_[shadowSlider_]->setText(percent(background.shadow));
-    valueLabels_[sizeSlider_]->setText(times(style_.cursor.size));
-    valueLabels_[smoothingSlider_]->setText(percentOrOff(style_.cursor.smoothing));
-    valueLabels_[depthSlider_]->setText(times(style_.zoomDepth));
-    valueLabels_[speedSlider_]->setText(
+    sizeSlider_.valueLabel->setText(times(style_.cursor.size));
+    smoothingSlider_.valueLabel->setText(percentOrOff(style_.cursor.smoothing));
+    depthSlider_.valueLabel->setText(times(style_.zoomDepth));
+    speedSlider_.valueLabel->setText(
         showable(style_.zoomSpeed) ? QString::asprintf("%.1fs", style_.zoomSpeed) : QStringLiteral("\u2014"));
-    valueLabels_[selectedDepthSlider_]->setText(times(toTwentieths(selectedDepthSlider_->value() / 100.0)));
-    valueLabels_[blurSlider_]->setText(percentOrOff(style_.motionBlur));
+    selectedDepthSlider_.valueLabel->setText(times(toTwentieths(selectedDepthSlider_.value())));
+    blurSlider_.valueLabel->setText(percentOrOff(style_.motionBlur));
 }
 
 void RecordingInspector::reloadPresets()

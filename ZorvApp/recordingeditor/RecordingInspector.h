@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/recordingeditor/RecordingPresets.h"
 #include "core/recording/RecordingStyle.h"
 #include "core/recording/ZoomSegment.h"
@@ -7,19 +8,17 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
-class QSlider;
 
 namespace zorv {
 
-class BackdropPicker;
 class CollapsibleSection;
+class PresentationControls;
 class PresetGalleryView;
 class PreviewTile;
 class SegmentedControl;
@@ -50,17 +49,12 @@ public:
     void showSelectedZoom(const std::optional<ZoomSegment>& zoom);
     const std::optional<ZoomSegment>& selectedZoom() const { return selectedZoom_; }
 
-    static constexpr int kWidth = 268;
-
 private:
     void build();
     QWidget* buildBackground();
     QWidget* buildFormat();
     QWidget* buildPointer();
     QWidget* buildZoom();
-    // A slider over whole steps of `scale` between the two values, with its row and value label.
-    QWidget* sliderRow(const char* name, const QString& title, QSlider*& slider, double from, double to, int scale);
-    void framePicked(int index);
     void formatPicked(int index);
     void selectedDepthChanged();
     void removeSelectedZoom();
@@ -84,29 +78,23 @@ private:
     CollapsibleSection* zoomSection_ = nullptr;
     std::vector<CollapsibleSection*> sections_;
     QAbstractButton* backgroundSwitch_ = nullptr;
-    BackdropPicker* backdropPicker_ = nullptr;
-    std::vector<PreviewTile*> frameTiles_;
-    QSlider* paddingSlider_ = nullptr;
-    QSlider* cornersSlider_ = nullptr;
-    QSlider* shadowSlider_ = nullptr;
+    PresentationControls* controls_ = nullptr;
     std::vector<PreviewTile*> formatTiles_;
     SegmentedControl* resolutionControl_ = nullptr;
     QAbstractButton* fillSwitch_ = nullptr;
     QLabel* formatSize_ = nullptr;
     QWidget* formatDetails_ = nullptr;
     QAbstractButton* cursorSwitch_ = nullptr;
-    QSlider* sizeSlider_ = nullptr;
-    QSlider* smoothingSlider_ = nullptr;
+    SidebarRows::SliderRow sizeSlider_;
+    SidebarRows::SliderRow smoothingSlider_;
     QAbstractButton* clicksSwitch_ = nullptr;
     QAbstractButton* idleSwitch_ = nullptr;
     QAbstractButton* autoZoomSwitch_ = nullptr;
-    QSlider* depthSlider_ = nullptr;
-    QSlider* speedSlider_ = nullptr;
-    QSlider* selectedDepthSlider_ = nullptr;
+    SidebarRows::SliderRow depthSlider_;
+    SidebarRows::SliderRow speedSlider_;
+    SidebarRows::SliderRow selectedDepthSlider_;
     QWidget* selectedZoomCard_ = nullptr;
-    QSlider* blurSlider_ = nullptr;
-    std::map<QSlider*, QLabel*> valueLabels_;
-    std::map<QSlider*, int> scales_;
+    SidebarRows::SliderRow blurSlider_;
 };
 
 } // namespace zorv

@@ -19,6 +19,23 @@ namespace zorv {
 
 namespace {
 
+// Drawing sizes in points; the rows themselves are the layout's.
+constexpr int kPreferredWidth = 600;
+constexpr double kCornerRadius = 6; // strip, track and zooms
+constexpr double kTickLength = 4;
+constexpr double kLabelGap = 3; // between a tick and its label
+constexpr double kLabelTop = 7;
+constexpr double kLabelHeight = 13;
+constexpr double kFrameLine = 2; // the trim frame's and the selected zoom's ring
+constexpr double kHandleRadius = 4;
+constexpr QSizeF kGripSize { 2, 14 };
+constexpr double kZoomLabelPadding = 12;
+constexpr double kPlayheadWidth = 1.5;
+constexpr double kPlayheadTop = 10;
+constexpr double kPlayheadTipTop = 6;
+constexpr double kPlayheadTipHalfWidth = 5;
+constexpr double kPlayheadTipBottom = 13;
+
 QRectF toQt(const Rect& rect)
 {
     return { rect.x, rect.y, rect.width, rect.height };
@@ -78,7 +95,7 @@ TimelineLayout RecordingTimelineView::layout() const
 
 QSize RecordingTimelineView::sizeHint() const
 {
-    return { 600, static_cast<int>(TimelineLayout::kHeight) };
+    return { kPreferredWidth, static_cast<int>(TimelineLayout::kHeight) };
 }
 
 void RecordingTimelineView::setDuration(double duration)
@@ -151,12 +168,13 @@ void RecordingTimelineView::drawRuler(QPainter& painter, const TimelineLayout& l
     painter.setPen(tertiary);
     for (double t : layout.tickTimes()) {
         const double x = std::round(layout.x(t)) + 0.5;
-        painter.fillRect(QRectF(x, 20, 1, 4), tertiary);
+        const Rect ruler = layout.ruler();
+        painter.fillRect(QRectF(x, ruler.maxY() - kTickLength, 1, kTickLength), tertiary);
         const QString label = QString::fromStdString(RecordingMath::elapsed(t));
         const double labelWidth = metrics.horizontalAdvance(label);
         // The label at the recording's end would run out of the view; it goes left of its tick.
-        const double left = x + 3 + labelWidth <= width() ? x + 3 : x - 3 - labelWidth;
-        painter.drawText(QRectF(left, 7, labelWidth + 1, 13), Qt::AlignLeft | Qt::AlignTop, label);
+        const double left = x + kLabelGap + labelWidth <= width() ? x + kLabelGap : x - kLabelGap - labelWidth;
+        painter.drawText(QRectF(left, kLabelTop, labelWidth + 1, kLabelHeight), Qt::AlignLeft | Qt::AlignTop, label);
     }
 }
 
@@ -165,12 +183,12 @@ void RecordingTimelineView::drawStrip(QPainter& painter, const TimelineLayout& l
     const QRectF strip = toQt(layout.strip());
     painter.save();
     QPainterPath clip;
-    clip.addRoundedRect(strip, 6, 6);
+    clip.addRoundedRect(strip, kCornerRadius, kCornerRadius);
     painter.setClipPath(clip);
     painter.fillRect(strip, withAlpha(palette().color(QPalette::WindowText), 0.1));
     if (!thumbnails_.empty()) {
         const QImage& first = thumbnails_.front();
-        const double tileWidth = 40.0 * first.width() / std::max(first.height(), 1);
+        const double tileWidth = strip.height() * first.width() / std::max(first.height(), 1);
         for (const TimelineLayout::Tile& tile : layout.thumbnailTiles(thumbnails_.size(), tileWidth)) {
             const QImage& image = thumbnails_[tile.index];
             if (!image.isNull())
@@ -185,12 +203,15 @@ void RecordingTimelineView::drawStrip(QPainter& painter, const TimelineLayout& l
     painter.restore();
 
     const Rect frame = layout.trimFrame(trimStart_, trimEnd_);
-    strokeRounded(painter, toQt(frame).adjusted(1, 1, -1, -1), 5, Symbols::systemYellow, 2);
+    const double half = kFrameLine / 2;
+    strokeRounded(painter, toQt(frame).adjusted(half, half, -half, -half), kCornerRadius - half, Symbols::systemYellow,
+        kFrameLine);
     for (const Rect& handle : { TimelineLayout::startHandle(frame), TimelineLayout::endHandle(frame) }) {
         const QRectF area = toQt(handle);
-        fillRounded(painter, area, 4, Symbols::systemYellow);
-        const QRectF grip(area.center().x() - 1, area.center().y() - 7, 2, 14);
-        fillRounded(painter, grip, 1, QColor::fromRgbF(0, 0, 0, 0.5F));
+        fillRounded(painter, area, kHandleRadius, Symbols::systemYellow);
+        QRectF grip(QPointF(), kGripSize);
+        grip.moveCenter(area.center());
+        fillRounded(painter, grip, kGripSize.width() / 2, QColor::fromRgbF(0, 0, 0, 0.5F));
     }
 }
 
@@ -198,7 +219,7 @@ void RecordingTimelineView::drawZooms(QPainter& painter, const TimelineLayout& l
 {
     const QColor text = palette().color(QPalette::WindowText);
     const QRectF track = toQt(layout.zoomTrack());
-    fillRounded(painter, track, 6, withAlpha(text, 0.07));
+    fillRounded(painter, track, kCornerRadius, withAlpha(text, 0.07));
     if (zooms_.empty()) {
         painter.setFont(KitText::font(11));
         painter.setPen(withAlpha(text, KitText::kTertiaryAlpha));
@@ -211,11 +232,13 @@ void RecordingTimelineView::drawZooms(QPainter& painter, const TimelineLayout& l
     for (const ZoomSegment& zoom : zooms_) {
         const bool selected = selectedZoomID_ == zoom.id;
         const QRectF frame = toQt(layout.zoomFrame(zoom));
-        fillRounded(painter, frame, 6, withAlpha(Symbols::systemIndigo, selected ? 0.9 : 0.6));
+        fillRounded(painter, frame, kCornerRadius, withAlpha(Symbols::systemIndigo, selected ? 0.9 : 0.6));
+        const double half = kFrameLine / 2;
         if (selected)
-            strokeRounded(painter, frame.adjusted(1, 1, -1, -1), 5, QColor::fromRgbF(1, 1, 1, 0.9F), 2);
+            strokeRounded(painter, frame.adjusted(half, half, -half, -half), kCornerRadius - half,
+                QColor::fromRgbF(1, 1, 1, 0.9F), kFrameLine);
         const QString label = QString::asprintf("%.1f", zoom.scale) + QChar(0x00D7);
-        if (frame.width() > metrics.horizontalAdvance(label) + 12) {
+        if (frame.width() > metrics.horizontalAdvance(label) + kZoomLabelPadding) {
             painter.setPen(Qt::white);
             painter.drawText(frame, Qt::AlignCenter, label);
         }
@@ -226,11 +249,12 @@ void RecordingTimelineView::drawPlayhead(QPainter& painter, const TimelineLayout
 {
     const QColor color = palette().color(QPalette::WindowText);
     const double x = std::round(layout.x(currentTime_)) + 0.5;
-    painter.fillRect(QRectF(x - 0.75, 10, 1.5, 92), color);
+    const double bottom = layout.zoomTrack().maxY();
+    painter.fillRect(QRectF(x - kPlayheadWidth / 2, kPlayheadTop, kPlayheadWidth, bottom - kPlayheadTop), color);
     QPainterPath triangle;
-    triangle.moveTo(x - 5, 6);
-    triangle.lineTo(x + 5, 6);
-    triangle.lineTo(x, 13);
+    triangle.moveTo(x - kPlayheadTipHalfWidth, kPlayheadTipTop);
+    triangle.lineTo(x + kPlayheadTipHalfWidth, kPlayheadTipTop);
+    triangle.lineTo(x, kPlayheadTipBottom);
     triangle.closeSubpath();
     painter.fillPath(triangle, color);
 }

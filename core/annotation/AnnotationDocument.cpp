@@ -22,6 +22,16 @@ std::int64_t nextNumber(const std::vector<Annotation>& items, AnnotationKind kin
     return *highest == std::numeric_limits<std::int64_t>::max() ? *highest : *highest + 1;
 }
 
+// Whether `after` is `before` with only its position or size changed.
+bool reshapedOnly(const Annotation& before, const Annotation& after)
+{
+    Annotation placed = after;
+    placed.start = before.start;
+    placed.end = before.end;
+    placed.ignoresCanvasGrowth = before.ignoresCanvasGrowth;
+    return placed == before;
+}
+
 } // namespace
 
 AnnotationDocument::AnnotationDocument(std::vector<Annotation> items, std::optional<Rect> canvasRect)
@@ -78,10 +88,18 @@ AnnotationDocument AnnotationDocument::presentationDocument() const
     return AnnotationDocument(std::move(kept), canvasRect_);
 }
 
+void AnnotationDocument::push(std::deque<Snapshot>& stack, Snapshot snapshot)
+{
+    stack.push_back(std::move(snapshot));
+    if (stack.size() > undoLimit)
+        stack.pop_front();
+}
+
 void AnnotationDocument::record()
 {
-    undoStack_.push_back({ items_, canvasRect_ });
+    push(undoStack_, { items_, canvasRect_ });
     redoStack_.clear();
+    lastReshaped_.clear();
 }
 
 std::optional<std::size_t> AnnotationDocument::indexOf(const Uuid& id) const
@@ -120,8 +138,10 @@ void AnnotationDocument::replace(const Annotation& annotation)
     const auto index = indexOf(annotation.id);
     if (!index)
         return;
-    record();
-    store(*index, annotation);
+    if (items_[*index] == annotation)
+        record();
+    else
+        replace(std::vector<Annotation> { annotation });
 }
 
 void AnnotationDocument::replace(const std::vector<Annotation>& annotations)
@@ -134,7 +154,16 @@ void AnnotationDocument::replace(const std::vector<Annotation>& annotations)
     }
     if (changed.empty())
         return;
-    record();
+    std::unordered_set<Uuid> reshaped;
+    for (const Annotation& value : changed)
+        if (reshapedOnly(items_[*indexOf(value.id)], value))
+            reshaped.insert(value.id);
+    if (reshaped.size() != changed.size())
+        reshaped.clear();
+    // Nudging the same marks again and again is one step to take back, not many.
+    if (reshaped.empty() || reshaped != lastReshaped_)
+        record();
+    lastReshaped_ = std::move(reshaped);
     for (const Annotation& value : changed)
         store(*indexOf(value.id), value);
 }
@@ -184,7 +213,8 @@ void AnnotationDocument::undo()
         return;
     Snapshot snapshot = std::move(undoStack_.back());
     undoStack_.pop_back();
-    redoStack_.push_back({ std::move(items_), canvasRect_ });
+    push(redoStack_, { std::move(items_), canvasRect_ });
+    lastReshaped_.clear();
     items_ = std::move(snapshot.items);
     canvasRect_ = snapshot.canvas;
 }
@@ -195,7 +225,8 @@ void AnnotationDocument::redo()
         return;
     Snapshot snapshot = std::move(redoStack_.back());
     redoStack_.pop_back();
-    undoStack_.push_back({ std::move(items_), canvasRect_ });
+    push(undoStack_, { std::move(items_), canvasRect_ });
+    lastReshaped_.clear();
     items_ = std::move(snapshot.items);
     canvasRect_ = snapshot.canvas;
 }

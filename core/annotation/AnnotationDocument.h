@@ -5,6 +5,7 @@
 #include "core/util/Uuid.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,9 @@ namespace zorv {
 // The editable markup of one capture with snapshot undo and redo. Main thread only.
 class AnnotationDocument {
 public:
+    // Steps kept for undo; the oldest goes first, so a long session stays small.
+    static constexpr std::size_t undoLimit = 100;
+
     AnnotationDocument() = default;
     AnnotationDocument(std::vector<Annotation> items, std::optional<Rect> canvasRect);
 
@@ -32,7 +36,8 @@ public:
     // The redactions only, same canvas, no undo history.
     AnnotationDocument presentationDocument() const;
 
-    // Each of these records at most one undo step, and none when it changes nothing.
+    // Each of these records at most one undo step, and none when it changes nothing. A replace
+    // that only moves or resizes the marks the step before moved or resized joins that step.
     void add(const Annotation& annotation);
     void add(const std::vector<Annotation>& annotations);
     void replace(const Annotation& annotation);
@@ -55,14 +60,17 @@ private:
     };
 
     void record();
+    void push(std::deque<Snapshot>& stack, Snapshot snapshot);
     // Moving or resizing a mark lets it grow the canvas again.
     void store(std::size_t index, const Annotation& value);
     std::optional<std::size_t> indexOf(const Uuid& id) const;
 
     std::vector<Annotation> items_;
     std::optional<Rect> canvasRect_;
-    std::vector<Snapshot> undoStack_;
-    std::vector<Snapshot> redoStack_;
+    std::deque<Snapshot> undoStack_;
+    std::deque<Snapshot> redoStack_;
+    // The marks the newest step only moved or resized; empty after any other step.
+    std::unordered_set<Uuid> lastReshaped_;
 };
 
 } // namespace zorv

@@ -17,7 +17,7 @@ constexpr std::pair<std::int64_t, std::string_view> kSpecialKeys[] = {
     { 49, "\u2423" }, // Space
     { 51, "\u232B" }, // Delete
     { 117, "\u2326" }, // Forward Delete
-    { 53, "\u238B" }, // Escape
+    { keytable::escapeKeyCode, "\u238B" },
     { 123, "\u2190" }, // Left Arrow
     { 124, "\u2192" }, // Right Arrow
     { 125, "\u2193" }, // Down Arrow

@@ -35,13 +35,13 @@ double TimelineLayout::time(double x) const
 Rect TimelineLayout::zoomFrame(const ZoomSegment& zoom) const
 {
     const double left = x(zoom.start);
-    return { left, 76, std::max(x(zoom.end) - left, 4.0), 26 };
+    return { left, kTrackTop, std::max(x(zoom.end) - left, 4.0), kTrackHeight };
 }
 
 Rect TimelineLayout::trimFrame(double trimStart, double trimEnd) const
 {
     const double left = x(trimStart);
-    return { left, 28, std::max(x(trimEnd) - left, 2.0), 40 };
+    return { left, kStripTop, std::max(x(trimEnd) - left, 2.0), kStripHeight };
 }
 
 double TimelineLayout::tickStep() const
@@ -73,7 +73,7 @@ TimelineLayout::Press TimelineLayout::press(Point p, double trimStart, double tr
 {
     if (zoomTrack().insetBy(-4, -2).contains(p))
         return Press::zoomTrack;
-    if (strip().insetBy(-8, 0).contains(p)) {
+    if (strip().insetBy(-kHandleWidth, 0).contains(p)) {
         if (std::abs(p.x - x(trimStart)) < kHandleReach)
             return Press::trimStart;
         if (std::abs(p.x - x(trimEnd)) < kHandleReach)
@@ -100,13 +100,13 @@ std::optional<TimelineLayout::ZoomHit> TimelineLayout::hitZoom(const std::vector
 bool TimelineLayout::isOverEdge(Point p, double trimStart, double trimEnd, const std::vector<ZoomSegment>& zooms) const
 {
     for (double t : { trimStart, trimEnd }) {
-        if (Rect { x(t) - 6, 28, 12, 40 }.contains(p))
+        if (Rect { x(t) - 6, kStripTop, 12, kStripHeight }.contains(p))
             return true;
     }
     for (const ZoomSegment& zoom : zooms) {
         const Rect frame = zoomFrame(zoom);
         for (double edge : { frame.x, frame.maxX() }) {
-            if (Rect { edge - 4, 76, 8, 26 }.contains(p))
+            if (Rect { edge - 4, kTrackTop, 8, kTrackHeight }.contains(p))
                 return true;
         }
     }

@@ -16,6 +16,14 @@ namespace zorv {
 struct TimelineLayout {
     static constexpr double kInset = 16;
     static constexpr double kHeight = 112;
+    // The rows, top to bottom: ruler, thumbnail strip, zoom track.
+    static constexpr double kRulerTop = 6;
+    static constexpr double kRulerHeight = 18;
+    static constexpr double kStripTop = 28;
+    static constexpr double kStripHeight = 40;
+    static constexpr double kTrackTop = 76;
+    static constexpr double kTrackHeight = 26;
+    static constexpr double kHandleWidth = 8;
     // Ruler labels stand at least this far apart.
     static constexpr double kMinTickSpacing = 60;
 
@@ -47,16 +55,19 @@ struct TimelineLayout {
     // Clamped to 0 … duration.
     double time(double x) const;
 
-    Rect ruler() const { return { 0, 6, width_, 18 }; }
-    Rect strip() const { return { kInset, 28, usable_, 40 }; }
-    Rect zoomTrack() const { return { kInset, 76, usable_, 26 }; }
+    Rect ruler() const { return { 0, kRulerTop, width_, kRulerHeight }; }
+    Rect strip() const { return { kInset, kStripTop, usable_, kStripHeight }; }
+    Rect zoomTrack() const { return { kInset, kTrackTop, usable_, kTrackHeight }; }
 
     // Never narrower than 4 points, so the shortest zoom can still be seen and grabbed.
     Rect zoomFrame(const ZoomSegment& zoom) const;
     // The yellow frame around the kept range, at least 2 points wide.
     Rect trimFrame(double trimStart, double trimEnd) const;
-    static Rect startHandle(const Rect& trimFrame) { return { trimFrame.x, 28, 8, 40 }; }
-    static Rect endHandle(const Rect& trimFrame) { return { trimFrame.maxX() - 8, 28, 8, 40 }; }
+    static Rect startHandle(const Rect& trimFrame) { return { trimFrame.x, kStripTop, kHandleWidth, kStripHeight }; }
+    static Rect endHandle(const Rect& trimFrame)
+    {
+        return { trimFrame.maxX() - kHandleWidth, kStripTop, kHandleWidth, kStripHeight };
+    }
 
     // The first of 1, 2, 5, 10, 15, 30, 60, 120 and 300 seconds whose ticks stand
     // kMinTickSpacing apart, else 600.

@@ -59,7 +59,7 @@ constexpr Key kKeys[] = {
     { 0x31, ' ', 0, "Space" },
     { 0x32, '`', '~', "`" },
     { 0x33, 0xFF08, 0, "\u232B" }, // BackSpace
-    { 0x35, 0xFF1B, 0, "Esc" },
+    { escapeKeyCode, 0xFF1B, 0, "Esc" },
     { 0x41, 0xFFAE, 0, "." }, // keypad
     { 0x43, 0xFFAA, 0, "*" },
     { 0x45, 0xFFAB, 0, "+" },

@@ -19,6 +19,9 @@ inline constexpr std::uint16_t xMod1 = 1 << 3; // Alt
 inline constexpr std::uint16_t xMod4 = 1 << 6; // Super
 inline constexpr std::uint16_t xShortcutModifiers = xShift | xControl | xMod1 | xMod4;
 
+// The stored key code of Escape, which stops recordings and sessions whatever the layout.
+inline constexpr std::int64_t escapeKeyCode = 0x35;
+
 struct Key {
     std::int64_t keyCode;
     std::uint32_t keysym; // the unshifted keysym

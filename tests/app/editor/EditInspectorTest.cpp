@@ -2,8 +2,8 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/ColorSwatchRow.h"
 #include "ZorvApp/editor/EditorSettings.h"
-#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>

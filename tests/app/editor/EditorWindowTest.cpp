@@ -7,10 +7,10 @@
 #include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
-#include "ZorvApp/editor/SidebarPanel.h"
 #include "ZorvApp/editor/ZoomView.h"
 #include "ZorvApp/kit/IconButton.h"
 #include "ZorvApp/kit/SegmentedControl.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,8 +275,8 @@ TEST(SidebarRows, ScrollingSectionsSeparateNeighboursOnly)
 
 TEST(SidebarRows, SliderAndSwitchRowsKeepTheirFixedParts)
 {
-    auto* slider = new QSlider;
-    const SidebarRows::SliderRow row = SidebarRows::sliderRow(QStringLiteral("Blur"), slider);
+    const SidebarRows::SliderRow row = SidebarRows::sliderRow("blurSlider", QStringLiteral("Blur"), 0, 1, 100);
+    QSlider* slider = row.slider;
     std::unique_ptr<QWidget> column(SidebarRows::column({ row.row }, 8));
     column->adjustSize();
     column->layout()->activate();
@@ -286,6 +287,25 @@ TEST(SidebarRows, SliderAndSwitchRowsKeepTheirFixedParts)
     EXPECT_EQ(row.valueLabel->width(), SidebarRows::kSliderValueWidth);
     EXPECT_EQ(row.valueLabel->geometry().right(), 267) << "value at the right end";
     EXPECT_EQ(slider->x(), SidebarRows::kSliderTitleWidth + 8);
+    EXPECT_EQ(slider->objectName(), QStringLiteral("blurSlider"));
+    EXPECT_EQ(slider->accessibleName(), QStringLiteral("Blur"));
+
+    // A value shows at the nearest step within the range, without a signal.
+    int emitted = 0;
+    QObject::connect(slider, &QSlider::valueChanged, [&emitted] { ++emitted; });
+    struct Shown {
+        const char* name;
+        double value;
+        int position;
+    };
+    for (const Shown& shown : { Shown { "nearest_step", 0.256, 26 }, Shown { "above_the_range", 7, 100 },
+             Shown { "below_the_range", -1, 0 }, Shown { "not_finite", std::nan(""), 0 } }) {
+        SCOPED_TRACE(shown.name);
+        row.show(shown.value);
+        EXPECT_EQ(slider->value(), shown.position);
+        EXPECT_DOUBLE_EQ(row.value(), shown.position / 100.0);
+    }
+    EXPECT_EQ(emitted, 0);
 
     auto* toggle = new QCheckBox;
     std::unique_ptr<QWidget> plain(SidebarRows::switchRow(QStringLiteral("Shadow"), toggle));

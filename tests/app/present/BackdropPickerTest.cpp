@@ -53,7 +53,7 @@ class BackdropPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store().desktopPicture = [] { return std::optional<QString>(); };
+        store().desktop().ask = [] { return std::optional<QString>(); };
         store().onError = [this](const QString& message) { errors.push_back(message); };
         fs::remove_all(folder());
         store().loadFromDisk();

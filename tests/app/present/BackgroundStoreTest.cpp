@@ -156,14 +156,14 @@ TEST_F(BackgroundStoreTest, AFailedSaveIsReportedAndNeitherCachedNorAnnounced)
     // A folder where the library file should be makes every write fail, even for root.
     fs::remove(libraryFile());
     fs::create_directories(libraryFile());
-    EXPECT_THROW(store.save(BackgroundLibrary { { gradient("B", "Beta") } }), BackgroundStoreError);
+    EXPECT_FALSE(store.save(BackgroundLibrary { { gradient("B", "Beta") } }));
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.count(), 0);
     EXPECT_EQ(store.library(), before);
 
     BackgroundStore unwritable(QString::fromStdString((root.path() / "file" / "Backgrounds").string()));
     test::writeFile(root.path() / "file", "a file, not a folder");
-    EXPECT_THROW(unwritable.save(before), BackgroundStoreError);
+    EXPECT_FALSE(unwritable.save(before));
     EXPECT_EQ(unwritable.library(), BackgroundLibrary {});
 }
 
@@ -195,7 +195,7 @@ TEST_F(BackgroundStoreTest, CopiesImagesUnderNewIds)
         SCOPED_TRACE(c.name);
         const fs::path source = writePNG(c.file);
         const std::string original = test::readFile(source);
-        const CustomBackground copied = store.copyImage(QString::fromStdString(source.string()), c.given);
+        const CustomBackground copied = *store.images().copy(QString::fromStdString(source.string()), c.given);
         EXPECT_EQ(copied.name, c.shown);
         EXPECT_TRUE(
             std::regex_match(copied.id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
@@ -261,12 +261,9 @@ TEST_F(BackgroundStoreTest, RefusesWhatIsNoUsableImageWithoutWaiting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            store.copyImage(QString::fromStdString(c.path.string()), std::nullopt);
-            ADD_FAILURE() << "accepted";
-        } catch (const ImportError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
+        const auto copied = store.images().copy(QString::fromStdString(c.path.string()), std::nullopt);
+        ASSERT_FALSE(copied) << "accepted";
+        EXPECT_EQ(copied.error().toStdString(), c.message);
     }
     EXPECT_FALSE(fs::exists(root.path() / "Backgrounds") && folderEntries().size() > 1);
 }
@@ -277,7 +274,7 @@ TEST_F(BackgroundStoreTest, SvgImportsAreStoredAsPlainCheckedText)
         = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
     test::writeFile(root.path() / "shape.svgz", test::gzipped(svg).toStdString());
     const CustomBackground copied
-        = store.copyImage(QString::fromStdString((root.path() / "shape.svgz").string()), std::nullopt);
+        = *store.images().copy(QString::fromStdString((root.path() / "shape.svgz").string()), std::nullopt);
     EXPECT_EQ(copied.name, "shape");
     ASSERT_TRUE(copied.content.imageFile());
     EXPECT_EQ(*copied.content.imageFile(), copied.id + ".svg");
@@ -307,16 +304,25 @@ TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     store.lockWait = std::chrono::milliseconds(200);
 
-    EXPECT_THROW(store.save(BackgroundLibrary { { gradient("B", "Beta") } }), BackgroundStoreError);
+    // The agent server's save waits its while, then gives up.
+    const auto saved = store.save(BackgroundLibrary { { gradient("B", "Beta") } });
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(),
+        "Another program has been changing the backgrounds for too long; nothing was changed. Try again.");
+    // The user's edits on the main thread don't wait at all (a wait would hold this test for
+    // hours): they tell the user at once.
+    store.lockWait = std::chrono::hours(1);
     store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
     store.deleteBackground("A");
     EXPECT_FALSE(store.importImage(QString::fromStdString(writePNG("sky.png").string())));
     ASSERT_EQ(errors.size(), 3);
     for (const QString& error : errors)
         EXPECT_EQ(error,
-            "Couldn't save backgrounds: Another program has been changing the backgrounds for too long; "
-            "nothing was changed. Try again.");
+            "Couldn't save backgrounds: Another program is changing the backgrounds right now; nothing was "
+            "changed. Try again.");
     EXPECT_EQ(test::readFile(libraryFile()), before);
+    for (const std::string& name : folderEntries())
+        EXPECT_TRUE(name.starts_with("library.json")) << name << " left behind by a refused import";
 
     ::close(other);
     store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
@@ -326,7 +332,7 @@ TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
 TEST_F(BackgroundStoreTest, DeletingRemovesOnlyOurOwnCopiesNoEntryStillShows)
 {
     const fs::path source = writePNG("sky.png");
-    const CustomBackground copied = store.copyImage(QString::fromStdString(source.string()), std::nullopt);
+    const CustomBackground copied = *store.images().copy(QString::fromStdString(source.string()), std::nullopt);
     const std::string shared = *copied.content.imageFile();
     const std::string aside = "library.json.unreadable-20260101-000000";
     test::writeFile(root.path() / "Backgrounds" / aside, "an older library");
@@ -357,12 +363,9 @@ TEST_F(BackgroundStoreTest, ALibraryThatIsNoRegularFileIsNeitherWaitedOnNorRepla
     fs::create_directories(root.path() / "Backgrounds");
     ASSERT_EQ(::mkfifo(libraryFile().c_str(), 0600), 0);
     EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
-    try {
-        store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
-        ADD_FAILURE() << "saved over a FIFO";
-    } catch (const BackgroundStoreError& error) {
-        EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
-    }
+    const auto saved = store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
+    ASSERT_FALSE(saved) << "saved over a FIFO";
+    EXPECT_TRUE(saved.error().contains(QStringLiteral("not a regular file"))) << saved.error().toStdString();
     EXPECT_TRUE(fs::is_fifo(libraryFile()));
 }
 
@@ -409,13 +412,13 @@ TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
     };
     for (const auto& [file, expected] : cases) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(store.imageURL(file), expected);
+        EXPECT_EQ(store.images().path(file), expected);
     }
 
     // Deleting an entry whose file name points outside removes nothing outside.
     const fs::path outside = root.path() / "keep.png";
     test::writeFile(outside, "keep");
-    store.removeFiles({ "X", "X", CustomBackground::Content::image("../keep.png") });
+    store.images().remove({ "X", "X", CustomBackground::Content::image("../keep.png") });
     EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -491,30 +494,30 @@ TEST_F(BackgroundStoreTest, TheDesktopPictureIsAskedOnTheMainThreadOnly)
 {
     int asked = 0;
     std::optional<QString> answer = QStringLiteral("/pictures/sea.jpg");
-    store.desktopPicture = [&] {
+    store.desktop().ask = [&] {
         ++asked;
         return answer;
     };
     const auto fromWorker = [&] {
         std::optional<QString> seen;
-        std::thread([&] { seen = store.wallpaperURL(); }).join();
+        std::thread([&] { seen = store.desktop().wallpaperURL(); }).join();
         return seen;
     };
 
     EXPECT_EQ(fromWorker(), std::nullopt) << "nothing is known before a refresh";
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(store.wallpaperURL(), answer) << "the main thread asks at once";
+    EXPECT_EQ(store.desktop().wallpaperURL(), answer) << "the main thread asks at once";
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(store.wallpaperURL(), answer);
+    EXPECT_EQ(store.desktop().wallpaperURL(), answer);
     EXPECT_EQ(fromWorker(), answer);
     EXPECT_EQ(asked, 1) << "a known picture is not asked for again";
 
     answer = QStringLiteral("/pictures/hill.png");
-    EXPECT_EQ(store.refreshWallpaper(), answer);
+    EXPECT_EQ(store.desktop().refresh(), answer);
     EXPECT_EQ(fromWorker(), answer);
     answer.reset();
-    EXPECT_EQ(store.refreshWallpaper(), std::nullopt);
-    EXPECT_EQ(store.wallpaperURL(), std::nullopt) << "an absent answer clears the picture";
+    EXPECT_EQ(store.desktop().refresh(), std::nullopt);
+    EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt) << "an absent answer clears the picture";
     EXPECT_EQ(asked, 3) << "and the desktop isn't asked again on every draw";
 }
 

@@ -6,6 +6,7 @@
 #include "ZorvApp/present/PreviewTile.h"
 
 #include "core/background/BackgroundLibrary.h"
+#include "support/app/InspectorDriver.h"
 #include "support/app/PresentSettingsFixture.h"
 
 #include <QAbstractButton>
@@ -28,28 +29,17 @@
 namespace zorv {
 namespace {
 
-// One inspector as the editor holds it, with everything it reports.
-struct Sidebar {
+// The Present inspector as the image editor holds it.
+struct Sidebar : test::InspectorDriver<PresentInspector, Presentation> {
     explicit Sidebar(const Presentation& look)
-        : inspector(std::make_unique<PresentInspector>(look))
+        : InspectorDriver(std::make_unique<PresentInspector>(look), QSize(320, 900))
     {
-        inspector->onChange = [this](const Presentation& p) { changes.push_back(p); };
-        inspector->onPreview = [this](const std::optional<Presentation>& p) { previews.push_back(p); };
-        inspector->resize(320, 900);
-        inspector->show();
     }
 
-    PresetGalleryView* gallery() const { return inspector->findChild<PresetGalleryView*>("presetsView"); }
-    BackdropPicker* picker() const { return inspector->findChild<BackdropPicker*>("backdropPicker"); }
-    QSlider* slider(const char* name) const { return inspector->findChild<QSlider*>(name); }
-    CollapsibleSection* section(const char* id) const
-    {
-        return inspector->findChild<CollapsibleSection*>(QStringLiteral("section.") + QString::fromLatin1(id));
-    }
     PreviewTile* frameTile(const QString& caption) const
     {
-        for (PreviewTile* tile : inspector->findChildren<PreviewTile*>())
-            if (tile->caption() == caption && !picker()->isAncestorOf(tile))
+        for (PreviewTile* tile : inspector->findChildren<PreviewTile*>("frameTile"))
+            if (tile->caption() == caption)
                 return tile;
         return nullptr;
     }
@@ -61,26 +51,6 @@ struct Sidebar {
         return nullptr;
     }
     QLineEdit* address() const { return inspector->findChild<QLineEdit*>("addressField"); }
-    // Shows every card, whatever group the gallery opened on.
-    void showAll() const { QTest::mousePress(gallery()->chip("All"), Qt::LeftButton); }
-
-    // The name sheet the gallery opened, answered with `name`.
-    void answerNameSheet(const QString& name) const
-    {
-        QApplication::processEvents();
-        auto* sheet = inspector->findChild<QDialog*>("presetNameSheet");
-        ASSERT_NE(sheet, nullptr);
-        sheet->findChild<QLineEdit*>()->setText(name);
-        auto* box = sheet->findChild<QDialogButtonBox*>();
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                button->click();
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<PresentInspector> inspector;
-    std::vector<Presentation> changes;
-    std::vector<std::optional<Presentation>> previews;
 };
 
 using Inspector = test::PresentSettingsFixture;

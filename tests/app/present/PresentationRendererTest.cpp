@@ -77,8 +77,8 @@ protected:
     }
     static void setDesktopPicture(std::optional<QString> path)
     {
-        BackgroundStore::shared().desktopPicture = [path] { return path; };
-        BackgroundStore::shared().refreshWallpaper();
+        BackgroundStore::shared().desktop().ask = [path] { return path; };
+        BackgroundStore::shared().desktop().refresh();
     }
     static fs::path folder()
     {

@@ -1,12 +1,14 @@
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 
 #include "ZorvApp/kit/CollapsibleSection.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/PresetGalleryView.h"
 #include "ZorvApp/present/PreviewTile.h"
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "core/recording/RecordingCatalogPreset.h"
 
+#include "support/app/InspectorDriver.h"
 #include "support/app/PresentSettingsFixture.h"
 
 #include <QAbstractButton>
@@ -53,27 +55,16 @@ ZoomSegment zoom(double scale)
     return segment;
 }
 
-// One inspector as the recording editor holds it, with everything it reports.
-struct Sidebar {
+// The recording inspector as the recording editor holds it, with the zoom changes it reports too.
+struct Sidebar : test::InspectorDriver<RecordingInspector, RecordingStyle> {
     explicit Sidebar(const RecordingStyle& style, int height = 900)
-        : inspector(std::make_unique<RecordingInspector>(style))
+        : InspectorDriver(std::make_unique<RecordingInspector>(style), QSize(SidebarPanel::kWidth, height))
     {
-        inspector->onChange = [this](const RecordingStyle& s) { changes.push_back(s); };
-        inspector->onPreview = [this](const std::optional<RecordingStyle>& s) { previews.push_back(s); };
         inspector->onSelectedZoomChange = [this](std::optional<double> depth) { zoomChanges.push_back(depth); };
-        inspector->resize(300, height);
-        inspector->show();
     }
 
-    PresetGalleryView* gallery() const { return inspector->findChild<PresetGalleryView*>("presetsView"); }
-    BackdropPicker* picker() const { return inspector->findChild<BackdropPicker*>("backdropPicker"); }
-    QSlider* slider(const char* name) const { return inspector->findChild<QSlider*>(name); }
     QAbstractButton* button(const char* name) const { return inspector->findChild<QAbstractButton*>(name); }
     QWidget* widget(const char* name) const { return inspector->findChild<QWidget*>(name); }
-    CollapsibleSection* section(const char* id) const
-    {
-        return inspector->findChild<CollapsibleSection*>(QStringLiteral("section.") + QString::fromLatin1(id));
-    }
     PreviewTile* tile(const char* kind, const QString& caption) const
     {
         for (PreviewTile* tile : inspector->findChildren<PreviewTile*>(QString::fromLatin1(kind)))
@@ -88,19 +79,6 @@ struct Sidebar {
                 return b;
         return nullptr;
     }
-    void showAll() const { QTest::mousePress(gallery()->chip("All"), Qt::LeftButton); }
-    void answerNameSheet(const QString& name) const
-    {
-        QApplication::processEvents();
-        auto* sheet = inspector->findChild<QDialog*>("presetNameSheet");
-        ASSERT_NE(sheet, nullptr);
-        sheet->findChild<QLineEdit*>()->setText(name);
-        auto* box = sheet->findChild<QDialogButtonBox*>();
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                b->click();
-        QApplication::processEvents();
-    }
     QString valueOf(const char* sliderName) const
     {
         // The value label sits beside its slider in the same row.
@@ -109,9 +87,6 @@ struct Sidebar {
         return labels.isEmpty() ? QString() : labels.back()->text();
     }
 
-    std::unique_ptr<RecordingInspector> inspector;
-    std::vector<RecordingStyle> changes;
-    std::vector<std::optional<RecordingStyle>> previews;
     std::vector<std::optional<double>> zoomChanges;
 };
 

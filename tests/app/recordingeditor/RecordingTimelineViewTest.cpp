@@ -17,14 +17,18 @@
 namespace zorv {
 namespace {
 
-// Row centres of a 632-point-wide view, where a second is 10 points from x = 16.
-constexpr double kRulerY = 12;
-constexpr double kStripY = 48;
-constexpr double kTrackY = 89;
+// A 632-point-wide view of 60 seconds, where a second is 10 points.
+constexpr int kWidth = 632;
+constexpr int kHeight = static_cast<int>(TimelineLayout::kHeight);
+const TimelineLayout kLayout(kWidth, 60);
+// Row centres.
+const double kRulerY = kLayout.ruler().y + kLayout.ruler().height / 2;
+const double kStripY = kLayout.strip().y + kLayout.strip().height / 2;
+const double kTrackY = kLayout.zoomTrack().y + kLayout.zoomTrack().height / 2;
 
 double xAt(double t)
 {
-    return 16 + 10 * t;
+    return kLayout.x(t);
 }
 
 std::string seconds(double t)
@@ -55,14 +59,14 @@ class RecordingTimelineViewTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        parent.resize(632, 112);
+        parent.resize(kWidth, kHeight);
         QPalette palette = parent.palette();
         palette.setColor(QPalette::Window, Qt::white);
         palette.setColor(QPalette::WindowText, Qt::black);
         parent.setPalette(palette);
         parent.setAutoFillBackground(true);
         view = new RecordingTimelineView(&parent);
-        view->setGeometry(0, 0, 632, 112);
+        view->setGeometry(0, 0, kWidth, kHeight);
         view->setDuration(60);
         view->setTrimStart(0);
         view->setTrimEnd(60);
@@ -124,7 +128,7 @@ TEST_F(RecordingTimelineViewTest, ScrubbingSeeksAtOnceAndFollowsThePointerWithin
         double y;
     };
     const std::vector<Case> cases = { { "ruler", kRulerY }, { "strip_between_handles", kStripY },
-        { "below_the_track", 108 }, { "playhead_tip", 3 } };
+        { "below_the_track", kLayout.zoomTrack().maxY() + 6 }, { "playhead_tip", 3 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
@@ -356,7 +360,7 @@ TEST_F(RecordingTimelineViewTest, AClickTakesTheKeyboardAndTheViewIsAnAccessible
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Grouping);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Timeline"));
-    EXPECT_EQ(view->height(), 112);
+    EXPECT_EQ(view->height(), kHeight);
 }
 
 TEST_F(RecordingTimelineViewTest, TheResizePointerShowsOverHandlesAndZoomEdges)
@@ -420,16 +424,16 @@ TEST_F(RecordingTimelineViewTest, DrawsTheRowsWithoutOverlapOrClipping)
     EXPECT_TRUE(test::colourNear(shot, xAt(25), 34, frameColour(2, 8), 12));
     // Outside the trim the frames are darkened, inside they are not.
     const auto dimmed = [](QColor c) { return QColor(c.red() * 0.45, c.green() * 0.45, c.blue() * 0.45); };
-    EXPECT_TRUE(test::colourNear(shot, xAt(2), 48, dimmed(frameColour(0, 8)), 12));
-    EXPECT_TRUE(test::colourNear(shot, xAt(59), 48, dimmed(frameColour(7, 8)), 12));
+    EXPECT_TRUE(test::colourNear(shot, xAt(2), kStripY, dimmed(frameColour(0, 8)), 12));
+    EXPECT_TRUE(test::colourNear(shot, xAt(59), kStripY, dimmed(frameColour(7, 8)), 12));
     // The trim frame and its handles in yellow; the handle's grip darker.
     EXPECT_TRUE(test::colourNear(shot, xAt(6) + 2, 40, Symbols::systemYellow, 12));
     EXPECT_TRUE(test::colourNear(shot, xAt(48) - 2, 60, Symbols::systemYellow, 12));
-    EXPECT_TRUE(test::colourNear(shot, xAt(30), 29, Symbols::systemYellow, 30));
-    EXPECT_FALSE(test::colourNear(shot, xAt(6) + 4, 48, Symbols::systemYellow, 30));
+    EXPECT_TRUE(test::colourNear(shot, xAt(30), kLayout.strip().y + 1, Symbols::systemYellow, 30));
+    EXPECT_FALSE(test::colourNear(shot, xAt(6) + 4, kStripY, Symbols::systemYellow, 30));
 
     // The selected zoom carries a white ring; the narrow zoom is still 4 points of indigo.
-    EXPECT_TRUE(test::colourNear(shot, xAt(11), 77.5, QColor(255, 255, 255), 40));
+    EXPECT_TRUE(test::colourNear(shot, xAt(11), kLayout.zoomTrack().y + 1.5, QColor(255, 255, 255), 40));
     const QColor unselected = shot.pixelColor(int(xAt(30.6)), 85);
     EXPECT_GT(unselected.blue(), unselected.red() + 40);
     EXPECT_TRUE(test::colourNear(shot, xAt(20) + 2, 85, unselected, 6));
@@ -440,13 +444,13 @@ TEST_F(RecordingTimelineViewTest, DrawsTheRowsWithoutOverlapOrClipping)
     EXPECT_EQ(test::countNear(shot, QRect(int(xAt(20)), 80, 4, 18), QColor(255, 255, 255), 40), 0);
 
     // The playhead crosses every row in the label colour, its tip at the top.
-    for (double y : { 12.0, 48.0, 89.0, 100.0 })
+    for (double y : { kRulerY, kStripY, kTrackY, kLayout.zoomTrack().maxY() - 2 })
         EXPECT_TRUE(test::colourNear(shot, std::round(xAt(26)), y, Qt::black, 40)) << y;
     EXPECT_TRUE(test::colourNear(shot, std::round(xAt(26)) + 3, 7, Qt::black, 60));
 
     // Ruler labels sit above the strip: some dark pixels in the ruler, none between it and the strip.
     EXPECT_GT(test::countNear(shot, QRect(int(xAt(10)) + 3, 7, 20, 12), QColor(170, 170, 170), 60), 3);
-    EXPECT_EQ(test::countNear(shot, QRect(0, 25, 632, 2), QColor(0, 0, 0), 100), 1 * 2);
+    EXPECT_EQ(test::countNear(shot, QRect(0, int(kLayout.ruler().maxY()) + 1, kWidth, 2), QColor(0, 0, 0), 100), 1 * 2);
     // "1:00" at the very end would be cut off right of its tick, so it stands left of it.
     EXPECT_GT(test::countNear(shot, QRect(590, 7, 24, 12), QColor(170, 170, 170), 60), 3);
     EXPECT_EQ(test::countNear(shot, QRect(618, 7, 14, 12), QColor(170, 170, 170), 60), 0);

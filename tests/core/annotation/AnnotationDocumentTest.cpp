@@ -167,6 +167,115 @@ TEST(AnnotationDocument, ReplaceListKeepsPositionsAndRemoveKeepsOrder)
     EXPECT_EQ(document.items(), (std::vector<Annotation> { a2, b, c2 }));
 }
 
+TEST(AnnotationDocument, ConsecutiveMovesAndResizesOfTheSameMarksAreOneStep)
+{
+    const Annotation a = mark(AnnotationKind::rectangle, { 0, 0 }, { 10, 10 });
+    const Annotation b = mark(AnnotationKind::arrow, { 20, 20 }, { 30, 30 });
+    const auto moved = [](Annotation m, double dx) {
+        m.translate(dx, 0);
+        return m;
+    };
+    const auto resized = [](Annotation m) {
+        m.end = { m.end.x + 5, m.end.y + 5 };
+        return m;
+    };
+    const auto recoloured = [](Annotation m) {
+        m.color = RGBA { 0, 0, 1, 1 };
+        return m;
+    };
+    using Edit = std::function<void(AnnotationDocument&)>;
+    const auto replaceBoth = [&](double dx) -> Edit {
+        return [=](AnnotationDocument& d) { d.replace(std::vector<Annotation> { moved(a, dx), moved(b, dx) }); };
+    };
+    struct Row {
+        const char* name;
+        std::vector<Edit> edits;
+        // Undo steps back to the start.
+        std::size_t steps;
+    };
+    const Row rows[] = {
+        { "moves_of_one_mark",
+            { [&](AnnotationDocument& d) { d.replace(moved(a, 1)); },
+                [&](AnnotationDocument& d) { d.replace(moved(a, 2)); },
+                [&](AnnotationDocument& d) { d.replace(moved(a, 3)); } },
+            1 },
+        { "move_then_resize_of_one_mark",
+            { [&](AnnotationDocument& d) { d.replace(moved(a, 1)); },
+                [&](AnnotationDocument& d) { d.replace(resized(moved(a, 1))); } },
+            1 },
+        { "moves_of_a_group", { replaceBoth(1), replaceBoth(2) }, 1 },
+        { "moves_of_different_marks",
+            { [&](AnnotationDocument& d) { d.replace(moved(a, 1)); },
+                [&](AnnotationDocument& d) { d.replace(moved(b, 1)); } },
+            2 },
+        { "group_then_one_of_it", { replaceBoth(1), [&](AnnotationDocument& d) { d.replace(moved(moved(b, 1), 1)); } },
+            2 },
+        { "recolour_between_moves",
+            { [&](AnnotationDocument& d) { d.replace(moved(a, 1)); },
+                [&](AnnotationDocument& d) { d.replace(recoloured(moved(a, 1))); },
+                [&](AnnotationDocument& d) { d.replace(recoloured(moved(a, 2))); } },
+            3 },
+        { "add_between_moves",
+            { [&](AnnotationDocument& d) { d.replace(moved(a, 1)); },
+                [&](AnnotationDocument& d) {
+                    d.add(mark(AnnotationKind::line, { 0, 0 }, { 1, 1 }));
+                },
+                [&](AnnotationDocument& d) { d.replace(moved(a, 2)); } },
+            3 },
+        { "undo_between_moves",
+            { [&](AnnotationDocument& d) { d.replace(moved(b, 1)); },
+                [&](AnnotationDocument& d) { d.replace(moved(a, 1)); }, [](AnnotationDocument& d) { d.undo(); },
+                [&](AnnotationDocument& d) { d.replace(moved(a, 2)); } },
+            2 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnnotationDocument document({ a, b }, std::nullopt);
+        for (const Edit& edit : row.edits)
+            edit(document);
+        std::size_t steps = 0;
+        while (document.canUndo()) {
+            document.undo();
+            ++steps;
+        }
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(document.items(), (std::vector<Annotation> { a, b }));
+    }
+
+    // The joined step redoes to where the last move left the mark.
+    AnnotationDocument document({ a, b }, std::nullopt);
+    document.replace(moved(a, 1));
+    document.replace(moved(a, 4));
+    document.undo();
+    document.redo();
+    EXPECT_EQ(document.items(), (std::vector<Annotation> { moved(a, 4), b }));
+    EXPECT_FALSE(document.canRedo());
+}
+
+TEST(AnnotationDocument, UndoKeepsTheNewestStepsOnly)
+{
+    AnnotationDocument document;
+    const std::size_t added = AnnotationDocument::undoLimit + 20;
+    for (std::size_t i = 0; i < added; ++i)
+        document.add(mark(AnnotationKind::line, { 0, 0 }, { double(i), 1 }));
+    std::size_t undone = 0;
+    while (document.canUndo()) {
+        document.undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, AnnotationDocument::undoLimit);
+    // The oldest steps are the ones let go: what is left is the first marks.
+    EXPECT_EQ(document.items().size(), added - AnnotationDocument::undoLimit);
+
+    std::size_t redone = 0;
+    while (document.canRedo()) {
+        document.redo();
+        ++redone;
+    }
+    EXPECT_EQ(redone, AnnotationDocument::undoLimit);
+    EXPECT_EQ(document.items().size(), added);
+}
+
 TEST(AnnotationDocument, NextNumbers)
 {
     struct Row {

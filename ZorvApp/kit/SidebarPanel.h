@@ -10,6 +10,8 @@ class SidebarPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 300;
+    // The inspectors' column: the panel less a 16-point inset on either side.
+    static constexpr int kColumnWidth = kWidth - 2 * 16;
 
     explicit SidebarPanel(QWidget* parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "ZorvApp/editor/SidebarPanel.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 
 #include <QBoxLayout>
 #include <QFrame>
