@@ -65,7 +65,7 @@ void BM_HistoryWindowOpenToFirstPaint(benchmark::State& state)
 {
     seeded();
     for (auto _ : state) {
-        HistoryWindowController controller;
+        HistoryWindowController controller { HistoryServices {} };
         controller.show();
         benchmark::DoNotOptimize(controller.window()->grab());
         controller.window()->hide();
@@ -76,7 +76,7 @@ BENCHMARK(BM_HistoryWindowOpenToFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_HistoryWindowScrollPage(benchmark::State& state)
 {
     seeded();
-    HistoryWindowController controller;
+    HistoryWindowController controller { HistoryServices {} };
     controller.show();
     QScrollBar* bar = controller.grid()->verticalScrollBar();
     // Thumbnails arrive from the workers once; later pages paint from the cache.
@@ -100,7 +100,7 @@ BENCHMARK(BM_HistoryWindowScrollPage)->Unit(benchmark::kMillisecond);
 void BM_HistorySearchKeystroke(benchmark::State& state)
 {
     seeded();
-    HistoryWindowController controller;
+    HistoryWindowController controller { HistoryServices {} };
     controller.show();
     bool longer = false;
     for (auto _ : state) {

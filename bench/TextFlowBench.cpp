@@ -69,19 +69,20 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
         [] { return std::shared_ptr<zorv::TextRecognizer>(zorv::makeTextRecognizer()); },
         [] { return std::shared_ptr<zorv::BarcodeReader>(zorv::makeBarcodeReader()); }, pools.recognition());
 
-    zorv::CaptureCoordinator coordinator;
-    coordinator.captureService = [&]() -> zorv::ScreenCaptureService& { return service; };
-    coordinator.screenUnderPointer = [screen] { return screen; };
+    zorv::CaptureCoordinator::Backend backend = zorv::CaptureCoordinator::Backend::system();
+    backend.captureService = [&]() -> zorv::ScreenCaptureService& { return service; };
+    backend.screenUnderPointer = [screen] { return screen; };
     // The toast is shown right after the copy, in the same call.
     QString copied;
     int copies = 0;
-    coordinator.copyText = [&](const QString& text) {
+    backend.copyText = [&](const QString& text) {
         copied = text;
         ++copies;
     };
-    coordinator.recognizeImage = [&](const QImage& image, std::function<void(std::string)> done) {
+    backend.recognizeImage = [&](const QImage& image, std::function<void(std::string)> done) {
         recognition.recognize(image, std::move(done));
     };
+    zorv::CaptureCoordinator coordinator(backend);
 
     const auto once = [&] {
         const int before = copies;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Dialogs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,12 +26,9 @@ struct SaveChooser {
     // The panel's answer, completed with `suffix` when it has none.
     static Choice complete(const QString& picked, const QString& suffix);
 
-    // A modal save panel over `parent` proposing `name`; nothing when cancelled. Replaced in tests.
-    static std::optional<Choice> choose(
-        QWidget* parent, const QString& title, const QString& name, const QString& filter, const QString& suffix);
-    static std::function<std::optional<QString>(
-        QWidget*, const QString&, const QString&, const QString&, const QString&)>
-        panel;
+    // Asks `panel` over `parent` proposing `name`; nothing when cancelled.
+    static std::optional<Choice> choose(const Dialogs::SaveFile& panel, QWidget* parent, const QString& title,
+        const QString& name, const QString& filter, const QString& suffix);
 
     // Writes atomically: over an existing file only when replacing it was agreed.
     static AtomicFile::Result write(const Choice& choice, const QByteArray& bytes);

@@ -40,7 +40,7 @@ void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)>
     if (busy_)
         return;
     busy_ = true;
-    run(screenUnderPointer(), [this, continuation = std::move(continuation)](QScreen* screen, Capture frozen) {
+    run(backend_.screenUnderPointer(), [this, continuation = std::move(continuation)](QScreen* screen, Capture frozen) {
         QPointer<QScreen> shown(screen);
         overlay_.present(
             frozen, screen, [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
@@ -56,7 +56,7 @@ void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)>
 
 void CaptureCoordinator::captureArea()
 {
-    selectArea([this](Capture capture, QScreen*, Rect) { deliver(capture); });
+    selectArea([this](Capture capture, QScreen*, Rect) { backend_.deliver(capture); });
 }
 
 void CaptureCoordinator::repeatArea()
@@ -66,7 +66,7 @@ void CaptureCoordinator::repeatArea()
         return;
     }
     QScreen* screen = nullptr;
-    for (QScreen* candidate : screens()) {
+    for (QScreen* candidate : backend_.screens()) {
         if (candidate && candidate->name() == lastArea_->screenName) {
             screen = candidate;
             break;
@@ -90,7 +90,7 @@ void CaptureCoordinator::repeatArea()
         QImage image = capture.image.copy(cut->x, cut->y, cut->width, cut->height);
         if (image.isNull())
             return;
-        deliver(Capture { std::move(image), capture.scale, std::nullopt });
+        backend_.deliver(Capture { std::move(image), capture.scale, std::nullopt });
     });
 }
 
@@ -100,7 +100,7 @@ void CaptureCoordinator::pickColor()
         if (!color)
             return;
         const QString text = QString::fromStdString(color->formatted(CaptureSettings::colorFormat()));
-        copyText(text);
+        backend_.copyText(text);
         Toast::show(QStringLiteral("Copied ") + text);
     });
 }
@@ -112,7 +112,7 @@ void CaptureCoordinator::pickScreenColor(SelectionOverlay::PickCompletion comple
         return;
     }
     busy_ = true;
-    run(screenUnderPointer(), [this, completion = std::move(completion)](QScreen* screen, Capture frozen) {
+    run(backend_.screenUnderPointer(), [this, completion = std::move(completion)](QScreen* screen, Capture frozen) {
         overlay_.pickColor(frozen, screen, [this, completion](std::optional<RGBA> color) {
             busy_ = false;
             completion(color);
@@ -127,8 +127,8 @@ void CaptureCoordinator::recordArea()
             logLine(QStringLiteral("area recording: the screen is gone"));
             return;
         }
-        if (startAreaRecording)
-            startAreaRecording(screen, rect);
+        if (backend_.startAreaRecording)
+            backend_.startAreaRecording(screen, rect);
         else
             logNotAvailable(QStringLiteral("area recording"));
     });

@@ -7,11 +7,24 @@
 
 namespace zorv {
 
-CaptureCoordinator::CaptureCoordinator()
-    : deliver([](const Capture&) {})
-    , showFailureAlert([](const CaptureError& error) { CaptureFailureAlert::show(error, {}); })
-    , screenUnderPointer(&screenUnderMouse)
-    , captureService([]() -> ScreenCaptureService& { return ScreenCaptureService::shared(); })
+CaptureCoordinator::Backend CaptureCoordinator::Backend::system()
+{
+    Backend backend;
+    backend.deliver = [](const Capture&) {};
+    backend.showFailureAlert
+        = [](const CaptureError& error) { CaptureFailureAlert::show(error, {}, Dialogs::system().alert); };
+    backend.screenUnderPointer = &screenUnderMouse;
+    backend.captureService = []() -> ScreenCaptureService& { return ScreenCaptureService::shared(); };
+    backend.screens = &sessionScreens;
+    backend.copyText = &copyPlainText;
+    backend.scrollingTools = &ScrollingCaptureSession::Tools::system;
+    backend.startWindowRecording = &windowRecordingUnavailable;
+    backend.playSound = [] {};
+    return backend;
+}
+
+CaptureCoordinator::CaptureCoordinator(Backend backend)
+    : backend_(std::move(backend))
     , self_(std::make_shared<CaptureCoordinator*>(this))
 {
 }
@@ -21,7 +34,7 @@ CaptureCoordinator::~CaptureCoordinator() = default;
 void CaptureCoordinator::run(QScreen* screen, std::function<void(QScreen*, Capture)> continuation)
 {
     std::weak_ptr<CaptureCoordinator*> weak = self_;
-    captureService().captureDisplay(
+    backend_.captureService().captureDisplay(
         screen, [weak, screen, continuation = std::move(continuation)](Expected<Capture, CaptureError> result) {
             const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
             if (!self)
@@ -30,7 +43,7 @@ void CaptureCoordinator::run(QScreen* screen, std::function<void(QScreen*, Captu
                 CaptureCoordinator& coordinator = **self;
                 coordinator.busy_ = false;
                 logLine(QStringLiteral("capture failed: ") + result.error().text());
-                coordinator.showFailureAlert(result.error());
+                coordinator.backend_.showFailureAlert(result.error());
                 return;
             }
             continuation(screen, std::move(*result));
@@ -42,9 +55,9 @@ void CaptureCoordinator::captureFullscreen()
     if (busy_)
         return;
     busy_ = true;
-    run(screenUnderPointer(), [this](QScreen*, Capture capture) {
+    run(backend_.screenUnderPointer(), [this](QScreen*, Capture capture) {
         busy_ = false;
-        deliver(capture);
+        backend_.deliver(capture);
     });
 }
 

@@ -27,11 +27,43 @@ class WindowList;
 
 // Turns capture requests into captures and hands them on, one flow at a time: a request that
 // comes while a flow runs is dropped without a word. Every entry point returns at once.
-// Main thread only. The composition root hands in `deliver` (the after-capture steps) and the
-// alert's way to the permissions window.
+// Main thread only.
 class CaptureCoordinator {
 public:
-    CaptureCoordinator();
+    // What the flows use outside their subsystem. The composition root hands in `deliver` (the
+    // after-capture steps), the alert's way to the permissions window and the recorder; tests
+    // hand fakes.
+    struct Backend {
+        // Where every still capture goes.
+        std::function<void(const Capture&)> deliver;
+        std::function<void(const CaptureError&)> showFailureAlert;
+        std::function<QScreen*()> screenUnderPointer;
+        std::function<ScreenCaptureService&()> captureService;
+        // The session's screens, in order (repeat area looks its screen up here).
+        std::function<QList<QScreen*>()> screens;
+        // Puts text alone on the clipboard.
+        std::function<void(const QString&)> copyText;
+        // The wheel and the Esc grab of each scrolling capture.
+        std::function<ScrollingCaptureSession::Tools()> scrollingTools;
+        // Records the chosen area (points from the screen's top-left corner); unset, nothing.
+        std::function<void(QScreen*, Rect)> startAreaRecording;
+        // The window the user picked for recording; the recorder takes it from here.
+        std::function<void(const ScreenWindow&)> startWindowRecording;
+        // The session's windows; without one the window flows fail with the reason.
+        std::shared_ptr<WindowList> windowList;
+        // Reads the text and codes of an image off the main thread and answers on it ("" for
+        // nothing found); without one nothing is ever found.
+        std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
+        // The capture sound, played when "playSound" is on.
+        std::function<void()> playSound;
+
+        // The session's screens, pointer, capture service, clipboard and scrolling tools, an
+        // alert without a way to the permissions window, and no delivery, sound, windows,
+        // recognition or recording.
+        static Backend system();
+    };
+
+    explicit CaptureCoordinator(Backend backend = Backend::system());
     ~CaptureCoordinator();
     CaptureCoordinator(const CaptureCoordinator&) = delete;
     CaptureCoordinator& operator=(const CaptureCoordinator&) = delete;
@@ -68,32 +100,13 @@ public:
     // The one window picker, reused by the window flows.
     WindowPicker& windowPicker() { return windowPicker_; }
 
-    // What the flows use. `deliver` is handed in; the others default to the session's services.
-    std::function<void(const Capture&)> deliver;
-    std::function<void(const CaptureError&)> showFailureAlert;
-    std::function<QScreen*()> screenUnderPointer;
-    std::function<ScreenCaptureService&()> captureService;
-    // The session's screens, in order (repeat area looks its screen up here).
-    std::function<QList<QScreen*>()> screens = &sessionScreens;
-    // Puts text alone on the clipboard.
-    std::function<void(const QString&)> copyText = &copyPlainText;
-    // The wheel and the Esc grab of each scrolling capture.
-    std::function<ScrollingCaptureSession::Tools()> scrollingTools = &ScrollingCaptureSession::Tools::system;
-    // Records the chosen area (points from the screen's top-left corner); handed in.
-    std::function<void(QScreen*, Rect)> startAreaRecording;
     // The scrolling capture under way, if any.
     ScrollingCaptureSession* scrollingSession() const { return scrolling_.get(); }
-    // The session's windows; without one the window flows fail with the reason.
-    std::shared_ptr<WindowList> windowList;
-    // Reads the text and codes of an image off the main thread and answers on it ("" for
-    // nothing found); without one nothing is ever found.
-    std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
-    // The capture sound, played when "playSound" is on.
-    std::function<void()> playSound = [] {};
-    // The window the user picked for recording; the recorder takes it from here.
-    std::function<void(const ScreenWindow&)> startWindowRecording = &windowRecordingUnavailable;
 
 private:
+    // The parts of Backend::system().
+    static QList<QScreen*> sessionScreens();
+    static void copyPlainText(const QString& text);
     static void windowRecordingUnavailable(const ScreenWindow& window);
     // The window flows: the candidates, a failure, or nothing picked.
     void pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen);
@@ -102,14 +115,13 @@ private:
     void grabWindow(std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find,
         const QString& noWindow);
 
-    static QList<QScreen*> sessionScreens();
-    static void copyPlainText(const QString& text);
     // Freezes the screen under the pointer, lets the user select on it, remembers the area and
     // passes the cut, its screen and the rectangle on; a cancel only clears `busy`.
     void selectArea(std::function<void(Capture, QScreen*, Rect)> continuation);
     // Takes the display capture of `screen`; on failure clears `busy`, logs and alerts.
     void run(QScreen* screen, std::function<void(QScreen*, Capture)> continuation);
 
+    Backend backend_;
     bool busy_ = false;
     std::optional<LastArea> lastArea_;
     SelectionOverlay overlay_;

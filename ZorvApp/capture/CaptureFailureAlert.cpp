@@ -4,8 +4,7 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QGuiApplication>
 
 namespace zorv {
 
@@ -26,25 +25,14 @@ CaptureFailureAlert::Text CaptureFailureAlert::text(
     return text;
 }
 
-void CaptureFailureAlert::show(const CaptureError& error, const std::function<void()>& showPermissions)
+void CaptureFailureAlert::show(
+    const CaptureError& error, const std::function<void()>& showPermissions, const Dialogs::Alert& alert)
 {
     const bool granted = PermissionProbe::system()->screenCaptureGranted();
     const Text words
         = text(granted, error.text(), QCoreApplication::applicationFilePath(), QGuiApplication::desktopFileName());
-    QMessageBox alert;
-    alert.setIcon(QMessageBox::Warning);
-    // Window lists and assistive tools name the alert by its message.
-    alert.setWindowTitle(words.message);
-    alert.setText(words.message);
-    alert.setInformativeText(words.informative);
-    QPushButton* first = alert.addButton(words.buttons.front(), QMessageBox::AcceptRole);
-    for (qsizetype i = 1; i < words.buttons.size(); ++i)
-        alert.addButton(words.buttons[i], QMessageBox::RejectRole);
-    alert.setDefaultButton(first);
-    alert.raise();
-    alert.activateWindow();
-    alert.exec();
-    if (!granted && alert.clickedButton() == first && showPermissions)
+    const int pressed = alert ? alert(words.message, words.informative, words.buttons) : -1;
+    if (!granted && pressed == 0 && showPermissions)
         showPermissions();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/base/Dialogs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,9 +25,10 @@ struct CaptureFailureAlert {
     // (empty: "none").
     static Text text(bool granted, const QString& errorText, const QString& appPath, const QString& appID);
 
-    // Asks the session whether capture is possible, shows the alert modally, and calls
+    // Asks the session whether capture is possible, shows the alert through `alert`, and calls
     // `showPermissions` when the user asks for the permissions window.
-    static void show(const CaptureError& error, const std::function<void()>& showPermissions);
+    static void show(
+        const CaptureError& error, const std::function<void()>& showPermissions, const Dialogs::Alert& alert);
 };
 
 } // namespace zorv

@@ -14,14 +14,14 @@ void CaptureCoordinator::scrollingCapture()
         // The selection has just cleared `busy`; the session keeps the coordinator busy until it
         // has delivered or failed.
         busy_ = true;
-        scrolling_
-            = std::make_unique<ScrollingCaptureSession>(screen, rect, captureService().areaGrabber(), scrollingTools());
+        scrolling_ = std::make_unique<ScrollingCaptureSession>(
+            screen, rect, backend_.captureService().areaGrabber(), backend_.scrollingTools());
         scrolling_->run([this](std::optional<Capture> result) {
             busy_ = false;
             // Called from inside the session: it goes once the call has returned.
             scrolling_.release()->deleteLater();
             if (result)
-                deliver(*result);
+                backend_.deliver(*result);
         });
     });
 }

@@ -10,14 +10,14 @@ namespace zorv {
 void CaptureCoordinator::recognizeText()
 {
     selectArea([this](Capture capture, QScreen*, Rect) {
-        if (!recognizeImage) {
+        if (!backend_.recognizeImage) {
             Toast::show(QStringLiteral("No text found"), true);
             return;
         }
         // The coordinator lives as long as the application; a result that arrives while another
         // flow runs still goes to the clipboard.
         std::weak_ptr<CaptureCoordinator*> weak = self_;
-        recognizeImage(capture.image, [weak](std::string text) {
+        backend_.recognizeImage(capture.image, [weak](std::string text) {
             const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
             if (!self)
                 return;
@@ -27,9 +27,9 @@ void CaptureCoordinator::recognizeText()
                 Toast::show(QStringLiteral("No text found"), true);
                 return;
             }
-            coordinator.copyText(QString::fromStdString(text));
+            coordinator.backend_.copyText(QString::fromStdString(text));
             if (Settings::boolValue(SettingsKey::playSound))
-                coordinator.playSound();
+                coordinator.backend_.playSound();
             const std::size_t n = text::graphemeCount(text);
             Toast::show(QStringLiteral("Copied %1 character%2 of text").arg(n).arg(n == 1 ? "" : "s"));
         });

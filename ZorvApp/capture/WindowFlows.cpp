@@ -91,7 +91,7 @@ void CaptureCoordinator::captureActiveWindow()
     if (busy_)
         return;
     busy_ = true;
-    const std::vector<ScreenScale> scales = screenScales(screens());
+    const std::vector<ScreenScale> scales = screenScales(backend_.screens());
     grabWindow([scales](WindowList& list) { return WindowGrab::activeWindow(list, scales); },
         QStringLiteral("No window to capture"));
 }
@@ -110,7 +110,8 @@ void CaptureCoordinator::captureAnyWindow()
 
 void CaptureCoordinator::recordWindow()
 {
-    pickWindow(QStringLiteral("No windows to record"), [this](ScreenWindow window) { startWindowRecording(window); });
+    pickWindow(
+        QStringLiteral("No windows to record"), [this](ScreenWindow window) { backend_.startWindowRecording(window); });
 }
 
 void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen)
@@ -118,9 +119,9 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
     if (busy_)
         return;
     busy_ = true;
-    QPointer<QScreen> screen(screenUnderPointer());
-    std::shared_ptr<WindowList> list = windowList;
-    const std::vector<ScreenScale> scales = screenScales(screens());
+    QPointer<QScreen> screen(backend_.screenUnderPointer());
+    std::shared_ptr<WindowList> list = backend_.windowList;
+    const std::vector<ScreenScale> scales = screenScales(backend_.screens());
     std::weak_ptr<CaptureCoordinator*> weak = self_;
     using Candidates = Expected<std::vector<ScreenWindow>, CaptureFailure>;
     offMainThread<Candidates>(
@@ -136,7 +137,7 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
             CaptureCoordinator& coordinator = **self;
             if (!candidates) {
                 coordinator.busy_ = false;
-                coordinator.showFailureAlert(captureError(candidates.error()));
+                coordinator.backend_.showFailureAlert(captureError(candidates.error()));
                 return;
             }
             if (candidates->empty()) {
@@ -165,9 +166,9 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
 void CaptureCoordinator::grabWindow(
     std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find, const QString& noWindow)
 {
-    std::shared_ptr<WindowList> list = windowList;
-    DisplayCapture* display = &captureService().backend();
-    const std::vector<ScreenScale> scales = screenScales(screens());
+    std::shared_ptr<WindowList> list = backend_.windowList;
+    DisplayCapture* display = &backend_.captureService().backend();
+    const std::vector<ScreenScale> scales = screenScales(backend_.screens());
     const WindowBackground background
         = fromRaw<WindowBackground>(CaptureSettings::windowBackgroundRaw()).value_or(WindowBackground::transparent);
     const RGBA solid = CaptureSettings::windowSolidColor();
@@ -198,7 +199,7 @@ void CaptureCoordinator::grabWindow(
             CaptureCoordinator& coordinator = **self;
             coordinator.busy_ = false;
             if (!shot) {
-                coordinator.showFailureAlert(captureError(shot.error()));
+                coordinator.backend_.showFailureAlert(captureError(shot.error()));
                 return;
             }
             if (!*shot) {
@@ -207,10 +208,10 @@ void CaptureCoordinator::grabWindow(
             }
             QImage image = wrapImage(std::move((*shot)->image), false);
             if (image.isNull()) {
-                coordinator.showFailureAlert({ CaptureError::Kind::failed, "the window's picture was empty" });
+                coordinator.backend_.showFailureAlert({ CaptureError::Kind::failed, "the window's picture was empty" });
                 return;
             }
-            coordinator.deliver(Capture { std::move(image), (*shot)->scale, std::nullopt });
+            coordinator.backend_.deliver(Capture { std::move(image), (*shot)->scale, std::nullopt });
         });
 }
 

@@ -179,7 +179,7 @@ void EditorWindowController::saveImageAs()
     const QString name = (services.proposedName ? services.proposedName() : QStringLiteral("Screenshot"))
         + QLatin1Char('.') + encoded->extension;
     const std::optional<SaveChooser::Choice> choice
-        = SaveChooser::choose(window_.get(), QStringLiteral("Save Image As"), name,
+        = SaveChooser::choose(services.dialogs.saveFile, window_.get(), QStringLiteral("Save Image As"), name,
             encoded->extension.toUpper() + QStringLiteral(" image (*.") + encoded->extension + QLatin1Char(')'),
             encoded->extension);
     if (!choice)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "core/editor/EditorState.h"
 #include "core/presentation/Presentation.h"
@@ -61,6 +62,8 @@ struct EditorServices {
     std::function<QString()> proposedName;
     std::function<void(const Capture&)> pin;
     std::function<void(const QString& topic)> showHelp;
+    // Save As asks through these.
+    Dialogs dialogs;
     // The editor's toast; the kit's when unset.
     std::function<void(const QString& message, bool isError)> toast;
 

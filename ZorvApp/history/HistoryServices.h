@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "core/editor/EditorState.h"
 
@@ -23,8 +24,8 @@ struct HistoryServices {
     // Saves into the screenshots folder; the written file, nothing on failure.
     std::function<std::optional<QString>(const Capture&)> save;
     std::function<void(const RecordingProject&)> openRecording;
-
-    static HistoryServices& shared();
+    // Choosing files to open and save.
+    Dialogs dialogs;
 };
 
 } // namespace zorv

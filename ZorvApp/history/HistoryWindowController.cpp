@@ -220,20 +220,10 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 // --- window -------------------------------------------------------------------------------------
 
-HistoryWindowController& HistoryWindowController::shared()
-{
-    static QPointer<HistoryWindowController> controller;
-    if (!controller) {
-        controller = new HistoryWindowController;
-        // Owned by the application object, so its window goes while Qt still runs.
-        controller->setParent(QCoreApplication::instance());
-    }
-    return *controller;
-}
-
-HistoryWindowController::HistoryWindowController()
+HistoryWindowController::HistoryWindowController(HistoryServices services)
     : confirm(askToDelete)
     , reveal(revealInFileManager)
+    , services_(std::move(services))
     , model_(std::make_unique<HistoryModel>())
 {
     buildWindow();
@@ -304,7 +294,7 @@ void HistoryWindowController::buildWindow()
     countLabel_->setForegroundRole(QPalette::PlaceholderText);
     bar->addWidget(countLabel_);
     auto* openProject = new QPushButton(QStringLiteral("Open Project…"));
-    connect(openProject, &QPushButton::clicked, this, [] { ProjectFiles::openWithPanel(); });
+    connect(openProject, &QPushButton::clicked, this, [this] { ProjectFiles::openWithPanel(services_); });
     bar->addWidget(openProject);
 
     grid_ = new QListView;
@@ -366,7 +356,11 @@ void HistoryWindowController::buildWindow()
     window_->setAcceptDrops(true);
     class Drops : public QObject {
     public:
-        using QObject::QObject;
+        Drops(QObject* parent, const HistoryServices& services)
+            : QObject(parent)
+            , services(services)
+        {
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -381,14 +375,15 @@ void HistoryWindowController::buildWindow()
                 if (!files.isEmpty()) {
                     drop->acceptProposedAction();
                     for (const QString& file : files)
-                        ImageImport::open(file);
+                        ImageImport::open(file, services);
                     return true;
                 }
             }
             return false;
         }
+        const HistoryServices& services;
     };
-    window_->installEventFilter(new Drops(window_));
+    window_->installEventFilter(new Drops(window_, services_));
 }
 
 QStringList HistoryWindowController::droppedFiles(const QMimeData* data)
@@ -507,7 +502,7 @@ void HistoryWindowController::open(int index)
         QApplication::beep();
         return;
     }
-    if (const auto& openEditor = HistoryServices::shared().openEditor)
+    if (const auto& openEditor = services_.openEditor)
         openEditor(loaded->capture, loaded->edits, false);
 }
 
@@ -560,12 +555,12 @@ std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)
 namespace {
 
 // The entry as the editor exports it; nothing when it can't be loaded.
-std::optional<Capture> flattened(const std::string& id)
+std::optional<Capture> flattened(const std::string& id, const HistoryServices& services)
 {
     const auto loaded = HistoryStore::loadEntry(id);
     if (!loaded)
         return std::nullopt;
-    const auto& flatten = HistoryServices::shared().flatten;
+    const auto& flatten = services.flatten;
     return flatten ? flatten(loaded->capture, loaded->edits) : loaded->capture;
 }
 
@@ -573,26 +568,26 @@ std::optional<Capture> flattened(const std::string& id)
 
 void HistoryWindowController::copy(const std::string& id)
 {
-    const std::optional<Capture> capture = flattened(id);
+    const std::optional<Capture> capture = flattened(id, services_);
     if (!capture)
         return;
-    if (const auto& copyToClipboard = HistoryServices::shared().copyToClipboard)
+    if (const auto& copyToClipboard = services_.copyToClipboard)
         copyToClipboard(*capture);
     Toast::show(QStringLiteral("Copied to clipboard"));
 }
 
 void HistoryWindowController::pin(const std::string& id)
 {
-    if (const std::optional<Capture> capture = flattened(id))
-        PinWindowController::pin(*capture);
+    if (const std::optional<Capture> capture = flattened(id, services_))
+        PinWindowController::pin(*capture, services_);
 }
 
 void HistoryWindowController::saveImage(const std::string& id)
 {
-    const std::optional<Capture> capture = flattened(id);
+    const std::optional<Capture> capture = flattened(id, services_);
     if (!capture)
         return;
-    const auto& save = HistoryServices::shared().save;
+    const auto& save = services_.save;
     const std::optional<QString> saved = save ? save(*capture) : std::nullopt;
     if (saved)
         Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
@@ -603,7 +598,7 @@ void HistoryWindowController::saveImage(const std::string& id)
 void HistoryWindowController::saveProject(const std::string& id)
 {
     if (window_)
-        ProjectFiles::save(id, window_);
+        ProjectFiles::save(id, window_, services_.dialogs.saveFile);
 }
 
 void HistoryWindowController::remove(const std::string& id)
@@ -615,7 +610,7 @@ void HistoryWindowController::remove(const std::string& id)
 
 void HistoryWindowController::openRecording(const RecordingProject& project)
 {
-    if (const auto& open = HistoryServices::shared().openRecording)
+    if (const auto& open = services_.openRecording)
         open(project);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/history/HistoryRows.h"
+#include "ZorvApp/history/HistoryServices.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -66,8 +67,8 @@ class HistoryWindowController : public QObject {
 public:
     enum class Kind { all = 0, screenshots = 1, recordings = 2 };
 
-    static HistoryWindowController& shared();
-    HistoryWindowController();
+    // `services`: what the window's actions use of other subsystems.
+    explicit HistoryWindowController(HistoryServices services);
     ~HistoryWindowController() override;
 
     // Reloads and brings the window forward with the search field focused.
@@ -122,6 +123,7 @@ private:
     QLabel* countLabel_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
     QPushButton* clickableButton_ = nullptr;
+    HistoryServices services_;
     std::unique_ptr<HistoryModel> model_;
     Kind kind_ = Kind::all;
     // Everything read at the last reload; the model holds what the filter keeps.

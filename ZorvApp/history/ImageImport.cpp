@@ -8,7 +8,6 @@
 #include "core/history/ZorvProject.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,30 +17,26 @@
 namespace zorv {
 namespace {
 
-QString chooseWithDialog()
-{
-    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), QString(),
-        QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif *.bmp *.webp *.svg "
-                       "*.zorv *.ZORV);;All files (*)"));
-}
+// What the open dialog offers.
+const QString kFilter = QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif "
+                                       "*.bmp *.webp *.svg *.zorv *.ZORV);;All files (*)");
 
 } // namespace
 
-std::function<QString()> ImageImport::chooseFile = chooseWithDialog;
-
-void ImageImport::openFile()
+void ImageImport::openFile(const HistoryServices& services)
 {
-    const QString path = chooseFile ? chooseFile() : QString();
+    const auto& choose = services.dialogs.openFile;
+    const QString path = choose ? choose(nullptr, QStringLiteral("Open"), kFilter) : QString();
     if (!path.isEmpty())
-        open(path);
+        open(path, services);
 }
 
-void ImageImport::open(const QString& path)
+void ImageImport::open(const QString& path, const HistoryServices& services)
 {
     const QFileInfo info(path);
     if (info.suffix().toLower()
         == QLatin1String(ZorvProject::fileExtension.data(), ZorvProject::fileExtension.size())) {
-        ProjectFiles::open(path);
+        ProjectFiles::open(path, services);
         return;
     }
     auto image = ImageFile::read(path);
@@ -49,10 +44,10 @@ void ImageImport::open(const QString& path)
         Toast::show(QStringLiteral("Couldn't open ") + info.fileName(), true);
         return;
     }
-    open(*image);
+    open(*image, services);
 }
 
-std::optional<std::string> ImageImport::open(const QImage& image)
+std::optional<std::string> ImageImport::open(const QImage& image, const HistoryServices& services)
 {
     if (image.isNull()) {
         Toast::show(QStringLiteral("Couldn't read that image"), true);
@@ -61,8 +56,8 @@ std::optional<std::string> ImageImport::open(const QImage& image)
     Capture capture { image, scaleFor(image), std::nullopt };
     capture.historyID = HistoryStore::add(capture);
     // The editor opens even without a stored entry; its edits then go nowhere.
-    if (const auto& openEditor = HistoryServices::shared().openEditor)
-        openEditor(capture, EditorState {}, false);
+    if (services.openEditor)
+        services.openEditor(capture, EditorState {}, false);
     return capture.historyID;
 }
 

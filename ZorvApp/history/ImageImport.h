@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/history/HistoryServices.h"
+
 #include <QImage>
 #include <QString>
 
@@ -13,19 +15,16 @@ namespace zorv {
 // first. ".zorv" files go to the project reader. Failures end in an error toast. Main thread.
 struct ImageImport {
     // Asks for an image or project file and opens it.
-    static void openFile();
+    static void openFile(const HistoryServices& services);
     // Opens an image or ".zorv" project file, given by its absolute path.
-    static void open(const QString& path);
+    static void open(const QString& path, const HistoryServices& services);
     // Opens an image already in memory (the clipboard's); its scale comes from its resolution.
     // The new history id, when the entry was stored.
-    static std::optional<std::string> open(const QImage& image);
+    static std::optional<std::string> open(const QImage& image, const HistoryServices& services);
 
     // Pixels per point: the image's resolution over 72 dots per inch taken to the nearest whole
     // number when that is 1 … 3, else the screen's (2 without a screen).
     static double scaleFor(const QImage& image);
-
-    // The file dialog of openFile(): the chosen path, empty when cancelled. Tests replace it.
-    static std::function<QString()> chooseFile;
 };
 
 } // namespace zorv

@@ -165,8 +165,9 @@ bool PinView::event(QEvent* event)
 
 // --- controller ---------------------------------------------------------------------------------
 
-PinWindowController::PinWindowController(const Capture& capture)
+PinWindowController::PinWindowController(const Capture& capture, HistoryServices services)
     : capture_(capture)
+    , services_(std::move(services))
 {
     const QSizeF points = pointSize(capture_);
     aspect_ = points.width() / std::max(points.height(), 1.0);
@@ -183,9 +184,9 @@ PinWindowController::~PinWindowController()
         delete panel_.data();
 }
 
-PinWindowController* PinWindowController::pin(const Capture& capture)
+PinWindowController* PinWindowController::pin(const Capture& capture, const HistoryServices& services)
 {
-    owned().push_back(std::make_unique<PinWindowController>(capture));
+    owned().push_back(std::make_unique<PinWindowController>(capture, services));
     PinWindowController* pin = owned().back().get();
     openPins().push_back(pin);
     pin->panel_->show();
@@ -331,14 +332,14 @@ std::unique_ptr<QMenu> PinWindowController::makeMenu()
 
 void PinWindowController::copyClicked()
 {
-    if (const auto& copy = HistoryServices::shared().copyToClipboard)
+    if (const auto& copy = services_.copyToClipboard)
         copy(capture_);
     Toast::show(QStringLiteral("Copied to clipboard"));
 }
 
 void PinWindowController::annotateClicked()
 {
-    if (const auto& openEditor = HistoryServices::shared().openEditor)
+    if (const auto& openEditor = services_.openEditor)
         openEditor(capture_, EditorState {}, false);
 }
 

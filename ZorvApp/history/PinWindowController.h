@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/history/HistoryServices.h"
 
 #include <QObject>
 #include <QPoint>
@@ -53,11 +54,12 @@ public:
     static constexpr double kMaxWidth = 6000;
     static constexpr double kMinOpacity = 0.15;
 
-    explicit PinWindowController(const Capture& capture);
+    // `services`: copying and the editor.
+    PinWindowController(const Capture& capture, HistoryServices services);
     ~PinWindowController() override;
 
     // Shows a new pin under the pointer, above other windows, and gives it the keyboard.
-    static PinWindowController* pin(const Capture& capture);
+    static PinWindowController* pin(const Capture& capture, const HistoryServices& services);
     static void closeAll();
     // Lets every pin receive the pointer again.
     static void makeAllClickable();
@@ -94,6 +96,7 @@ public:
 
 private:
     Capture capture_;
+    HistoryServices services_;
     QPointer<PinView> panel_;
     double aspect_ = 1;
     bool clickThrough_ = false;

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -20,19 +19,6 @@ namespace zorv {
 namespace {
 
 const QString kFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
-
-QString askForSaveFile(QWidget* from, const QString& proposedName)
-{
-    const auto& panel = SaveChooser::panel;
-    return panel
-        ? panel(from, QStringLiteral("Save Project"), proposedName, kFilter, QStringLiteral("zorv")).value_or(QString())
-        : QString();
-}
-
-QString askForOpenFile()
-{
-    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Project"), QString(), kFilter);
-}
 
 // The project's image within the sizes any image may have, checked from its header.
 bool imageWithinLimits(const std::string& png)
@@ -48,15 +34,12 @@ bool imageWithinLimits(const std::string& png)
 
 } // namespace
 
-std::function<QString(QWidget*, const QString&)> ProjectFiles::chooseSaveFile = askForSaveFile;
-std::function<QString()> ProjectFiles::chooseOpenFile = askForOpenFile;
-
 QString ProjectFiles::proposedName()
 {
     return CaptureSettings::filenameForNow() + QStringLiteral(".zorv");
 }
 
-void ProjectFiles::save(const std::string& historyID, QWidget* from)
+void ProjectFiles::save(const std::string& historyID, QWidget* from, const Dialogs::SaveFile& panel)
 {
     const std::optional<ZorvProject> project = HistoryStore::project(historyID);
     std::optional<std::string> encoded;
@@ -70,7 +53,10 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from)
     }
     // The bytes are taken before the dialog: the entry may change meanwhile.
     const QByteArray bytes = QByteArray::fromStdString(*encoded);
-    const QString path = chooseSaveFile ? chooseSaveFile(from, proposedName()) : QString();
+    const QString path = panel
+        ? panel(from, QStringLiteral("Save Project"), proposedName(), kFilter, QStringLiteral("zorv"))
+              .value_or(QString())
+        : QString();
     if (path.isEmpty())
         return;
     // A name completed here was never agreed to replace anything.
@@ -79,7 +65,7 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from)
         Toast::show(QStringLiteral("Couldn't save the project: ") + written.error, true);
 }
 
-void ProjectFiles::open(const QString& path)
+void ProjectFiles::open(const QString& path, const HistoryServices& services)
 {
     const QString couldNotOpen = QStringLiteral("Couldn't open ") + QFileInfo(path).fileName();
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxBytes);
@@ -104,15 +90,16 @@ void ProjectFiles::open(const QString& path)
         Toast::show(couldNotOpen, true);
         return;
     }
-    if (const auto& openEditor = HistoryServices::shared().openEditor)
-        openEditor(loaded->capture, loaded->edits, false);
+    if (services.openEditor)
+        services.openEditor(loaded->capture, loaded->edits, false);
 }
 
-void ProjectFiles::openWithPanel()
+void ProjectFiles::openWithPanel(const HistoryServices& services)
 {
-    const QString path = chooseOpenFile ? chooseOpenFile() : QString();
+    const auto& choose = services.dialogs.openFile;
+    const QString path = choose ? choose(nullptr, QStringLiteral("Open Project"), kFilter) : QString();
     if (!path.isEmpty())
-        open(path);
+        open(path, services);
 }
 
 } // namespace zorv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/history/HistoryServices.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,19 +18,15 @@ struct ProjectFiles {
     // The largest project file read.
     static constexpr qint64 kMaxBytes = 1024LL * 1024 * 1024;
 
-    // Writes the entry to a file chosen in a save dialog over `from`.
-    static void save(const std::string& historyID, QWidget* from);
+    // Writes the entry to a file chosen in `panel` over `from`.
+    static void save(const std::string& historyID, QWidget* from, const Dialogs::SaveFile& panel);
     // Imports the file as a new entry and opens it in the editor.
-    static void open(const QString& path);
+    static void open(const QString& path, const HistoryServices& services);
     // Asks for a project file and opens it.
-    static void openWithPanel();
+    static void openWithPanel(const HistoryServices& services);
 
     // The proposed name: the file-name template rendered for now, then ".zorv".
     static QString proposedName();
-
-    // The dialogs: the chosen path, empty when cancelled. Tests replace them.
-    static std::function<QString(QWidget* from, const QString& proposedName)> chooseSaveFile;
-    static std::function<QString()> chooseOpenFile;
 };
 
 } // namespace zorv

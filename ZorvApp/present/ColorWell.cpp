@@ -2,23 +2,17 @@
 
 #include "ZorvApp/present/TileDrawings.h"
 
-#include <QColorDialog>
 #include <QPainter>
 
 namespace zorv {
 
-ColorWell::ColorWell(QWidget* parent)
+ColorWell::ColorWell(QWidget* parent, Dialogs::ChooseColor chooseColor)
     : QAbstractButton(parent)
+    , ask_(std::move(chooseColor))
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { ask(); });
-}
-
-std::function<std::optional<QColor>(QWidget*, const QColor&)>& ColorWell::askColor()
-{
-    static std::function<std::optional<QColor>(QWidget*, const QColor&)> ask;
-    return ask;
 }
 
 void ColorWell::setColor(const QColor& color)
@@ -35,15 +29,8 @@ void ColorWell::choose(const QColor& color)
 
 void ColorWell::ask()
 {
-    std::optional<QColor> chosen;
-    if (askColor()) {
-        chosen = askColor()(this, color_);
-    } else {
-        const QColor picked
-            = QColorDialog::getColor(color_, this, toolTip().isEmpty() ? QStringLiteral("Colors") : toolTip());
-        if (picked.isValid())
-            chosen = picked;
-    }
+    const std::optional<QColor> chosen
+        = ask_ ? ask_(this, color_, toolTip().isEmpty() ? QStringLiteral("Colors") : toolTip()) : std::nullopt;
     if (chosen && chosen->isValid())
         choose(*chosen);
 }

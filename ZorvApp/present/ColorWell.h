@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/base/Dialogs.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -14,15 +16,13 @@ namespace zorv {
 class ColorWell : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ColorWell(QWidget* parent = nullptr);
+    // `chooseColor`: how another colour is asked for.
+    explicit ColorWell(QWidget* parent = nullptr, Dialogs::ChooseColor chooseColor = Dialogs::system().chooseColor);
 
     QColor color() const { return color_; }
     void setColor(const QColor& color);
     // What the user chose, as if through the colour dialog.
     void choose(const QColor& color);
-
-    // How a colour is asked for; nothing when the user cancels. Unset: the colour dialog.
-    static std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>& askColor();
 
     QSize sizeHint() const override { return { 44, 22 }; }
 
@@ -34,6 +34,7 @@ protected:
 
 private:
     void ask();
+    Dialogs::ChooseColor ask_;
     QColor color_ = Qt::white;
 };
 

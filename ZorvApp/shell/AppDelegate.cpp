@@ -29,8 +29,9 @@
 
 namespace zorv {
 
-AppDelegate::AppDelegate()
-    : services_(std::make_unique<Services>())
+AppDelegate::AppDelegate(Dialogs dialogs)
+    : services_(std::make_unique<Services>(std::move(dialogs)))
+    , coordinator_(services_->captureBackend())
 {
     services_->wire(coordinator_);
     // The application's items of every editor window's menu bar.
@@ -176,7 +177,7 @@ void AppDelegate::reopenLast()
 void AppDelegate::openFiles(const QStringList& paths)
 {
     for (const QString& path : paths)
-        ImageImport::open(path);
+        ImageImport::open(path, services_->history());
 }
 
 QString AppDelegate::storedShortcuts()
@@ -257,7 +258,7 @@ std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)
     case HotkeyAction::pickColor:
         return onCoordinator(&CaptureCoordinator::pickColor);
     case HotkeyAction::history:
-        return [] { HistoryWindowController::shared().show(); };
+        return onDelegate(&AppDelegate::showHistory);
     case HotkeyAction::recordScreen:
         return [weak] {
             RecordingController& recording = RecordingController::shared();

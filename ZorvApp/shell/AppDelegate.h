@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
@@ -29,7 +30,8 @@ class StatusItem;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    AppDelegate();
+    // `dialogs`: how the application asks the user (tests hand fakes).
+    explicit AppDelegate(Dialogs dialogs = Dialogs::system());
     ~AppDelegate() override;
 
     // The start-up steps, in order; called once after the application object exists.

@@ -15,6 +15,7 @@
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
+#include "ZorvApp/shell/Services.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,7 +70,7 @@ void AppDelegate::closePins()
 }
 void AppDelegate::openFile()
 {
-    ImageImport::openFile();
+    ImageImport::openFile(services_->history());
 }
 void AppDelegate::showPermissions()
 {
@@ -81,7 +82,7 @@ void AppDelegate::showHelp()
 }
 void AppDelegate::showHistory()
 {
-    HistoryWindowController::shared().show();
+    services_->historyWindow().show();
 }
 void AppDelegate::showPreferences()
 {
@@ -130,7 +131,7 @@ void AppDelegate::pinLast()
         QApplication::beep();
         return;
     }
-    PinWindowController::pin(flatten(loaded->first, loaded->second));
+    PinWindowController::pin(flatten(loaded->first, loaded->second), services_->history());
 }
 
 void AppDelegate::releasePins()
@@ -148,7 +149,7 @@ void AppDelegate::openFromClipboard()
         Toast::show(QStringLiteral("No image on the clipboard"), true);
         return;
     }
-    ImageImport::open(image);
+    ImageImport::open(image, services_->history());
 }
 
 void AppDelegate::openFolder()

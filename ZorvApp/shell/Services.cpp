@@ -17,6 +17,7 @@
 #include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/PinWindowController.h"
 #include "ZorvApp/history/ProjectFiles.h"
 #include "ZorvApp/history/QuickAccessController.h"
@@ -50,10 +51,12 @@
 
 namespace zorv {
 
-Services::Services()
-    : afterCapture_(std::make_unique<AfterCapture>(
-        makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
+Services::Services(Dialogs dialogs)
+    : dialogs_(std::move(dialogs))
+    , afterCapture_(std::make_unique<AfterCapture>(
+          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
     , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
+    , history_(historyServices(dialogs_, *recordingEditors_))
     , windowList_(makeWindowList())
     , recognition_(
           std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
@@ -68,8 +71,7 @@ Services::Services()
     HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
         recognition->recognize(image, std::move(done));
     };
-    HistoryServices::shared() = historyServices(*recordingEditors_);
-    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding());
+    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_);
     wirePreferences();
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
     // user's to know, not only the log's.
@@ -79,6 +81,16 @@ Services::Services()
               const QString& name, std::function<void(const CustomBackground&)> onSave) {
               GradientBuilder::present(parent, editing, start, name, std::move(onSave));
           };
+}
+
+HistoryWindowController& Services::historyWindow()
+{
+    if (!historyWindow_) {
+        historyWindow_ = new HistoryWindowController(history_);
+        // Owned by the application object, so its window goes while Qt still runs.
+        historyWindow_->setParent(QCoreApplication::instance());
+    }
+    return *historyWindow_;
 }
 
 void Services::wirePreferences()
@@ -92,9 +104,10 @@ void Services::wirePreferences()
     hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
 }
 
-HistoryServices Services::historyServices(RecordingEditors& recordingEditors)
+HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors)
 {
     HistoryServices history;
+    history.dialogs = dialogs;
     history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
         EditorWindowController::show(capture, state, presenting);
     };
@@ -118,9 +131,11 @@ std::uint64_t& editorCopyCount()
 
 } // namespace
 
-EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& encodingPool)
+EditorServices Services::editorServices(
+    QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history)
 {
     EditorServices editor;
+    editor.dialogs = history.dialogs;
     editor.copyToClipboard = [](const Capture& capture) {
         ++editorCopyCount();
         OutputService::copyToClipboard(capture, std::nullopt);
@@ -151,13 +166,14 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
         return EditorServices::Encoded { std::move(*bytes), QString::fromUtf8(fileExtension(format).data()) };
     };
     editor.proposedName = [] { return CaptureSettings::filenameForNow(); };
-    editor.pin = [](const Capture& capture) { PinWindowController::pin(capture); };
+    editor.pin = [history](const Capture& capture) { PinWindowController::pin(capture, history); };
     editor.showHelp = [](const QString& topic) { HelpWindowController::shared().show(topic); };
     editor.updateHistory
         = [](const std::string& id, const EditorState& state) { return HistoryStore::update(id, state); };
     editor.retainEntry = [](const std::string& id) { HistoryStore::retain(id); };
     editor.releaseEntry = [](const std::string& id) { HistoryStore::release(id); };
-    editor.saveProject = [](const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent); };
+    editor.saveProject = [saveFile = history.dialogs.saveFile](
+                             const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent, saveFile); };
     editor.lastPresentation = [] { return PresentSettings::lastPresentation(); };
     editor.makePresentSidebar = [](const Presentation& start, std::function<void(const Presentation&)> onChange,
                                     std::function<void(const std::optional<Presentation>&)> onPreview) {
@@ -225,29 +241,36 @@ Services::~Services()
     finishWork();
 }
 
-void Services::wire(CaptureCoordinator& coordinator)
+CaptureCoordinator::Backend Services::captureBackend()
 {
+    CaptureCoordinator::Backend backend = CaptureCoordinator::Backend::system();
     AfterCapture* pipeline = afterCapture_.get();
-    coordinator.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
-    coordinator.playSound = [pipeline] { pipeline->playCaptureSound(); };
-    coordinator.windowList = windowList_;
+    backend.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
+    backend.playSound = [pipeline] { pipeline->playCaptureSound(); };
+    backend.windowList = windowList_;
     TextRecognitionService* recognition = recognition_.get();
-    coordinator.recognizeImage = [recognition](const QImage& image, std::function<void(std::string)> done) {
+    backend.recognizeImage = [recognition](const QImage& image, std::function<void(std::string)> done) {
         recognition->recognize(image, std::move(done));
     };
-    coordinator.showFailureAlert = [](const CaptureError& error) {
-        CaptureFailureAlert::show(error, [] { PermissionsWindowController::shared().show(); });
+    backend.showFailureAlert = [alert = dialogs_.alert](const CaptureError& error) {
+        CaptureFailureAlert::show(
+            error, [] { PermissionsWindowController::shared().show(); }, alert);
     };
-    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
-    InlineColorPicker::pickScreenColor()
-        = [&coordinator](InlineColorPicker::PickCompletion done) { coordinator.pickScreenColor(std::move(done)); };
-    coordinator.startAreaRecording = [](QScreen* screen, Rect points) {
+    backend.startAreaRecording = [](QScreen* screen, Rect points) {
         RecordingController::shared().start(RecordingTarget::areaOf(screen, points));
     };
-    coordinator.startWindowRecording = [](const ScreenWindow& window) {
+    backend.startWindowRecording = [](const ScreenWindow& window) {
         const QRect frame(window.frame.x, window.frame.y, window.frame.width, window.frame.height);
         RecordingController::shared().start(RecordingTarget::windowOf(window.id, frame));
     };
+    return backend;
+}
+
+void Services::wire(CaptureCoordinator& coordinator)
+{
+    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
+    InlineColorPicker::pickScreenColor()
+        = [&coordinator](InlineColorPicker::PickCompletion done) { coordinator.pickScreenColor(std::move(done)); };
     wireRecording(RecordingController::shared().backend());
 }
 

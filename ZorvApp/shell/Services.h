@@ -1,18 +1,22 @@
 #pragma once
 
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace zorv {
 
 class AfterCapture;
-class CaptureCoordinator;
+class HistoryWindowController;
 class TextRecognitionService;
 class WindowList;
 struct OutputSettings;
@@ -22,7 +26,8 @@ struct OutputSettings;
 // and destroyed last by the application delegate. Main thread only.
 class Services {
 public:
-    Services();
+    // `dialogs`: how every subsystem asks the user for files, colours and answers.
+    explicit Services(Dialogs dialogs = Dialogs::system());
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -31,16 +36,24 @@ public:
     AfterCapture& afterCapture() { return *afterCapture_; }
     RecordingEditors& recordingEditors() { return *recordingEditors_; }
 
-    // Connects the coordinator's flows to the after-capture steps and the permissions window.
+    // What the capture flows use: every capture goes to the after-capture steps, failures to the
+    // alert with its way to the permissions window, recording requests to the recorder.
+    CaptureCoordinator::Backend captureBackend();
+    // Ties the eyedropper to the coordinator and the recorder to the shell.
     void wire(CaptureCoordinator& coordinator);
     // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
     // the editors.
     static QuickAccessController::Services quickAccessServices(RecordingEditors& recordingEditors);
     // What the history window, pins, image import and project files use of other subsystems.
-    static HistoryServices historyServices(RecordingEditors& recordingEditors);
-    // What the image editor uses: output, history, Present mode. Previews render on the first
-    // pool; the write-back's clipboard PNG is encoded on the second.
-    static EditorServices editorServices(QThreadPool& previewPool, QThreadPool& encodingPool);
+    const HistoryServices& history() const { return history_; }
+    static HistoryServices historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors);
+    // The one history window, made on first use.
+    HistoryWindowController& historyWindow();
+    // What the image editor uses: output, history (pins and project files ask through
+    // `history`'s dialogs), Present mode. Previews render on the first pool; the write-back's
+    // clipboard PNG is encoded on the second.
+    static EditorServices editorServices(
+        QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history = {});
     // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
     static void wireRecording(RecordingController::Backend& backend);
     // What the recording editors use: the save folder, the sound, previews and thumbnails on
@@ -57,11 +70,15 @@ private:
     // What the preferences panes do in other subsystems.
     static void wirePreferences();
 
+    Dialogs dialogs_;
     WorkerPools pools_;
     std::unique_ptr<AfterCapture> afterCapture_;
     std::unique_ptr<RecordingEditors> recordingEditors_;
+    // After the recording editors, which the history's recording actions open.
+    HistoryServices history_;
     std::shared_ptr<WindowList> windowList_;
     std::unique_ptr<TextRecognitionService> recognition_;
+    QPointer<HistoryWindowController> historyWindow_;
 };
 
 } // namespace zorv

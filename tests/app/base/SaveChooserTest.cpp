@@ -1,6 +1,7 @@
 #include "ZorvApp/base/SaveChooser.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/FakeDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,16 +66,15 @@ TEST(SaveChooser, WritesOverAFileOnlyWhenAgreed)
 
 TEST(SaveChooser, ChoosingGoesThroughThePanel)
 {
-    const auto saved = SaveChooser::panel;
-    SaveChooser::panel = [](QWidget*, const QString&, const QString& name, const QString&, const QString&) {
-        return std::optional<QString>("/x/" + name);
-    };
-    EXPECT_EQ(SaveChooser::choose(nullptr, "Save", "Shot", "", "jpg"), (SaveChooser::Choice { "/x/Shot.jpg", false }));
-    SaveChooser::panel = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
-        return std::optional<QString>();
-    };
-    EXPECT_FALSE(SaveChooser::choose(nullptr, "Save", "Shot", "", "jpg"));
-    SaveChooser::panel = saved;
+    test::FakeDialogs fake;
+    const Dialogs dialogs = fake.dialogs();
+    fake.saveAnswers = { "/x/Shot" };
+    EXPECT_EQ(SaveChooser::choose(dialogs.saveFile, nullptr, "Save", "Shot", "", "jpg"),
+        (SaveChooser::Choice { "/x/Shot.jpg", false }));
+    ASSERT_EQ(fake.saves.size(), 1u);
+    EXPECT_EQ(fake.saves[0].name, "Shot");
+    EXPECT_FALSE(SaveChooser::choose(dialogs.saveFile, nullptr, "Save", "Shot", "", "jpg")) << "cancelled";
+    EXPECT_FALSE(SaveChooser::choose({}, nullptr, "Save", "Shot", "", "jpg")) << "no panel";
 }
 
 } // namespace

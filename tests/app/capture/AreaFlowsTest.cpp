@@ -42,17 +42,25 @@ protected:
     {
         Settings::useFile(QDir::temp().filePath("area-flows.conf"));
         Settings::registerDefaults();
-        CoordinatorFixture::SetUp();
+        prepareBackend();
+        backend.screens = [this] { return screensGone ? QList<QScreen*> {} : QGuiApplication::screens(); };
+        backend.startAreaRecording = [this](QScreen* screen, Rect rect) { handed.emplace_back(screen, rect); };
+        startCoordinator();
         paintDesktop(fake_->desktop, 1);
         if (ToastPanel* toast = Toast::panel())
             toast->close();
     }
 
+    // Repeat area finds no screens once set.
+    bool screensGone = false;
+    // The area recordings handed to the recorder.
+    std::vector<std::pair<QScreen*, Rect>> handed;
+
     // Waits for the overlay of the flow just started, frozen frame and all.
     SelectionView* overlay()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator.overlay().isShown(); }, 10000));
-        return coordinator.overlay().view();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        return coordinator->overlay().view();
     }
 
     static void drag(QWidget* w, QPointF from, QPointF to)
@@ -79,7 +87,7 @@ protected:
 
     void selectArea(QPointF from, QPointF to)
     {
-        coordinator.captureArea();
+        coordinator->captureArea();
         SelectionView* view = overlay();
         ASSERT_TRUE(view);
         drag(view, from, to);
@@ -97,9 +105,9 @@ TEST_F(AreaFlows, ADragDeliversExactlyTheSelectedPixelsAndRemembersTheArea)
     EXPECT_EQ(capture.image.pixelColor(0, 0), QColor(100, 100, 1));
     EXPECT_EQ(capture.image.pixelColor(199, 149), QColor(43, 249, 1)) << "299 mod 256, 249";
     EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
-    EXPECT_FALSE(coordinator.overlay().isShown());
-    ASSERT_TRUE(coordinator.lastArea());
-    EXPECT_EQ(*coordinator.lastArea(), (CaptureCoordinator::LastArea { screen->name(), { 100, 100, 200, 150 } }));
+    EXPECT_FALSE(coordinator->overlay().isShown());
+    ASSERT_TRUE(coordinator->lastArea());
+    EXPECT_EQ(*coordinator->lastArea(), (CaptureCoordinator::LastArea { screen->name(), { 100, 100, 200, 150 } }));
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
@@ -107,7 +115,7 @@ TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequest
 {
     selectArea({ 10, 10 }, { 60, 40 });
     ASSERT_EQ(delivered.size(), 1u);
-    const auto remembered = coordinator.lastArea();
+    const auto remembered = coordinator->lastArea();
 
     struct Row {
         const char* name;
@@ -130,14 +138,14 @@ TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequest
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        coordinator.captureArea();
+        coordinator->captureArea();
         SelectionView* view = overlay();
         ASSERT_TRUE(view);
         row.act(view);
-        EXPECT_FALSE(coordinator.isBusy());
-        EXPECT_FALSE(coordinator.overlay().isShown());
+        EXPECT_FALSE(coordinator->isBusy());
+        EXPECT_FALSE(coordinator->overlay().isShown());
         EXPECT_EQ(delivered.size(), 1u);
-        EXPECT_EQ(coordinator.lastArea(), remembered);
+        EXPECT_EQ(coordinator->lastArea(), remembered);
     }
     selectArea({ 20, 20 }, { 30, 30 });
     EXPECT_EQ(delivered.size(), 2u) << "the next request works at once";
@@ -145,15 +153,15 @@ TEST_F(AreaFlows, CancellingDeliversNothingAndLeavesTheLastAreaAndTheNextRequest
 
 TEST_F(AreaFlows, RequestsWhileTheOverlayIsOpenAreDropped)
 {
-    coordinator.captureArea();
+    coordinator->captureArea();
     SelectionView* first = overlay();
     ASSERT_TRUE(first);
-    coordinator.captureArea();
-    coordinator.pickColor();
-    coordinator.captureFullscreen();
-    coordinator.recordArea();
+    coordinator->captureArea();
+    coordinator->pickColor();
+    coordinator->captureFullscreen();
+    coordinator->recordArea();
     settleWorkers();
-    EXPECT_EQ(coordinator.overlay().view(), first) << "one overlay";
+    EXPECT_EQ(coordinator->overlay().view(), first) << "one overlay";
     EXPECT_EQ(fake_->grabs.size(), 1u) << "one frozen frame";
     EXPECT_TRUE(first->isVisible());
     key(first, Qt::Key_Escape);
@@ -162,7 +170,7 @@ TEST_F(AreaFlows, RequestsWhileTheOverlayIsOpenAreDropped)
 
 TEST_F(AreaFlows, RepeatAreaCutsTheSameRectangleFromTheLiveScreen)
 {
-    coordinator.repeatArea();
+    coordinator->repeatArea();
     ASSERT_TRUE(Toast::panel());
     EXPECT_EQ(Toast::panel()->message(), QString::fromUtf8("No previous area yet \u2014 capture one first"));
     EXPECT_TRUE(Toast::panel()->isError());
@@ -171,26 +179,26 @@ TEST_F(AreaFlows, RepeatAreaCutsTheSameRectangleFromTheLiveScreen)
     selectArea({ 100, 100 }, { 300, 250 });
     ASSERT_EQ(delivered.size(), 1u);
     paintDesktop(fake_->desktop, 2); // the screen changed since
-    coordinator.repeatArea();
-    EXPECT_TRUE(coordinator.isBusy());
+    coordinator->repeatArea();
+    EXPECT_TRUE(coordinator->isBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 10000));
     const Capture& again = delivered[1];
     EXPECT_EQ(again.image.size(), QSize(200, 150));
     EXPECT_EQ(again.image.pixelColor(0, 0), QColor(100, 100, 2)) << "from the screen as it is now";
     EXPECT_EQ(busyWhileDelivering.back(), false);
-    EXPECT_FALSE(coordinator.overlay().isShown()) << "no selection";
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 100, 100, 200, 150 })) << "kept as it was";
+    EXPECT_FALSE(coordinator->overlay().isShown()) << "no selection";
+    EXPECT_EQ(coordinator->lastArea()->rect, (Rect { 100, 100, 200, 150 })) << "kept as it was";
 
     // Its screen is gone: the same message as without an area, and nothing is grabbed.
     if (ToastPanel* toast = Toast::panel())
         toast->close();
     const std::size_t grabs = fake_->grabs.size();
-    coordinator.screens = [] { return QList<QScreen*> {}; };
-    coordinator.repeatArea();
+    screensGone = true;
+    coordinator->repeatArea();
     ASSERT_TRUE(Toast::panel());
     EXPECT_EQ(Toast::panel()->message(), QString::fromUtf8("No previous area yet \u2014 capture one first"));
     EXPECT_EQ(fake_->grabs.size(), grabs);
-    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_FALSE(coordinator->isBusy());
 }
 
 TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
@@ -218,7 +226,7 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
             Settings::setString(SettingsKey::colorFormat, *row.format);
         else
             Settings::remove(SettingsKey::colorFormat);
-        coordinator.pickColor();
+        coordinator->pickColor();
         SelectionView* view = overlay();
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->pickOnly());
@@ -226,8 +234,8 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
             key(view, Qt::Key_Escape);
         else
             press(view, { 42.5, 59.9 }, Qt::LeftButton);
-        EXPECT_FALSE(coordinator.isBusy());
-        EXPECT_FALSE(coordinator.overlay().isShown());
+        EXPECT_FALSE(coordinator->isBusy());
+        EXPECT_FALSE(coordinator->overlay().isShown());
         if (row.expected.isEmpty()) {
             EXPECT_TRUE(copied.isEmpty());
             ASSERT_TRUE(Toast::panel());
@@ -244,28 +252,26 @@ TEST_F(AreaFlows, ColourPickCopiesTheColourInTheChosenFormat)
 
 TEST_F(AreaFlows, AreaRecordingHandsOverItsTargetAndSetsTheArea)
 {
-    std::vector<std::pair<QScreen*, Rect>> handed;
-    coordinator.startAreaRecording = [&](QScreen* screen, Rect rect) { handed.emplace_back(screen, rect); };
-    coordinator.recordArea();
+    coordinator->recordArea();
     SelectionView* view = overlay();
     ASSERT_TRUE(view);
     drag(view, { 10, 20 }, { 110, 70 });
-    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_FALSE(coordinator->isBusy());
     EXPECT_TRUE(delivered.empty()) << "the frozen cut is dropped";
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_NE(handed[0].first, nullptr);
     EXPECT_EQ(handed[0].second, (Rect { 10, 20, 100, 50 }));
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 10, 20, 100, 50 }));
+    EXPECT_EQ(coordinator->lastArea()->rect, (Rect { 10, 20, 100, 50 }));
 }
 
 TEST_F(AreaFlows, AFailedFreezeAlertsAndShowsNoOverlay)
 {
     fake_->grabFailure = CaptureFailure { "refused" };
-    coordinator.captureArea();
+    coordinator->captureArea();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
-    EXPECT_FALSE(coordinator.overlay().isShown());
-    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_FALSE(coordinator->overlay().isShown());
+    EXPECT_FALSE(coordinator->isBusy());
     EXPECT_EQ(log, QStringList { "Zorvik: capture failed: refused" });
 }
 

@@ -18,25 +18,25 @@ using CaptureCoordinatorTest = test::CoordinatorFixture;
 
 TEST_F(CaptureCoordinatorTest, FullScreenDeliversTheWholeScreenWithBusyCleared)
 {
-    coordinator.captureFullscreen();
-    EXPECT_TRUE(coordinator.isBusy());
+    coordinator->captureFullscreen();
+    EXPECT_TRUE(coordinator->isBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
     EXPECT_EQ(delivered[0].image.size(), QSize(fake_->desktop.width, fake_->desktop.height));
     EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
-    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_FALSE(coordinator->isBusy());
     EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(CaptureCoordinatorTest, RequestsWhileBusyAreDroppedAndTheNextOneWorks)
 {
-    coordinator.captureFullscreen();
-    coordinator.captureFullscreen(); // pressed twice quickly
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000));
+    coordinator->captureFullscreen();
+    coordinator->captureFullscreen(); // pressed twice quickly
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000));
     EXPECT_EQ(delivered.size(), 1u);
 
     // Had the second press been kept for later, it would come through before this one.
-    coordinator.captureFullscreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2 && !coordinator.isBusy(); }, 10000));
+    coordinator->captureFullscreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2 && !coordinator->isBusy(); }, 10000));
     EXPECT_EQ(delivered.size(), 2u);
     EXPECT_EQ(fake_->grabs.size(), 2u);
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
@@ -65,7 +65,7 @@ TEST_F(CaptureCoordinatorTest, AFailedCaptureLogsOneLineAndAlertsAfterClearingBu
             fake_->displayList[0].name = "gone";
             fake_->displayList[0].bounds.x = 77777;
         }
-        coordinator.captureFullscreen();
+        coordinator->captureFullscreen();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
         EXPECT_EQ(log, QStringList { row.expectedLine });
         EXPECT_EQ(busyWhileAlerting, std::vector<bool> { false });
@@ -75,11 +75,10 @@ TEST_F(CaptureCoordinatorTest, AFailedCaptureLogsOneLineAndAlertsAfterClearingBu
 
 TEST_F(CaptureCoordinatorTest, ACompletionAfterTheCoordinatorIsGoneDoesNothing)
 {
-    auto doomed = std::make_unique<CaptureCoordinator>();
     bool reached = false;
-    doomed->captureService = coordinator.captureService;
-    doomed->screenUnderPointer = coordinator.screenUnderPointer;
-    doomed->deliver = [&](const Capture&) { reached = true; };
+    CaptureCoordinator::Backend doomedBackend = backend;
+    doomedBackend.deliver = [&](const Capture&) { reached = true; };
+    auto doomed = std::make_unique<CaptureCoordinator>(doomedBackend);
     doomed->captureFullscreen();
     doomed.reset();
     settleWorkers();

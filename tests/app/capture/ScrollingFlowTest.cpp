@@ -84,7 +84,7 @@ protected:
         Settings::registerDefaults();
         Settings::remove(SettingsKey::scrollMaxHeight);
         Settings::remove(SettingsKey::scrollSpeed);
-        CoordinatorFixture::SetUp();
+        prepareBackend();
         if (ToastPanel* toast = Toast::panel())
             toast->close();
         fake_->beforeGrab = [this] {
@@ -98,7 +98,7 @@ protected:
             if (over)
                 scrollBy(notches * kRowsPerNotch);
         };
-        coordinator.scrollingTools = [this] {
+        backend.scrollingTools = [this] {
             ScrollingCaptureSession::Tools tools;
             if (automatic)
                 tools.input = std::make_unique<ForwardInput>(wheel);
@@ -108,14 +108,15 @@ protected:
             tools.compose = compose;
             return tools;
         };
+        startCoordinator();
     }
 
     // A session left running by a failed check would outlive the fakes it scrolls.
     void TearDown() override
     {
-        if (coordinator.scrollingSession()) {
-            coordinator.scrollingSession()->requestFinish();
-            QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 20000);
+        if (coordinator->scrollingSession()) {
+            coordinator->scrollingSession()->requestFinish();
+            QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 20000);
         }
     }
 
@@ -132,9 +133,9 @@ protected:
     // Starts the flow and selects the page's region on the overlay; answers the session.
     ScrollingCaptureSession* start()
     {
-        coordinator.scrollingCapture();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator.overlay().isShown(); }, 10000));
-        SelectionView* view = coordinator.overlay().view();
+        coordinator->scrollingCapture();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        SelectionView* view = coordinator->overlay().view();
         if (!view)
             return nullptr;
         const QPointF from(kRegion.x, kRegion.y);
@@ -147,15 +148,15 @@ protected:
         QMouseEvent up(
             QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &up);
-        EXPECT_TRUE(coordinator.isBusy()) << "busy again from the selection's end";
+        EXPECT_TRUE(coordinator->isBusy()) << "busy again from the selection's end";
         grabsBeforeSession = grabCount.load();
-        return coordinator.scrollingSession();
+        return coordinator->scrollingSession();
     }
 
     bool waitForLabel(ScrollingCaptureSession* session, const QString& start)
     {
         return QTest::qWaitFor(
-            [&] { return coordinator.scrollingSession() == session && session->hud().message().startsWith(start); },
+            [&] { return coordinator->scrollingSession() == session && session->hud().message().startsWith(start); },
             10000);
     }
 
@@ -167,7 +168,7 @@ protected:
 
     bool waitForDelivery(std::size_t count = 1)
     {
-        return QTest::qWaitFor([&] { return delivered.size() >= count && !coordinator.isBusy(); }, 20000);
+        return QTest::qWaitFor([&] { return delivered.size() >= count && !coordinator->isBusy(); }, 20000);
     }
 
     bool automatic = true;
@@ -209,7 +210,7 @@ TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
     EXPECT_EQ(wheel.wheels.front().at, (PixelPoint { kRegion.x + kRegion.width / 2, kRegion.y + kRegion.height / 2 }));
     EXPECT_TRUE(keys.grabs.empty()) << "Esc is given back";
     EXPECT_TRUE(pin.isVisible()) << "shown again";
-    EXPECT_EQ(coordinator.scrollingSession(), nullptr);
+    EXPECT_EQ(coordinator->scrollingSession(), nullptr);
     EXPECT_TRUE(!Toast::panel() || !Toast::panel()->isVisible()) << "no message";
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
@@ -264,7 +265,7 @@ TEST_F(ScrollingFlow, EscAndDoneEndBothModesWithWhatWasCaptured)
             EXPECT_EQ(image.height(), kRegion.height + 360);
         EXPECT_EQ(image, pageImage(kRegion.width, image.height()));
         EXPECT_TRUE(keys.grabs.empty());
-        EXPECT_FALSE(coordinator.isBusy());
+        EXPECT_FALSE(coordinator->isBusy());
     }
 }
 
@@ -298,7 +299,7 @@ TEST_F(ScrollingFlow, FailuresAreReportedAndNeverLeaveTheCoordinatorBusy)
     // A grab fails while scrolling: nothing is delivered, the failure is reported.
     ASSERT_TRUE(start());
     fake_->grabFailure = CaptureFailure { "the server went away" };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000));
     EXPECT_EQ(delivered.size(), 1u);
     ASSERT_TRUE(Toast::panel());
     EXPECT_EQ(Toast::panel()->message(), ScrollingCaptureSession::failedMessage());
@@ -330,12 +331,12 @@ TEST_F(ScrollingFlow, RequestsWhileScrollingAreDropped)
     automatic = false;
     ScrollingCaptureSession* session = start();
     ASSERT_TRUE(session);
-    coordinator.captureFullscreen();
-    coordinator.scrollingCapture();
-    coordinator.captureArea();
+    coordinator->captureFullscreen();
+    coordinator->scrollingCapture();
+    coordinator->captureArea();
     QTest::qWait(50);
-    EXPECT_FALSE(coordinator.overlay().isShown());
-    EXPECT_EQ(coordinator.scrollingSession(), session);
+    EXPECT_FALSE(coordinator->overlay().isShown());
+    EXPECT_EQ(coordinator->scrollingSession(), session);
     EXPECT_TRUE(delivered.empty());
     keys.press(0x35, 0);
     ASSERT_TRUE(waitForDelivery());
@@ -358,9 +359,9 @@ TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)
     automatic = false;
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitForFirstFrame());
-    coordinator.abandonScrolling();
-    EXPECT_FALSE(coordinator.isBusy());
-    EXPECT_EQ(coordinator.scrollingSession(), nullptr);
+    coordinator->abandonScrolling();
+    EXPECT_FALSE(coordinator->isBusy());
+    EXPECT_EQ(coordinator->scrollingSession(), nullptr);
     EXPECT_TRUE(keys.grabs.empty());
     EXPECT_TRUE(WorkerPools::current().capture().waitForDone(2000)) << "the worker stopped polling";
     QCoreApplication::sendPostedEvents(); // what the worker posted before it stopped gets its turn

@@ -63,16 +63,17 @@ protected:
     {
         Settings::useFile(QDir::temp().filePath("text-flow.conf"));
         Settings::registerDefaults();
-        CoordinatorFixture::SetUp();
+        prepareBackend();
         text = std::make_shared<ScriptedText>();
         codes = std::make_shared<ScriptedCodes>();
         service = std::make_unique<TextRecognitionService>(
             [this] { return text; }, [this] { return codes; }, WorkerPools::current().recognition());
-        coordinator.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
-            busyWhileRecognising.push_back(coordinator.isBusy());
+        backend.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
+            busyWhileRecognising.push_back(coordinator->isBusy());
             service->recognize(image, std::move(done));
         };
-        coordinator.playSound = [this] { ++sounds; };
+        backend.playSound = [this] { ++sounds; };
+        startCoordinator();
         if (ToastPanel* toast = Toast::panel())
             toast->close();
     }
@@ -82,9 +83,9 @@ protected:
     {
         if (ToastPanel* toast = Toast::panel())
             toast->close();
-        coordinator.recognizeText();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.overlay().isShown(); }, 10000));
-        SelectionView* view = coordinator.overlay().view();
+        coordinator->recognizeText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        SelectionView* view = coordinator->overlay().view();
         const QPointF from(50, 50), to(250, 150);
         QMouseEvent down(
             QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -139,8 +140,8 @@ TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
     EXPECT_EQ(busyWhileRecognising, std::vector<bool>(std::size(rows), false)) << "busy clears before reading";
     EXPECT_EQ(sounds, static_cast<int>(std::size(rows)));
     EXPECT_TRUE(delivered.empty()) << "text captures don't go to history";
-    ASSERT_TRUE(coordinator.lastArea());
-    EXPECT_EQ(coordinator.lastArea()->rect, (Rect { 50, 50, 200, 100 })) << "repeat area takes it";
+    ASSERT_TRUE(coordinator->lastArea());
+    EXPECT_EQ(coordinator->lastArea()->rect, (Rect { 50, 50, 200, 100 })) << "repeat area takes it";
 }
 
 TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
@@ -166,7 +167,7 @@ TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
     }
     EXPECT_TRUE(copied.isEmpty());
     EXPECT_EQ(sounds, 0);
-    EXPECT_FALSE(coordinator.isBusy());
+    EXPECT_FALSE(coordinator->isBusy());
 }
 
 TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)

@@ -43,15 +43,16 @@ protected:
     {
         Settings::useFile(QDir::temp().filePath("window-flows.conf"));
         Settings::registerDefaults();
-        CoordinatorFixture::SetUp();
+        prepareBackend();
         list = std::make_shared<test::FakeWindowList>();
         list->stack = { screenWindow(11, kFront, "Notes"), screenWindow(22, kBack, "") };
         list->active = 11;
-        coordinator.windowList = list;
-        coordinator.startWindowRecording = [this](const ScreenWindow& window) {
-            busyWhileRecording.push_back(coordinator.isBusy());
+        backend.windowList = list;
+        backend.startWindowRecording = [this](const ScreenWindow& window) {
+            busyWhileRecording.push_back(coordinator->isBusy());
             recorded.push_back(window);
         };
+        startCoordinator();
         paint(fake_->desktop, kBack, kBackColour);
         paint(fake_->desktop, kFront, kFrontColour);
         if (ToastPanel* toast = Toast::panel())
@@ -60,12 +61,12 @@ protected:
 
     bool settled()
     {
-        return QTest::qWaitFor([&] { return !coordinator.isBusy(); }, 10000);
+        return QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000);
     }
     PickerView* picker()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator.windowPicker().isShown(); }, 10000));
-        return coordinator.windowPicker().view();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->windowPicker().isShown(); }, 10000));
+        return coordinator->windowPicker().view();
     }
     static void move(QWidget* w, QPointF at)
     {
@@ -98,8 +99,8 @@ TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
         delivered.clear();
         Settings::setString(SettingsKey::windowBackground, background);
         list->active = 22;
-        coordinator.captureActiveWindow();
-        EXPECT_TRUE(coordinator.isBusy());
+        coordinator->captureActiveWindow();
+        EXPECT_TRUE(coordinator->isBusy());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
         const Capture& shot = delivered.front();
         EXPECT_EQ(shot.image.size(), QSize(kBack.width, kBack.height));
@@ -115,17 +116,17 @@ TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
 TEST_F(WindowFlows, NothingToCaptureEndsInAnErrorToast)
 {
     list->stack.clear();
-    coordinator.captureActiveWindow();
+    coordinator->captureActiveWindow();
     ASSERT_TRUE(settled());
     EXPECT_EQ(toast(), "No window to capture");
     EXPECT_TRUE(Toast::panel()->isError());
 
-    coordinator.captureAnyWindow();
+    coordinator->captureAnyWindow();
     ASSERT_TRUE(settled());
     EXPECT_EQ(toast(), "No windows to capture");
-    EXPECT_FALSE(coordinator.windowPicker().isShown());
+    EXPECT_FALSE(coordinator->windowPicker().isShown());
 
-    coordinator.recordWindow();
+    coordinator->recordWindow();
     ASSERT_TRUE(settled());
     EXPECT_EQ(toast(), "No windows to record");
     EXPECT_TRUE(delivered.empty());
@@ -163,7 +164,7 @@ TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
         alerts.clear();
         busyWhileAlerting.clear();
         row.arrange();
-        coordinator.captureActiveWindow();
+        coordinator->captureActiveWindow();
         ASSERT_TRUE(settled());
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0], row.expected);
@@ -175,10 +176,10 @@ TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
 
 TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClickCapturesIt)
 {
-    coordinator.captureAnyWindow();
+    coordinator->captureAnyWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
-    EXPECT_TRUE(coordinator.isBusy()) << "busy while the picker is open";
+    EXPECT_TRUE(coordinator->isBusy()) << "busy while the picker is open";
     EXPECT_EQ(view->model().itemList().size(), 2u);
 
     move(view, { 300, 200 }); // where both windows lie
@@ -201,11 +202,11 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
 
     // Letters do nothing.
     key(view, Qt::Key_A);
-    EXPECT_TRUE(coordinator.windowPicker().isShown());
+    EXPECT_TRUE(coordinator->windowPicker().isShown());
 
     move(view, { 300, 200 });
     click(view, { 300, 200 });
-    EXPECT_FALSE(coordinator.windowPicker().isShown());
+    EXPECT_FALSE(coordinator->windowPicker().isShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
     EXPECT_EQ(delivered[0].image.size(), QSize(kFront.width, kFront.height));
     EXPECT_EQ(delivered[0].image.pixelColor(0, 0), kFrontColour);
@@ -228,43 +229,43 @@ TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        coordinator.captureAnyWindow();
+        coordinator->captureAnyWindow();
         PickerView* view = picker();
         ASSERT_TRUE(view);
         row.act(view);
-        EXPECT_FALSE(coordinator.windowPicker().isShown());
-        EXPECT_FALSE(coordinator.isBusy());
+        EXPECT_FALSE(coordinator->windowPicker().isShown());
+        EXPECT_FALSE(coordinator->isBusy());
     }
     settleWorkers();
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(list->raised.empty()) << "nothing was grabbed";
     EXPECT_TRUE(alerts.empty());
-    coordinator.captureAnyWindow();
+    coordinator->captureAnyWindow();
     EXPECT_TRUE(picker()) << "the next request works at once";
-    key(coordinator.windowPicker().view(), Qt::Key_Escape);
+    key(coordinator->windowPicker().view(), Qt::Key_Escape);
 }
 
 TEST_F(WindowFlows, RequestsWhileThePickerIsOpenAreDropped)
 {
-    coordinator.captureAnyWindow();
+    coordinator->captureAnyWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
     const std::size_t grabs = fake_->grabs.size();
-    coordinator.captureAnyWindow();
-    coordinator.captureActiveWindow();
-    coordinator.recordWindow();
-    coordinator.captureArea();
+    coordinator->captureAnyWindow();
+    coordinator->captureActiveWindow();
+    coordinator->recordWindow();
+    coordinator->captureArea();
     settleWorkers();
-    EXPECT_EQ(coordinator.windowPicker().view(), view);
+    EXPECT_EQ(coordinator->windowPicker().view(), view);
     EXPECT_EQ(fake_->grabs.size(), grabs);
-    EXPECT_FALSE(coordinator.overlay().isShown());
+    EXPECT_FALSE(coordinator->overlay().isShown());
     key(view, Qt::Key_Escape);
     EXPECT_TRUE(list->raised.empty());
 }
 
 TEST_F(WindowFlows, RecordingAWindowHandsThePickedWindowOver)
 {
-    coordinator.recordWindow();
+    coordinator->recordWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
     move(view, { 500, 350 });
@@ -277,9 +278,8 @@ TEST_F(WindowFlows, RecordingAWindowHandsThePickedWindowOver)
     EXPECT_TRUE(list->raised.empty()) << "recording grabs nothing here";
 
     // Without a recorder the hand-over says so in the log.
-    CaptureCoordinator plain;
     log.clear();
-    plain.startWindowRecording(recorded[0]);
+    CaptureCoordinator::Backend::system().startWindowRecording(recorded[0]);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("Zorvik: window recording of window 22")) << log[0].toStdString();
     EXPECT_TRUE(log[0].endsWith("is not available yet"));
@@ -290,7 +290,7 @@ TEST_F(WindowFlows, ALabelNearTheRightEdgeStaysInsideTheScreen)
     const QRect screenRect = screen->geometry();
     const PixelRect edge { screenRect.width() - 50, 300, 200, 100 };
     list->stack = { screenWindow(33, edge, "Terminal With A Long Name") };
-    coordinator.captureAnyWindow();
+    coordinator->captureAnyWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
     move(view, { screenRect.width() - 20.0, 320 });

@@ -503,12 +503,12 @@ TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreed
     QString proposed;
     QString filter;
     QString answer;
-    const auto savedPanel = SaveChooser::panel;
-    SaveChooser::panel = [&](QWidget*, const QString&, const QString& name, const QString& types, const QString&) {
-        proposed = name;
-        filter = types;
-        return std::optional<QString>(answer);
-    };
+    EditorServices::shared().dialogs.saveFile
+        = [&](QWidget*, const QString&, const QString& name, const QString& types, const QString&) {
+              proposed = name;
+              filter = types;
+              return std::optional<QString>(answer);
+          };
     EditorWindowController* editor = openEditor();
 
     answer = root + "/chosen.jpg";
@@ -535,7 +535,6 @@ TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreed
     toasts.clear();
     editor->saveImageAs();
     EXPECT_TRUE(toasts.empty()) << "cancelling does nothing";
-    SaveChooser::panel = savedPanel;
 }
 
 TEST_F(EditorWindowTest, CopyExportsAndSays)

@@ -34,7 +34,7 @@ protected:
     {
         HistoryFixture::SetUp();
         QDir(RecordingProject::rootFolder()).removeRecursively();
-        controller = std::make_unique<HistoryWindowController>();
+        controller = std::make_unique<HistoryWindowController>(services);
         controller->confirm = [this](const QString& question) {
             questions << question;
             return answer;

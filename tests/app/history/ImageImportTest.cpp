@@ -97,7 +97,7 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
         editors.clear();
         const std::size_t before = HistoryStore::entries().size();
         write(path(row.file), row.bytes);
-        ImageImport::open(path(row.file));
+        ImageImport::open(path(row.file), services);
         HistoryStore::waitForPendingWrites();
         ASSERT_EQ(editors.size(), 1u) << lastToast().toStdString();
         const Capture& opened = editors.front().capture;
@@ -129,7 +129,7 @@ TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
              "folder.png", "missing.png" }) {
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
-        ImageImport::open(path(name));
+        ImageImport::open(path(name), services);
         EXPECT_EQ(lastToast(), QString("Couldn't open ") + name);
         EXPECT_TRUE(lastToastIsError());
     }
@@ -139,7 +139,7 @@ TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
 
 TEST_F(ImageImportTest, AnImageWithoutPixelsSaysSo)
 {
-    EXPECT_EQ(ImageImport::open(QImage()), std::nullopt);
+    EXPECT_EQ(ImageImport::open(QImage(), services), std::nullopt);
     EXPECT_EQ(lastToast(), "Couldn't read that image");
     EXPECT_TRUE(lastToastIsError());
     EXPECT_TRUE(editors.empty());
@@ -174,7 +174,7 @@ TEST_F(ImageImportTest, ScaleComesFromTheResolution)
         const QString file = path(std::string(row.name) + ".png");
         ASSERT_TRUE(image.save(file));
         editors.clear();
-        ImageImport::open(file);
+        ImageImport::open(file, services);
         ASSERT_EQ(editors.size(), 1u);
         EXPECT_DOUBLE_EQ(editors.front().capture.scale, row.expected);
     }
@@ -182,20 +182,17 @@ TEST_F(ImageImportTest, ScaleComesFromTheResolution)
 
 TEST_F(ImageImportTest, ClipboardImagesAndChosenFilesGoTheSameWay)
 {
-    const std::optional<std::string> id = ImageImport::open(picture());
+    const std::optional<std::string> id = ImageImport::open(picture(), services);
     ASSERT_TRUE(id);
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors.front().capture.historyID, id);
 
     ASSERT_TRUE(picture({ 12, 9 }).save(path("chosen.png")));
-    int asked = 0;
-    ImageImport::chooseFile = [&] {
-        ++asked;
-        return asked == 1 ? QString() : path("chosen.png");
-    };
-    ImageImport::openFile(); // cancelled
+    dialogs.openAnswers = { QString(), path("chosen.png") };
+    ImageImport::openFile(services); // cancelled
     EXPECT_EQ(editors.size(), 1u);
-    ImageImport::openFile();
+    ImageImport::openFile(services);
+    EXPECT_EQ(dialogs.opens.size(), 2u);
     ASSERT_EQ(editors.size(), 2u);
     EXPECT_EQ(editors.back().capture.image.size(), QSize(12, 9));
     HistoryStore::waitForPendingWrites();

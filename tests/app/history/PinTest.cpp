@@ -72,7 +72,7 @@ TEST_F(Pins, FirstPlacementFitsTheVisibleFrameAroundThePointer)
 
 TEST_F(Pins, ResizingKeepsTheAspectTheLimitsAndTheTopLeftCorner)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({ 100, 20 }));
+    PinWindowController* pin = PinWindowController::pin(shot({ 100, 20 }), services);
     QWidget* panel = pin->panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -99,7 +99,7 @@ TEST_F(Pins, ResizingKeepsTheAspectTheLimitsAndTheTopLeftCorner)
 
 TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({ 400, 300 }));
+    PinWindowController* pin = PinWindowController::pin(shot({ 400, 300 }), services);
     QWidget* panel = pin->panel();
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1);
     for (int i = 0; i < 30; ++i)
@@ -126,7 +126,7 @@ TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
 
 TEST_F(Pins, TheMenuCopiesAnnotatesAndCloses)
 {
-    PinWindowController* first = PinWindowController::pin(shot({ 400, 300 }, 2));
+    PinWindowController* first = PinWindowController::pin(shot({ 400, 300 }, 2), services);
     std::unique_ptr<QMenu> menu = first->makeMenu();
     EXPECT_EQ(titles(menu.get()),
         (QStringList { "Copy", "Annotate", "-", "Opacity", "Actual Size", "Click-Through", "-", "Close" }))
@@ -143,20 +143,20 @@ TEST_F(Pins, TheMenuCopiesAnnotatesAndCloses)
     EXPECT_EQ(editors[0].capture.historyID, std::optional<std::string>("pinned-entry"));
     EXPECT_EQ(PinWindowController::pins().size(), 1u) << "annotating keeps the pin";
 
-    PinWindowController::pin(shot({ 50, 50 }));
+    PinWindowController::pin(shot({ 50, 50 }), services);
     menu = first->makeMenu();
     EXPECT_EQ(titles(menu.get()).last(), "Close All Pins");
     menu->actions()[7]->trigger(); // Close
     EXPECT_EQ(PinWindowController::pins().size(), 1u);
     menu.reset(); // the menu of a closed pin is harmless to drop
-    PinWindowController::pin(shot({ 50, 50 }));
+    PinWindowController::pin(shot({ 50, 50 }), services);
     PinWindowController::pins().front()->makeMenu()->actions().last()->trigger(); // Close All Pins
     EXPECT_TRUE(PinWindowController::pins().empty());
 }
 
 TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({ 80, 80 }));
+    PinWindowController* pin = PinWindowController::pin(shot({ 80, 80 }), services);
     QWidget* panel = pin->panel();
     QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(copied.empty()) << "Shift+Ctrl+C is not a copy";
@@ -165,7 +165,7 @@ TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_TRUE(PinWindowController::pins().empty());
 
-    PinWindowController* clicked = PinWindowController::pin(shot({ 80, 80 }));
+    PinWindowController* clicked = PinWindowController::pin(shot({ 80, 80 }), services);
     QTest::mouseDClick(clicked->panel(), Qt::LeftButton);
     EXPECT_TRUE(PinWindowController::pins().empty()) << "a double-click closes";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,7 +173,7 @@ TEST_F(Pins, KeysCopyOnlyWithCtrlCAndEscapeCloses)
 
 TEST_F(Pins, DraggingMovesThePin)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }));
+    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }), services);
     QWidget* panel = pin->panel();
     const QPoint start = panel->pos();
     QTest::mousePress(panel, Qt::LeftButton, {}, { 10, 10 });
@@ -186,7 +186,7 @@ TEST_F(Pins, DraggingMovesThePin)
 
 TEST_F(Pins, ClickThroughCanAlwaysBeTurnedOffAgain)
 {
-    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }));
+    PinWindowController* pin = PinWindowController::pin(shot({ 200, 100 }), services);
     pin->clickThroughClicked();
     EXPECT_TRUE(pin->isClickThrough());
     EXPECT_TRUE(pin->panel()->windowFlags() & Qt::WindowTransparentForInput);
@@ -194,7 +194,7 @@ TEST_F(Pins, ClickThroughCanAlwaysBeTurnedOffAgain)
     EXPECT_TRUE(lastToast().startsWith("Click-through on"));
 
     // Without a tray, the history window offers the way back.
-    HistoryWindowController history;
+    HistoryWindowController history(services);
     history.show();
     ASSERT_TRUE(history.clickableButton()->isVisible());
     history.clickableButton()->click();

@@ -19,10 +19,11 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
-        ProjectFiles::chooseSaveFile = [this](QWidget*, const QString& proposed) {
-            proposedNames.push_back(proposed);
-            return saveTo;
-        };
+        services.dialogs.saveFile
+            = [this](QWidget*, const QString&, const QString& proposed, const QString&, const QString&) {
+                  proposedNames.push_back(proposed);
+                  return std::optional<QString>(saveTo);
+              };
     }
 
     QString path(const std::string& name) const { return QString::fromStdString((folder / name).string()); }
@@ -66,7 +67,7 @@ TEST_F(ProjectFilesTest, ASavedProjectOpensAsANewEntryWithItsEditsEachTime)
     const std::string id = addCapture({ 64, 48 }, Qt::darkYellow, 2);
     HistoryStore::update(id, marked());
     saveTo = path("kept.zorv");
-    ProjectFiles::save(id, nullptr);
+    ProjectFiles::save(id, nullptr, services.dialogs.saveFile);
     ASSERT_EQ(proposedNames.size(), 1u);
     EXPECT_TRUE(QRegularExpression(R"(^Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.zorv$)")
                     .match(proposedNames[0])
@@ -75,8 +76,8 @@ TEST_F(ProjectFilesTest, ASavedProjectOpensAsANewEntryWithItsEditsEachTime)
     ASSERT_TRUE(QFileInfo(saveTo).isFile());
     EXPECT_EQ(lastToast(), kNoToast) << "a successful save says nothing";
 
-    ImageImport::open(saveTo);
-    ImageImport::open(saveTo);
+    ImageImport::open(saveTo, services);
+    ImageImport::open(saveTo, services);
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(editors.size(), 2u);
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
@@ -101,7 +102,7 @@ TEST_F(ProjectFilesTest, TheTemplateOfTheMomentNamesTheFile)
 {
     const std::string id = addCapture();
     Settings::setString(SettingsKey::filenameTemplate, "Board {yyyy}");
-    ProjectFiles::save(id, nullptr); // cancelled: nothing written, nothing said
+    ProjectFiles::save(id, nullptr, services.dialogs.saveFile); // cancelled: nothing written, nothing said
     ASSERT_EQ(proposedNames.size(), 1u);
     EXPECT_TRUE(proposedNames[0].startsWith("Board 20")) << proposedNames[0].toStdString();
     EXPECT_TRUE(proposedNames[0].endsWith(".zorv"));
@@ -113,14 +114,14 @@ TEST_F(ProjectFilesTest, SavingFailuresSaySo)
     const std::string id = addCapture();
     HistoryStore::remove(id);
     saveTo = path("never.zorv");
-    ProjectFiles::save(id, nullptr);
+    ProjectFiles::save(id, nullptr, services.dialogs.saveFile);
     EXPECT_TRUE(proposedNames.empty()) << "no dialog for an entry that is gone";
     EXPECT_EQ(lastToast(), "Couldn't export the project");
     EXPECT_TRUE(lastToastIsError());
 
     const std::string other = addCapture();
     saveTo = path("no-such-folder/kept.zorv");
-    ProjectFiles::save(other, nullptr);
+    ProjectFiles::save(other, nullptr, services.dialogs.saveFile);
     EXPECT_TRUE(lastToast().startsWith("Couldn't save the project: ")) << lastToast().toStdString();
     EXPECT_TRUE(lastToastIsError());
 
@@ -128,7 +129,7 @@ TEST_F(ProjectFilesTest, SavingFailuresSaySo)
     saveTo = path("old.zorv");
     write(saveTo, "old project");
     ASSERT_EQ(::chmod(path("").toLocal8Bit().constData(), 0500), 0);
-    ProjectFiles::save(other, nullptr);
+    ProjectFiles::save(other, nullptr, services.dialogs.saveFile);
     ::chmod(path("").toLocal8Bit().constData(), 0700);
     if (::geteuid() != 0) {
         EXPECT_TRUE(lastToast().startsWith("Couldn't save the project: "));
@@ -140,7 +141,7 @@ TEST_F(ProjectFilesTest, SavingFailuresSaySo)
     // A name without the extension completes to a file the panel never asked about: kept.
     write(path("asked.zorv"), "someone's project");
     saveTo = path("asked");
-    ProjectFiles::save(other, nullptr);
+    ProjectFiles::save(other, nullptr, services.dialogs.saveFile);
     EXPECT_TRUE(lastToast().startsWith("Couldn't save the project: ")) << lastToast().toStdString();
     QFile kept(path("asked.zorv"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -152,14 +153,14 @@ TEST_F(ProjectFilesTest, NewerProjectsAreRefusedAndOlderOnesOpen)
     write(path("newer.zorv"), projectBytes(2));
     write(path("first.zorv"), projectBytes(1));
     write(path("before-versions.zorv"), projectBytes(0));
-    ProjectFiles::open(path("newer.zorv"));
+    ProjectFiles::open(path("newer.zorv"), services);
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik");
     EXPECT_TRUE(lastToastIsError());
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(HistoryStore::entries().empty()) << "the history gains no entry";
 
-    ProjectFiles::open(path("first.zorv"));
-    ProjectFiles::open(path("before-versions.zorv"));
+    ProjectFiles::open(path("first.zorv"), services);
+    ProjectFiles::open(path("before-versions.zorv"), services);
     EXPECT_EQ(editors.size(), 2u);
 }
 
@@ -169,7 +170,7 @@ TEST_F(ProjectFilesTest, StoredScalesOutsideTheRangeOpenAtTwo)
         SCOPED_TRACE(scale);
         write(path("scaled.zorv"), projectBytes(1, scale));
         editors.clear();
-        ProjectFiles::open(path("scaled.zorv"));
+        ProjectFiles::open(path("scaled.zorv"), services);
         ASSERT_EQ(editors.size(), 1u);
         EXPECT_DOUBLE_EQ(editors.front().capture.scale, 2);
     }
@@ -192,7 +193,7 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
         { "no-image.zorv", "bad-image.zorv", "words.zorv", "array.zorv", "pipe.zorv", "folder.zorv", "missing.zorv" }) {
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
-        ProjectFiles::open(path(name));
+        ProjectFiles::open(path(name), services);
         EXPECT_EQ(lastToast(), QString("Couldn't open ") + name);
         EXPECT_TRUE(lastToastIsError());
     }
@@ -203,18 +204,15 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
 TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)
 {
     write(path("Upper.ZORV"), projectBytes(2));
-    ImageImport::open(path("Upper.ZORV"));
+    ImageImport::open(path("Upper.ZORV"), services);
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik") << "read as a project, not an image";
 
     write(path("chosen.zorv"), projectBytes(1));
-    int asked = 0;
-    ProjectFiles::chooseOpenFile = [&] {
-        ++asked;
-        return asked == 1 ? QString() : path("chosen.zorv");
-    };
-    ProjectFiles::openWithPanel(); // cancelled
+    dialogs.openAnswers = { QString(), path("chosen.zorv") };
+    ProjectFiles::openWithPanel(services); // cancelled
     EXPECT_TRUE(editors.empty());
-    ProjectFiles::openWithPanel();
+    ProjectFiles::openWithPanel(services);
+    EXPECT_EQ(dialogs.opens.size(), 2u);
     EXPECT_EQ(editors.size(), 1u);
 }
 

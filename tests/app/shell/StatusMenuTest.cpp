@@ -4,15 +4,16 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
-#include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/shell/AppDelegate.h"
+#include "ZorvApp/shell/Services.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/FakeDialogs.h"
 #include "support/qt/LogLines.h"
 #include "support/qt/QtPrinters.h"
 
@@ -82,14 +83,8 @@ protected:
         // The session's capture service, chosen once per process, says that it has no X11.
         ScreenCaptureService::shared();
         log.lines.clear(); // that, and the one-time note about a missing tray
-        // The full-screen flow is real: its result (a failure here, without X11) must not end
-        // in a modal alert or reach the clipboard.
-        delegate.coordinator().showFailureAlert = [](const CaptureError&) {};
-        delegate.coordinator().deliver = [](const Capture&) {};
-        ImageImport::chooseFile = [this] {
-            ++fileDialogs;
-            return QString();
-        };
+        // The full-screen flow is real: its result (a failure here, without X11) ends in the
+        // fake alert, not a modal one.
         // Recording starts reach the controller and stop there, at once and in the log.
         RecordingController::shared().backend().makeRecorder
             = [](const ScreenRecorderRequest&) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
@@ -98,7 +93,7 @@ protected:
     }
     ~StatusMenu() override
     {
-        HistoryWindowController::shared().window()->hide();
+        delegate.services().historyWindow().window()->hide();
         RecordingController::shared().backend().makeRecorder = &makeScreenRecorder;
     }
     // A record action that reached the recording controller.
@@ -121,9 +116,9 @@ protected:
     }
     test::TempDir folder;
     LogCapture log;
-    AppDelegate delegate;
+    test::FakeDialogs dialogs;
+    AppDelegate delegate { dialogs.dialogs() };
     std::vector<int> scheduled;
-    int fileDialogs = 0;
 };
 
 TEST_F(StatusMenu, HasEveryItemInOrderWithItsSymbol)
@@ -249,8 +244,8 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
     EXPECT_TRUE(PreferencesWindowController::shared().isVisible());
     HelpWindowController::shared().close();
     PreferencesWindowController::shared().close();
-    EXPECT_EQ(fileDialogs, 1);
-    EXPECT_TRUE(HistoryWindowController::shared().window()->isVisible());
+    EXPECT_EQ(dialogs.opens.size(), 1u);
+    EXPECT_TRUE(delegate.services().historyWindow().window()->isVisible());
 }
 
 TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
@@ -427,7 +422,7 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
 
 TEST_F(StatusMenu, HotKeyHandlersDoNothingOnceTheDelegateIsGone)
 {
-    auto other = std::make_unique<AppDelegate>();
+    auto other = std::make_unique<AppDelegate>(dialogs.dialogs());
     const auto handler = other->hotKeyHandler(HotkeyAction::area);
     other.reset();
     handler();

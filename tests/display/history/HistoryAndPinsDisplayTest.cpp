@@ -66,7 +66,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
 {
     QDir(HistoryStore::rootFolder()).removeRecursively();
     Settings::setInt(SettingsKey::historyLimit, 20);
-    HistoryServices::shared() = {};
+    const HistoryServices services;
     HistoryStore::add({ sample({ 1440, 900 }, QColor(40, 90, 200), QColor(20, 30, 80), "Dashboard"), 2, std::nullopt });
     HistoryStore::add({ sample({ 800, 1200 }, QColor(200, 80, 40), QColor(90, 20, 20), "Phone"), 2, std::nullopt });
     const auto id = HistoryStore::add(
@@ -75,7 +75,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     HistoryStore::update(*id, EditorState {});
     HistoryStore::waitForPendingWrites();
 
-    HistoryWindowController history;
+    HistoryWindowController history(services);
     history.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(history.window()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.model().thumbnailsPending(); }, kPatience));
@@ -94,7 +94,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     ASSERT_TRUE(xdotool({ "mousemove", "700", "500" }));
     const auto loaded = HistoryStore::load(*id);
     ASSERT_TRUE(loaded);
-    PinWindowController* pin = PinWindowController::pin(loaded->first);
+    PinWindowController* pin = PinWindowController::pin(loaded->first, services);
     QWidget* panel = pin->panel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     keepPicture("pin.png", panel);

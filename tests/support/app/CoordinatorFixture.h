@@ -20,9 +20,17 @@ namespace zorv::test {
 
 // A capture coordinator on a scripted display the size of the primary screen, with everything it
 // hands on recorded: deliveries (and whether it was busy then), alerts, copied text, log lines.
+// Suites that hand in more call prepareBackend(), change `backend`, then startCoordinator().
 class CoordinatorFixture : public testing::Test {
 protected:
     void SetUp() override
+    {
+        prepareBackend();
+        startCoordinator();
+    }
+
+    // The scripted display and the backend that records what the coordinator hands on.
+    void prepareBackend()
     {
         screen = QGuiApplication::primaryScreen();
         const QRect geometry = ScreenCaptureService::pixelGeometry(screen);
@@ -31,17 +39,18 @@ protected:
         fake_ = fake.get();
         service_ = std::make_unique<ScreenCaptureService>(std::move(fake));
 
-        coordinator.captureService = [this]() -> ScreenCaptureService& { return *service_; };
-        coordinator.screenUnderPointer = [this] { return screen; };
-        coordinator.deliver = [this](const Capture& capture) {
-            busyWhileDelivering.push_back(coordinator.isBusy());
+        backend = CaptureCoordinator::Backend::system();
+        backend.captureService = [this]() -> ScreenCaptureService& { return *service_; };
+        backend.screenUnderPointer = [this] { return screen; };
+        backend.deliver = [this](const Capture& capture) {
+            busyWhileDelivering.push_back(coordinator->isBusy());
             delivered.push_back(capture);
         };
-        coordinator.showFailureAlert = [this](const CaptureError& error) {
-            busyWhileAlerting.push_back(coordinator.isBusy());
+        backend.showFailureAlert = [this](const CaptureError& error) {
+            busyWhileAlerting.push_back(coordinator->isBusy());
             alerts.push_back(error);
         };
-        coordinator.copyText = [this](const QString& text) { copied.append(text); };
+        backend.copyText = [this](const QString& text) { copied.append(text); };
     }
 
     // Every grab started has finished and what it posted has had its turn: the moment to check
@@ -54,10 +63,13 @@ protected:
         }
     }
 
+    void startCoordinator() { coordinator = std::make_unique<CaptureCoordinator>(backend); }
+
     QScreen* screen = nullptr;
     FakeDisplayCapture* fake_ = nullptr;
     std::unique_ptr<ScreenCaptureService> service_;
-    CaptureCoordinator coordinator;
+    CaptureCoordinator::Backend backend;
+    std::unique_ptr<CaptureCoordinator> coordinator;
     std::vector<Capture> delivered;
     std::vector<bool> busyWhileDelivering;
     std::vector<CaptureError> alerts;

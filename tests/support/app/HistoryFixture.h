@@ -5,6 +5,7 @@
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/kit/Toast.h"
 #include "support/TestEnvironment.h"
+#include "support/app/FakeDialogs.h"
 
 #include <QDir>
 #include <QImage>
@@ -32,8 +33,6 @@ protected:
         // Room for every entry a test makes; pruning has tests of its own.
         Settings::setInt(SettingsKey::historyLimit, 1000);
         QDir(HistoryStore::rootFolder()).removeRecursively();
-        saved_ = HistoryServices::shared();
-        HistoryServices& services = HistoryServices::shared();
         services.openEditor = [this](const Capture& capture, const EditorState& state, bool presenting) {
             editors.push_back({ capture, state, presenting });
         };
@@ -52,6 +51,7 @@ protected:
         };
         services.openRecording
             = [this](const RecordingProject& project) { recordingsOpened.push_back(project.folder); };
+        services.dialogs = dialogs.dialogs();
         // A marker toast, so that "no toast" can be told from a toast of an earlier test.
         Toast::show(kNoToast);
     }
@@ -60,7 +60,6 @@ protected:
     void TearDown() override
     {
         HistoryStore::waitForPendingWrites();
-        HistoryServices::shared() = saved_;
         Settings::useFile(previousSettings_);
     }
 
@@ -85,9 +84,11 @@ protected:
     std::vector<QString> recordingsOpened;
     std::optional<QString> saveResult = QString("/shots/Saved shot.png");
     int flattened = 0;
+    // The dialogs the services ask through, and the services that record all of the above.
+    FakeDialogs dialogs;
+    HistoryServices services;
 
 private:
-    HistoryServices saved_;
     QString previousSettings_ = Settings::filePath();
 };
 
