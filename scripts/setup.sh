@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   libxcb-composite0-dev libxcb-keysyms1-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev
   libtesseract-dev tesseract-ocr-eng libzxing-dev libheif-dev
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-  libpulse-dev libcanberra-dev sound-theme-freedesktop
+  libpulse-dev libcanberra-dev sound-theme-freedesktop breeze-icon-theme
 )
 TEST_PACKAGES=(
   xvfb xdotool xclip x11-utils x11-xserver-utils openbox trayer dbus dbus-x11

@@ -96,7 +96,7 @@ QString ScrollingCaptureSession::automaticMessage()
 QString ScrollingCaptureSession::manualMessage()
 {
     return QStringLiteral(
-        "Scroll the content yourself, then press Done  (allow Accessibility to scroll automatically)");
+        "Scroll the content yourself, then press Done  (automatic scrolling needs the XTest extension)");
 }
 
 QString ScrollingCaptureSession::stoppedEarlyMessage()

@@ -2,6 +2,7 @@
 #include "ZorvApp/editor/CanvasView.h"
 
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "core/annotation/CanvasLimits.h"
 #include "core/text/Text.h"
 
@@ -325,7 +326,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
                     break;
                 }
         } else if (draft_) {
-            releaseDraft(at, event->modifiers() & Qt::AltModifier);
+            releaseDraft(at, KeyNames::altGesture(event->modifiers()));
         }
     }
     draft_.reset();

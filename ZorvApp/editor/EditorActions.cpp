@@ -140,6 +140,19 @@ void EditorWindowController::syncClipboard()
 
 // --- output -------------------------------------------------------------------------------------
 
+namespace {
+
+// "Saved to ~/Pictures": the folder as the user knows it.
+QString savedToText(QString folder)
+{
+    const QString home = QDir::homePath();
+    if (folder == home || folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return QStringLiteral("Saved to ") + folder;
+}
+
+} // namespace
+
 void EditorWindowController::copyImage()
 {
     const auto& copy = EditorServices::shared().copyToClipboard;
@@ -157,11 +170,7 @@ void EditorWindowController::saveImage()
     if (!capture || !save)
         return;
     if (save(*capture)) {
-        QString folder = Settings::stringValue(SettingsKey::saveFolder).value_or(QString());
-        const QString home = QDir::homePath();
-        if (folder == home || folder.startsWith(home + QLatin1Char('/')))
-            folder = QLatin1Char('~') + folder.mid(home.size());
-        toast(QStringLiteral("Saved to ") + folder, false);
+        toast(savedToText(Settings::stringValue(SettingsKey::saveFolder).value_or(QString())), false);
     } else {
         toast(QStringLiteral("Couldn't save the image"), true);
     }
@@ -187,6 +196,8 @@ void EditorWindowController::saveImageAs()
     const AtomicFile::Result written = SaveChooser::write(*choice, encoded->bytes);
     if (!written.ok())
         toast(QStringLiteral("Couldn't save ") + QFileInfo(choice->path).fileName(), true);
+    else
+        toast(savedToText(QFileInfo(choice->path).absolutePath()), false);
 }
 
 void EditorWindowController::saveProject()

@@ -1,6 +1,7 @@
 #include "ZorvApp/editor/EditorMenuBar.h"
 
 #include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "core/editor/Tool.h"
 
 #include <QAction>
@@ -18,6 +19,12 @@ constexpr int kPaddingPoints[] = { 24, 48, 96 };
 QLineEdit* focusedLineEdit()
 {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+// The title of a menu item, without the key shown after its tab.
+QString titleOf(const QAction* item)
+{
+    return item->text().section(QLatin1Char('\t'), 0, 0);
 }
 
 // Sends an edit command to the text being typed when there is some, else to the editor.
@@ -75,12 +82,12 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
         editCommand([](QLineEdit& f) { f.redo(); }, editor_.redo));
     resetItems_.push_back(add(edit, QStringLiteral("Reset Crop"), {}, editor_.resetCanvas));
     edit->addSeparator();
-    add(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
-        editCommand([](QLineEdit& f) { f.cut(); }, {}));
+    textOnlyItems_.push_back(add(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
+        editCommand([](QLineEdit& f) { f.cut(); }, {})));
     add(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C),
         editCommand([](QLineEdit& f) { f.copy(); }, editor_.copy));
-    add(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
-        editCommand([](QLineEdit& f) { f.paste(); }, {}));
+    textOnlyItems_.push_back(add(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
+        editCommand([](QLineEdit& f) { f.paste(); }, {})));
     add(edit, QStringLiteral("Delete"), {}, editCommand([](QLineEdit& f) { f.del(); }, editor_.deleteSelection));
     add(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
         editCommand([](QLineEdit& f) { f.selectAll(); }, editor_.selectAll));
@@ -131,7 +138,11 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     resetItems_.push_back(add(canvas, QStringLiteral("Reset to Original Size"), {}, editor_.resetCanvas));
 
     QMenu* zoom = menu(QStringLiteral("Zoom"));
-    add(zoom, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus), editor_.zoomIn);
+    // Ctrl+= is the unshifted key most keyboards print + on; Ctrl++ and the keypad's + too.
+    QAction* zoomIn = add(zoom, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), editor_.zoomIn);
+    zoomIn->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus) });
     add(zoom, QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), editor_.zoomOut);
     zoom->addSeparator();
     add(zoom, QStringLiteral("Zoom To Fit"), QKeySequence(Qt::CTRL | Qt::Key_1), editor_.zoomToFit);
@@ -145,12 +156,17 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     QMenu* help = menu(QStringLiteral("Help"));
     add(help, QStringLiteral("Zorvik Help"), QKeySequence(Qt::CTRL | Qt::Key_Question), application_.showHelp);
 
+    // The keys of Cut and Paste follow the focus, not only the menu's opening.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        for (QAction* item : textOnlyItems_)
+            item->setEnabled(focusedLineEdit() != nullptr);
+    });
     validate();
 }
 
 QAction* EditorMenuBar::add(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> run)
 {
-    QAction* item = menu->addAction(title);
+    QAction* item = menu->addAction(KeyNames::menuText(title, key));
     item->setShortcut(key);
     // Window-wide, so the keys work wherever the focus is in the editor window.
     item->setShortcutContext(Qt::WindowShortcut);
@@ -165,8 +181,9 @@ void EditorMenuBar::validate()
 {
     const bool presenting = editor_.isPresenting && editor_.isPresenting();
     present_->setChecked(presenting);
-    sidebar_->setText(
-        EditorSettings::sidebarHidden() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+    sidebar_->setText(KeyNames::menuText(
+        EditorSettings::sidebarHidden() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"),
+        sidebar_->shortcut()));
     const auto enable = [presenting](const std::vector<QAction*>& items, bool answered) {
         for (QAction* item : items)
             item->setEnabled(answered && !presenting);
@@ -175,6 +192,9 @@ void EditorMenuBar::validate()
     enable(backgroundItems_, static_cast<bool>(editor_.setBackground));
     enable(paddingItems_, static_cast<bool>(editor_.addPadding));
     enable(resetItems_, static_cast<bool>(editor_.resetCanvas));
+    // Cut and Paste only mean something while text is being typed.
+    for (QAction* item : textOnlyItems_)
+        item->setEnabled(focusedLineEdit() != nullptr);
     const int current = editor_.background ? static_cast<int>(editor_.background()) : -1;
     for (QAction* item : backgroundItems_)
         item->setChecked(item->data().toInt() == current);
@@ -190,7 +210,7 @@ QAction* EditorMenuBar::item(const QString& title) const
         for (QAction* entry : menus[i]->actions()) {
             if (entry->menu())
                 menus.push_back(entry->menu());
-            else if (entry->text() == title)
+            else if (titleOf(entry) == title)
                 return entry;
         }
     return nullptr;

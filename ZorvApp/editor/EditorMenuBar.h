@@ -81,6 +81,7 @@ private:
     std::vector<QAction*> backgroundItems_;
     std::vector<QAction*> paddingItems_;
     std::vector<QAction*> resetItems_;
+    std::vector<QAction*> textOnlyItems_;
     QAction* present_ = nullptr;
     QAction* sidebar_ = nullptr;
 };

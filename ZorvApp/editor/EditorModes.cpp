@@ -139,15 +139,15 @@ void EditorWindowController::refreshSidebar()
         content.shortcut = QStringLiteral("C");
     } else if (selected >= 2) {
         content.title = QString::number(selected) + QStringLiteral(" shapes");
-        content.hint = QStringLiteral(
-            "Drag any of them to move them together. Shift-click adds or removes one. \u232B deletes them.");
+        content.hint = QStringLiteral("Drag any of them to move them together. Shift-click adds or removes one. "
+                                      "Backspace or Delete removes them.");
     } else if (const std::optional<AnnotationKind> kind = canvas_->selectedKind()) {
         content.title = text(EditorWindowMath::name(*kind));
-        content.hint = QStringLiteral("Drag it to move, or its handles to resize. \u232B deletes it.");
+        content.hint = QStringLiteral("Drag it to move, or its handles to resize. Backspace or Delete removes it.");
     } else {
         content.title = text(ToolInfo::title(tool));
         content.shortcut = text(ToolInfo::shortcut(tool)).toUpper();
-        const std::string_view hint = EditorWindowMath::hint(tool);
+        const std::string hint = EditorWindowMath::hint(tool);
         if (!hint.empty())
             content.hint = text(hint);
     }

@@ -9,6 +9,7 @@
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/editor/ZoomView.h"
 #include "ZorvApp/kit/IconButton.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarPanel.h"
 #include "ZorvApp/kit/ToolbarParts.h"
@@ -37,6 +38,9 @@
 namespace zorv {
 
 namespace {
+
+// Content height the Present sidebar needs to show its sections without scrolling.
+constexpr double kPresentSidebarHeight = 760;
 
 std::vector<EditorWindowController*>& registry()
 {
@@ -202,7 +206,9 @@ EditorWindowController::EditorWindowController(const Capture& capture, const Edi
         = EditorWindowMath::windowFit(capture_.image.width() / scale, capture_.image.height() / scale, visible.width(),
             visible.height(), Settings::boolValue(SettingsKey::largerWindow));
 
-    window_->setWindowTitle(QStringLiteral("Zorvik"));
+    // Named like the file a save would write, so that windows and task bars tell captures apart.
+    window_->setWindowTitle(services.proposedName ? services.proposedName() : QStringLiteral("Zorvik"));
+    window_->setWindowRole(QStringLiteral("zorvik-editor"));
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->setMinimumSize(760, 380);
     window_->setCentralWidget(buildContent());
@@ -218,11 +224,20 @@ EditorWindowController::EditorWindowController(const Capture& capture, const Edi
     window_->addToolBar(Qt::TopToolBarArea, toolbar);
     window_->setContextMenuPolicy(Qt::NoContextMenu);
 
-    const QSize size(static_cast<int>(std::lround(fit.contentWidth)), static_cast<int>(std::lround(fit.contentHeight)));
+    // The content size leaves out the menu bar and toolbar, which here sit inside the window.
+    const int chrome = menuBar_->sizeHint().height() + toolbar->sizeHint().height();
+    const QSize size(static_cast<int>(std::lround(fit.contentWidth)),
+        static_cast<int>(std::lround(std::max(fit.contentHeight, kPresentSidebarHeight))) + chrome);
     window_->resize(size.boundedTo(visible.size()).expandedTo(window_->minimumSize()));
     QRect frame(QPoint(), window_->size());
     frame.moveCenter(visible.center());
-    window_->move(frame.topLeft());
+    std::vector<EditorWindowMath::Spot> taken;
+    for (const EditorWindowController* other : registry())
+        if (other != this && other->window_ && other->window_->isVisible())
+            taken.push_back({ other->window_->x(), other->window_->y() });
+    const EditorWindowMath::Spot spot = EditorWindowMath::cascaded({ frame.x(), frame.y() }, frame.width(),
+        frame.height(), taken, visible.x(), visible.y(), visible.width(), visible.height());
+    window_->move(spot.x, spot.y);
 
     // In Present mode the canvas has no focus to take Esc; the window takes it instead.
     presentEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());
@@ -337,7 +352,8 @@ QWidget* EditorWindowController::buildToolbar()
     auto* mode = new SegmentedControl({ QStringLiteral("Edit"), QStringLiteral("Present") });
     mode->segment(0)->setToolTip(QStringLiteral("Mark up the capture"));
     mode->segment(1)->setToolTip(
-        QStringLiteral("Beautify the clean capture: background, padding, shadow, frame (\u21E7\u2318B)"));
+        KeyNames::withKey(QStringLiteral("Beautify the clean capture: background, padding, shadow, frame"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)));
     for (int i = 0; i < mode->count(); ++i) {
         mode->segment(i)->setFixedWidth(76);
         mode->segment(i)->setFocusPolicy(Qt::NoFocus);
@@ -348,17 +364,18 @@ QWidget* EditorWindowController::buildToolbar()
 
     QPointer self(this);
     auto* sidebarButton = iconButton(QStringLiteral("sidebar.right"),
-        QStringLiteral("Show or hide the sidebar (\u2303\u2318S)"), kToolbarButton, [self] {
+        KeyNames::withKey(QStringLiteral("Show or hide the sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S)),
+        kToolbarButton, [self] {
             if (self)
                 self->toggleEditorSidebar();
         });
-    auto* saveButton
-        = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Save (\u2318S)"), kToolbarButton, [self] {
-              if (self)
-                  self->saveImage();
-          });
+    auto* saveButton = iconButton(QStringLiteral("square.and.arrow.down"),
+        KeyNames::withKey(QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), kToolbarButton, [self] {
+            if (self)
+                self->saveImage();
+        });
     auto* copy = new QPushButton(QStringLiteral("Copy"));
-    copy->setToolTip(QStringLiteral("Copy to the clipboard (\u2318C)"));
+    copy->setToolTip(KeyNames::withKey(QStringLiteral("Copy to the clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C)));
     copy->setFocusPolicy(Qt::NoFocus);
     copy->setDefault(true);
     QPalette accent = copy->palette();
@@ -426,8 +443,9 @@ QWidget* EditorWindowController::buildRail()
     separator();
     tool(Tool::crop);
     layout->addStretch(1);
-    auto* help = iconButton(
-        QStringLiteral("questionmark.circle"), QStringLiteral("Help and shortcuts (\u2318?)"), kRailButton, [] {
+    auto* help = iconButton(QStringLiteral("questionmark.circle"),
+        KeyNames::withKey(QStringLiteral("Help and shortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Question)), kRailButton,
+        [] {
             if (const auto& showHelp = EditorServices::shared().showHelp)
                 showHelp(QStringLiteral("draw"));
         });

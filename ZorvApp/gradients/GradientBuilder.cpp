@@ -62,7 +62,9 @@ void present(QWidget* parent, const std::optional<CustomBackground>& editing, co
     auto* window = new GradientBuilderWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(editing ? QStringLiteral("Edit Gradient") : QStringLiteral("New Gradient"));
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Without CustomizeWindowHint X11 window managers get Qt's default buttons, minimise and
+    // maximise included; a dialog has only its close button.
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     QPointer<GradientBuilderWindow> guard(window);
     auto* form = new GradientBuilderView(

@@ -1,5 +1,6 @@
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/RevealFile.h"
+#include "ZorvApp/kit/DialogFit.h"
 
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"
@@ -50,6 +51,7 @@ bool askToDelete(const QString& question)
     QMessageBox box(QMessageBox::Question, QStringLiteral("History"), question, QMessageBox::Cancel);
     box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
+    DialogFit::fitTitle(box);
     return box.exec() != QMessageBox::Cancel;
 }
 

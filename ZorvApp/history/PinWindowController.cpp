@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/Toast.h"
 
 #include <QActionGroup>
@@ -116,7 +117,7 @@ void PinView::wheelEvent(QWheelEvent* event)
     // Precise deltas (touchpads) come in pixels; a notched wheel in eighths of a degree.
     const double delta
         = !event->pixelDelta().isNull() ? event->pixelDelta().y() * 0.01 : event->angleDelta().y() / 120.0 * 0.05;
-    if (event->modifiers() & Qt::AltModifier)
+    if (KeyNames::altGesture(event->modifiers()))
         controller_->changeOpacity(delta);
     else
         controller_->resizeBy(1 + delta);
@@ -357,7 +358,7 @@ void PinWindowController::actualSizeClicked()
 void PinWindowController::clickThroughClicked()
 {
     setClickThrough(true);
-    Toast::show(QStringLiteral("Click-through on — turn it off from the menu-bar icon ▸ Pins, or from History"));
+    Toast::show(QStringLiteral("Click-through on — turn it off from the tray icon ▸ Pins, or from History"));
 }
 
 void PinWindowController::closeClicked()

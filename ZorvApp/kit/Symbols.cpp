@@ -187,7 +187,7 @@ QString themeName(const QString& name)
         { "record.circle", "media-record" },
         { "rectangle.dashed", "select-rectangular" },
         { "person.crop.circle", "camera-web" },
-        { "ellipsis.circle", "view-more" },
+        { "ellipsis.circle", "overflow-menu" },
         { "text.viewfinder", "insert-text" },
         { "eyedropper", "color-picker" },
         { "arrow.counterclockwise", "view-refresh" },
@@ -199,6 +199,10 @@ QString themeName(const QString& name)
         { "lock.shield", "security-high" },
         { "questionmark.circle", "help-contents" },
         { "square.grid.2x2", "view-grid" },
+        { "trash", "edit-delete" },
+        { "plus", "list-add" },
+        { "square.and.arrow.down", "document-save" },
+        { "sidebar.right", "sidebar-show-right" },
     };
     const auto found = table.find(name);
     return found == table.end() ? QString() : found->second;
@@ -208,6 +212,24 @@ QIcon icon(const QString& name, const QColor& tint)
 {
     const auto found = drawnSymbols().find(name);
     if (found == drawnSymbols().end()) {
+        // Desktops without an icon theme of their own (bare X sessions, some tiling window
+        // managers) still get every symbol: the set-up installs Breeze for them.
+        static const bool fallbackSet = [] {
+            // Platforms without a desktop theme (offscreen, bare X) search no system folder.
+            QStringList paths = QIcon::themeSearchPaths();
+            const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+            for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+                if (!paths.contains(dir + QStringLiteral("/icons")))
+                    paths << dir + QStringLiteral("/icons");
+            QIcon::setThemeSearchPaths(paths);
+            const QString bare = QStringLiteral("hicolor");
+            if (QIcon::themeName().isEmpty() || QIcon::themeName() == bare)
+                QIcon::setThemeName(QStringLiteral("breeze"));
+            else if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == bare)
+                QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+            return true;
+        }();
+        (void)fallbackSet;
         const QString theme = themeName(name);
         return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
     }

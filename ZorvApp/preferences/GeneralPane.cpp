@@ -1,4 +1,5 @@
 #include "ZorvApp/preferences/GeneralPane.h"
+#include "ZorvApp/kit/DialogFit.h"
 
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
@@ -28,6 +29,7 @@ bool askToDelete(QWidget* parent, const QString& title, const QString& text)
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, parent);
     QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
+    DialogFit::fitTitle(box);
     box.exec();
     return box.clickedButton() == remove;
 }

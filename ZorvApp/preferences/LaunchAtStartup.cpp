@@ -32,7 +32,7 @@ std::optional<QByteArray> entryText(const QString& executable)
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Zorvik\n"
-                       "Comment=Take screenshots and screen recordings from the menu bar\n"
+                       "Comment=Take screenshots and screen recordings from the tray\n"
                        "Exec="
         + *exec
         + "\n"

@@ -1,6 +1,7 @@
 #include "ZorvApp/preferences/RecordingPane.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/KeyNames.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -105,10 +106,12 @@ RecordingPane::RecordingPane(QWidget* parent)
     f.addSection(QStringLiteral("While recording"));
     addToggle(QStringLiteral("Hide notification banners"), {}, SettingsKey::recordingHidesNotifications);
     addToggle(QStringLiteral("Show keystrokes"),
-        QStringLiteral("Shortcuts like ⌘C and keys like ⏎, never what you type. Needs Accessibility."),
+        QStringLiteral("Shortcuts like %1 and keys like Enter, never what you type. Needs the X Input extension.")
+            .arg(KeyNames::text(QKeySequence(Qt::CTRL | Qt::Key_C))),
         SettingsKey::recordingShowsKeystrokes);
-    f.addFooter(QStringLiteral("Stop with ⌃Esc, the floating control, or the same shortcut. Recordings are saved to "
-                               "the screenshots folder and copied to the clipboard."));
+    f.addFooter(QStringLiteral("Stop with %1, the floating control, or the same shortcut. Recordings are saved to "
+                               "the screenshots folder and copied to the clipboard.")
+                    .arg(KeyNames::text(QKeySequence(Qt::CTRL | Qt::Key_Escape))));
 
     // A greyed control keeps its stored value.
     model().onReload([=] {

@@ -164,7 +164,7 @@ SavingPane::SavingPane(QWidget* parent)
     });
 
     addToggle(QStringLiteral("Convert to sRGB"),
-        QStringLiteral("Safest for the web. Off keeps your display's color profile, often Display P3."),
+        QStringLiteral("Safest for the web. Off keeps your display's color profile, often wide colour."),
         SettingsKey::convertToSRGB);
 
     f.addSection(QStringLiteral("High-density"));

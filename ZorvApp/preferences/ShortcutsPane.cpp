@@ -76,11 +76,12 @@ ShortcutsPane::ShortcutsPane(QWidget* parent)
     auto* introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(4, 0, 4, 0);
     introColumn->setSpacing(6);
-    introColumn->addWidget(
-        SettingsForm::secondaryLabel(QStringLiteral("Click a shortcut, then press the keys. Include ⌘, ⌥ or ⌃.")));
     introColumn->addWidget(SettingsForm::secondaryLabel(
-        QStringLiteral("To use ⇧⌘3, ⇧⌘4 or ⇧⌘5, first turn them off in Settings ▸ Keyboard ▸ Keyboard Shortcuts ▸ "
-                       "Screenshots.")));
+        QStringLiteral("Click a shortcut, then press the keys. Include Ctrl, Alt or Super.")));
+    introColumn->addWidget(SettingsForm::secondaryLabel(
+        QStringLiteral("A shortcut another program already holds can't reach Zorvik. Free it in your desktop's "
+                       "keyboard settings first: GNOME Settings \u25B8 Keyboard \u25B8 Keyboard Shortcuts, KDE System "
+                       "Settings \u25B8 Shortcuts, or Xfce Settings \u25B8 Keyboard \u25B8 Application Shortcuts.")));
     auto* open = new QPushButton(QStringLiteral("Open Keyboard Settings"));
     open->setObjectName(QStringLiteral("openKeyboardSettings"));
     open->setAutoDefault(false);

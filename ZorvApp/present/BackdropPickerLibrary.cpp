@@ -1,3 +1,4 @@
+#include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/present/BackdropPicker.h"
 
 #include "ZorvApp/present/BackgroundStore.h"
@@ -123,6 +124,7 @@ void BackdropPicker::renameCustom(const std::string& id)
         dialog.setTextValue(current);
         dialog.setOkButtonText(QStringLiteral("Rename"));
         dialog.setCancelButtonText(QStringLiteral("Cancel"));
+        DialogFit::fitTitle(dialog);
         if (dialog.exec() == QDialog::Accepted)
             answer = dialog.textValue();
     }
@@ -145,6 +147,7 @@ bool BackdropPicker::askToDelete(QWidget* parent, const CustomBackground& backgr
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Cancel, parent);
     box.setInformativeText(text);
     QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    DialogFit::fitTitle(box);
     box.exec();
     return box.clickedButton() == remove;
 }

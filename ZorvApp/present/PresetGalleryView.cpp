@@ -1,4 +1,5 @@
 #include "ZorvApp/present/PresetGalleryView.h"
+#include "ZorvApp/kit/DialogFit.h"
 
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SidebarRows.h"
@@ -461,6 +462,7 @@ void PresetGalleryView::deleteFromMenu(int index)
     box->setInformativeText(QStringLiteral("The preset is removed from Yours. This can't be undone."));
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     box->setDefaultButton(QMessageBox::Cancel);
+    DialogFit::fitTitle(*box);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove, index, name](QAbstractButton* button) {
@@ -511,6 +513,7 @@ void PresetGalleryView::askName(const QString& message, const QString& informati
         done(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
     });
     field->setFocus();
+    DialogFit::fitTitle(*sheet);
     sheet->open();
 }
 

@@ -444,7 +444,7 @@ void RecordingController::startOverlays(const RecordingTarget& target, const QRe
             }
         }
         if (!keystrokes_ && backend_.toast)
-            backend_.toast(QStringLiteral("Allow Zorvik under Accessibility to show keystrokes"), true);
+            backend_.toast(QStringLiteral("Keystrokes can't be shown: this display has no X Input extension"), true);
     }
     if (Settings::boolValue(SettingsKey::recordingWebcam) && backend_.showWebcam)
         webcam_ = backend_.showWebcam(area);

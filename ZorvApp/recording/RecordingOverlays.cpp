@@ -2,10 +2,9 @@
 
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/kit/Glass.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Symbols.h"
-#include "core/shortcut/KeyTable.h"
-#include "core/shortcut/Shortcut.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,8 +206,7 @@ RecordingControls::~RecordingControls()
 
 QString RecordingControls::stopLabel()
 {
-    const Shortcut controlEsc { keytable::escapeKeyCode, Shortcut::control, "esc" };
-    return QStringLiteral("Stop recording (") + QString::fromStdString(controlEsc.displayString()) + QLatin1Char(')');
+    return KeyNames::withKey(QStringLiteral("Stop recording"), QKeySequence(Qt::CTRL | Qt::Key_Escape));
 }
 
 QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid)

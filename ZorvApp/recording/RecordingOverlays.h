@@ -61,7 +61,7 @@ public:
     QAbstractButton* pauseButton() const { return pauseButton_; }
     QAbstractButton* stopButton() const { return stopButton_; }
 
-    // "Stop recording (⌃ESC)"
+    // "Stop recording (Ctrl+Esc)"
     static QString stopLabel();
     // Centred at the top of the visible frame, 10 points below its top; when that covers
     // `avoid`, just below it, else where it was.

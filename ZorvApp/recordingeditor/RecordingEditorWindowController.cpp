@@ -7,6 +7,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/IconButton.h"
 #include "ZorvApp/kit/SidebarPanel.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingFiles.h"
@@ -428,11 +429,13 @@ void RecordingEditorWindowController::buildWindow()
     toolbar->addWidget(spacer);
     gifItem_ = new QToolButton;
     gifItem_->setObjectName(QStringLiteral("zorv.recording.gif"));
-    gifItem_->setToolTip(QStringLiteral("Save as an animated GIF and copy it (⇧⌘S)"));
+    gifItem_->setToolTip(KeyNames::withKey(
+        QStringLiteral("Save as an animated GIF and copy it"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     connect(gifItem_, &QToolButton::clicked, this, [this] { exportAs(RecordingFormat::gif); });
     mp4Item_ = new QToolButton;
     mp4Item_->setObjectName(QStringLiteral("zorv.recording.mp4"));
-    mp4Item_->setToolTip(QStringLiteral("Save as MP4 and copy it (⌘S)"));
+    mp4Item_->setToolTip(
+        KeyNames::withKey(QStringLiteral("Save as MP4 and copy it"), QKeySequence(Qt::CTRL | Qt::Key_S)));
     connect(mp4Item_, &QToolButton::clicked, this, [this] { exportAs(RecordingFormat::mp4); });
     toolbar->addWidget(gifItem_);
     toolbar->addWidget(mp4Item_);

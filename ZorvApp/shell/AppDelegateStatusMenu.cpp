@@ -3,6 +3,7 @@
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/shell/StatusItem.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kIdleSymbol = "camera.viewfinder";
 constexpr const char* kSymbolProperty = "symbol";
+constexpr const char* kTitleProperty = "title";
 
 void logMissingTrayOnce()
 {
@@ -32,6 +34,7 @@ QAction* AppDelegate::addItem(QMenu* menu, const QString& title, void (AppDelega
 {
     QAction* item = menu->addAction(title);
     item->setProperty(kSymbolProperty, symbol);
+    item->setProperty(kTitleProperty, title);
     if (!symbol.isEmpty())
         item->setIcon(Symbols::icon(symbol));
     // Menus only show key equivalents: the hot keys themselves are global grabs.
@@ -142,8 +145,12 @@ void AppDelegate::menuNeedsUpdate()
 {
     if (webcamItem_)
         webcamItem_->setChecked(Settings::boolValue(SettingsKey::recordingWebcam));
-    for (const auto& [action, item] : shortcutItems_)
-        item->setShortcut(keyEquivalent(Settings::shortcut(action)));
+    for (const auto& [action, item] : shortcutItems_) {
+        const std::optional<Shortcut> shortcut = Settings::shortcut(action);
+        item->setShortcut(keyEquivalent(shortcut));
+        // Shown by our formatter, whatever the key: Qt's own text would put Super first.
+        item->setText(KeyNames::menuText(item->property(kTitleProperty).toString(), shortcut));
+    }
 }
 
 void AppDelegate::showRecordingState(bool isRecording)

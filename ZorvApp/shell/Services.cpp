@@ -23,6 +23,7 @@
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/kit/WheelGuard.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/present/BackdropPicker.h"
@@ -63,6 +64,7 @@ Services::Services(Dialogs dialogs)
               [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
 {
     KeyNames::install();
+    WheelGuard::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);

@@ -1,5 +1,7 @@
 #include "core/editor/EditorWindowMath.h"
 
+#include "core/shortcut/KeyText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,12 +62,26 @@ EditorWindowMath::CropShape EditorWindowMath::cropShape(int position, double pix
     }
 }
 
-std::string_view EditorWindowMath::hint(Tool tool)
+EditorWindowMath::Spot EditorWindowMath::cascaded(Spot centred, int width, int height, const std::vector<Spot>& taken,
+    int visibleX, int visibleY, int visibleWidth, int visibleHeight)
+{
+    const auto isTaken = [&taken](Spot spot) { return std::find(taken.begin(), taken.end(), spot) != taken.end(); };
+    Spot spot = centred;
+    // Bounded: each step moves on, and there are only so many open windows to step past.
+    for (std::size_t tries = 0; tries <= taken.size() && isTaken(spot); ++tries) {
+        spot = { spot.x + kCascadeStep, spot.y + kCascadeStep };
+        if (spot.x + width > visibleX + visibleWidth || spot.y + height > visibleY + visibleHeight)
+            spot = { visibleX, visibleY };
+    }
+    return spot;
+}
+
+std::string EditorWindowMath::hint(Tool tool)
 {
     switch (tool) {
     case Tool::select:
         return "Click a shape to select it, or drag a box around several. Shift-click adds or removes one. "
-               "\u2318A selects all.";
+            + KeyText::combination({ .ctrl = true }, "A") + " selects all.";
     case Tool::text:
         return "Click where the text goes, then type.";
     case Tool::counter:
@@ -81,7 +97,7 @@ std::string_view EditorWindowMath::hint(Tool tool)
     case Tool::spotlight:
         return "Drag over what matters; everything else dims.";
     case Tool::callout:
-        return "Drag from the thing to where the bubble goes, then type. \u2325-click for no tail.";
+        return "Drag from the thing to where the bubble goes, then type. Alt- or Ctrl-click for no tail.";
     case Tool::arrow:
     case Tool::line:
     case Tool::rectangle:

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorv {
 
@@ -32,6 +34,18 @@ struct EditorWindowMath {
     static WindowFit windowFit(
         double imageWidth, double imageHeight, double visibleWidth, double visibleHeight, bool larger);
 
+    // Where a new window of this size opens: centred in the visible area, then stepped down and
+    // right past every open window that already stands there, back to the area's top left once
+    // a step would leave it. Whole points.
+    struct Spot {
+        int x = 0;
+        int y = 0;
+        bool operator==(const Spot&) const = default;
+    };
+    static constexpr int kCascadeStep = 28;
+    static Spot cascaded(Spot centred, int width, int height, const std::vector<Spot>& taken, int visibleX,
+        int visibleY, int visibleWidth, int visibleHeight);
+
     // Position among the three line widths of the one nearest to `points`, the lower on a tie.
     static int widthIndex(double points);
     // Line width in points of an inspector position; nothing outside 0 … 2.
@@ -46,7 +60,7 @@ struct EditorWindowMath {
     static CropShape cropShape(int position, double pixelWidth, double pixelHeight);
 
     // The one-line hint shown under a tool's title; empty when it has none.
-    static std::string_view hint(Tool tool);
+    static std::string hint(Tool tool);
     // The title shown when one mark of this kind is selected.
     static std::string_view name(AnnotationKind kind);
 };

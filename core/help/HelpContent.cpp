@@ -1,5 +1,6 @@
 #include "core/help/HelpContent.h"
 
+#include "core/shortcut/KeyText.h"
 #include "core/text/Text.h"
 #include "core/util/Uuid.h"
 
@@ -7,7 +8,6 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace zorv::HelpContent {
 namespace {
@@ -20,14 +20,24 @@ struct Row {
     std::string detail;
 };
 
-Row fixed(std::initializer_list<const char*> keys, const char* title, const char* detail)
+Row fixed(std::vector<std::string> keys, std::string title, std::string detail)
 {
-    return { std::nullopt, std::vector<std::string>(keys.begin(), keys.end()), title, detail };
+    return { std::nullopt, std::move(keys), std::move(title), std::move(detail) };
 }
 
-Row live(HotkeyAction action, const char* title, const char* detail)
+Row live(HotkeyAction action, std::string title, std::string detail)
 {
-    return { action, {}, title, detail };
+    return { action, {}, std::move(title), std::move(detail) };
+}
+
+// The editor's own keys: Ctrl where the global hot keys use Super.
+std::string ctrl(const char* key)
+{
+    return KeyText::combination({ .ctrl = true }, key);
+}
+std::string ctrlShift(const char* key)
+{
+    return KeyText::combination({ .ctrl = true, .shift = true }, key);
 }
 
 HelpTopic topic(const char* id, const char* title, const char* symbol, const char* intro, std::vector<Row> rows,
@@ -73,7 +83,7 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
     using A = HotkeyAction;
     std::vector<HelpTopic> book;
     book.push_back(topic("start", "Getting started", "camera.viewfinder",
-        "Zorvik lives in the menu bar. Take a capture, mark it up or beautify it, then copy or save it. While you "
+        "Zorvik lives in the tray. Take a capture, mark it up or beautify it, then copy or save it. While you "
         "work, the clipboard always holds the latest result, so you can paste it anywhere without saving first.",
         {
             live(A::area, "Capture an area", "Drag over what you want. Esc cancels."),
@@ -85,14 +95,14 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
                 "Save, Annotate or Beautify on it. Click the image to open the editor."),
             fixed({}, "Change a shortcut",
                 "Preferences \u25B8 Shortcuts. Click a field and press the new keys. Anything without a shortcut "
-                "is still in the menu bar menu."),
+                "is still in the tray menu."),
         },
         shortcutFor));
     book.push_back(topic("capture", "Capture options", "viewfinder",
-        "Everything here is in the menu bar menu, and any of it can get its own shortcut in Preferences \u25B8 "
+        "Everything here is in the tray menu, and any of it can get its own shortcut in Preferences \u25B8 "
         "Shortcuts.",
         {
-            fixed({ "\u2190", "\u2192", "\u2191", "\u2193" }, "Fine-tune a selection",
+            fixed({ "Left", "Right", "Up", "Down" }, "Fine-tune a selection",
                 "While you select an area, the arrow keys nudge the pointer 1 pt, or 10 pt with Shift. A loupe "
                 "shows the pixels and color under the pointer."),
             fixed({ "Space" }, "Move the selection",
@@ -102,8 +112,8 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
                 "The frontmost window, instantly. Preferences sets what goes behind it: transparent with its "
                 "shadow, a solid color, or trimmed tight."),
             live(A::scrollingCapture, "Scrolling capture",
-                "Select the part that scrolls, and Zorvik scrolls it and stitches one tall image. This needs the "
-                "Accessibility permission; without it, you scroll by hand and press Done."),
+                "Select the part that scrolls, and Zorvik scrolls it and stitches one tall image. Scrolling by "
+                "itself needs the X server's XTest extension; without it, you scroll by hand and press Done."),
             fixed({}, "Delayed screenshot",
                 "More \u25B8 Delayed Screenshot waits 3, 5 or 10 seconds, so you can open a menu or hover over "
                 "something first."),
@@ -133,10 +143,10 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         "Text, callouts, numbered badges and critique markers. Callouts and markers go on the same way: drag from "
         "the thing you point at to where the note goes, and a tail points back at it.",
         {
-            fixed({ "T" }, "Text", "Click where it goes and type. Return finishes."),
+            fixed({ "T" }, "Text", "Click where it goes and type. Enter finishes."),
             fixed({ "K" }, "Callout",
                 "Drag from the spot to where the bubble goes, then type. A plain click puts it up and to the "
-                "right. \u2325-click leaves off the tail."),
+                "right. Alt- or Ctrl-click leaves off the tail."),
             fixed({ "N" }, "Numbered badge", "Each click places the next number. Good for steps."),
             fixed({ "1", "2", "3", "4" }, "Critique markers",
                 "Issue, question, like and idea. Each gets a number and an optional note. They share one button on "
@@ -157,19 +167,19 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         "selected is one undo step.",
         {
             fixed({ "Click" }, "Select a shape", "Shows its handles. Drag a handle to resize."),
-            fixed({ "\u21E7", "Click" }, "Add or remove a shape",
+            fixed({ "Shift", "Click" }, "Add or remove a shape",
                 "Shift-click to build up a selection, or to take one out."),
             fixed({ "Drag" }, "Select with a box",
                 "Drag on empty canvas. Anything the box touches is selected. Hold Shift to add to what's already "
                 "selected."),
-            fixed({ "\u2318A" }, "Select everything", "Switches to the select tool and selects every shape."),
+            fixed({ ctrl("A") }, "Select everything", "Switches to the select tool and selects every shape."),
             fixed({ "Drag" }, "Move", "Drag any selected shape and everything selected moves with it."),
             fixed({}, "Change color or line",
                 "With shapes selected, the sidebar changes all of them. Shapes that don't take that setting are "
                 "skipped."),
-            fixed({ "\u232B" }, "Delete", "Removes everything selected."),
-            fixed({ "\u2318Z", "\u21E7\u2318Z" }, "Undo and redo",
-                "Works for every change, including crops and padding."),
+            fixed({ "Backspace", "Delete" }, "Delete", "Removes everything selected."),
+            fixed(
+                { ctrl("Z"), ctrlShift("Z") }, "Undo and redo", "Works for every change, including crops and padding."),
             fixed({ "Esc" }, "Deselect",
                 "With nothing selected, Esc closes the editor. Preferences \u25B8 Editor sets whether it copies or "
                 "saves first."),
@@ -179,7 +189,7 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         "Crop down to the part that matters, or give the image room to breathe.",
         {
             fixed({ "C" }, "Crop",
-                "Drag the handles or move the box. Pick a shape like 16:9 in the sidebar. Return or a double-click "
+                "Drag the handles or move the box. Pick a shape like 16:9 in the sidebar. Enter or a double-click "
                 "inside applies it. Esc cancels."),
             fixed({}, "Add room",
                 "Drag a crop handle past the edge of the image, or click outside the image with text, markers or "
@@ -192,9 +202,9 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
     book.push_back(
         topic("measure", "Measure and color", "ruler", "Check spacing and colors without leaving the editor.",
             {
-                fixed({ "\u2190", "\u2192" }, "Measure width",
+                fixed({ "Left", "Right" }, "Measure width",
                     "Hold the key and hover. Zorvik finds the edges and shows the distance in points."),
-                fixed({ "\u2191", "\u2193" }, "Measure height", "The same, vertically. Hold one of each to see both."),
+                fixed({ "Up", "Down" }, "Measure height", "The same, vertically. Hold one of each to see both."),
                 fixed({ "Click" }, "Stamp a measurement",
                     "Click while holding the key to keep it on the image. Stamps move and delete like any shape."),
                 fixed({ "Tab" }, "Copy a color",
@@ -206,7 +216,7 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         "pixelate or blur stay; arrows, text and markers are hidden, and they're still there when you switch back "
         "to Edit.",
         {
-            fixed({ "\u21E7\u2318B" }, "Switch to Present", "Or use the Edit | Present switch in the title bar."),
+            fixed({ ctrlShift("B") }, "Switch to Present", "Or use the Edit | Present switch in the title bar."),
             fixed({}, "Presets",
                 "A gallery of 28 looks in six groups, plus your own. Chips switch groups, hovering a card shows it "
                 "on your capture and clicking applies it. Nothing is applied until you pick one, and Present starts "
@@ -251,30 +261,32 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
     book.push_back(topic("share", "Copy, save and pin", "square.and.arrow.up",
         "Getting the image out. Most of the time you won't need these, since the clipboard keeps up with your edits.",
         {
-            fixed({ "\u2318C" }, "Copy", "Copies the image, and a toast confirms it."),
-            fixed({ "\u2318S" }, "Save", "Saves straight to your screenshots folder, no dialog."),
-            fixed({ "\u21E7\u2318S" }, "Save as", "Pick where it goes and what it's called."),
-            fixed({ "\u2325\u2318S" }, "Save project",
+            fixed({ ctrl("C") }, "Copy", "Copies the image, and a toast confirms it."),
+            fixed({ ctrl("S") }, "Save", "Saves straight to your screenshots folder, no dialog."),
+            fixed({ ctrlShift("S") }, "Save as", "Pick where it goes and what it's called."),
+            fixed({ KeyText::combination({ .ctrl = true, .alt = true }, "S") }, "Save project",
                 "A .zorv file that keeps your markup editable. Open it again with Open File or by double-clicking "
                 "it."),
-            fixed({ "\u2318P" }, "Pin to screen",
-                "Floats the image above other windows. Scroll to resize, \u2325-scroll to change opacity."),
-            fixed({ "\u2318Y" }, "Capture history",
+            fixed({ ctrl("P") }, "Pin to screen",
+                "Floats the image above other windows. Scroll to resize, Alt- or Ctrl-scroll to change opacity."),
+            fixed({ ctrl("Y") }, "Capture history",
                 "Your recent captures and recordings, still editable. Preferences \u25B8 General sets how many of "
                 "each to keep."),
-            fixed({ "\u2303\u2318S" }, "Hide the sidebar", "More room for the canvas. The same keys bring it back."),
+            fixed({ KeyText::combination({ .ctrl = true, .super = true }, "S") }, "Hide the sidebar",
+                "More room for the canvas. The same keys bring it back."),
         },
         shortcutFor));
     book.push_back(topic("record", "Screen recording", "record.circle",
-        "Record the screen, an area or one window from Record in the menu bar menu. Recordings save as MP4 or GIF "
+        "Record the screen, an area or one window from Record in the tray menu. Recordings save as MP4 or GIF "
         "and land on the clipboard as a file, ready to paste into Slack, Linear or Mail.",
         {
             live(A::recordArea, "Record an area",
                 "Drag out the region first. A dashed red outline shows what's recorded; it isn't in the video."),
             live(A::recordScreen, "Stop recording",
-                "During a recording the menu bar icon turns into a stop button with the time. Click it, press "
-                "\u2303Esc or press the same shortcut again to stop; Esc cancels the countdown and otherwise goes "
-                "to the app you're recording."),
+                "During a recording the tray icon turns into a stop button with the time. Click it, press "
+                    + KeyText::combination({ .ctrl = true }, "Esc")
+                    + " or press the same shortcut again to stop; Esc cancels the countdown and otherwise goes "
+                      "to the app you're recording."),
             live(A::pauseRecording, "Pause",
                 "The button next to stop pauses and resumes. The paused part is left out of the video."),
             fixed({}, "Edit",

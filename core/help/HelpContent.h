@@ -53,7 +53,7 @@ std::vector<HelpTopic> keyedItems(const std::vector<HelpTopic>& topics);
 const HelpTopic& topicOrFirst(const std::optional<std::string>& id, const std::vector<HelpTopic>& topics);
 
 inline constexpr std::string_view kNothingMatches
-    = "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201C\u2318S\u201D.";
+    = "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201CCtrl+S\u201D.";
 // "Results for “query”", the query exactly as typed.
 std::string resultsTitle(std::string_view query);
 

@@ -11,21 +11,21 @@ namespace zorv::KeystrokeLabel {
 namespace {
 
 constexpr std::pair<std::int64_t, std::string_view> kSpecialKeys[] = {
-    { 36, "\u23CE" }, // Return
-    { 76, "\u23CE" }, // keypad Enter
-    { 48, "\u21E5" }, // Tab
-    { 49, "\u2423" }, // Space
-    { 51, "\u232B" }, // Delete
-    { 117, "\u2326" }, // Forward Delete
-    { keytable::escapeKeyCode, "\u238B" },
-    { 123, "\u2190" }, // Left Arrow
-    { 124, "\u2192" }, // Right Arrow
-    { 125, "\u2193" }, // Down Arrow
-    { 126, "\u2191" }, // Up Arrow
-    { 115, "\u2196" }, // Home
-    { 119, "\u2198" }, // End
-    { 116, "\u21DE" }, // Page Up
-    { 121, "\u21DF" }, // Page Down
+    { 36, "Enter" }, // Return
+    { 76, "Enter" }, // keypad Enter
+    { 48, "Tab" },
+    { 49, "Space" },
+    { 51, "Backspace" }, // the key marked Delete on the original keyboards
+    { 117, "Delete" }, // Forward Delete
+    { keytable::escapeKeyCode, "Esc" },
+    { 123, "Left" },
+    { 124, "Right" },
+    { 125, "Down" },
+    { 126, "Up" },
+    { 115, "Home" },
+    { 119, "End" },
+    { 116, "Page Up" },
+    { 121, "Page Down" },
     { 122, "F1" },
     { 120, "F2" },
     { 99, "F3" },

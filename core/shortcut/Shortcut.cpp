@@ -2,7 +2,7 @@
 
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
-#include "core/text/Text.h"
+#include "core/shortcut/KeyText.h"
 
 #include <limits>
 
@@ -24,17 +24,11 @@ std::int64_t readWhole(const json::ObjectReader& reader, std::string_view key)
 
 std::string Shortcut::displayString() const
 {
-    std::string text;
-    if (modifiers & control)
-        text += "\u2303";
-    if (modifiers & option)
-        text += "\u2325";
-    if (modifiers & shift)
-        text += "\u21E7";
-    if (modifiers & command)
-        text += "\u2318";
-    text += text::uppercased(label);
-    return text;
+    // Global keys take command as Super, option as Alt and control as Ctrl, as the hot-key
+    // adapter grabs them.
+    return KeyText::combination(
+        { (modifiers & control) != 0, (modifiers & option) != 0, (modifiers & shift) != 0, (modifiers & command) != 0 },
+        label);
 }
 
 std::string Shortcut::encoded() const

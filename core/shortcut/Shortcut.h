@@ -23,7 +23,7 @@ struct Shortcut {
 
     bool operator==(const Shortcut&) const = default;
 
-    // "⌃⌥⇧⌘" in that fixed order for the bits that are set, then the label in capitals.
+    // "Ctrl+Alt+Shift+Super+K": the set bits in that order, then the key's name.
     std::string displayString() const;
     // Compact JSON {"keyCode":…,"modifiers":…,"label":…}; empty text if it can't be written.
     std::string encoded() const;

@@ -390,7 +390,7 @@ TEST_F(SettingsStore, ShortcutDefaults)
         // An explicit empty default, not a missing key.
         EXPECT_TRUE(Settings::registeredDefault(QString::fromStdString(shortcutSettingsKey(c.action))).isValid());
     }
-    EXPECT_EQ(Settings::shortcut(HotkeyAction::recognizeText)->displayString(), "\u2303\u2325\u2318O");
+    EXPECT_EQ(Settings::shortcut(HotkeyAction::recognizeText)->displayString(), "Ctrl+Alt+Super+O");
 }
 
 TEST_F(SettingsStore, StoringAShortcutPostsTheChangeNotice)

@@ -59,6 +59,7 @@ protected:
         editor.background = [this] { return canvas->background(); };
         ApplicationMenuActions application;
         application.showHistory = log("showHistory");
+        editor.zoomIn = log("zoomIn");
         menu = new EditorMenuBar(editor, application, window.get());
         layout->setMenuBar(menu);
 
@@ -198,6 +199,59 @@ TEST_F(EditorMenuBarTest, ValidationFollowsPresentModeBackgroundAndSidebar)
     EditorSettings::setSidebarHidden(false);
     menu->validate();
     EXPECT_NE(menu->item(QStringLiteral("Hide Sidebar")), nullptr);
+}
+
+TEST_F(EditorMenuBarTest, ItemsShowTheirKeysInLinuxNotation)
+{
+    struct Row {
+        const char* title;
+        const char* text;
+    };
+    const Row rows[] = {
+        { "Save Project…", "Save Project…\tCtrl+Alt+S" },
+        { "Hide Sidebar", "Hide Sidebar\tCtrl+Super+S" },
+        { "Zoom In", "Zoom In\tCtrl+=" },
+        { "Zorvik Help", "Zorvik Help\tCtrl+?" },
+        { "Callout", "Callout\tK" },
+        { "Open From Clipboard", "Open From Clipboard" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        ASSERT_NE(item(row.title), nullptr);
+        EXPECT_EQ(item(row.title)->text(), QString::fromUtf8(row.text));
+    }
+    // Renaming the sidebar item keeps its key.
+    EditorSettings::setSidebarHidden(true);
+    menu->validate();
+    EXPECT_EQ(menu->item(QStringLiteral("Show Sidebar"))->text(), QStringLiteral("Show Sidebar\tCtrl+Super+S"));
+}
+
+TEST_F(EditorMenuBarTest, ZoomInAnswersEqualsPlusAndTheKeypad)
+{
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(canvas, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "zoomIn"), 3);
+}
+
+TEST_F(EditorMenuBarTest, CutAndPasteAreOnlyEnabledWhileTyping)
+{
+    canvas->setFocus();
+    QApplication::processEvents();
+    menu->validate();
+    EXPECT_FALSE(item("Cut")->isEnabled());
+    EXPECT_FALSE(item("Paste")->isEnabled());
+    EXPECT_TRUE(item("Copy")->isEnabled());
+
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(item("Cut")->isEnabled());
+    EXPECT_TRUE(item("Paste")->isEnabled());
+
+    canvas->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(item("Cut")->isEnabled());
 }
 
 } // namespace

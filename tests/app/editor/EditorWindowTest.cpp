@@ -518,7 +518,9 @@ TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreed
     QFile written(answer);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "JPEG bytes");
-    EXPECT_TRUE(toasts.empty());
+    // Saved where the user chose, and said so.
+    EXPECT_EQ(toasts, std::vector<std::string> { "Saved to " + root.toStdString() });
+    toasts.clear();
 
     // A name the panel gave without the suffix was never agreed to replace the file it completes to.
     QFile kept(root + "/kept.jpg");

@@ -2,6 +2,7 @@
 #include "ZorvApp/kit/CheckerPattern.h"
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/PillButton.h"
+#include "ZorvApp/kit/Symbols.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -192,6 +193,28 @@ TEST(CheckerPattern, UsesTheWindowGridOutsideAScrollAreaAndDarkGreysInDarkMode)
     const QImage image = renderOf(*view);
     EXPECT_EQ(image.pixelColor(0, 0).rgb(), greys.square.rgb()); // window x 4: square 0
     EXPECT_EQ(image.pixelColor(4, 0).rgb(), greys.base.rgb()); // window x 8: square 1
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+// Every symbol the menus, rails and panes name shows a picture, drawn by the kit or found in an
+// icon theme, also on a desktop with no theme of its own: none falls back to a word.
+TEST(Symbols, EveryNamedSymbolHasAPicture)
+{
+    const char* names[] = { "pencil.and.outline", "viewfinder", "display", "macwindow", "chevron.down.2",
+        "record.circle", "rectangle.dashed", "person.crop.circle", "ellipsis.circle", "text.viewfinder", "eyedropper",
+        "arrow.counterclockwise", "timer", "pin", "folder", "doc.on.clipboard", "folder.badge.gearshape", "lock.shield",
+        "questionmark.circle", "square.grid.2x2", "trash", "camera.viewfinder", "stop.circle.fill", "pause.circle" };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QIcon icon = Symbols::icon(QString::fromLatin1(name));
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(Recorder, TitleFollowsTheState)
     EXPECT_EQ(recorder_->text(), "Add Shortcut");
     EXPECT_EQ(recorder_->width(), 160);
     recorder_->setShortcut(Shortcut { 19, 0x300, "2" });
-    EXPECT_EQ(recorder_->text(), QString::fromUtf8("\u21E7\u23182"));
+    EXPECT_EQ(recorder_->text(), QString::fromUtf8("Shift+Super+2"));
     arm();
     EXPECT_EQ(recorder_->text(), kArmed);
     EXPECT_TRUE(recorder_->hasFocus());
@@ -63,15 +63,15 @@ TEST_F(Recorder, RecordsCombinationsWithSuperAltOrCtrl)
         const char* title;
     };
     const Case cases[] = {
-        { "alt_super_k", Qt::Key_K, Qt::AltModifier | Qt::MetaModifier, { 40, 0x900, "K" }, "\u2325\u2318K" },
+        { "alt_super_k", Qt::Key_K, Qt::AltModifier | Qt::MetaModifier, { 40, 0x900, "K" }, "Alt+Super+K" },
         { "shift_super_one_gives_exclam", Qt::Key_Exclam, Qt::ShiftModifier | Qt::MetaModifier, { 18, 0x300, "1" },
-            "\u21E7\u23181" },
+            "Shift+Super+1" },
         { "ctrl_alt_super_o", Qt::Key_O, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, { 31, 0x1900, "O" },
-            "\u2303\u2325\u2318O" },
-        { "ctrl_f5", Qt::Key_F5, Qt::ControlModifier, { 0x60, 0x1000, "F5" }, "\u2303F5" },
+            "Ctrl+Alt+Super+O" },
+        { "ctrl_f5", Qt::Key_F5, Qt::ControlModifier, { 0x60, 0x1000, "F5" }, "Ctrl+F5" },
         { "alt_shift_left", Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, { 0x7B, 0xA00, "\u2190" },
-            "\u2325\u21E7\u2190" },
-        { "ctrl_keypad_seven", Qt::Key_7, Qt::ControlModifier | Qt::KeypadModifier, { 0x59, 0x1000, "7" }, "\u23037" },
+            "Alt+Shift+Left" },
+        { "ctrl_keypad_seven", Qt::Key_7, Qt::ControlModifier | Qt::KeypadModifier, { 0x59, 0x1000, "7" }, "Ctrl+7" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST_F(Recorder, EscapeCancelsWithAnyModifiers)
         arm();
         QTest::keyClick(recorder_, Qt::Key_Escape, modifiers);
         EXPECT_FALSE(recorder_->recording());
-        EXPECT_EQ(recorder_->text(), QString::fromUtf8("\u21E7\u23182"));
+        EXPECT_EQ(recorder_->text(), QString::fromUtf8("Shift+Super+2"));
     }
     EXPECT_TRUE(reports_.empty());
 }

@@ -71,10 +71,10 @@ TEST_F(HelpWindowTest, SearchListsMatchingItemsByTopicAndOpensATopic)
     EXPECT_EQ(pageTitle(window), "Results for “ zyzzyva ”");
     ASSERT_NE(window.page()->findChild<QLabel*>("nothingMatches"), nullptr);
     EXPECT_EQ(window.page()->findChild<QLabel*>("nothingMatches")->text(),
-        "Nothing matches. Try a tool name like “crop”, or a key like “⌘S”.");
+        "Nothing matches. Try a tool name like “crop”, or a key like “Ctrl+S”.");
     EXPECT_TRUE(groups(window).isEmpty());
 
-    window.searchField()->setText("⌘s");
+    window.searchField()->setText("ctrl+p");
     window.page()->findChild<QPushButton*>("openTopic")->click();
     EXPECT_TRUE(window.searchField()->text().isEmpty());
     EXPECT_EQ(pageTitle(window), "Copy, save and pin");
@@ -104,7 +104,7 @@ TEST_F(HelpWindowTest, AllShortcutsFollowsTheStoredShortcutsAtTheNextShow)
     QStringList caps;
     for (const QLabel* cap : window.page()->findChildren<QLabel*>("keyCap"))
         caps << cap->text();
-    EXPECT_TRUE(caps.contains("⇧⌘W"));
+    EXPECT_TRUE(caps.contains("Shift+Super+W"));
 }
 
 } // namespace

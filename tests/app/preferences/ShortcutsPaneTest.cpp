@@ -21,12 +21,12 @@ TEST_F(ShortcutsPaneTest, ListsEveryActionWithItsShortcutAndAClearButtonOnlyWhen
 {
     ShortcutsPane pane;
     const std::map<HotkeyAction, QString> set {
-        { HotkeyAction::area, "⇧⌘2" },
-        { HotkeyAction::fullscreen, "⇧⌘1" },
-        { HotkeyAction::recordScreen, "⌥⇧⌘1" },
-        { HotkeyAction::recordArea, "⌥⇧⌘2" },
-        { HotkeyAction::reopenLast, "⇧⌘E" },
-        { HotkeyAction::recognizeText, "⌃⌥⌘O" },
+        { HotkeyAction::area, "Shift+Super+2" },
+        { HotkeyAction::fullscreen, "Shift+Super+1" },
+        { HotkeyAction::recordScreen, "Alt+Shift+Super+1" },
+        { HotkeyAction::recordArea, "Alt+Shift+Super+2" },
+        { HotkeyAction::reopenLast, "Shift+Super+E" },
+        { HotkeyAction::recognizeText, "Ctrl+Alt+Super+O" },
     };
     int rows = 0;
     for (const auto& group : ShortcutsPane::groups())
@@ -75,10 +75,10 @@ TEST_F(ShortcutsPaneTest, ClearingAndRecordingStoreAtOnceAndAnnounceTheChange)
     QTest::keyClick(history->recorder(), Qt::Key_K, Qt::AltModifier | Qt::MetaModifier);
     const std::optional<Shortcut> stored = Settings::shortcut(HotkeyAction::history);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->displayString(), "⌥⌘K");
+    EXPECT_EQ(stored->displayString(), "Alt+Super+K");
     EXPECT_EQ(
         Settings::stringValue(shortcutSettingsKey(HotkeyAction::history)), QString::fromStdString(stored->encoded()));
-    EXPECT_EQ(history->recorder()->text(), "⌥⌘K");
+    EXPECT_EQ(history->recorder()->text(), "Alt+Super+K");
     EXPECT_FALSE(history->clearButton()->isHidden());
     EXPECT_EQ(changed.count(), 2);
 

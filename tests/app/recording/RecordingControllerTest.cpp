@@ -683,7 +683,7 @@ TEST_F(RecordingControllerTest, KeystrokesAndWebcamShowForScreensAndAreasButNotW
     ASSERT_TRUE(controller->isRecording());
     EXPECT_EQ(controller->keystrokes(), nullptr);
     ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts[0], std::pair(QString("Allow Zorvik under Accessibility to show keystrokes"), true));
+    EXPECT_EQ(toasts[0], std::pair(QString("Keystrokes can't be shown: this display has no X Input extension"), true));
     controller->stop();
     ASSERT_TRUE(waitForSave(3));
 }
@@ -778,7 +778,7 @@ TEST(RecordingControls, ShowAtTheTopWithTheirLabelsAndDimWhilePaused)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(RecordingControls::frameFor(size, visible, row.avoid), row.expected);
     }
-    EXPECT_EQ(RecordingControls::stopLabel(), QString::fromUtf8("Stop recording (\u2303ESC)"));
+    EXPECT_EQ(RecordingControls::stopLabel(), QString::fromUtf8("Stop recording (Ctrl+Esc)"));
 
     RecordingControls controls;
     int stops = 0, pauses = 0;

@@ -38,7 +38,8 @@ using LogCapture = test::LogLines;
 QAction* item(QMenu* menu, const QStringList& path)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() != path.front())
+        // The title, without the key shown after a tab.
+        if (action->text().section('\t', 0, 0) != path.front())
             continue;
         if (path.size() == 1)
             return action;
@@ -56,7 +57,7 @@ QString describe(QMenu* menu)
             parts << "-";
             continue;
         }
-        QString part = action->text();
+        QString part = action->text().section('\t', 0, 0);
         const QString symbol = action->property("symbol").toString();
         if (!symbol.isEmpty())
             part += " [" + symbol + "]";
@@ -155,9 +156,10 @@ TEST_F(StatusMenu, ShowsTheCurrentShortcutsAndWebcamStateEachTimeItOpens)
         items.at(HotkeyAction::recordScreen)->shortcut(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_1));
     EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty());
     EXPECT_FALSE(delegate.webcamItem()->isChecked());
-    // The menu writes the keys as the user's keyboard names them.
-    EXPECT_EQ(items.at(HotkeyAction::area)->shortcut().toString(QKeySequence::NativeText), "Super+Shift+2");
-    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->shortcut().toString(QKeySequence::NativeText), "Super+Ctrl+Alt+O");
+    // The menu writes the keys as the user's keyboard names them, modifiers in one fixed order.
+    EXPECT_EQ(items.at(HotkeyAction::area)->text(), "Capture Area\tShift+Super+2");
+    EXPECT_EQ(items.at(HotkeyAction::recognizeText)->text(), "Recognize Text\tCtrl+Alt+Super+O");
+    EXPECT_EQ(items.at(HotkeyAction::history)->text(), "History…");
     EXPECT_EQ(item(delegate.statusMenu(), { "Quit Zorvik" })->shortcut().toString(QKeySequence::NativeText), "Ctrl+Q");
 
     Settings::setShortcut(Shortcut { 96, Shortcut::command, "F5" }, HotkeyAction::history);
@@ -166,7 +168,9 @@ TEST_F(StatusMenu, ShowsTheCurrentShortcutsAndWebcamStateEachTimeItOpens)
     EXPECT_FALSE(items.at(HotkeyAction::area)->shortcut().isEmpty()); // not until the menu opens
     emit delegate.statusMenu()->aboutToShow();
     EXPECT_TRUE(items.at(HotkeyAction::area)->shortcut().isEmpty());
-    EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty()); // "F5" is too long to show
+    EXPECT_TRUE(items.at(HotkeyAction::history)->shortcut().isEmpty()); // "F5" is no one-key equivalent
+    EXPECT_EQ(items.at(HotkeyAction::history)->text(), "History…\tSuper+F5"); // but its text shows it
+    EXPECT_EQ(items.at(HotkeyAction::area)->text(), "Capture Area");
     EXPECT_TRUE(delegate.webcamItem()->isChecked());
 }
 

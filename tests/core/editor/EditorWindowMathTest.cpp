@@ -79,3 +79,40 @@ TEST(EditorWindowMath, EveryToolAndKindHasItsTexts)
 
 } // namespace
 } // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(EditorWindowMath, NewWindowsCascadePastOpenOnes)
+{
+    using Spot = EditorWindowMath::Spot;
+    constexpr int step = EditorWindowMath::kCascadeStep;
+    struct Row {
+        const char* name;
+        Spot centred;
+        std::vector<Spot> taken;
+        Spot expected;
+    };
+    const Row rows[] = {
+        { "first_window_stays_centred", { 270, 255 }, {}, { 270, 255 } },
+        { "second_steps_down_and_right", { 270, 255 }, { { 270, 255 } }, { 270 + step, 255 + step } },
+        { "third_steps_past_both", { 270, 255 }, { { 270 + step, 255 + step }, { 270, 255 } },
+            { 270 + 2 * step, 255 + 2 * step } },
+        { "a_window_elsewhere_changes_nothing", { 270, 255 }, { { 10, 10 } }, { 270, 255 } },
+        { "off_the_area_goes_back_to_its_corner", { 500, 500 }, { { 500, 500 } }, { 0, 24 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(EditorWindowMath::cascaded(row.centred, 1380, 570, row.taken, 0, 24, 1920, 1056), row.expected);
+    }
+    // However many windows stand in the way, it ends.
+    std::vector<Spot> everywhere;
+    for (int i = 0; i < 200; ++i)
+        everywhere.push_back({ 270 + i * step, 255 + i * step });
+    everywhere.push_back({ 0, 24 });
+    const Spot spot = EditorWindowMath::cascaded({ 270, 255 }, 1380, 570, everywhere, 0, 24, 1920, 1056);
+    EXPECT_GE(spot.x, 0);
+}
+
+} // namespace
+} // namespace zorv

@@ -63,12 +63,12 @@ TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
     EXPECT_EQ(total, 68u);
 
     const std::pair<const char*, std::vector<std::string>> live[] = {
-        { "Capture an area", { "⇧⌘2" } },
-        { "Capture the screen", { "⇧⌘1" } },
-        { "Open the editor", { "⇧⌘E" } },
-        { "Recognize text", { "⌃⌥⌘O" } },
-        { "Record an area", { "⌥⇧⌘2" } },
-        { "Stop recording", { "⌥⇧⌘1" } },
+        { "Capture an area", { "Shift+Super+2" } },
+        { "Capture the screen", { "Shift+Super+1" } },
+        { "Open the editor", { "Shift+Super+E" } },
+        { "Recognize text", { "Ctrl+Alt+Super+O" } },
+        { "Record an area", { "Alt+Shift+Super+2" } },
+        { "Stop recording", { "Alt+Shift+Super+1" } },
         { "Capture a window", {} },
         { "Repeat the last area", {} },
         { "Capture the active window", {} },
@@ -82,8 +82,8 @@ TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->keys, keys);
     }
-    EXPECT_EQ(item(book, "Fine-tune a selection")->keys, (std::vector<std::string> { "←", "→", "↑", "↓" }));
-    EXPECT_EQ(item(book, "Undo and redo")->keys, (std::vector<std::string> { "⌘Z", "⇧⌘Z" }));
+    EXPECT_EQ(item(book, "Fine-tune a selection")->keys, (std::vector<std::string> { "Left", "Right", "Up", "Down" }));
+    EXPECT_EQ(item(book, "Undo and redo")->keys, (std::vector<std::string> { "Ctrl+Z", "Ctrl+Shift+Z" }));
 }
 
 TEST(HelpContent, LiveKeysFollowTheShortcutsAndEveryBuildHasNewIds)
@@ -124,10 +124,14 @@ TEST(HelpContent, SearchMatchesEveryWordAsAPlainSubstring)
                 { "Crop and canvas", { "Crop", "Add room", "Outside the image" } },
                 { "Screen recording", { "Extras" } } } },
         { "two_words_must_both_match", "crop undo", { { "Selecting shapes", { "Undo and redo" } } } },
-        { "keys_lowercased", "⌘s",
-            { { "Copy, save and pin", { "Save", "Save as", "Save project", "Hide the sidebar" } } } },
-        { "keys_as_typed_in_capitals", "⌘S",
-            { { "Copy, save and pin", { "Save", "Save as", "Save project", "Hide the sidebar" } } } },
+        // Keys are matched as plain text too, so "ctrl+s" also finds Ctrl+Shift+… and Ctrl+Super+S.
+        { "keys_lowercased", "ctrl+s",
+            { { "Selecting shapes", { "Undo and redo" } }, { "Present and Beautify", { "Switch to Present" } },
+                { "Copy, save and pin", { "Save", "Save as", "Hide the sidebar" } } } },
+        { "keys_as_typed_in_capitals", "Ctrl+S",
+            { { "Selecting shapes", { "Undo and redo" } }, { "Present and Beautify", { "Switch to Present" } },
+                { "Copy, save and pin", { "Save", "Save as", "Hide the sidebar" } } } },
+        { "alt_key_and_a_word", "ctrl+alt+s project", { { "Copy, save and pin", { "Save project" } } } },
         { "unknown_word", "zyzzyva", {} },
         { "topic_title_counts", "measure and color stamp", { { "Measure and color", { "Stamp a measurement" } } } },
     };
@@ -148,7 +152,7 @@ TEST(HelpContent, OnlyTextBeyondSpacesStartsASearch)
     EXPECT_TRUE(HelpContent::isSearch("\n"));
     EXPECT_EQ(HelpContent::resultsTitle(" crop "), "Results for \u201C crop \u201D");
     EXPECT_EQ(HelpContent::kNothingMatches,
-        "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201C\u2318S\u201D.");
+        "Nothing matches. Try a tool name like \u201Ccrop\u201D, or a key like \u201CCtrl+S\u201D.");
 }
 
 TEST(HelpContent, ShortcutsPageKeepsTopicsWithKeyedItemsOnly)

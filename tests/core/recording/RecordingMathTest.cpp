@@ -236,24 +236,26 @@ TEST(KeystrokeLabel, Labels)
         std::optional<std::string> expected;
     };
     const Row rows[] = {
-        { "return_alone", 36, "\r", 0, "\u23CE" },
-        { "keypad_enter", 76, "\u0003", 0, "\u23CE" },
-        { "shift_tab", 48, "\t", shift, "\u21E7\u21E5" },
+        { "return_alone", 36, "\r", 0, "Enter" },
+        { "keypad_enter", 76, "\u0003", 0, "Enter" },
+        { "shift_tab", 48, "\t", shift, "Shift+Tab" },
         { "space_alone", 49, " ", 0, std::nullopt },
         { "shift_space", 49, " ", shift, std::nullopt },
-        { "command_space", 49, " ", command, "\u2318\u2423" },
-        { "control_option_f5", 96, std::nullopt, control | option, "\u2303\u2325F5" },
+        { "command_space", 49, " ", command, "Super+Space" },
+        { "control_option_f5", 96, std::nullopt, control | option, "Ctrl+Alt+F5" },
         { "all_modifiers_in_order", 123, std::nullopt, command | shift | option | control,
-            "\u2303\u2325\u21E7\u2318\u2190" },
-        { "command_c", 8, "c", command, "\u2318C" },
+            "Ctrl+Alt+Shift+Super+Left" },
+        { "command_c", 8, "c", command, "Super+C" },
         { "plain_letter", 0, "a", 0, std::nullopt },
         { "shifted_letter", 0, "A", shift, std::nullopt },
         { "command_whitespace_only", 0, " \n\t", command, std::nullopt },
         { "command_without_characters", 0, std::nullopt, command, std::nullopt },
-        { "characters_are_trimmed", 0, " x\n", option, "\u2325X" },
-        { "unicode_upper_case", 0, "\u00DF", control, "\u2303SS" },
-        { "escape_alone", 53, std::nullopt, 0, "\u238B" },
+        { "characters_are_trimmed", 0, " x\n", option, "Alt+X" },
+        { "unicode_upper_case", 0, "\u00DF", control, "Ctrl+SS" },
+        { "escape_alone", 53, std::nullopt, 0, "Esc" },
         { "f12", 111, std::nullopt, 0, "F12" },
+        { "backspace_alone", 51, std::nullopt, 0, "Backspace" },
+        { "page_down_with_control", 121, std::nullopt, control, "Ctrl+Page Down" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

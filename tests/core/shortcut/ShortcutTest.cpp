@@ -7,7 +7,7 @@
 namespace zorv {
 namespace {
 
-TEST(Shortcut, DisplayStringPutsGlyphsInFixedOrderThenTheLabelInCapitals)
+TEST(Shortcut, DisplayStringWritesLinuxModifiersInFixedOrderThenTheKeyName)
 {
     struct Case {
         const char* name;
@@ -16,16 +16,21 @@ TEST(Shortcut, DisplayStringPutsGlyphsInFixedOrderThenTheLabelInCapitals)
         std::string expected;
     };
     const Case cases[] = {
-        { "command_shift", 0x300, "1", "\u21E7\u23181" },
-        { "control_option_command", 0x1900, "o", "\u2303\u2325\u2318O" },
-        { "all_four", 0x1B00, "k", "\u2303\u2325\u21E7\u2318K" },
-        { "option_shift_command", 0xB00, "2", "\u2325\u21E7\u23182" },
+        { "command_shift", 0x300, "1", "Shift+Super+1" },
+        { "control_option_command", 0x1900, "o", "Ctrl+Alt+Super+O" },
+        { "all_four", 0x1B00, "k", "Ctrl+Alt+Shift+Super+K" },
+        { "option_shift_command", 0xB00, "2", "Alt+Shift+Super+2" },
         { "no_modifiers", 0, "F5", "F5" },
         { "bits_outside_the_masks_show_nothing", 0x1 | 0x400 | 0x2000 | 0x10000, "x", "X" },
-        { "other_bits_beside_command", 0x100 | 0x80, "a", "\u2318A" },
-        { "empty_label_leaves_glyphs", 0x1000, "", "\u2303" },
-        { "full_case_mapping", 0x100, "\u00DF", "\u2318SS" },
-        { "negative_mask_sets_every_bit", -1, "q", "\u2303\u2325\u21E7\u2318Q" },
+        { "other_bits_beside_command", 0x100 | 0x80, "a", "Super+A" },
+        { "empty_label_leaves_modifiers", 0x1000, "", "Ctrl+" },
+        { "full_case_mapping", 0x100, "\u00DF", "Super+SS" },
+        { "negative_mask_sets_every_bit", -1, "q", "Ctrl+Alt+Shift+Super+Q" },
+        { "stored_glyph_caption_reads_as_a_word", 0x1000, "\u232B", "Ctrl+Backspace" },
+        { "stored_return_glyph", 0x100, "\u21A9", "Super+Enter" },
+        { "escape_in_capitals", 0x1000, "ESC", "Ctrl+Esc" },
+        { "arrow_glyph", 0x200, "\u2190", "Shift+Left" },
+        { "keypad_enter_glyph", 0, "\u2324", "Enter" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

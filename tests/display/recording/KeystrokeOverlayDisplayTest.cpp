@@ -13,7 +13,7 @@ namespace {
 
 using test::xdotool;
 
-const QString kControlShiftK = QString::fromUtf8("\u2303\u21E7K");
+const QString kControlShiftK = QString::fromUtf8("Ctrl+Shift+K");
 
 // Presses go to a window of their own, so nothing else on the test desktop reacts to them.
 struct KeystrokeOverlayOnX11 : ::testing::Test {
@@ -90,14 +90,14 @@ TEST(KeystrokeOverlayRepeats, CountsOnlyQuickRepeatsOfTheSameText)
 {
     KeystrokeOverlay overlay(makeNullGlobalInput("no keyboard here"));
     EXPECT_EQ(overlay.show(QRect(0, 0, 800, 600)), QString("no keyboard here"));
-    overlay.display("\u2318C");
-    overlay.display("\u2318C");
-    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("\u2318C  \u00D72"));
-    overlay.display("\u2318V");
-    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("\u2318V"));
+    overlay.display("Super+C");
+    overlay.display("Super+C");
+    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Super+C  \u00D72"));
+    overlay.display("Super+V");
+    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Super+V"));
     QTest::qWait(KeystrokeOverlay::kHoldMs + 100);
-    overlay.display("\u2318V");
-    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("\u2318V"));
+    overlay.display("Super+V");
+    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Super+V"));
 }
 
 } // namespace

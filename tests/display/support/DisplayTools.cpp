@@ -87,7 +87,15 @@ std::optional<QString> captureToNewPanel(int patience)
 
 std::set<QString> editorWindows()
 {
-    return windowsNamed(kEditorTitle);
+    // Editors are titled after their captures; their X window role tells them apart.
+    std::set<QString> ids;
+    const QString out = runProgram("xdotool", { "search", "--onlyvisible", "--class", "zorvik" });
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        const QString id = line.trimmed();
+        if (runProgram("xprop", { "-id", id, "WM_WINDOW_ROLE" }).contains("\"" + kEditorRole + "\""))
+            ids.insert(id);
+    }
+    return ids;
 }
 
 bool waitForEditors(std::size_t count, int patience)

@@ -20,7 +20,8 @@ constexpr int kDisplayPatience = 30000;
 // The window titles of the executable that the display tests look for.
 inline const QString kQuickAccessTitle = "Zorvik quick access";
 inline const QString kSelectionTitle = "Zorvik selection";
-inline const QString kEditorTitle = "Zorvik";
+// The X window role of every image editor window.
+inline const QString kEditorRole = "zorvik-editor";
 
 // Runs a program to its end and returns its standard output, trimmed; empty when it hangs.
 QString runProgram(const QString& program, const QStringList& arguments);

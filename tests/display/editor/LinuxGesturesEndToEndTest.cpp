@@ -1,0 +1,147 @@
+// Keys and gestures of a Linux desktop reach the editor under openbox, whose Alt+drag moves
+// windows: Ctrl stands in for Alt, Ctrl+= zooms in, and the wheel over a pop-up the user is
+// only scrolling past scrolls the sidebar instead of changing the setting.
+#include "display/support/DisplayTools.h"
+#include "display/support/ZorvikProcess.h"
+
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/WheelGuard.h"
+#include "ZorvApp/present/PresentInspector.h"
+#include "core/history/HistoryMeta.h"
+#include "support/TestEnvironment.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace zorv {
+namespace {
+
+constexpr int kPatience = test::kDisplayPatience;
+constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+
+QString at(int v)
+{
+    return QString::number(v);
+}
+
+QImage screenPart(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+std::optional<HistoryMeta> meta(const test::ZorvikProcess& zorvik, const QString& id)
+{
+    QFile file(zorvik.historyRoot() + "/" + id + "/meta.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto decoded = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
+}
+
+class LinuxGesturesEndToEnd : public testing::Test {
+protected:
+    void TearDown() override { Settings::useFile(previousSettings); }
+    QString previousSettings = Settings::filePath();
+};
+
+TEST_F(LinuxGesturesEndToEnd, CtrlEqualsZoomsInAndCtrlClickMakesACalloutWithoutATail)
+{
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    const std::optional<QString> panelId = test::captureToNewPanel();
+    ASSERT_TRUE(panelId) << zorvik.log().toStdString();
+    const QRect panel = test::windowFrame(*panelId);
+    ASSERT_EQ(zorvik.historyFolders().size(), 1);
+    const QString id = zorvik.historyFolders().front();
+    ASSERT_TRUE(test::xdotool({ "mousemove", at(panel.center().x()), at(panel.top() + 40), "click", "1" }));
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    const QString editor = *test::editorWindows().begin();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::runProgram("xdotool", { "getactivewindow" }).trimmed() == editor; }, kPatience));
+    const QRect frame = test::windowFrame(editor);
+    // The middle of the canvas, clear of the rail, the sidebar and the bars.
+    const QRect canvas(frame.center() - QPoint(150, 100), QSize(200, 200));
+
+    // Ctrl+=, the unshifted key, zooms in: the canvas shows the capture larger.
+    const QImage fitted = screenPart(canvas);
+    ASSERT_TRUE(test::xdotool({ "key", "ctrl+equal" }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenPart(canvas) != fitted; }, kPatience));
+    ASSERT_TRUE(test::xdotool({ "key", "ctrl+1" }));
+
+    // The callout tool, then a Ctrl+click: the bubble sits on the spot, with no tail.
+    ASSERT_TRUE(test::xdotool({ "key", "k" }));
+    ASSERT_TRUE(test::xdotool({ "mousemove", at(canvas.center().x()), at(canvas.center().y()) }));
+    ASSERT_TRUE(test::xdotool({ "keydown", "ctrl", "click", "1", "keyup", "ctrl" }));
+    ASSERT_TRUE(test::xdotool({ "type", "Hi" }));
+    ASSERT_TRUE(test::xdotool({ "key", "Return" }));
+    std::optional<HistoryMeta> stored;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            stored = meta(zorvik, id);
+            return stored && stored->annotations.size() == 1;
+        },
+        kPatience))
+        << zorvik.log().toStdString();
+    const Annotation callout = stored->annotations.front();
+    EXPECT_EQ(callout.kind, AnnotationKind::callout);
+    EXPECT_EQ(callout.text, "Hi");
+    EXPECT_EQ(callout.start, callout.end) << "a tail would point away from the bubble";
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+TEST(LinuxGestures, WheelOverAnUnfocusedPopUpScrollsTheSidebar)
+{
+    WheelGuard::install();
+    PresentInspector inspector(Presentation {});
+    inspector.resize(320, 420);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QComboBox* texture = nullptr;
+    for (QComboBox* combo : inspector.findChildren<QComboBox*>())
+        if (combo->accessibleName() == "Texture")
+            texture = combo;
+    ASSERT_NE(texture, nullptr);
+    QScrollArea* panel = nullptr;
+    for (QWidget* up = texture->parentWidget(); up && !panel; up = up->parentWidget())
+        panel = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(panel, nullptr);
+    QScrollBar* bar = panel->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the sidebar must be taller than its window";
+    // The pop-up in view near the window's top, the panel still able to scroll on.
+    panel->ensureWidgetVisible(texture, 0, 20);
+    bar->setValue(std::min(bar->maximum() - 40, bar->value()));
+    // Showing the window hands the focus to its first control; the user has not clicked this one.
+    panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(texture->hasFocus());
+    const int setting = texture->currentIndex();
+    const int scrolled = bar->value();
+
+    // A real wheel turn from the X server, through the window manager.
+    const QPoint over = texture->mapToGlobal(texture->rect().center());
+    ASSERT_TRUE(test::xdotool({ "mousemove", at(over.x()), at(over.y()), "click", "5" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() != scrolled; }, kPatience));
+    EXPECT_EQ(texture->currentIndex(), setting);
+    EXPECT_FALSE(texture->hasFocus());
+}
+
+} // namespace
+} // namespace zorv
