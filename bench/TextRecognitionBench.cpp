@@ -37,14 +37,7 @@ bool ensureApplication()
     return app != nullptr;
 }
 
-zorv::RgbaImage toRgba(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
-    zorv::RgbaImage out = zorv::RgbaImage::blank(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
-    return out;
-}
+using zorv::test::toRgba;
 
 zorv::RgbaImage textScreen()
 {

@@ -9,19 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace zorv {
 namespace {
 
-RgbaImage toRgba(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
-    RgbaImage out = RgbaImage::blank(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
-    return out;
-}
+using test::toRgba;
 
 // The command line's text of `image` with its default settings, or nothing when it can't run.
 std::optional<QString> commandLineReading(const QString& program, const QImage& image, const QTemporaryDir& dir)

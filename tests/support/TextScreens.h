@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image/RgbaImage.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -209,6 +212,16 @@ inline QImage textScreen1080p()
             painter.drawText(20 + column * 960, y, line.trimmed());
         }
     return image;
+}
+
+// The picture as straight-alpha RGBA, as the recognisers take it.
+inline RgbaImage toRgba(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    RgbaImage out = RgbaImage::blank(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
+    return out;
 }
 
 // How much of `truth` `read` got right: 1 - edit distance / length, at least 0; whitespace runs
