@@ -6,6 +6,7 @@
 #include "core/text/TextAssembly.h"
 #include "platform/text/TesseractRecognizer.h"
 #include "platform/text/TextRecognizer.h"
+#include "tests/support/TextScreens.h"
 
 #include <QApplication>
 #include <QFont>
@@ -13,7 +14,13 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace {
@@ -30,41 +37,11 @@ bool ensureApplication()
     return app != nullptr;
 }
 
-zorv::RgbaImage toRgba(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
-    zorv::RgbaImage out = zorv::RgbaImage::blank(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
-    return out;
-}
+using zorv::test::toRgba;
 
-const char* const kWords[] = { "invoice", "total", "amount", "due", "shipping", "address", "order", "number",
-    "customer", "payment", "received", "balance", "42.50", "2026", "window", "capture", "screen", "text", "settings",
-    "general", "export", "history", "recent", "file" };
-
-// A screen of an editor or a mail window: two columns of 14-pixel lines under a title.
 zorv::RgbaImage textScreen()
 {
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor(250, 250, 250));
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 1920, 36, QColor(230, 230, 235));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 30));
-    painter.drawText(20, 24, "Inbox — Invoices and receipts");
-    std::mt19937 random(7);
-    for (int column = 0; column < 2; ++column)
-        for (int y = 70; y < 1060; y += 22) {
-            QString line;
-            const int words = 6 + static_cast<int>(random() % 6);
-            for (int w = 0; w < words; ++w)
-                line += QString(kWords[random() % std::size(kWords)]) + ' ';
-            painter.drawText(20 + column * 960, y, line.trimmed());
-        }
-    return toRgba(image);
+    return toRgba(zorv::test::textScreen1080p());
 }
 
 zorv::RgbaImage oneLine()
@@ -150,8 +127,69 @@ void BM_RecognitionPlanScreen1080p(benchmark::State& state)
 }
 BENCHMARK(BM_RecognitionPlanScreen1080p)->Unit(benchmark::kMillisecond);
 
+// The command line's time for the same picture, in milliseconds (the best of `runs`), with its
+// default threads or limited to one; nothing when it isn't installed.
+std::optional<double> commandLineMs(const QImage& image, bool oneThread, int runs)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.png"));
+    if (program.isEmpty() || !dir.isValid() || !image.save(path))
+        return std::nullopt;
+    std::optional<double> best;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        if (oneThread) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            process.setProcessEnvironment(environment);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        process.start(program, { path, QStringLiteral("stdout") });
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            return std::nullopt;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best = best ? std::min(*best, ms) : ms;
+    }
+    return best;
+}
+
+// What the user waits for after mouse-up on a 1080p screen of text, beside the tesseract command
+// line reading the same picture: "vs_cli_1thread" and "vs_cli_default" are our time as a share of
+// its time (below 1 is faster).
+void BM_RecognizeScreen1080pAgainstCommandLine(benchmark::State& state)
+{
+    if (!ensureApplication())
+        return state.SkipWithError("no application");
+    static const QImage picture = zorv::test::textScreen1080p();
+    static const zorv::RgbaImage screen = toRgba(picture);
+    const auto codes = zorv::makeBarcodeReader();
+    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    double total = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    const double ours = total / static_cast<double>(std::max<std::int64_t>(runs, 1));
+    state.counters["ours_ms"] = ours;
+    if (const auto single = commandLineMs(picture, true, 2)) {
+        state.counters["cli_1thread_ms"] = *single;
+        state.counters["vs_cli_1thread"] = ours / *single;
+    }
+    if (const auto threaded = commandLineMs(picture, false, 2)) {
+        state.counters["cli_default_ms"] = *threaded;
+        state.counters["vs_cli_default"] = ours / *threaded;
+    }
+}
+BENCHMARK(BM_RecognizeScreen1080pAgainstCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_TextAssembly1000Lines(benchmark::State& state)
 {
+    static const char* const kWords[] = { "invoice", "total", "amount", "due", "shipping", "address", "order", "number",
+        "customer", "payment", "received", "balance", "42.50", "2026", "window", "capture" };
     std::vector<zorv::RecognizedLine> lines;
     std::mt19937 random(3);
     for (int i = 0; i < 1000; ++i) {

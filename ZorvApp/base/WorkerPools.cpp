@@ -20,6 +20,8 @@ WorkerPools::WorkerPools()
     presentRender_.setMaxThreadCount(2);
     recognition_.setMaxThreadCount(2);
     recognition_.setExpiryTimeout(-1);
+    backgroundRecognition_.setMaxThreadCount(1);
+    backgroundRecognition_.setExpiryTimeout(-1);
     thumbnails_.setMaxThreadCount(2);
     currentPools = this;
 }
@@ -45,6 +47,8 @@ void WorkerPools::waitForDone()
     capture_.waitForDone();
     presentRender_.waitForDone();
     recognition_.waitForDone();
+    backgroundRecognition_.clear();
+    backgroundRecognition_.waitForDone();
     encoding_.waitForDone();
     historyWriter_.waitForDone();
     thumbnails_.waitForDone();

@@ -26,6 +26,9 @@ public:
     // Text recognition. Each thread keeps its warm recognition engine, so the threads are kept
     // for the life of the set.
     QThreadPool& recognition() { return recognition_; }
+    // Text nobody waits for (every capture made searchable): one thread, kept warm like the
+    // others; its queue is dropped at quit, since nothing is lost but an entry's search text.
+    QThreadPool& backgroundRecognition() { return backgroundRecognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }
     // The threads one PNG is spread over.
@@ -43,6 +46,7 @@ private:
     QThreadPool historyWriter_;
     QThreadPool capture_;
     QThreadPool recognition_;
+    QThreadPool backgroundRecognition_;
     QThreadPool thumbnails_;
     PngWorkers png_;
     QThreadPool presentRender_;

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Settings.h"
 #include "core/capture/FilenameTemplate.h"
+#include "core/capture/ScrollCaptureLoop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,8 @@ namespace zorv {
 
 int CaptureSettings::scrollMaxHeight()
 {
-    return static_cast<int>(Settings::clampedInt(SettingsKey::scrollMaxHeight, 1000, std::numeric_limits<int>::max()));
+    return static_cast<int>(Settings::clampedInt(SettingsKey::scrollMaxHeight, ScrollCaptureSettings::kLowestMaxHeight,
+        ScrollCaptureSettings::kHighestMaxHeight));
 }
 
 int CaptureSettings::scrollSpeed()

@@ -10,7 +10,7 @@ namespace zorv {
 
 // The capture and output settings, read through the settings store. Thread-safe.
 struct CaptureSettings {
-    // At least 1000.
+    // ScrollCaptureSettings::kLowestMaxHeight … kHighestMaxHeight.
     static int scrollMaxHeight();
     // 1 … 5.
     static int scrollSpeed();

@@ -10,6 +10,7 @@
 #include "platform/x11/X11ApplicationSync.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QThreadPool>
 #include <QWidget>
@@ -78,6 +79,7 @@ struct ScrollingCaptureSession::Outcome {
     ScrollEnd end = ScrollEnd::running;
     std::optional<std::string> failure; // nothing is delivered
     std::optional<std::string> composition; // the first frame stands in for the tall image
+    std::int64_t stopHeight = 0; // the height that ended it, for the maximum height and size limit
 };
 
 ScrollingCaptureSession::Tools ScrollingCaptureSession::Tools::system()
@@ -112,6 +114,24 @@ QString ScrollingCaptureSession::failedMessage()
 QString ScrollingCaptureSession::keptFirstFrameMessage()
 {
     return QStringLiteral("Couldn't stitch the scrolling capture \u2014 kept its first frame");
+}
+
+QString ScrollingCaptureSession::stoppedMessage(ScrollEnd end, std::int64_t height)
+{
+    const QString pixels = QLocale().toString(static_cast<qlonglong>(height));
+    switch (end) {
+    case ScrollEnd::maxHeight:
+        return QStringLiteral("Stopped at the maximum height of %1 px, set in Preferences \u203a Capture").arg(pixels);
+    case ScrollEnd::sizeLimit:
+        return QStringLiteral("Stopped at %1 px, the tallest image that can be held").arg(pixels);
+    case ScrollEnd::misaligned:
+        return stoppedEarlyMessage();
+    case ScrollEnd::running:
+    case ScrollEnd::requested:
+    case ScrollEnd::endOfContent:
+        break;
+    }
+    return {};
 }
 
 ScrollingCaptureSession::ScrollingCaptureSession(
@@ -270,6 +290,7 @@ ScrollingCaptureSession::Outcome ScrollingCaptureSession::work(Job& job, Shared&
         }
     }
     outcome.end = loop.end();
+    outcome.stopHeight = outcome.end == ScrollEnd::maxHeight ? job.settings.maxHeight : loop.totalHeight();
     auto composed = job.compose(loop);
     if (composed) {
         outcome.image = std::move(*composed);
@@ -300,8 +321,9 @@ void ScrollingCaptureSession::finished(Outcome outcome)
         logLine(
             QStringLiteral("couldn't stitch the scrolling capture: ") + QString::fromStdString(*outcome.composition));
         Toast::show(keptFirstFrameMessage(), true);
-    } else if (outcome.end == ScrollEnd::misaligned) {
-        Toast::show(stoppedEarlyMessage(), true);
+    } else if (const QString stopped = stoppedMessage(outcome.end, outcome.stopHeight); !stopped.isEmpty()) {
+        // Only a frame that couldn't be lined up is a fault; the limits are told, not warned of.
+        Toast::show(stopped, outcome.end == ScrollEnd::misaligned);
     }
     if (done)
         done(Capture { ScreenCaptureService::toImage(std::move(*outcome.image)), scale_, std::nullopt });

@@ -54,6 +54,9 @@ public:
     static QString stoppedEarlyMessage();
     static QString failedMessage();
     static QString keptFirstFrameMessage();
+    // Why a capture that wasn't finished by the user or the page stopped where it did, with the
+    // height that stopped it in pixels; empty for the ends that need no word.
+    static QString stoppedMessage(ScrollEnd end, std::int64_t height);
 
     // `rect` in the screen's points, origin at its top-left; made whole-point.
     ScrollingCaptureSession(QScreen* screen, Rect rect, ScreenCaptureService::AreaGrab grab, Tools tools);

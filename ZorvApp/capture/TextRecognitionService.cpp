@@ -5,9 +5,30 @@
 
 #include <QPointer>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <mutex>
 
 namespace zorv {
+
+namespace {
+
+// The thread gets the processor only when nothing else wants it (or, where that isn't allowed,
+// the lowest share), for good: background pool threads do nothing else.
+void runThisThreadWhenIdle()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    sched_param param {};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
+        (void)setpriority(PRIO_PROCESS, 0, 19);
+}
+
+} // namespace
 
 struct TextRecognitionService::Readers {
     TextFactory makeText;
@@ -40,14 +61,38 @@ TextRecognitionService::TextRecognitionService(TextFactory makeText, CodesFactor
     readers_->makeCodes = std::move(makeCodes);
 }
 
+TextRecognitionService::TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers,
+    TextFactory makeBackgroundText, QThreadPool& background)
+    : TextRecognitionService(makeText, makeCodes, workers)
+{
+    backgroundReaders_ = std::make_shared<Readers>();
+    backgroundReaders_->makeText = std::move(makeBackgroundText);
+    backgroundReaders_->makeCodes = std::move(makeCodes);
+    background_ = &background;
+}
+
 TextRecognitionService::~TextRecognitionService() = default;
 
 void TextRecognitionService::recognize(const QImage& image, Completion done)
 {
+    start(workers_, readers_, false, image, std::move(done));
+}
+
+void TextRecognitionService::recognizeInBackground(const QImage& image, Completion done)
+{
+    if (!background_)
+        return recognize(image, std::move(done));
+    start(*background_, backgroundReaders_, true, image, std::move(done));
+}
+
+void TextRecognitionService::start(
+    QThreadPool& pool, std::shared_ptr<Readers> readers, bool idle, const QImage& image, Completion done)
+{
     QPointer<QObject> context(context_.get());
-    std::shared_ptr<Readers> readers = readers_;
     // QImage shares its pixels; the copy made for the worker is only the conversion.
-    workers_.start([context, readers, image, done = std::move(done)]() mutable {
+    pool.start([context, readers = std::move(readers), idle, image, done = std::move(done)]() mutable {
+        if (idle)
+            runThisThreadWhenIdle();
         std::string found = readers->read(toRgbaImage(image));
         QMetaObject::invokeMethod(
             context.data(), [done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); },

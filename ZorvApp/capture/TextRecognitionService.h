@@ -25,6 +25,10 @@ public:
     // The readers are made on the first recognition, on a worker: starting the engine takes a
     // moment the application's start shouldn't wait for.
     TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers);
+    // With a second, background path: readers of its own (made by `makeBackgroundText`, which
+    // should read on one thread) on `background`, whose threads run at the lowest priority.
+    TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers,
+        TextFactory makeBackgroundText, QThreadPool& background);
     ~TextRecognitionService();
     TextRecognitionService(const TextRecognitionService&) = delete;
     TextRecognitionService& operator=(const TextRecognitionService&) = delete;
@@ -32,13 +36,20 @@ public:
     // `done` runs on the main thread, later, never before this returns; not at all once the
     // service is gone.
     void recognize(const QImage& image, Completion done);
+    // The same, for text nobody waits for (making every capture searchable): queued on the
+    // background path, where it takes only time no one else wants, so it never slows a capture
+    // or a reading the user asked for. Without a background path, the same as recognize.
+    void recognizeInBackground(const QImage& image, Completion done);
 
 private:
     struct Readers;
+    void start(QThreadPool& pool, std::shared_ptr<Readers> readers, bool idle, const QImage& image, Completion done);
     // Shared with the tasks, so a task still running when the service goes finishes on readers
     // that still exist.
     std::shared_ptr<Readers> readers_;
     QThreadPool& workers_;
+    std::shared_ptr<Readers> backgroundReaders_;
+    QThreadPool* background_ = nullptr;
     std::unique_ptr<QObject> context_;
 };
 

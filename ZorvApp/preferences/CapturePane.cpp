@@ -1,6 +1,7 @@
 #include "ZorvApp/preferences/CapturePane.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "core/capture/ScrollCaptureLoop.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -95,18 +96,21 @@ CapturePane::CapturePane(QWidget* parent)
     maxHeight_ = new QSpinBox;
     maxHeight_->setObjectName(QString::fromLatin1(SettingsKey::scrollMaxHeight));
     maxHeight_->setAccessibleName(QStringLiteral("Maximum height"));
-    maxHeight_->setRange(0, INT_MAX);
+    // Numbers past what a capture can reach can't be typed; smaller ones are raised on entry.
+    maxHeight_->setRange(0, ScrollCaptureSettings::kHighestMaxHeight);
     maxHeight_->setGroupSeparatorShown(true);
     maxHeight_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     maxHeight_->setAlignment(Qt::AlignRight);
     maxHeight_->setFixedWidth(90);
     f.addRow(new RowLabel(QStringLiteral("Maximum height"), QStringLiteral("Very long pages stop here.")),
         SettingsForm::line({ maxHeight_, SettingsForm::secondaryLabel(QStringLiteral("px"), 0) }, 6));
-    const auto atLeast1000
-        = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 1000, INT_MAX)); };
+    const auto inRange = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(
+            v, ScrollCaptureSettings::kLowestMaxHeight, ScrollCaptureSettings::kHighestMaxHeight));
+    };
     model().bindNumber(
-        maxHeight_, [atLeast1000] { return atLeast1000(Settings::intValue(SettingsKey::scrollMaxHeight)); },
-        [atLeast1000](int value) { Settings::setInt(SettingsKey::scrollMaxHeight, atLeast1000(value)); });
+        maxHeight_, [inRange] { return inRange(Settings::intValue(SettingsKey::scrollMaxHeight)); },
+        [inRange](int value) { Settings::setInt(SettingsKey::scrollMaxHeight, inRange(value)); });
 
     speed_ = new QSlider(Qt::Horizontal);
     speed_->setObjectName(QString::fromLatin1(SettingsKey::scrollSpeed));

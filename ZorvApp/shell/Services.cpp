@@ -61,17 +61,19 @@ Services::Services(Dialogs dialogs)
     , windowList_(makeWindowList())
     , recognition_(
           std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
-              [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition()))
+              [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition(),
+              [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer(1)); }, pools_.backgroundRecognition()))
 {
     KeyNames::install();
     WheelGuard::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
-    // Every new history entry gets its text read, so the history search finds it.
+    // Every new history entry gets its text read, so the history search finds it: in the
+    // background, on one idle thread, so it never slows the next capture.
     TextRecognitionService* recognition = recognition_.get();
     HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
-        recognition->recognize(image, std::move(done));
+        recognition->recognizeInBackground(image, std::move(done));
     };
     EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_);
     wirePreferences();

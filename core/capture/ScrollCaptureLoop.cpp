@@ -1,9 +1,13 @@
 #include "core/capture/ScrollCaptureLoop.h"
 
+#include "core/annotation/CanvasLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace zorv {
+
+static_assert(ScrollCaptureSettings::kHighestMaxHeight == static_cast<int>(CanvasLimits::maxSide));
 
 namespace {
 
@@ -17,7 +21,8 @@ ScrollCaptureLoop::ScrollCaptureLoop(ScrollCaptureSettings settings, RgbaImage f
     , first_(std::move(first))
 {
     settings_.speed = std::clamp(settings_.speed, 1, 5);
-    settings_.maxHeight = std::max(settings_.maxHeight, 1000);
+    settings_.maxHeight = std::clamp(
+        settings_.maxHeight, ScrollCaptureSettings::kLowestMaxHeight, ScrollCaptureSettings::kHighestMaxHeight);
     lastPrint_ = GrayFrame::fingerprint(first_);
     totalHeight_ = first_.height;
 }

@@ -16,9 +16,14 @@ namespace zorv {
 
 // What a scrolling capture reads from the settings, already clamped by the settings store.
 struct ScrollCaptureSettings {
+    // The range of the maximum height: a taller result could never be held (the editor's canvas
+    // side), so a larger setting would only promise what the capture can't reach.
+    static constexpr int kLowestMaxHeight = 1000;
+    static constexpr int kHighestMaxHeight = 32768;
+
     bool autoScroll = true; // we scroll with the wheel; otherwise the user scrolls by hand
     int speed = 3; // 1 to 5
-    int maxHeight = 20000; // pixels; at least 1000
+    int maxHeight = 20000; // pixels; kLowestMaxHeight … kHighestMaxHeight
     // The tallest result that may be held; StitchPlan::heightLimit of the frame width when absent.
     // Only ever lowers that limit.
     std::optional<std::int64_t> sizeLimit;

@@ -72,6 +72,12 @@ bool sameCost(const Cost& a, const Cost& b)
     return a.sum * b.rows == b.sum * a.rows;
 }
 
+// The hint chooses among shifts costing at most 1/kHintSlackDivisor of a grey level more than the
+// best. Text on a plain ground shifted by whole lines costs well under one grey level more than
+// the true shift (only a few glyph pixels differ), so a wider slack would let the hint win over
+// a shorter true scroll.
+constexpr std::int64_t kHintSlackDivisor = 16;
+
 struct Costed {
     std::int64_t shift = 0;
     Cost cost;
@@ -100,8 +106,9 @@ std::optional<std::int64_t> choose(
                 chosen = c.shift;
             continue;
         }
-        // cost <= best + 1, multiplied out: sum_c / (w n_c) <= sum_b / (w n_b) + 1
-        const bool candidate = c.cost.sum * best.rows <= best.sum * c.cost.rows + width * best.rows * c.cost.rows;
+        // cost <= best + 1/D, multiplied out: D sum_c / (w n_c) <= D sum_b / (w n_b) + 1
+        const bool candidate = kHintSlackDivisor * c.cost.sum * best.rows
+            <= kHintSlackDivisor * best.sum * c.cost.rows + width * best.rows * c.cost.rows;
         if (!candidate)
             continue;
         const std::int64_t distance = std::llabs(c.shift - *hint);
@@ -267,9 +274,11 @@ std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame&
         // Past this sum the shift can be neither the best nor within reach of it.
         std::int64_t limit = std::numeric_limits<std::int64_t>::max();
         if (best)
-            limit = (best->sum * rows + slack * width * best->rows * rows) / best->rows;
+            limit = (kHintSlackDivisor * best->sum * rows + slack * width * best->rows * rows)
+                / (kHintSlackDivisor * best->rows);
         if (boundedByMismatch) {
-            const double mismatch = (maxMeanDifference + double(slack)) * double(width) * double(rows) * (1 + 1e-9);
+            const double mismatch = (maxMeanDifference + double(slack) / double(kHintSlackDivisor)) * double(width)
+                * double(rows) * (1 + 1e-9);
             limit = std::min(limit, static_cast<std::int64_t>(mismatch) + 1);
         }
 
@@ -288,13 +297,13 @@ std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame&
             best = found;
     };
 
-    // The hint first: lined up within 1 where it was expected, it is the answer whatever the best,
-    // since it lies within 1 of the best and no shift is nearer to the hint than the hint itself.
+    // The hint first: lined up within the slack where it was expected, it is the answer whatever
+    // the best, since it lies within the slack of the best and no shift is nearer to the hint.
     if (hint && *hint >= 1 && *hint <= search->maxShift) {
         cost(*hint);
         if (!costed.empty()) {
             const Cost& at = costed.back().cost;
-            if (at.sum <= width * at.rows
+            if (kHintSlackDivisor * at.sum <= width * at.rows
                 && static_cast<double>(at.sum) / (static_cast<double>(width) * static_cast<double>(at.rows))
                     <= maxMeanDifference)
                 return *hint;

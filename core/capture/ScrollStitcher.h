@@ -33,7 +33,7 @@ StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double toler
 
 // How many rows the content between the fixed rows moved up from `prev` to `next`, or nothing
 // when no shift lines the frames up within `maxMeanDifference`. Among shifts whose cost lies
-// within 1 of the best, `hint` picks the nearest (the smaller of two equally near).
+// within 1/16 of a grey level of the best, `hint` picks the nearest (the smaller of two equally near).
 std::optional<std::int64_t> scrollOffset(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop,
     std::int64_t staticBottom, std::optional<std::int64_t> hint, double maxMeanDifference);
 

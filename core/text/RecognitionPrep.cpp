@@ -217,4 +217,188 @@ GreyImage RecognitionPrep::prepared(const GreyImage& image, const RecognitionPla
     return scale > 1 ? upscaled(source, width, height) : downscaled(source, width, height);
 }
 
+namespace {
+
+// Otsu's threshold of `count` values.
+std::uint8_t thresholdOf(const std::uint8_t* values, std::size_t count)
+{
+    GreyImage view;
+    view.width = static_cast<int>(count);
+    view.height = 1;
+    view.pixels.assign(values, values + count);
+    return RecognitionPrep::splitThreshold(view);
+}
+
+// Contrast below this many grey levels is shading, not ink.
+constexpr int kMinInkContrast = 24;
+
+} // namespace
+
+std::optional<RecognitionPrep::Band> RecognitionPrep::inked(const GreyImage& image, Band band)
+{
+    band.top = std::clamp(band.top, 0, image.height);
+    band.height = std::clamp(band.height, 0, image.height - band.top);
+    if (image.isEmpty() || band.height < 1)
+        return std::nullopt;
+    const std::uint8_t* first = image.row(band.top);
+    const std::size_t count = static_cast<std::size_t>(image.width) * band.height;
+    const auto [lo, hi] = std::minmax_element(first, first + count);
+    if (*hi - *lo < kMinInkContrast)
+        return std::nullopt;
+    GreyImage rows { image.width, band.height, std::vector<std::uint8_t>(first, first + count) };
+    const std::vector<bool> ink = inkRows(rows, thresholdOf(first, count), false);
+    const auto top = std::find(ink.begin(), ink.end(), true);
+    if (top == ink.end())
+        return std::nullopt;
+    const auto bottom = std::find(ink.rbegin(), ink.rend(), true);
+    const int from = static_cast<int>(top - ink.begin());
+    const int to = band.height - static_cast<int>(bottom - ink.rbegin());
+    // A few blank rows stay around the ink: the engine reads a line better with a margin.
+    const int margin = 4;
+    const int newTop = std::max(0, from - margin);
+    const int newBottom = std::min(band.height, to + margin);
+    return Band { band.top + newTop, newBottom - newTop };
+}
+
+std::vector<PixelRect> RecognitionPrep::unreadInk(
+    const GreyImage& image, const std::vector<PixelRect>& read, int cellSize, int maxHeight, std::size_t maxBoxes)
+{
+    if (image.isEmpty() || cellSize < 1)
+        return {};
+    const int columns = (image.width + cellSize - 1) / cellSize;
+    const int rows = (image.height + cellSize - 1) / cellSize;
+    enum Cell : std::uint8_t { blank, ink, covered };
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) * rows, blank);
+    const auto at = [&](int cx, int cy) -> std::uint8_t& { return cells[static_cast<std::size_t>(cy) * columns + cx]; };
+
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            const int x0 = cx * cellSize, y0 = cy * cellSize;
+            const int x1 = std::min(image.width, x0 + cellSize), y1 = std::min(image.height, y0 + cellSize);
+            int lo = 255, hi = 0;
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = x0; x < x1; ++x) {
+                    lo = std::min<int>(lo, row[x]);
+                    hi = std::max<int>(hi, row[x]);
+                }
+            }
+            if (hi - lo < kMinInkContrast)
+                continue;
+            // Ink on a ground leaves few values between the two; grain and gradients spread out.
+            const int quarter = (hi - lo) / 4;
+            int between = 0;
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = x0; x < x1; ++x)
+                    between += row[x] > lo + quarter && row[x] < hi - quarter;
+            }
+            if (between * 10 > (x1 - x0) * (y1 - y0) * 4)
+                continue;
+            at(cx, cy) = ink;
+        }
+    for (const PixelRect& box : read) {
+        // Cells whose centre lies in the box.
+        const int cx0 = std::max(0, (box.x - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cy0 = std::max(0, (box.y - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cx1 = std::min(columns, (box.x + box.width - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cy1 = std::min(rows, (box.y + box.height - cellSize / 2 + cellSize - 1) / cellSize);
+        for (int cy = cy0; cy < cy1; ++cy)
+            for (int cx = cx0; cx < cx1; ++cx)
+                at(cx, cy) = covered;
+    }
+
+    struct Found {
+        PixelRect box;
+        int cells = 0;
+    };
+    std::vector<Found> found;
+    std::vector<std::pair<int, int>> stack;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            if (at(cx, cy) != ink)
+                continue;
+            int left = cx, right = cx, top = cy, bottom = cy, count = 0;
+            at(cx, cy) = covered;
+            stack.assign(1, { cx, cy });
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && at(nx, ny) == ink) {
+                            at(nx, ny) = covered;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            // A lone cell is a stray mark or the end of a rule, not something to read.
+            if (count < 2)
+                continue;
+            PixelRect box { left * cellSize, top * cellSize, 0, 0 };
+            box.width = std::min(image.width, (right + 1) * cellSize) - box.x;
+            box.height = std::min(image.height, (bottom + 1) * cellSize) - box.y;
+            if (box.height > maxHeight)
+                continue;
+            found.push_back({ box, count });
+        }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.cells > b.cells; });
+    std::vector<PixelRect> out;
+    for (std::size_t i = 0; i < found.size() && i < maxBoxes; ++i)
+        out.push_back(found[i].box);
+    return out;
+}
+
+GreyImage RecognitionPrep::normalizedCrop(const GreyImage& image, PixelRect box, int margin)
+{
+    const int x0 = std::clamp(box.x, 0, image.width), y0 = std::clamp(box.y, 0, image.height);
+    const int x1 = std::clamp(box.x + box.width, x0, image.width);
+    const int y1 = std::clamp(box.y + box.height, y0, image.height);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    std::array<std::uint32_t, 256> histogram {};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ++histogram[image.row(y)[x]];
+    const std::uint64_t total = static_cast<std::uint64_t>(x1 - x0) * (y1 - y0);
+    int lo = 0, hi = 255, median = 0;
+    while (histogram[static_cast<std::size_t>(lo)] == 0)
+        ++lo;
+    while (histogram[static_cast<std::size_t>(hi)] == 0)
+        --hi;
+    for (std::uint64_t seen = 0; median < 256; ++median) {
+        seen += histogram[static_cast<std::size_t>(median)];
+        if (seen * 2 >= total)
+            break;
+    }
+    if (hi - lo < kMinInkContrast)
+        return {};
+    // The ground is the commonest side; the ink lies furthest from it.
+    const int ground = median;
+    const int inkLevel = hi - ground > ground - lo ? hi : lo;
+    const int span = std::abs(inkLevel - ground);
+    if (span < kMinInkContrast / 2)
+        return {};
+    margin = std::max(margin, 0);
+    GreyImage out { x1 - x0 + 2 * margin, y1 - y0 + 2 * margin, {} };
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 255);
+    const bool lightInk = inkLevel > ground;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* from = image.row(y);
+        std::uint8_t* to = out.row(y - y0 + margin) + margin;
+        for (int x = x0; x < x1; ++x) {
+            const int towardsInk = lightInk ? from[x] - ground : ground - from[x];
+            const int level = std::clamp(towardsInk * 255 / span, 0, 255);
+            to[x - x0] = static_cast<std::uint8_t>(255 - level);
+        }
+    }
+    return out;
+}
+
 } // namespace zorv

@@ -3,6 +3,7 @@
 #include "core/image/RgbaImage.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zorv {
@@ -66,6 +67,24 @@ struct RecognitionPrep {
     // The image inverted and resized as the plan says (bilinear up, area average down); the
     // sides are rounded and at least 1.
     static GreyImage prepared(const GreyImage& image, const RecognitionPlan& plan);
+
+    // The band without its blank rows at the top and bottom (rows with no ink in the prepared
+    // image, judged as `bands` does); nothing for a band without ink.
+    static std::optional<Band> inked(const GreyImage& image, Band band);
+
+    // Marks on the image that nothing read yet covers: boxes around connected cells of
+    // `cellSize` pixels that hold contrast of either polarity (light on dark as well as dark on
+    // light, faint as well as strong), leaving out the cells whose centre lies in one of `read`
+    // and picture-like cells (grain and gradients rather than ink on a ground). At most
+    // `maxBoxes`, the largest first; boxes taller than `maxHeight` are pictures or page-sized
+    // areas and are left out.
+    static std::vector<PixelRect> unreadInk(
+        const GreyImage& image, const std::vector<PixelRect>& read, int cellSize, int maxHeight, std::size_t maxBoxes);
+
+    // `box` of the image (cut to it) with a blank margin of `margin` pixels, turned into dark ink
+    // on a white ground at full contrast whichever way round and however faint it was: the
+    // ground is the crop's commonest side. Empty when the box holds no contrast to speak of.
+    static GreyImage normalizedCrop(const GreyImage& image, PixelRect box, int margin);
 };
 
 } // namespace zorv

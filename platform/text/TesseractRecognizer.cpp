@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -27,8 +28,10 @@ constexpr float kMinLineConfidence = 40;
 // Images of at least this many pixels (after preparation) are read in bands, each at least this
 // many rows tall.
 constexpr std::int64_t kBandedPixels = 1'000'000;
-constexpr int kMinBandRows = 200;
-constexpr unsigned kMostBands = 4;
+constexpr int kMinBandRows = 100;
+constexpr unsigned kMostBands = 8;
+// At most this many areas get a second look, the largest first.
+constexpr std::size_t kMostSecondLooks = 48;
 
 struct TessDeleter {
     void operator()(tesseract::TessBaseAPI* api) const
@@ -93,7 +96,7 @@ void keepEnginesOnTheirThread()
 
 } // namespace
 
-std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* failure)
+std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* failure, unsigned threads)
 {
     keepEnginesOnTheirThread();
     Engine probe = startEngine("eng");
@@ -110,24 +113,32 @@ std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* fa
         // "osd" finds orientation and script, "equ" equations: neither reads text.
         if (language != "eng" && language != "osd" && language != "equ" && language.find('/') == std::string::npos)
             languages += "+" + language;
-    return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(std::move(languages)));
+    if (threads == 0)
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands);
+    return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(std::move(languages), threads));
 }
 
 namespace {
 
-// Reads rows [band.top, band.top + band.height) of `image`; the lines are placed in the whole
-// image's normalised coordinates. False when the engine failed.
-bool readBand(tesseract::TessBaseAPI* api, const GreyImage& image, RecognitionPrep::Band band, int ppi,
-    std::vector<RecognizedLine>& out)
+// One line as read, in the pixels of the prepared image, with how sure the engine was.
+struct ReadLine {
+    std::string text;
+    PixelRect box;
+    float confidence = 0;
+};
+
+// Reads `region` of `image` in `mode`; the lines' boxes are moved by `offset` (where the
+// region's image lies in the prepared image). False when the engine failed.
+bool readRegion(tesseract::TessBaseAPI* api, const GreyImage& image, PixelRect region, tesseract::PageSegMode mode,
+    int ppi, PixelRect offset, std::vector<ReadLine>& out)
 {
-    api->SetImage(image.row(band.top), image.width, band.height, 1, image.width);
+    api->SetPageSegMode(mode);
+    api->SetImage(image.row(region.y) + region.x, region.width, region.height, 1, image.width);
     api->SetSourceResolution(ppi);
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
         return false;
     }
-    const double width = image.width;
-    const double height = image.height;
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
     if (it) {
         do {
@@ -135,15 +146,12 @@ bool readBand(tesseract::TessBaseAPI* api, const GreyImage& image, RecognitionPr
             int left = 0, top = 0, right = 0, bottom = 0;
             if (!text || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
                 continue;
-            // Patterns that aren't text (the modules of a code, textures) come out as short
-            // scraps the engine itself hardly believes; text it reads scores far above this.
-            if (it->Confidence(tesseract::RIL_TEXTLINE) < kMinLineConfidence)
-                continue;
-            RecognizedLine line;
+            ReadLine line;
             line.text = trimmedLine(text.get());
-            line.x = left / width;
-            line.midY = 1 - (band.top + (top + bottom) / 2.0) / height;
-            line.height = (bottom - top) / height;
+            if (line.text.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            line.box = { offset.x + region.x + left, offset.y + region.y + top, right - left, bottom - top };
+            line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
             out.push_back(std::move(line));
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
@@ -151,6 +159,34 @@ bool readBand(tesseract::TessBaseAPI* api, const GreyImage& image, RecognitionPr
     // Drop the image and results now; the loaded models stay.
     api->Clear();
     return true;
+}
+
+// The characters but spaces of the lines read with confidence.
+std::size_t sureCharacters(const std::vector<ReadLine>& lines)
+{
+    std::size_t count = 0;
+    for (const ReadLine& line : lines)
+        if (line.confidence >= kMinLineConfidence)
+            count += static_cast<std::size_t>(std::count_if(line.text.begin(), line.text.end(),
+                [](char c) { return c != ' ' && c != '\t' && (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return count;
+}
+
+// Whether the two boxes share at least half of the smaller one.
+bool mostlyOverlap(const PixelRect& a, const PixelRect& b)
+{
+    const std::int64_t width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const std::int64_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    if (width <= 0 || height <= 0)
+        return false;
+    const std::int64_t smaller
+        = std::min(static_cast<std::int64_t>(a.width) * a.height, static_cast<std::int64_t>(b.width) * b.height);
+    return 2 * width * height >= smaller;
+}
+
+PixelRect grown(PixelRect box, int by)
+{
+    return { box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by };
 }
 
 } // namespace
@@ -207,9 +243,9 @@ struct TesseractRecognizer::Workers {
     std::vector<std::thread> threads;
 };
 
-TesseractRecognizer::TesseractRecognizer(std::string languages)
+TesseractRecognizer::TesseractRecognizer(std::string languages, unsigned threads)
     : languages_(std::move(languages))
-    , workers_(std::make_unique<Workers>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands) - 1))
+    , workers_(std::make_unique<Workers>(std::max(threads, 1u) - 1))
 {
 }
 
@@ -220,6 +256,30 @@ int TesseractRecognizer::maxBands() const
     return static_cast<int>(workers_->threads.size()) + 1;
 }
 
+void TesseractRecognizer::runAll(
+    std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job)
+{
+    if (count == 0)
+        return;
+    // The calling thread and as many workers as there is work take jobs in turn until none is left.
+    std::atomic<std::size_t> next { 0 };
+    const auto take = [&] {
+        keepEnginesOnTheirThread();
+        tesseract::TessBaseAPI* engine = engineForThisThread(languages_);
+        for (std::size_t i = next++; i < count; i = next++)
+            job(i, engine);
+    };
+    const std::size_t helpers = std::min(count - 1, workers_->threads.size());
+    std::latch done(static_cast<std::ptrdiff_t>(helpers));
+    for (std::size_t i = 0; i < helpers; ++i)
+        workers_->post([&] {
+            take();
+            done.count_down();
+        });
+    take();
+    done.wait();
+}
+
 Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const RgbaImage& image)
 {
     TextReading reading;
@@ -227,8 +287,7 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     if (image.isEmpty())
         return reading;
     keepEnginesOnTheirThread();
-    tesseract::TessBaseAPI* api = engineForThisThread(languages_);
-    if (!api)
+    if (!engineForThisThread(languages_))
         return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
 
     const GreyImage grey = RecognitionPrep::grey(image);
@@ -237,36 +296,108 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     reading.plan = RecognitionPrep::plan(grey);
     const GreyImage prepared = RecognitionPrep::prepared(grey, reading.plan);
     const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
+    const int lineHeight = std::max(8,
+        static_cast<int>(
+            std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale)));
 
+    // First the page as a whole, in bands cut between lines and read at once, each without its
+    // blank rows; bands without ink aren't read at all.
     const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
-    const std::vector<RecognitionPrep::Band> bands
-        = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
-    std::vector<std::vector<RecognizedLine>> found(bands.size());
+    std::vector<RecognitionPrep::Band> bands;
+    for (const RecognitionPrep::Band& band : RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows))
+        if (const auto inked = RecognitionPrep::inked(prepared, band))
+            bands.push_back(*inked);
+    std::vector<std::vector<ReadLine>> found(bands.size());
     std::vector<char> ok(bands.size(), 0);
-    std::latch done(static_cast<std::ptrdiff_t>(bands.size()) - 1);
-    for (std::size_t i = 1; i < bands.size(); ++i)
-        workers_->post([&, i] {
-            keepEnginesOnTheirThread();
-            if (tesseract::TessBaseAPI* engine = engineForThisThread(languages_))
-                ok[i] = readBand(engine, prepared, bands[i], ppi, found[i]);
-            done.count_down();
-        });
-    ok[0] = readBand(api, prepared, bands[0], ppi, found[0]);
-    done.wait();
-
-    // What could be read counts; only an image of which nothing could be read fails.
-    if (std::find(ok.begin(), ok.end(), 1) == ok.end())
+    runAll(bands.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
+        if (engine)
+            ok[i] = readRegion(engine, prepared, { 0, bands[i].top, prepared.width, bands[i].height },
+                tesseract::PSM_AUTO, ppi, {}, found[i]);
+    });
+    if (!bands.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
+
+    // The layout pass splits a table or a terminal's columns into scraps it reads doubtfully or
+    // not at all: a band with doubtful lines is read again as one block of lines, and the reading
+    // with more confidently read characters stands.
+    std::vector<std::size_t> redo;
     for (std::size_t i = 0; i < bands.size(); ++i)
-        reading.lines.insert(
-            reading.lines.end(), std::make_move_iterator(found[i].begin()), std::make_move_iterator(found[i].end()));
+        if (std::any_of(found[i].begin(), found[i].end(),
+                [](const ReadLine& line) { return line.confidence < kMinLineConfidence; }))
+            redo.push_back(i);
+    std::vector<std::vector<ReadLine>> asBlock(redo.size());
+    runAll(redo.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
+        const RecognitionPrep::Band& band = bands[redo[k]];
+        if (engine)
+            readRegion(engine, prepared, { 0, band.top, prepared.width, band.height }, tesseract::PSM_SINGLE_BLOCK, ppi,
+                {}, asBlock[k]);
+    });
+    for (std::size_t k = 0; k < redo.size(); ++k)
+        if (sureCharacters(asBlock[k]) > sureCharacters(found[redo[k]]))
+            found[redo[k]] = std::move(asBlock[k]);
+
+    // Then a second look at what the layout pass couldn't read with confidence or didn't see: a
+    // light label on a coloured button, faint captions, a lone word or letter. Each is cut out,
+    // turned into dark ink on white at full contrast and read as a line (or a block, when taller).
+    std::vector<ReadLine> sure;
+    std::vector<PixelRect> doubtful;
+    for (std::vector<ReadLine>& lines : found)
+        for (ReadLine& line : lines) {
+            if (line.confidence >= kMinLineConfidence)
+                sure.push_back(std::move(line));
+            else
+                doubtful.push_back(line.box);
+        }
+    // A cell holding any of a read line's ink has its centre within half a cell of the line.
+    const int cell = std::clamp(lineHeight / 2, 4, 16);
+    std::vector<PixelRect> read;
+    for (const ReadLine& line : sure)
+        read.push_back(grown(line.box, cell / 2 + 1));
+    std::vector<PixelRect> again = doubtful;
+    for (const PixelRect& box : doubtful)
+        read.push_back(grown(box, cell / 2 + 1));
+    for (const PixelRect& box : RecognitionPrep::unreadInk(prepared, read, cell, 6 * lineHeight, kMostSecondLooks))
+        again.push_back(box);
+    if (again.size() > kMostSecondLooks)
+        again.resize(kMostSecondLooks);
+
+    std::vector<std::vector<ReadLine>> second(again.size());
+    const int margin = std::max(4, lineHeight / 2);
+    runAll(again.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
+        const GreyImage crop = RecognitionPrep::normalizedCrop(prepared, grown(again[i], 2), margin);
+        if (!engine || crop.isEmpty())
+            return;
+        const bool oneLine = again[i].height <= 2 * lineHeight;
+        const PixelRect origin { again[i].x - 2 - margin, again[i].y - 2 - margin, 0, 0 };
+        readRegion(engine, crop, { 0, 0, crop.width, crop.height },
+            oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, ppi, origin, second[i]);
+    });
+    // An area can be looked at twice (a doubtful line and the ink around it): a line already read
+    // in the same place isn't read again.
+    for (std::vector<ReadLine>& lines : second)
+        for (ReadLine& line : lines)
+            if (line.confidence >= kMinLineConfidence
+                && std::none_of(sure.begin(), sure.end(),
+                    [&](const ReadLine& other) { return mostlyOverlap(line.box, other.box); }))
+                sure.push_back(std::move(line));
+
+    const double width = prepared.width;
+    const double height = prepared.height;
+    for (ReadLine& line : sure) {
+        RecognizedLine out;
+        out.text = std::move(line.text);
+        out.x = line.box.x / width;
+        out.midY = 1 - (line.box.y + line.box.height / 2.0) / height;
+        out.height = line.box.height / height;
+        reading.lines.push_back(std::move(out));
+    }
     return reading;
 }
 
-std::unique_ptr<TextRecognizer> makeTextRecognizer()
+std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads)
 {
     std::string failure;
-    if (auto tesseract = TesseractRecognizer::create(&failure))
+    if (auto tesseract = TesseractRecognizer::create(&failure, threads))
         return tesseract;
     return makeNullTextRecognizer(failure);
 }

@@ -2,20 +2,28 @@
 
 #include "platform/text/TextRecognizer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace tesseract {
+class TessBaseAPI;
+}
 
 namespace zorv {
 
 // Text through Tesseract 5's LSTM engine. Engines belong to threads, not to recognisers: a thread
 // makes one for a set of languages on its first call and keeps it until the thread ends, so a
 // pool thread pays the start-up once. A large image (a whole screen) is read in horizontal bands
-// cut between lines, one on the calling thread and the others on the recogniser's own few
-// workers, each with its own warm engine.
+// cut between lines, one on the calling thread and the others on the recogniser's own workers,
+// each with its own warm engine. What the page's layout pass reads doubtfully or misses (light on
+// dark inside a light page, faint text, a lone word) gets a second look on its own, in its own
+// polarity and contrast, as a single line.
 class TesseractRecognizer final : public TextRecognizer {
 public:
-    // Nothing, with the reason in `failure`, when no English data is installed.
-    static std::unique_ptr<TesseractRecognizer> create(std::string* failure);
+    // Nothing, with the reason in `failure`, when no English data is installed. A reading runs
+    // on at most `threads` threads (the caller's among them); 0 for one a core, up to 8.
+    static std::unique_ptr<TesseractRecognizer> create(std::string* failure, unsigned threads = 0);
     ~TesseractRecognizer() override;
 
     std::string_view backendName() const override { return "tesseract"; }
@@ -29,7 +37,10 @@ public:
 
 private:
     struct Workers;
-    explicit TesseractRecognizer(std::string languages);
+    // Runs job(i, this thread's engine) for every i below `count` on the calling thread and the
+    // workers at once; returns when all are done.
+    void runAll(std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job);
+    TesseractRecognizer(std::string languages, unsigned threads);
 
     std::string languages_;
     std::unique_ptr<Workers> workers_;

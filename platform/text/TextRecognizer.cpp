@@ -1,5 +1,9 @@
 #include "platform/text/TextRecognizer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace zorv {
 
 namespace {
@@ -21,6 +25,24 @@ private:
     std::string reason_;
 };
 
+// The image with each code painted over in the colour just outside its corner (its quiet zone,
+// the ground): a code's modules read as scraps of text, and reading them only costs time.
+RgbaImage withoutCodes(const RgbaImage& image, const std::vector<PixelRect>& codes)
+{
+    RgbaImage out = image;
+    for (const PixelRect& code : codes) {
+        const int x0 = std::clamp(code.x - 2, 0, image.width - 1), y0 = std::clamp(code.y - 2, 0, image.height - 1);
+        const int x1 = std::clamp(code.x + code.width + 2, x0, image.width);
+        const int y1 = std::clamp(code.y + code.height + 2, y0, image.height);
+        const std::uint8_t* ground = image.row(y0) + static_cast<std::size_t>(x0) * 4;
+        const std::array<std::uint8_t, 4> fill { ground[0], ground[1], ground[2], ground[3] };
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                std::memcpy(out.row(y) + static_cast<std::size_t>(x) * 4, fill.data(), 4);
+    }
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
@@ -38,7 +60,7 @@ std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const Rgba
             places.push_back(code.bounds);
         }
     std::string lines;
-    if (auto reading = text.readText(image))
+    if (auto reading = places.empty() ? text.readText(image) : text.readText(withoutCodes(image, places)))
         lines = TextAssembly::join(
             TextAssembly::linesOffCodes(std::move(reading->lines), places, image.width, image.height));
     return TextAssembly::withCodes(lines, payloads);

@@ -61,9 +61,10 @@ public:
     virtual Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage& image) = 0;
 };
 
-// Tesseract's LSTM engine with English and every other installed language ("osd" aside); the
-// null recogniser with the reason when no English data is installed.
-std::unique_ptr<TextRecognizer> makeTextRecognizer();
+// Tesseract's LSTM engine with English and every other installed language ("osd" aside), reading
+// on at most `threads` threads at once (0: one a core); the null recogniser with the reason when
+// no English data is installed.
+std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads = 0);
 // Fails every call with `reason`.
 std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason);
 

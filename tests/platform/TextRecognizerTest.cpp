@@ -1,5 +1,6 @@
 #include "platform/text/TextRecognizer.h"
 #include "platform/text/TesseractRecognizer.h"
+#include "support/TextScreens.h"
 
 #include <QFont>
 #include <QImage>
@@ -15,14 +16,7 @@
 namespace zorv {
 namespace {
 
-RgbaImage toRgba(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
-    RgbaImage out = RgbaImage::blank(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.row(y), image.constScanLine(y), out.rowBytes());
-    return out;
-}
+using test::toRgba;
 
 QImage canvas(int width, int height, QColor ground = Qt::white)
 {

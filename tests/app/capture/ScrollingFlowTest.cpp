@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -352,6 +353,35 @@ TEST_F(ScrollingFlow, TheHeightSettingIsReadClampedAtTheStart)
     EXPECT_GE(height, 1000);
     EXPECT_LT(height, kContentRows) << "stopped before the end of the page";
     EXPECT_EQ(delivered[0].image, pageImage(kRegion.width, height));
+    // The user is told why it stopped before the end of the page.
+    ASSERT_TRUE(Toast::panel());
+    EXPECT_EQ(Toast::panel()->message(), ScrollingCaptureSession::stoppedMessage(ScrollEnd::maxHeight, 1000));
+    EXPECT_FALSE(Toast::panel()->isError());
+}
+
+TEST(ScrollingCaptureStop, SaysWhyItStopped)
+{
+    struct Row {
+        const char* name;
+        ScrollEnd end;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "max_height", ScrollEnd::maxHeight,
+            "Stopped at the maximum height of 20,000 px, set in Preferences \u203a Capture" },
+        { "size_limit", ScrollEnd::sizeLimit, "Stopped at 32,768 px, the tallest image that can be held" },
+        { "misaligned", ScrollEnd::misaligned, "Stopped early: the content moved too far to line up" },
+        { "requested", ScrollEnd::requested, "" },
+        { "end_of_content", ScrollEnd::endOfContent, "" },
+    };
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t height = row.end == ScrollEnd::maxHeight ? 20000 : 32768;
+        EXPECT_EQ(ScrollingCaptureSession::stoppedMessage(row.end, height).toStdString(), row.expected);
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)

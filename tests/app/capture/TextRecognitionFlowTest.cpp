@@ -15,6 +15,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <atomic>
 
 namespace zorv {
@@ -28,6 +31,7 @@ public:
     {
         seenWidth = image.width;
         onMainThread = QThread::currentThread() == qApp->thread();
+        idle = sched_getscheduler(0) == SCHED_IDLE || getpriority(PRIO_PROCESS, 0) == 19;
         if (failure)
             return Unexpected(RecognitionFailure { "engine broke" });
         TextReading reading;
@@ -42,6 +46,7 @@ public:
     bool failure = false;
     std::atomic<int> seenWidth = 0;
     std::atomic<bool> onMainThread = true;
+    std::atomic<bool> idle = false; // ran at the lowest priority
 };
 
 class ScriptedCodes final : public BarcodeReader {
@@ -202,6 +207,45 @@ TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMain
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(madeOnMainThread);
     EXPECT_EQ(answers, std::vector<std::string>(4, "overlapping"));
+}
+
+TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
+{
+    QThreadPool background;
+    background.setMaxThreadCount(1);
+    auto quiet = std::make_shared<ScriptedText>();
+    quiet->lines = { "searchable" };
+    text->lines = { "asked for" };
+    std::atomic<int> madeQuiet = 0;
+    TextRecognitionService both([this] { return text; }, [this] { return codes; }, WorkerPools::current().recognition(),
+        [&] {
+            ++madeQuiet;
+            return quiet;
+        },
+        background);
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<std::string> answers;
+    both.recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    both.recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
+    EXPECT_EQ(madeQuiet, 1);
+    EXPECT_TRUE(quiet->idle) << "background readings run at the lowest priority";
+    EXPECT_FALSE(quiet->onMainThread);
+
+    // What the user asks for reads on its own path, at the usual priority.
+    both.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
+    EXPECT_EQ(answers.back(), "asked for");
+    EXPECT_FALSE(text->idle);
+    background.waitForDone();
+
+    // Without a background path, background readings take the ordinary one.
+    answers.clear();
+    service->recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
+    EXPECT_EQ(answers.front(), "asked for");
 }
 
 TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)

@@ -80,7 +80,8 @@ TEST_F(CapturePaneTest, ScrollLimitsAreClampedOnReadAndOnWrite)
     const Row rows[] = {
         { "too_fast_and_too_short", 9, 5, 10, 1000 },
         { "too_slow_and_negative", 0, 1, -5, 1000 },
-        { "in_range", 2, 2, 50000, 50000 },
+        { "in_range", 2, 2, 30000, 30000 },
+        { "past_what_a_capture_can_reach", 3, 3, 50000, 32768 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,6 +98,11 @@ TEST_F(CapturePaneTest, ScrollLimitsAreClampedOnReadAndOnWrite)
     emit pane.maxHeight()->editingFinished();
     EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), 1000);
     EXPECT_EQ(pane.maxHeight()->value(), 1000);
+    // The field takes no number past the tallest capture.
+    EXPECT_EQ(pane.maxHeight()->maximum(), 32768);
+    pane.maxHeight()->setValue(40000);
+    emit pane.maxHeight()->editingFinished();
+    EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), 32768);
     pane.scrollSpeed()->setValue(1);
     EXPECT_EQ(Settings::intValue(SettingsKey::scrollSpeed), 1);
 }

@@ -14,6 +14,7 @@ namespace zorv {
 namespace {
 
 using test::colourPage;
+using test::numberedLinesPage;
 
 constexpr std::int64_t kContentRow = 100000; // colour index of the page's first content row
 constexpr std::int64_t kHeaderRow = 900000;
@@ -27,21 +28,27 @@ struct Page {
     int footer = 0;
     std::int64_t content = 1000;
     std::int64_t position = 0; // first content row under the header
+    bool numberedLines = false; // a terminal's listing rather than rows of distinct colours
 
     int visible() const { return region - header - footer; }
     std::int64_t maxPosition() const { return content - visible(); }
     void scrollBy(std::int64_t rows) { position = std::clamp<std::int64_t>(position + rows, 0, maxPosition()); }
 
     // The region's picture now.
-    RgbaImage view() const { return stack(colourPage(width, visible(), kContentRow + position)); }
+    RgbaImage view() const { return stack(rowsOfPage(visible(), position)); }
 
     // What a perfect stitch of `total` rows shows: header, content from its top, footer.
     RgbaImage expected(std::int64_t total) const
     {
-        return stack(colourPage(width, static_cast<int>(total) - header - footer, kContentRow));
+        return stack(rowsOfPage(static_cast<int>(total) - header - footer, 0));
     }
 
 private:
+    RgbaImage rowsOfPage(int rows, std::int64_t from) const
+    {
+        return numberedLines ? numberedLinesPage(width, rows, from) : colourPage(width, rows, kContentRow + from);
+    }
+
     RgbaImage stack(const RgbaImage& middle) const
     {
         RgbaImage out;
@@ -125,6 +132,34 @@ TEST(ScrollCaptureLoop, ScrollsToTheEndOfThePage)
         EXPECT_EQ(loop.end(), ScrollEnd::endOfContent);
         EXPECT_EQ(loop.staticRows(), (StaticRows { page.header, page.footer }));
         EXPECT_EQ(loop.totalHeight(), page.content + page.header + page.footer);
+        expectStitched(loop, page);
+    }
+}
+
+TEST(ScrollCaptureLoop, TheLastShortScrollOfAListingIsStitchedOnce)
+{
+    // 200 numbered 16-row lines seen through a 450 x 400 region, like a terminal: views a whole
+    // number of lines apart differ in a few digit pixels, and the last scroll moves less than asked.
+    struct Row {
+        const char* name;
+        std::int64_t content;
+        int rowsPerNotch;
+    };
+    const std::vector<Row> rows = {
+        { "ends_on_a_line", 200 * 16, 48 },
+        { "ends_mid_step", 200 * 16 + 7, 48 },
+        { "ends_mid_line_odd_rate", 3150, 37 },
+        { "short_last_step_of_one_line", 400 + 16 * 30 + 16, 16 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Page page { 450, 400, 0, 0, row.content, 0, true };
+        ScrollCaptureLoop loop(automatic(), page.view());
+        Driver driver;
+        driver.rowsFor = [&](int, int notches) { return static_cast<std::int64_t>(notches) * row.rowsPerNotch; };
+        driver.run(loop, page);
+        EXPECT_EQ(loop.end(), ScrollEnd::endOfContent);
+        EXPECT_EQ(loop.totalHeight(), page.content);
         expectStitched(loop, page);
     }
 }

@@ -123,5 +123,96 @@ TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
     }
 }
 
+// A ground with glyph-like ink (vertical strokes with gaps) in `box`.
+void inkIn(GreyImage& image, PixelRect box, std::uint8_t ink)
+{
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; x += 3)
+            image.row(y)[x] = ink;
+}
+
+GreyImage plain(int width, int height, std::uint8_t ground)
+{
+    return GreyImage { width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, ground) };
+}
+
+TEST(RecognitionPrep, BandsLoseTheirBlankRowsAndBlankBandsGo)
+{
+    GreyImage image = plain(300, 200, 250);
+    inkIn(image, { 20, 80, 200, 14 }, 20);
+    const auto trimmed = RecognitionPrep::inked(image, { 0, 200 });
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(*trimmed, (RecognitionPrep::Band { 76, 22 })) << "the ink and a margin of 4 rows";
+    EXPECT_FALSE(RecognitionPrep::inked(image, { 0, 70 })) << "nothing but ground";
+    EXPECT_FALSE(RecognitionPrep::inked(plain(300, 200, 0), { 0, 200 }));
+    // Faint ink is ink where nothing stronger is near.
+    GreyImage faint = plain(300, 200, 255);
+    inkIn(faint, { 20, 150, 100, 12 }, 0xAA);
+    const auto faintBand = RecognitionPrep::inked(faint, { 100, 100 });
+    ASSERT_TRUE(faintBand);
+    EXPECT_EQ(faintBand->top, 146);
+}
+
+TEST(RecognitionPrep, UnreadInkIsFoundInEitherPolarityButNotWhereReadOrInPictures)
+{
+    GreyImage image = plain(400, 300, 245);
+    inkIn(image, { 20, 20, 120, 14 }, 20); // read already
+    inkIn(image, { 20, 60, 120, 14 }, 0xAA); // faint caption
+    // A dark button with a light label.
+    for (int y = 100; y < 140; ++y)
+        std::fill(image.row(y) + 200, image.row(y) + 360, std::uint8_t(60));
+    inkIn(image, { 230, 112, 100, 14 }, 250);
+    // A picture: a gradient with grain.
+    for (int y = 180; y < 300; ++y)
+        for (int x = 0; x < 160; ++x)
+            image.row(y)[x] = static_cast<std::uint8_t>(60 + x / 2 + ((x * 7 + y * 13) % 41));
+    image.row(250)[300] = 0; // a stray dot
+
+    const auto boxes = RecognitionPrep::unreadInk(image, { { 16, 16, 130, 22 } }, 8, 120, 10);
+    const auto contains = [&](PixelRect outer, PixelRect inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+            && inner.y + inner.height <= outer.y + outer.height;
+    };
+    const auto found = [&](PixelRect what) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const PixelRect& box) { return contains(box, what); });
+    };
+    EXPECT_TRUE(found({ 24, 64, 110, 8 })) << "the faint caption";
+    EXPECT_TRUE(found({ 232, 114, 96, 10 })) << "the button's label";
+    for (const PixelRect& box : boxes) {
+        EXPECT_FALSE(contains(box, { 30, 24, 80, 6 })) << "the line read already";
+        EXPECT_LE(box.y + box.height, 190) << "nothing inside the picture (its edge may show) or at the stray dot";
+    }
+    EXPECT_LE(RecognitionPrep::unreadInk(image, {}, 8, 120, 1).size(), 1u);
+    EXPECT_TRUE(RecognitionPrep::unreadInk(plain(100, 100, 128), {}, 8, 120, 10).empty());
+}
+
+TEST(RecognitionPrep, NormalizedCropsAreDarkInkOnWhiteAtFullContrast)
+{
+    struct Row {
+        const char* name;
+        std::uint8_t ground;
+        std::uint8_t ink;
+    };
+    const Row rows[] = {
+        { "dark_on_light", 240, 30 },
+        { "light_on_dark", 40, 230 },
+        { "faint_grey_on_white", 255, 0xAA },
+        { "light_on_blue_button", 90, 255 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GreyImage image = plain(200, 60, row.ground);
+        inkIn(image, { 10, 20, 150, 14 }, row.ink);
+        const GreyImage crop = RecognitionPrep::normalizedCrop(image, { 5, 15, 160, 24 }, 6);
+        ASSERT_EQ(crop.width, 172);
+        ASSERT_EQ(crop.height, 36);
+        EXPECT_EQ(crop.row(0)[0], 255) << "margin";
+        EXPECT_EQ(crop.row(10)[8], 255) << "ground";
+        EXPECT_EQ(crop.row(6 + 5)[6 + 5], 0) << "ink";
+    }
+    EXPECT_TRUE(RecognitionPrep::normalizedCrop(plain(50, 50, 100), { 0, 0, 50, 50 }, 4).isEmpty());
+    EXPECT_TRUE(RecognitionPrep::normalizedCrop(plain(50, 50, 100), { 60, 60, 10, 10 }, 4).isEmpty());
+}
+
 } // namespace
 } // namespace zorv
