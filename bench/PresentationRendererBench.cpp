@@ -96,6 +96,33 @@ void BM_Render1080BrowserGrain(benchmark::State& state)
 }
 BENCHMARK(BM_Render1080BrowserGrain)->Unit(benchmark::kMillisecond);
 
+// Each texture at its default amount over the plain gradient (0 is none: the peer the others are
+// measured against), 1920 × 1080 at scale 1.
+void BM_Render1080Texture(benchmark::State& state)
+{
+    const auto kind = BackgroundTexture::allKinds.at(static_cast<std::size_t>(state.range(0)));
+    const char* const names[] = { "none", "grain", "dots", "grid", "lines" };
+    state.SetLabel(names[state.range(0)]);
+    Presentation presentation = defaultLook(0);
+    presentation.texture = { kind, 0.5 };
+    renderEach(state, screenshot(1920, 1080, 1), presentation);
+}
+BENCHMARK(BM_Render1080Texture)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Each frame over the plain gradient, 1920 × 1080 at scale 1 (0 is none).
+void BM_Render1080Frame(benchmark::State& state)
+{
+    const Presentation::Frame frames[] = { Presentation::Frame::none, Presentation::Frame::browserLight,
+        Presentation::Frame::browserDark, Presentation::Frame::window };
+    const char* const names[] = { "none", "browserLight", "browserDark", "window" };
+    state.SetLabel(names[state.range(0)]);
+    Presentation presentation = defaultLook(0);
+    presentation.frame = frames[state.range(0)];
+    presentation.urlText = "zorvik.example/some/page";
+    renderEach(state, screenshot(1920, 1080, 1), presentation);
+}
+BENCHMARK(BM_Render1080Frame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 // A 5K capture at scale 2: the export of a full high-density screen.
 void BM_Render5K(benchmark::State& state)
 {
