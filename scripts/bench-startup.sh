@@ -23,9 +23,9 @@ build=$2
 xsetroot -solid '#7f8fbf'
 now_ms() { date +%s%3N; }
 
-# Windows under the tray host: one more when an icon is embedded.
-tray=$(xdotool search --classname trayer 2>/dev/null | head -1 || true)
-[ -n "$tray" ] || tray=$(xdotool search --name panel 2>/dev/null | head -1)
+# Windows under the tray host's panel: more once an icon is embedded.
+tray=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $1; exit}')
+[ -n "$tray" ] || { echo "bench-startup: no tray panel" >&2; exit 1; }
 tray_windows() { xwininfo -tree -id "$tray" 2>/dev/null | grep -c '^ *0x' || true; }
 
 # name command... : starts the program, prints "startup_ms rss_kb pss_kb mapped_ms painted_ms"
