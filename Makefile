@@ -2,7 +2,7 @@
 #   make run    install what is missing, build, start Zorvik
 #   make test   install what is missing (test tools too), build, run every test; then again
 #               under AddressSanitizer and UBSan in build-asan (all but the display tests)
-#   make bench  build and run the benchmarks
+#   make bench  build and run every benchmark, in a private X session (the capture ones grab it)
 # Builds go through ccache when it is installed (CCACHE= builds without it).
 BUILD ?= build
 # The same tests (all but those needing a display) under AddressSanitizer and UBSan.
@@ -52,8 +52,9 @@ test: setup-test configure
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests platform_tests app_tests
 	@cd $(ASAN_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-bench: build
-	@$(BUILD)/bench/zorvbench
+bench: setup-test configure
+	@cmake --build $(BUILD) -j $(JOBS)
+	@bash scripts/with-display.sh $(BUILD)/bench/zorvbench
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD)

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 namespace zorv {
 namespace {
@@ -34,12 +33,10 @@ GradientFill mesh()
     return fill;
 }
 
-// A photograph-sized image stored in a private backgrounds folder.
+// A photograph-sized image stored in the run's private backgrounds folder.
 const BackgroundImage& photo()
 {
     static const BackgroundImage image = [] {
-        static QTemporaryDir data;
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         const QString folder = BackgroundStore::shared().folder();
         QDir().mkpath(folder);
         // Colour fields with grain: what a photograph costs to scale and compress, which a

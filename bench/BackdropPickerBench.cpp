@@ -1,6 +1,7 @@
 // The backdrop picker with 100 custom backgrounds (60 imported photographs, 20 linear and 20 mesh
 // gradients): opening it to its first paint, and opening it until every thumbnail of the shown
 // pane is rendered, both with cold picture caches.
+#include "BenchData.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -21,19 +22,17 @@ namespace {
 constexpr int kPhotos = 60;
 constexpr int kGradients = 40;
 
-// A private data folder holding the library, made once. Empty when the store's folder is not
-// the private one (another benchmark made the store first): then nothing is written.
+// The library in the run's private backgrounds folder, made once. Empty when the store's
+// folder is not private: then nothing is written.
 struct SeededLibrary {
-    QTemporaryDir data;
     std::string imageId;
     bool ok = false;
 
     SeededLibrary()
     {
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         BackgroundStore& store = BackgroundStore::shared();
         store.desktop().ask = [] { return std::optional<QString>(); };
-        if (!store.folder().startsWith(data.path()))
+        if (!bench::isPrivate(store.folder()))
             return;
         QDir().mkpath(store.folder());
         BackgroundLibrary library;
@@ -83,7 +82,7 @@ void coldCaches()
 void open(benchmark::State& state, const Presentation::Backdrop& backdrop, bool waitForPictures)
 {
     if (!seeded().ok) {
-        state.SkipWithError("the backgrounds folder is not this benchmark's own");
+        state.SkipWithError("the backgrounds folder is not the run's private one");
         return;
     }
     for (auto _ : state) {
@@ -135,7 +134,7 @@ BENCHMARK(BM_BackdropPickerAllThumbnailsGradients)->Unit(benchmark::kMillisecond
 void BM_CustomTilesDrawnInline(benchmark::State& state)
 {
     if (!seeded().ok) {
-        state.SkipWithError("the backgrounds folder is not this benchmark's own");
+        state.SkipWithError("the backgrounds folder is not the run's private one");
         return;
     }
     const BackgroundLibrary library = BackgroundStore::shared().library();

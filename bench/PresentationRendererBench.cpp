@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <string>
+
 namespace zorv {
 namespace {
 
@@ -95,6 +97,59 @@ void BM_Render1080BrowserGrain(benchmark::State& state)
     renderEach(state, screenshot(1920, 1080, 1), presentation);
 }
 BENCHMARK(BM_Render1080BrowserGrain)->Unit(benchmark::kMillisecond);
+
+// Each texture at its default amount over the plain gradient (0 is none: the peer the others are
+// measured against), 1920 × 1080 at scale 1.
+void BM_Render1080Texture(benchmark::State& state)
+{
+    const auto kind = BackgroundTexture::allKinds.at(static_cast<std::size_t>(state.range(0)));
+    const char* const names[] = { "none", "grain", "dots", "grid", "lines" };
+    state.SetLabel(names[state.range(0)]);
+    Presentation presentation = defaultLook(0);
+    presentation.texture = { kind, 0.5 };
+    renderEach(state, screenshot(1920, 1080, 1), presentation);
+}
+BENCHMARK(BM_Render1080Texture)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The texture alone over a 1920 × 1080 gradient, worked out per pixel (second argument 0) or
+// painted as shapes in a blend mode (1, the reference path), per kind as above.
+void BM_Texture1080(benchmark::State& state)
+{
+    const auto kind = BackgroundTexture::allKinds.at(static_cast<std::size_t>(state.range(0)));
+    const auto way
+        = state.range(1) ? PresentationRenderer::TextureDrawing::shapes : PresentationRenderer::TextureDrawing::fast;
+    state.SetLabel(std::string(rawValue(kind)) + (state.range(1) ? " shapes" : " per pixel"));
+    QImage ground(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&ground);
+        PresentationRenderer::drawBackground(
+            BackgroundFill::gradient(BuiltInGradients::at(0).fill), {}, QRectF(ground.rect()), painter);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage canvas = ground.copy();
+        state.ResumeTiming();
+        QPainter painter(&canvas);
+        PresentationRenderer::drawTexture({ kind, 0.5 }, QRectF(canvas.rect()), 1, painter, way);
+        painter.end();
+        benchmark::DoNotOptimize(canvas);
+    }
+}
+BENCHMARK(BM_Texture1080)->ArgsProduct({ { 1, 2 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+
+// Each frame over the plain gradient, 1920 × 1080 at scale 1 (0 is none).
+void BM_Render1080Frame(benchmark::State& state)
+{
+    const Presentation::Frame frames[] = { Presentation::Frame::none, Presentation::Frame::browserLight,
+        Presentation::Frame::browserDark, Presentation::Frame::window };
+    const char* const names[] = { "none", "browserLight", "browserDark", "window" };
+    state.SetLabel(names[state.range(0)]);
+    Presentation presentation = defaultLook(0);
+    presentation.frame = frames[state.range(0)];
+    presentation.urlText = "zorvik.example/some/page";
+    renderEach(state, screenshot(1920, 1080, 1), presentation);
+}
+BENCHMARK(BM_Render1080Frame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // A 5K capture at scale 2: the export of a full high-density screen.
 void BM_Render5K(benchmark::State& state)

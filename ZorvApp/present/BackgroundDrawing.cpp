@@ -5,6 +5,7 @@
 #include "ZorvApp/present/ShaderImages.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/MeshGradientRenderer.h"
+#include "core/background/TexturePixels.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -162,29 +163,16 @@ std::optional<QImage> BackgroundDrawing::noiseImage(int width, int height)
 
 void BackgroundDrawing::drawPattern(BackgroundTexture::Kind kind, const QRectF& rect, QPainter& painter, double scale)
 {
-    double points = 0;
-    switch (kind) {
-    case BackgroundTexture::Kind::dots:
-        points = 16;
-        break;
-    case BackgroundTexture::Kind::grid:
-        points = 24;
-        break;
-    case BackgroundTexture::Kind::lines:
-        points = 10;
-        break;
-    default:
-        return;
-    }
-    const double step = points * scale;
-    if (step < 2)
+    const TexturePixels::Geometry geometry = TexturePixels::geometry(kind, scale);
+    const double step = geometry.step;
+    if (!(step >= 2))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath path;
     if (kind == BackgroundTexture::Kind::dots) {
         path.setFillRule(Qt::WindingFill);
-        const double radius = std::max(scale * 1.2, 0.75);
+        const double radius = geometry.dotRadius;
         for (double y = rect.top() + step / 2; y < rect.bottom(); y += step)
             for (double x = rect.left() + step / 2; x < rect.right(); x += step)
                 path.addEllipse(QPointF(x, y), radius, radius);
@@ -206,9 +194,7 @@ void BackgroundDrawing::drawPattern(BackgroundTexture::Kind kind, const QRectF& 
                 path.lineTo(rect.left() + t + h, rect.bottom());
             }
         }
-        const double lineWidth
-            = kind == BackgroundTexture::Kind::grid ? std::max(scale * 0.75, 1.0) : std::max(scale, 1.0);
-        painter.strokePath(path, QPen(Qt::white, lineWidth));
+        painter.strokePath(path, QPen(Qt::white, geometry.lineWidth));
     }
     painter.restore();
 }

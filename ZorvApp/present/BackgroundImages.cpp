@@ -61,6 +61,18 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A file's path with its modification time and size: a picture replaced under the same name
+// is another picture.
+QString fileStamp(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return path;
+    return path + QLatin1Char('@') + QString::number(static_cast<qlonglong>(info.st_mtim.tv_sec)) + QLatin1Char('.')
+        + QString::number(static_cast<qlonglong>(info.st_mtim.tv_nsec)) + QLatin1Char(':')
+        + QString::number(static_cast<qlonglong>(info.st_size));
+}
+
 std::optional<QString> sourcePath(const BackgroundImage& image)
 {
     if (const auto* file = std::get_if<BackgroundImage::File>(&image.value))
@@ -154,7 +166,7 @@ std::optional<QImage> decode(const QString& path, int longestSide)
     const int longSide = std::max(stored.width(), stored.height());
     const int shortSide = std::min(stored.width(), stored.height());
     const int limit = BackgroundImages::decodeLimit(longestSide, longSide, shortSide);
-    const QString key = path + QLatin1Char('|') + QString::number(limit);
+    const QString key = fileStamp(path) + QLatin1Char('|') + QString::number(limit);
     if (auto hit = cached(caches().sources, key))
         return hit;
 
@@ -272,7 +284,7 @@ std::optional<QImage> BackgroundImages::render(
         if (!path)
             return std::nullopt;
     }
-    const QString key = describe(image) + QLatin1Char('|') + path.value_or(QString()) + QLatin1Char('|')
+    const QString key = describe(image) + QLatin1Char('|') + (path ? fileStamp(*path) : QString()) + QLatin1Char('|')
         + QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char('|')
         + keyNumber(options.focus.x) + QLatin1Char(',') + keyNumber(options.focus.y) + QLatin1Char('|')
         + keyNumber(options.blur);
@@ -338,6 +350,16 @@ std::optional<QSize> BackgroundImages::pixelSize(const BackgroundImage& image)
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         return stored.transposed();
     return stored;
+}
+
+std::optional<QString> BackgroundImages::sourceStamp(const BackgroundImage& image)
+{
+    if (std::holds_alternative<BackgroundImage::Abstract>(image.value))
+        return QString();
+    const auto path = sourcePath(image);
+    if (!path)
+        return std::nullopt;
+    return fileStamp(*path);
 }
 
 void BackgroundImages::clearCaches()

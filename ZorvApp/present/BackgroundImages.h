@@ -26,6 +26,10 @@ struct BackgroundImages {
     // abstract backgrounds and unreadable sources; an SVG's own size.
     static std::optional<QSize> pixelSize(const BackgroundImage& image);
 
+    // Which version of the source a picture shows: its file's path, modification time and size
+    // (empty for abstract backgrounds); nothing when the source has no file now.
+    static std::optional<QString> sourceStamp(const BackgroundImage& image);
+
     // The longest side a source of `sourceLong` × `sourceShort` pixels is decoded at so that its
     // shorter side still covers `longestSide`: a power of two, never beyond the source.
     static int decodeLimit(int longestSide, int sourceLong, int sourceShort);

@@ -36,9 +36,10 @@ void BackgroundPreviewCard::show(const Content& content, const QString& name)
 
 QRect BackgroundPreviewCard::imageRect(const BackgroundImage& image)
 {
-    if (!sourceSize_ || sourceSize_->first != image)
-        sourceSize_.emplace(image, BackgroundImages::pixelSize(image));
-    const std::optional<QSize>& size = sourceSize_->second;
+    std::optional<QString> stamp = BackgroundImages::sourceStamp(image);
+    if (!sourceSize_ || sourceSize_->image != image || sourceSize_->stamp != stamp)
+        sourceSize_ = SourceSize { image, std::move(stamp), BackgroundImages::pixelSize(image) };
+    const std::optional<QSize>& size = sourceSize_->size;
     if (!size || size->width() <= 0 || size->height() <= 0)
         return rect();
     const double s = std::min(double(height()) / size->height(), double(width()) / size->width());

@@ -66,8 +66,14 @@ private:
     TilePictures& pictures_;
     Content content_ = Transparent {};
     QString name_;
-    // The size of the last image asked about, read once per source.
-    std::optional<std::pair<BackgroundImage, std::optional<QSize>>> sourceSize_;
+    // The size of the last image asked about, read once per source file (the desktop picture's
+    // file changes under the same image).
+    struct SourceSize {
+        BackgroundImage image;
+        std::optional<QString> stamp;
+        std::optional<QSize> size;
+    };
+    std::optional<SourceSize> sourceSize_;
 };
 
 } // namespace zorv

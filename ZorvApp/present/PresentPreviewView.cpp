@@ -28,6 +28,12 @@ PresentPreviewView::PresentPreviewView(QThreadPool& pool, QWidget* parent)
 {
     link_->view = this;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    settle_.setSingleShot(true);
+    settle_.setInterval(kPauseMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (latest_)
+            submit(*latest_);
+    });
 }
 
 PresentPreviewView::~PresentPreviewView()
@@ -47,6 +53,33 @@ void PresentPreviewView::setImage(const QImage& image)
 void PresentPreviewView::present(Capture capture, Presentation presentation)
 {
     Request request { std::move(capture), std::move(presentation) };
+    const bool moving = (running_ || settle_.isActive()) && sinceChange_.isValid() && sinceChange_.elapsed() < kPauseMs;
+    sinceChange_.start();
+    if (!moving || lastFullMs_ <= fastAfterMs) {
+        settle_.stop();
+        latest_.reset();
+        submit(std::move(request));
+        return;
+    }
+    latest_ = request;
+    settle_.start();
+    request.capture = fastCopy(request.capture);
+    request.fast = true;
+    submit(std::move(request));
+}
+
+const Capture& PresentPreviewView::fastCopy(const Capture& capture)
+{
+    if (fastSource_ != capture.image.cacheKey() || fastCopy_.image.isNull()) {
+        const int longer = std::max(capture.image.width(), capture.image.height());
+        fastCopy_ = downscaled(capture, std::max(longer / 2, 1));
+        fastSource_ = capture.image.cacheKey();
+    }
+    return fastCopy_;
+}
+
+void PresentPreviewView::submit(Request request)
+{
     if (running_) {
         waiting_ = std::move(request);
         return;
@@ -58,6 +91,8 @@ void PresentPreviewView::start(Request request)
 {
     running_ = true;
     pool_.start([link = link_, request = std::move(request)] {
+        QElapsedTimer timer;
+        timer.start();
         QImage picture;
         if (const auto rendered = PresentationRenderer::render(request.capture, request.presentation)) {
             picture = rendered->image;
@@ -70,14 +105,20 @@ void PresentPreviewView::start(Request request)
         if (link->view) {
             PresentPreviewView* view = link->view;
             QMetaObject::invokeMethod(
-                view, [view, picture = std::move(picture)] { view->finished(picture); }, Qt::QueuedConnection);
+                view,
+                [view, picture = std::move(picture), fast = request.fast, elapsed = timer.elapsed()] {
+                    view->finished(picture, fast, elapsed);
+                },
+                Qt::QueuedConnection);
         }
     });
 }
 
-void PresentPreviewView::finished(QImage image)
+void PresentPreviewView::finished(QImage image, bool fast, qint64 elapsedMs)
 {
     running_ = false;
+    if (!fast)
+        lastFullMs_ = elapsedMs;
     setImage(image);
     if (waiting_) {
         Request next = std::move(*waiting_);

@@ -6,6 +6,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/ShaderImages.h"
 #include "core/background/BuiltInGradients.h"
+#include "core/background/TexturePixels.h"
 #include "core/image/AlphaBlur.h"
 #include "core/util/ThreadPool.h"
 
@@ -98,27 +99,6 @@ ThreadPool& blurPool()
 {
     static ThreadPool pool(std::min(ThreadPool::hardwareThreads(), 8));
     return pool;
-}
-
-void drawTexture(const BackgroundTexture& texture, const QRectF& canvas, double scale, QPainter& painter)
-{
-    painter.save();
-    painter.setClipRect(canvas, Qt::IntersectClip);
-    painter.setOpacity(BackgroundDrawing::textureAlpha(texture));
-    if (texture.kind == BackgroundTexture::Kind::grain) {
-        const double tile = std::max(std::round(scale * 0.5), 1.0);
-        const int columns = static_cast<int>(std::ceil(canvas.width() / tile));
-        const int rows = static_cast<int>(std::ceil(canvas.height() / tile));
-        if (const auto noise = BackgroundDrawing::noiseImage(columns, rows)) {
-            painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(QRectF(0, 0, tile * columns, tile * rows), *noise);
-        }
-    } else {
-        painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        BackgroundDrawing::drawPattern(texture.kind, canvas, painter, scale);
-    }
-    painter.restore();
 }
 
 // The card's shadow: its shape rasterised into a coverage plane (reduced for wide blurs, which
@@ -244,6 +224,66 @@ void fillCardPart(
 
 } // namespace
 
+namespace {
+
+// The painter's image when `canvas` is all of it and nothing shifts, turns, clips or blends
+// what is painted: then pixels can be worked out directly.
+QImage* wholeBitmap(const QRectF& canvas, QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1
+        || canvas != QRectF(image->rect()) || !painter.transform().isIdentity() || painter.hasClipping()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1)
+        return nullptr;
+    return image;
+}
+
+} // namespace
+
+void PresentationRenderer::drawTexture(
+    const BackgroundTexture& texture, const QRectF& canvas, double scale, QPainter& painter, TextureDrawing way)
+{
+    const double alpha = BackgroundDrawing::textureAlpha(texture);
+    if (!(alpha > 0) || canvas.isEmpty())
+        return;
+    const bool grain = texture.kind == BackgroundTexture::Kind::grain;
+    const double tile = std::max(std::round(scale * 0.5), 1.0);
+    const int columns = static_cast<int>(std::ceil(canvas.width() / tile));
+    const int rows = static_cast<int>(std::ceil(canvas.height() / tile));
+    // Dots and grain are worked out per pixel; a painter's few long strokes of grid and lines cost little.
+    const bool perPixel = grain || texture.kind == BackgroundTexture::Kind::dots;
+    if (QImage* image = way == TextureDrawing::fast && perPixel ? wholeBitmap(canvas, painter) : nullptr) {
+        const TexturePixels::Canvas pixels { reinterpret_cast<std::uint32_t*>(image->bits()), image->width(),
+            image->height(), image->bytesPerLine() / 4 };
+        if (grain) {
+            if (const auto noise = BackgroundDrawing::noiseImage(columns, rows))
+                TexturePixels::softLight(pixels, noise->constBits(), noise->width(), noise->height(),
+                    noise->bytesPerLine(), static_cast<int>(tile), alpha);
+        } else {
+            TexturePixels::difference(
+                pixels, TexturePixels::coverage(texture.kind, image->width(), image->height(), scale), alpha);
+        }
+        return;
+    }
+    painter.save();
+    painter.setClipRect(canvas, Qt::IntersectClip);
+    painter.setOpacity(alpha);
+    if (grain) {
+        if (const auto noise = BackgroundDrawing::noiseImage(columns, rows)) {
+            painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(0, 0, tile * columns, tile * rows), *noise);
+        }
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        BackgroundDrawing::drawPattern(texture.kind, canvas, painter, scale);
+    }
+    painter.restore();
+}
+
 std::optional<PresentationRenderer::Shadow> PresentationRenderer::shadow(double amount, double scale)
 {
     if (!(amount > 0))
@@ -344,7 +384,7 @@ void PresentationRenderer::draw(
     const BackgroundTexture& texture = presentation.texture;
     if (!std::holds_alternative<BackgroundFill::Clear>(fill.value) && texture.kind != BackgroundTexture::Kind::none
         && texture.amount > 0)
-        drawTexture(texture, canvas, scale, painter);
+        drawTexture(texture, canvas, scale, painter, TextureDrawing::fast);
 
     if (!finite(layout.window) || !finite(layout.image) || layout.window.width <= 0 || layout.window.height <= 0) {
         painter.restore();

@@ -42,6 +42,14 @@ struct PresentationRenderer {
     static void drawBackground(
         const BackgroundFill& fill, const BackgroundImageOptions& options, const QRectF& rect, QPainter& painter);
 
+    enum class TextureDrawing {
+        fast, // dots and grain worked out per pixel where the painter draws onto a whole bitmap canvas
+        shapes, // painted as shapes in a blend mode: the reference the fast way is held to
+    };
+    // Lays the texture over the canvas (the painter's origin at its top-left corner).
+    static void drawTexture(const BackgroundTexture& texture, const QRectF& canvas, double scale, QPainter& painter,
+        TextureDrawing way = TextureDrawing::fast);
+
     // Canvases beyond these are refused rather than allocated.
     static constexpr int kMaxCanvasSide = 32768;
     static constexpr long long kMaxCanvasPixels = 1LL << 28; // 1 GiB at four bytes a pixel

@@ -2,12 +2,13 @@
 
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/present/BackgroundDrawing.h"
-#include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/BackgroundImages.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 
 #include <QPaintDevice>
 #include <QPainter>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,20 +28,39 @@ namespace {
 
 QString imageKey(const BackgroundImage& image)
 {
-    if (const auto* file = std::get_if<BackgroundImage::File>(&image.value))
-        return QStringLiteral("file:") + QString::fromStdString(file->name);
     if (const auto* abstract = std::get_if<BackgroundImage::Abstract>(&image.value))
         return QStringLiteral("abstract:") + QString::number(abstract->index);
-    // The desktop picture changes under the same case: the file is part of the key.
-    return QStringLiteral("wallpaper:") + BackgroundStore::shared().desktop().wallpaperURL().value_or(QString());
+    // The desktop picture changes under the same case, a file may be replaced under its name:
+    // the file as it is now is part of the key.
+    const QString stamp = BackgroundImages::sourceStamp(image).value_or(QString());
+    if (const auto* file = std::get_if<BackgroundImage::File>(&image.value))
+        return QStringLiteral("file:") + QString::fromStdString(file->name) + QLatin1Char('|') + stamp;
+    return QStringLiteral("wallpaper:") + stamp;
+}
+
+// The picture, or a null image when it couldn't be made (an image that can't be read now may
+// be readable later; a stand-in drawn instead would be kept for the whole session).
+QImage render(const BackgroundFill& fill, const BackgroundImageOptions& options, QSize pixels)
+{
+    if (const auto* image = std::get_if<BackgroundImage>(&fill.value))
+        return BackgroundImages::render(*image, pixels.width(), pixels.height(), options).value_or(QImage());
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return picture;
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    PresentationRenderer::drawBackground(fill, options, QRectF(0, 0, pixels.width(), pixels.height()), painter);
+    return picture;
 }
 
 } // namespace
 
-TilePictures::TilePictures(QThreadPool* pool, QObject* parent)
+TilePictures::TilePictures(QThreadPool* pool, QObject* parent, std::chrono::milliseconds retryDelay)
     : QObject(parent)
     , pool_(pool)
     , link_(std::make_shared<Link>())
+    , retryDelay_(retryDelay)
     , cache_(kCacheBytes)
 {
     link_->pictures = this;
@@ -111,8 +131,11 @@ void TilePictures::draw(const BackgroundFill& fill, const BackgroundImageOptions
         painter.restore();
         return;
     }
-    if (!cache_.contains(name))
-        request(name, fill, options, pixels, view);
+    if (!cache_.contains(name)) {
+        const auto failed = failures_.constFind(name);
+        if (failed == failures_.cend() || failed->due)
+            request(name, fill, options, pixels, view);
+    }
     // The stand-in: a shader's own fallback gradient looks nearly like it; others a quiet grey.
     if (const auto* shader = std::get_if<ShaderBackground>(&fill.value))
         BackgroundDrawing::drawGradient(shader->fallback(), rect, painter, true);
@@ -135,13 +158,7 @@ void TilePictures::request(
         waiting.push_back(view);
     pending_.insert(name, std::move(waiting));
     pool().start([link = link_, name, fill, options, pixels] {
-        QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (!picture.isNull()) {
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            PresentationRenderer::drawBackground(fill, options, QRectF(0, 0, pixels.width(), pixels.height()), painter);
-        }
+        const QImage picture = render(fill, options, pixels);
         const std::lock_guard lock(link->mutex);
         if (TilePictures* pictures = link->pictures)
             QMetaObject::invokeMethod(
@@ -152,7 +169,25 @@ void TilePictures::request(
 void TilePictures::finished(const QString& name, const QImage& image)
 {
     const std::vector<QPointer<QWidget>> waiting = pending_.take(name);
-    // A picture that couldn't be made is kept too (as nothing), so it isn't asked for on every redraw.
+    if (image.isNull()) {
+        // Not kept: asked for again once a wait is over (not on every redraw), the wait
+        // doubling with each failure.
+        Failure& failure = failures_[name];
+        failure.due = false;
+        const int doublings = std::min(failure.attempts++, kMaxRetryDoublings);
+        QTimer::singleShot(retryDelay_ * (1 << doublings), this, [this, name, waiting] {
+            const auto failed = failures_.find(name);
+            if (failed == failures_.end())
+                return;
+            failed->due = true;
+            for (const QPointer<QWidget>& view : waiting)
+                if (view)
+                    view->update();
+        });
+        emit pictureFailed(name);
+        return;
+    }
+    failures_.remove(name);
     cache_.insert(
         name, new QImage(image), static_cast<int>(std::clamp<qsizetype>(image.sizeInBytes(), 1, kCacheBytes)));
     for (const QPointer<QWidget>& view : waiting)

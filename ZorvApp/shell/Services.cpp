@@ -47,6 +47,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -126,10 +127,10 @@ HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEdito
 namespace {
 
 // Each copy the editor makes counts; a write-back's copy still encoding when a newer one is made
-// is dropped, so the clipboard never goes back to an older picture.
-std::uint64_t& editorCopyCount()
+// is dropped, so the clipboard never goes back to an older picture. Read on the encoding threads.
+std::atomic<std::uint64_t>& editorCopyCount()
 {
-    static std::uint64_t count = 0;
+    static std::atomic<std::uint64_t> count = 0;
     return count;
 }
 
@@ -149,6 +150,10 @@ EditorServices Services::editorServices(
         const Capture source
             = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
         encodingPool.start([source, mine] {
+            // Superseded before it started: edits in quick succession would otherwise queue one
+            // full-size encode each, and every later copy would wait behind them all.
+            if (mine != editorCopyCount())
+                return;
             std::optional<QByteArray> png = OutputService::pngData(source.image, source.scale);
             if (!png)
                 return;

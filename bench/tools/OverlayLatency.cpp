@@ -2,12 +2,18 @@
 // the area hot key (Super+Shift+2) through XTest, then times the overlay window's MapNotify and
 // the moment the screen under it first shows the dimmed frame (read back from the X server).
 // Each press is closed with Esc before the next. Prints one line per press, in milliseconds.
-//   zorv-overlay-latency [presses]
+// With --run, the command is started instead of the hot key pressed (a peer whose overlay is
+// opened by a command).
+//   zorv-overlay-latency [presses] [--run COMMAND [ARGS...]]
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <X11/keysym.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,11 +74,19 @@ bool waitFor(xcb_connection_t* c, std::uint8_t type, int limitMs)
     return false;
 }
 
+// Starts the command without waiting for it.
+pid_t run(char** command)
+{
+    pid_t pid = 0;
+    return posix_spawnp(&pid, command[0], nullptr, nullptr, command, environ) == 0 ? pid : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int presses = argc > 1 ? std::atoi(argv[1]) : 6;
+    char** command = argc > 3 && std::strcmp(argv[2], "--run") == 0 ? argv + 3 : nullptr;
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
@@ -93,11 +107,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < presses; ++i) {
         const std::vector<std::uint8_t> before = pixels(c, root, x, y, side);
         const Clock::time_point start = Clock::now();
-        for (xcb_keycode_t k : { super, shift, two })
-            key(c, root, k, true);
-        for (xcb_keycode_t k : { two, shift, super })
-            key(c, root, k, false);
-        xcb_flush(c);
+        pid_t started = 0;
+        if (command) {
+            started = run(command);
+        } else {
+            for (xcb_keycode_t k : { super, shift, two })
+                key(c, root, k, true);
+            for (xcb_keycode_t k : { two, shift, super })
+                key(c, root, k, false);
+            xcb_flush(c);
+        }
         const bool mapped = waitFor(c, XCB_MAP_NOTIFY, 5000);
         const double mappedMs = msSince(start);
         double paintedMs = -1;
@@ -113,6 +132,8 @@ int main(int argc, char** argv)
         key(c, root, escape, false);
         xcb_flush(c);
         waitFor(c, XCB_UNMAP_NOTIFY, 3000);
+        if (started > 0)
+            waitpid(started, nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     xcb_key_symbols_free(symbols);

@@ -576,6 +576,24 @@ TEST_F(BackdropPickerTest, EditingTheSelectedGradientRedrawsTheOwnerOnce)
     EXPECT_EQ(store().loadFromDisk().backgrounds.size(), 1u);
 }
 
+TEST_F(BackdropPickerTest, TheCardFollowsANewDesktopPicturesProportions)
+{
+    QString desktop = imageFile("wide.png", { 200, 100 });
+    store().desktop().ask = [&desktop] { return std::optional<QString>(desktop); };
+    store().desktop().refresh();
+    auto picker = makePicker(Backdrop::wallpaper());
+    picker->show();
+    BackgroundPreviewCard* card = picker->preview();
+    ASSERT_EQ(card->width(), 268);
+    EXPECT_EQ(card->imageRect(BackgroundImage::wallpaper()), QRect(46, 0, 176, 88));
+
+    desktop = imageFile("tall.png", { 100, 200 });
+    store().desktop().refresh();
+    EXPECT_EQ(card->imageRect(BackgroundImage::wallpaper()), QRect(112, 0, 44, 88)) << "1:2, not the old 2:1";
+    store().desktop().ask = [] { return std::optional<QString>(); };
+    store().desktop().refresh();
+}
+
 TEST_F(BackdropPickerTest, TheCardPlacesTheFocusOnTheWholeImage)
 {
     const auto image = store().importImage(imageFile("wide.png", { 200, 100 }));

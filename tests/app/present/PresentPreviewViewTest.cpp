@@ -137,6 +137,26 @@ TEST_F(PresentPreviewViewTest, RendersOffTheMainThreadAndShowsTheNewestLook)
     EXPECT_EQ(view.image().pixel(1, 1), QColor(Qt::blue).rgba());
 }
 
+TEST_F(PresentPreviewViewTest, WhileChangesKeepComingAFastPictureShowsThenTheFullOne)
+{
+    PresentPreviewView view(pool);
+    view.fastAfterMs = -1; // every full render counts as slow
+    view.resize(600, 400);
+    std::vector<QSize> shown;
+    QObject::connect(&view, &PresentPreviewView::rendered, [&] { shown.push_back(view.image().size()); });
+    const Capture capture = filled(400, 300, 2);
+    view.present(capture, padded(10));
+    view.present(capture, padded(20));
+    ASSERT_TRUE(settle(view));
+    const auto full = PresentationRenderer::render(capture, padded(20));
+    ASSERT_TRUE(full);
+    ASSERT_EQ(shown.size(), 3u) << "the first look, the fast one, then the full one after the pause";
+    EXPECT_LT(shown[1].width(), full->image.width()) << "drawn from the smaller copy";
+    EXPECT_EQ(view.image().size(), full->image.size());
+    EXPECT_EQ(view.image(), full->image) << "the full picture of the newest look";
+    EXPECT_DOUBLE_EQ(view.image().devicePixelRatio(), 2);
+}
+
 TEST_F(PresentPreviewViewTest, AnUnrenderableLookShowsThePlainCapture)
 {
     PresentPreviewView view(pool);

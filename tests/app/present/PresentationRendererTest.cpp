@@ -456,6 +456,59 @@ TEST_F(PresentationRendererTest, TextureChangesPixelsByABoundedAmount)
     EXPECT_EQ(PresentationRenderer::render(capture, none)->image, plain);
 }
 
+// The per-pixel textures against the same textures painted as shapes: over an opaque gradient
+// with a half-transparent band, at whole and fractional scales, on canvases of odd sizes.
+TEST(PresentationRendererTexture, WorkedOutPixelsMatchThePaintedShapes)
+{
+    QImage ground(301, 187, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&ground);
+        QLinearGradient gradient(0, 0, 301, 187);
+        gradient.setColorAt(0, QColor(20, 30, 200));
+        gradient.setColorAt(0.5, QColor(250, 240, 230));
+        gradient.setColorAt(1, QColor(200, 40, 10));
+        painter.fillRect(ground.rect(), gradient);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 150, 301, 20, QColor(90, 160, 60, 128));
+    }
+    for (const BackgroundTexture::Kind kind : BackgroundTexture::allKinds) {
+        for (const double scale : { 1.0, 2.0, 0.703125, 1.37, 0.4 }) {
+            for (const double amount : { 0.4, 1.0 }) {
+                SCOPED_TRACE(
+                    std::string(rawValue(kind)) + " at " + std::to_string(scale) + " amount " + std::to_string(amount));
+                const BackgroundTexture texture { kind, amount };
+                QImage fast = ground.copy();
+                QImage shapes = ground.copy();
+                {
+                    QPainter painter(&fast);
+                    PresentationRenderer::drawTexture(texture, QRectF(fast.rect()), scale, painter);
+                }
+                {
+                    QPainter painter(&shapes);
+                    PresentationRenderer::drawTexture(
+                        texture, QRectF(shapes.rect()), scale, painter, PresentationRenderer::TextureDrawing::shapes);
+                }
+                int worst = 0;
+                long long total = 0;
+                QPoint at;
+                for (int y = 0; y < fast.height(); ++y)
+                    for (int x = 0; x < fast.width(); ++x) {
+                        const int d = distance(fast.pixel(x, y), shapes.pixel(x, y));
+                        total += d;
+                        if (d > worst) {
+                            worst = d;
+                            at = QPoint(x, y);
+                        }
+                    }
+                EXPECT_LE(worst, 4) << "at (" << at.x() << ", " << at.y() << ")";
+                EXPECT_LT(static_cast<double>(total) / (fast.width() * fast.height()), 1.0);
+                if (kind != BackgroundTexture::Kind::none)
+                    EXPECT_NE(fast, ground) << "the texture shows";
+            }
+        }
+    }
+}
+
 TEST_F(PresentationRendererTest, GrainSquaresGrowWithTheScale)
 {
     struct Case {

@@ -1,4 +1,6 @@
 #include "ZorvApp/present/PreviewTile.h"
+#include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentationRenderer.h"
 #include "ZorvApp/present/PresetThumbnail.h"
 #include "ZorvApp/present/TileDrawings.h"
@@ -11,9 +13,13 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -365,6 +371,104 @@ TEST(TilePictures, KeysTellSizesOptionsAndSourcesApart)
         TilePictures::key(BackgroundFill::shader(busy), {}, { 60, 60 }));
     EXPECT_EQ(TilePictures::pixelSize(QRectF(0, 0, 24, 24), 2), QSize(48, 48));
     EXPECT_EQ(TilePictures::pixelSize(QRectF(0, 0, 0, 0), 2), QSize(1, 1));
+}
+
+// The desktop picture is a file of the test's own; drawn whole into a 20 × 20 tile.
+class TilePicturesFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BackgroundImages::clearCaches();
+        path = dir.filePath(QStringLiteral("desk.png"));
+        BackgroundStore::shared().desktop().ask = [this] { return std::optional<QString>(path); };
+        BackgroundStore::shared().desktop().refresh();
+    }
+    void TearDown() override
+    {
+        BackgroundStore::shared().desktop().ask = [] { return std::optional<QString>(); };
+        BackgroundStore::shared().desktop().refresh();
+        BackgroundImages::clearCaches();
+    }
+    static QByteArray png(QColor color)
+    {
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        return bytes;
+    }
+    // Writes the bytes and gives the file that modification time.
+    void write(const QByteArray& bytes, const QDateTime& modified)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    // Draws the desktop picture until no render is under way; the tile's centre pixel.
+    QRgb shown()
+    {
+        QImage image = canvas(20, 20);
+        {
+            QPainter painter(&image);
+            pictures.draw(fill, {}, QRectF(0, 0, 20, 20), painter, nullptr);
+        }
+        EXPECT_TRUE(settle(pictures));
+        QCoreApplication::processEvents();
+        image = canvas(20, 20);
+        QPainter painter(&image);
+        pictures.draw(fill, {}, QRectF(0, 0, 20, 20), painter, nullptr);
+        return image.pixel(10, 10);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QThreadPool pool;
+    TilePictures pictures { &pool, nullptr, std::chrono::milliseconds(1) };
+    const BackgroundFill fill = BackgroundFill::image(BackgroundImage::wallpaper());
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
+};
+
+TEST_F(TilePicturesFileTest, APictureReplacedUnderTheSameNameIsDrawnAnew)
+{
+    write(png(Qt::red), when);
+    EXPECT_TRUE(near(shown(), Qt::red));
+    write(png(Qt::blue), when.addSecs(1));
+    EXPECT_TRUE(near(shown(), Qt::blue)) << "not the picture that was there before";
+}
+
+TEST_F(TilePicturesFileTest, AFailedRenderIsAskedForAgainNotKeptAsNothing)
+{
+    // A picture that can't be read yet (half written), then whole under the same name, size and time.
+    const QByteArray whole = png(Qt::red);
+    QByteArray broken = whole;
+    for (qsizetype i = 16; i < broken.size(); ++i)
+        broken[i] = 0;
+    write(broken, when);
+    QSignalSpy failed(&pictures, &TilePictures::pictureFailed);
+    QSignalSpy ready(&pictures, &TilePictures::pictureReady);
+    EXPECT_FALSE(near(shown(), Qt::red));
+    ASSERT_EQ(failed.size(), 1);
+    const QString key = failed.front().front().toString();
+    EXPECT_FALSE(pictures.isCached(key));
+
+    write(whole, when);
+    ASSERT_EQ(TilePictures::key(fill, {}, { 20, 20 }).toStdString(), key.toStdString())
+        << "the same file as far as the key tells";
+    // The wait after a failure is over once a draw asks again.
+    QElapsedTimer timer;
+    timer.start();
+    while (ready.isEmpty() && timer.elapsed() < 20000) {
+        QImage image = canvas(20, 20);
+        QPainter painter(&image);
+        pictures.draw(fill, {}, QRectF(0, 0, 20, 20), painter, nullptr);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_TRUE(near(shown(), Qt::red));
 }
 
 } // namespace
