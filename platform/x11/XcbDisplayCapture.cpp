@@ -202,14 +202,23 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
     return found;
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::desktopPart(const PixelRect& area)
 {
-    std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
         return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
     const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    return part;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
+{
+    std::lock_guard lock(mutex_);
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     if (sharedMemory_) {
         auto shared = grabShared(part);
         if (shared || sharedMemory_)
@@ -587,11 +596,10 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelR
     if (!composite_ || filter.leavesNothingOut())
         return grab(area);
     std::lock_guard lock(mutex_);
-    if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
-    const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
-    if (part.isEmpty())
-        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     std::vector<std::uint8_t> bgrx;
     if (auto failed = compose(part, filter, bgrx))
         return Unexpected(*failed);
@@ -607,11 +615,10 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabBgrx(0, area, bgrx);
     std::lock_guard lock(mutex_);
-    if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
-    const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
-    if (part.isEmpty())
-        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     if (auto failed = compose(part, filter, bgrx))
         return Unexpected(*failed);
     return part;

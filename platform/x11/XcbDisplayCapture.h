@@ -55,6 +55,8 @@ private:
     struct Segment;
 
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
+    // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.
+    Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     bool ensureSegment(std::size_t bytes);
     void dropSegment();
     Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);
