@@ -427,13 +427,10 @@ public:
     WindowPicture(xcb_connection_t* connection, std::uint32_t window)
         : connection_(connection)
     {
-        const std::uint32_t id = xcb_generate_id(connection_);
-        xcb_generic_error_t* error
-            = xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, window, id));
-        if (error)
-            std::free(error);
-        else
-            pixmap_ = id;
+        // Not checked, which would cost a round trip: a window gone meanwhile makes the read of
+        // its picture fail, and that is checked.
+        pixmap_ = xcb_generate_id(connection_);
+        xcb_composite_name_window_pixmap(connection_, window, pixmap_);
     }
     ~WindowPicture()
     {
@@ -477,6 +474,14 @@ void blendRows(const std::uint8_t* from, std::size_t fromStride, std::uint8_t* t
 
 } // namespace
 
+void XcbDisplayCapture::dropQueuedErrors()
+{
+    // Errors of unchecked requests (a window gone between the list and its picture) queue up
+    // here, where nobody reads events.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+        std::free(event);
+}
+
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
     std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch)
 {
@@ -517,18 +522,17 @@ std::optional<CaptureFailure> XcbDisplayCapture::compose(
             if (window.leftOut || piece.isEmpty())
                 continue;
             const WindowPicture picture(connection_, window.top);
-            if (!picture.pixmap())
-                continue; // gone or unmapped since the list was read
             auto pixels = fetch(picture.pixmap(),
                 { piece.x - window.rect.x, piece.y - window.rect.y, piece.width, piece.height }, scratch);
             if (!pixels)
-                continue;
+                continue; // gone or unmapped since the list was read
             std::uint8_t* target = bgrx.data() + static_cast<std::size_t>(piece.y - part.y) * stride
                 + static_cast<std::size_t>(piece.x - part.x) * 4;
             blendRows(*pixels, static_cast<std::size_t>(piece.width) * 4, target, stride, piece.width, piece.height,
                 window.depth == 32);
         }
     }
+    dropQueuedErrors();
     return std::nullopt;
 }
 
@@ -600,11 +604,10 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelR
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
-    std::vector<std::uint8_t> bgrx;
-    if (auto failed = compose(part, filter, bgrx))
+    if (auto failed = compose(part, filter, composed_))
         return Unexpected(*failed);
     RgbaImage image = RgbaImage::blank(part.width, part.height);
-    convertFrameRows(bgrx.data(), static_cast<std::size_t>(part.width) * 4, part.width, part.height,
+    convertFrameRows(composed_.data(), static_cast<std::size_t>(part.width) * 4, part.width, part.height,
         FrameByteOrder::bgrx, image.pixels.data());
     return image;
 }
@@ -642,16 +645,15 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
     const int border = geometry->border_width;
     const PixelRect rect { geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border };
     const WindowPicture picture(connection_, top);
-    if (!picture.pixmap())
-        return Unexpected(CaptureFailure { "the window isn't shown" });
     RgbaImage canvas = RgbaImage::blank(area.width, area.height);
     const PixelRect piece = intersection(rect, area);
     if (piece.isEmpty())
         return canvas;
     std::vector<std::uint8_t> scratch;
     auto pixels = fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
+    dropQueuedErrors();
     if (!pixels)
-        return Unexpected(pixels.error());
+        return Unexpected(CaptureFailure { "the window isn't shown" });
     const bool alpha = geometry->depth == 32;
     for (int y = 0; y < piece.height; ++y) {
         const std::uint8_t* source = *pixels + static_cast<std::size_t>(y) * piece.width * 4;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -55,6 +56,7 @@ private:
     struct Segment;
 
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
+    void dropQueuedErrors();
     // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     bool ensureSegment(std::size_t bytes);
@@ -93,6 +95,9 @@ private:
     // connection lives; pictures are composed from those.
     bool composite_ = false;
     std::unique_ptr<XcbWindowStack> stack_;
+    // Where stills are composed, kept between calls: fresh memory of a screen's size costs
+    // more in page faults than the composition itself.
+    std::vector<std::uint8_t> composed_;
 };
 
 } // namespace zorv

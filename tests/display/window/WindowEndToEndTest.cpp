@@ -168,6 +168,8 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
         // The window's own pixels, with our shadow on the margin for transparent and solid.
         const QImage image = clipboardImage();
         const QString treatment = background;
+        if (const QString folder = qEnvironmentVariable("ZORV_TEST_SHOTS"); !folder.isEmpty())
+            image.save(QDir(folder).filePath("window-" + treatment + ".png"));
         const QPoint client = swatch.mapToGlobal(QPoint(200, 150)) - QPoint(shown->frame.x, shown->frame.y);
         if (treatment == "trimShadow") {
             ASSERT_EQ(image.size(), QSize(shown->frame.width, shown->frame.height));
