@@ -128,7 +128,9 @@ std::vector<std::uint32_t> tenWindows()
 // with BM_GrabDisplay of the same run, which the windows don't slow.
 void BM_GrabDisplayFiltered(benchmark::State& state)
 {
-    auto grabber = firstDisplay(state);
+    // One capture for the run, as the application keeps one: a new connection's first grabs
+    // pay for a fresh segment and for every window's picture being made anew.
+    static std::optional<Grabber> grabber = firstDisplay(state);
     if (!grabber)
         return;
     const std::vector<std::uint32_t> windows = tenWindows();
@@ -143,6 +145,8 @@ void BM_GrabDisplayFiltered(benchmark::State& state)
     zorv::WindowFilter filter;
     filter.leaveOut = { windows[0], windows[5] };
     filter.leaveOutNotifications = true;
+    for (int warm = 0; warm < 3; ++warm)
+        (void)grabber->capture->grabFiltered(grabber->bounds, filter);
     for (auto _ : state) {
         auto image = grabber->capture->grabFiltered(grabber->bounds, filter);
         if (!image) {

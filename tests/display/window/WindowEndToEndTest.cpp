@@ -337,8 +337,11 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     ASSERT_TRUE(waitForPicker(1));
     ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
+    // The window with its shadow (the default treatment): larger than its frame.
     const QImage image = clipboardImage();
-    EXPECT_EQ(image.size(), QSize(frame.width, frame.height));
+    EXPECT_GT(image.width(), frame.width);
+    EXPECT_GT(image.height(), frame.height);
+    EXPECT_LT(image.pixelColor(0, 0).alpha(), 20);
     EXPECT_EQ(zorvik.historySize(), 1);
     peer.kill();
     peer.waitForFinished();
