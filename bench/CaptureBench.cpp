@@ -4,12 +4,14 @@
 #include "core/image/ImageScaling.h"
 #include "core/image/PixelConvert.h"
 #include "platform/capture/DisplayCapture.h"
+#include "platform/capture/WindowList.h"
 #include "platform/image/PngEncoder.h"
 #include "tests/platform/ScreenSamples.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +89,74 @@ void BM_GrabDisplay(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(bounds.width) * bounds.height;
 }
 BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten ordinary windows of another program, overlapping, over the desktop; started once for the
+// run and closed at its end. Their client windows, front-most first; fewer when they didn't come up.
+std::vector<std::uint32_t> tenWindows()
+{
+    static std::vector<std::unique_ptr<QProcess>> programs;
+    static std::vector<std::uint32_t> ids = [] {
+        std::vector<std::uint32_t> found;
+        auto list = zorv::makeWindowList();
+        for (int i = 0; i < 10; ++i) {
+            auto program = std::make_unique<QProcess>();
+            const QString name = QString("benchwindow%1").arg(i);
+            const QString geometry
+                = QString("%1x%2+%3+%4").arg(500 + 40 * i).arg(300 + 30 * i).arg(60 + 130 * i).arg(40 + 60 * i);
+            program->start("xmessage",
+                { "-name", name, "-geometry", geometry, "-bg", i % 2 ? "white" : "khaki",
+                    "a window of the benchmark's desktop" });
+            if (!program->waitForStarted())
+                return found;
+            programs.push_back(std::move(program));
+        }
+        for (int tries = 0; tries < 200 && found.size() < 10; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            found.clear();
+            if (auto all = list->windows())
+                for (const zorv::ScreenWindow& window : *all)
+                    if (window.visible && window.instanceName.rfind("benchwindow", 0) == 0)
+                        found.push_back(window.id);
+        }
+        return found;
+    }();
+    return ids;
+}
+
+// The same grab with ten windows on screen, two of them (one in the middle of the pile, and the
+// front-most) left out, so the desktop and the windows under them are composed again. Compare
+// with BM_GrabDisplay of the same run, which the windows don't slow.
+void BM_GrabDisplayFiltered(benchmark::State& state)
+{
+    // One capture for the run, as the application keeps one: a new connection's first grabs
+    // pay for a fresh segment and for every window's picture being made anew.
+    static std::optional<Grabber> grabber = firstDisplay(state);
+    if (!grabber)
+        return;
+    const std::vector<std::uint32_t> windows = tenWindows();
+    if (windows.size() < 10) {
+        state.SkipWithError("the benchmark's windows didn't come up (xmessage)");
+        return;
+    }
+    if (!grabber->capture->filtersWindows()) {
+        state.SkipWithError("the X server can't compose windows (no Composite)");
+        return;
+    }
+    zorv::WindowFilter filter;
+    filter.leaveOut = { windows[0], windows[5] };
+    filter.leaveOutNotifications = true;
+    for (int warm = 0; warm < 3; ++warm)
+        (void)grabber->capture->grabFiltered(grabber->bounds, filter);
+    for (auto _ : state) {
+        auto image = grabber->capture->grabFiltered(grabber->bounds, filter);
+        if (!image) {
+            state.SkipWithError(image.error().reason.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(image->pixels.data());
+    }
+}
+BENCHMARK(BM_GrabDisplayFiltered)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The work between the hot key and the clipboard: the grab, the image and its PNG (the rest is
 // event delivery, measured from outside by scripts/bench-capture.sh).

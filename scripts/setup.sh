@@ -17,7 +17,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xdotool xclip x11-utils x11-xserver-utils openbox trayer dbus dbus-x11
   pulseaudio pulseaudio-utils imagemagick ffmpeg fonts-dejavu-core clang-format desktop-file-utils
-  tesseract-ocr
+  tesseract-ocr dunst libnotify-bin
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/ScreenPixels.h"
+#include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "platform/x11/X11ApplicationSync.h"
@@ -49,9 +50,12 @@ void ScreenCaptureService::setBackend(std::unique_ptr<DisplayCapture> backend)
 
 ScreenCaptureService::AreaGrab ScreenCaptureService::areaGrabber() const
 {
-    return [backend = backend_, lock = grabLock_](const PixelRect& area) {
+    // Every window of ours stays out of the frames, wherever it is.
+    WindowFilter filter;
+    filter.leaveOutOwnWindows = true;
+    return [backend = backend_, lock = grabLock_, filter](const PixelRect& area) {
         const std::lock_guard<std::mutex> hold(*lock);
-        return backend->grab(area);
+        return backend->grabFiltered(area, filter);
     };
 }
 
@@ -87,6 +91,19 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
         });
         return;
     }
+    const QString name = screen->name();
+    const QRect geometry = pixelGeometry(screen);
+    const double scale = screen->devicePixelRatio();
+    WindowFilter filter;
+    filter.leaveOutDesktopIcons = Settings::boolValue(SettingsKey::hideDesktopIcons);
+    if (backend_->filtersWindows()) {
+        // Composed without them: our transient windows stay where they are, and nothing waits.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && isTransient(window))
+                filter.leaveOut.push_back(static_cast<std::uint32_t>(window->winId()));
+        grab(name, geometry, scale, std::move(filter), {}, {}, {}, std::move(done));
+        return;
+    }
     std::vector<QPointer<QWidget>> transients;
     std::vector<PixelRect> covered;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -99,39 +116,37 @@ void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
                 static_cast<int>(std::ceil(frame.height() * ratio)) });
         }
     }
-    const QString name = screen->name();
-    const QRect geometry = pixelGeometry(screen);
-    const double scale = screen->devicePixelRatio();
     if (transients.empty()) {
-        grab(name, geometry, scale, {}, {}, {}, std::move(done));
+        grab(name, geometry, scale, std::move(filter), {}, {}, {}, std::move(done));
         return;
     }
     // What the windows show now, so the grab can wait until what lay under them is drawn again.
     QPointer<QObject> context(context_.get());
     std::shared_ptr<DisplayCapture> backend = backend_;
     std::shared_ptr<std::mutex> lock = grabLock_;
-    WorkerPools::current().capture().start([=, this, transients = std::move(transients), covered = std::move(covered),
-                                               done = std::move(done)]() mutable {
-        std::vector<std::optional<RgbaImage>> before;
-        {
-            std::unique_lock<std::mutex> hold(*lock);
-            before = grabAreas(*backend, covered);
-        }
-        QMetaObject::invokeMethod(
-            context.data(),
-            [=, this, transients = std::move(transients), covered = std::move(covered), before = std::move(before),
-                done = std::move(done)]() mutable {
-                std::vector<QPointer<QWidget>> hidden;
-                for (const QPointer<QWidget>& window : transients)
-                    if (window && window->isVisible()) {
-                        window->hide();
-                        hidden.push_back(window);
-                    }
-                syncApplicationDisplay();
-                grab(name, geometry, scale, std::move(hidden), std::move(covered), std::move(before), std::move(done));
-            },
-            Qt::QueuedConnection);
-    });
+    WorkerPools::current().capture().start(
+        [=, this, transients = std::move(transients), covered = std::move(covered), done = std::move(done)]() mutable {
+            std::vector<std::optional<RgbaImage>> before;
+            {
+                std::unique_lock<std::mutex> hold(*lock);
+                before = grabAreas(*backend, covered);
+            }
+            QMetaObject::invokeMethod(
+                context.data(),
+                [=, this, transients = std::move(transients), covered = std::move(covered), before = std::move(before),
+                    done = std::move(done)]() mutable {
+                    std::vector<QPointer<QWidget>> hidden;
+                    for (const QPointer<QWidget>& window : transients)
+                        if (window && window->isVisible()) {
+                            window->hide();
+                            hidden.push_back(window);
+                        }
+                    syncApplicationDisplay();
+                    grab(name, geometry, scale, filter, std::move(hidden), std::move(covered), std::move(before),
+                        std::move(done));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 std::vector<std::optional<RgbaImage>> ScreenCaptureService::grabAreas(
@@ -163,7 +178,7 @@ void ScreenCaptureService::waitUntilRedrawn(DisplayCapture& backend, const std::
     }
 }
 
-void ScreenCaptureService::grab(const QString& screenName, QRect geometry, double scale,
+void ScreenCaptureService::grab(const QString& screenName, QRect geometry, double scale, WindowFilter filter,
     std::vector<QPointer<QWidget>> hidden, std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before,
     Completion done)
 {
@@ -171,33 +186,34 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
     std::shared_ptr<DisplayCapture> backend = backend_;
     const int settle = settleMilliseconds;
     std::shared_ptr<std::mutex> lock = grabLock_;
-    WorkerPools::current().capture().start([=, hidden = std::move(hidden), covered = std::move(covered),
-                                               before = std::move(before), done = std::move(done)]() mutable {
-        std::unique_lock<std::mutex> hold(*lock);
-        if (!covered.empty())
-            waitUntilRedrawn(*backend, covered, before, settle);
-        Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
-        auto displays = backend->displays();
-        if (!displays) {
-            result = Unexpected(CaptureError { CaptureError::Kind::failed, displays.error().reason });
-        } else if (const auto display = displayFor(screenName, geometry, *displays)) {
-            auto pixels = backend->grab(display->bounds);
-            if (pixels)
-                result = Capture { toImage(std::move(*pixels)), scale, std::nullopt };
-            else
-                result = Unexpected(CaptureError { CaptureError::Kind::failed, pixels.error().reason });
-        }
-        hold.unlock();
-        QMetaObject::invokeMethod(
-            context.data(),
-            [hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {
-                for (const QPointer<QWidget>& window : hidden)
-                    if (window)
-                        window->show();
-                done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    WorkerPools::current().capture().start(
+        [=, filter = std::move(filter), hidden = std::move(hidden), covered = std::move(covered),
+            before = std::move(before), done = std::move(done)]() mutable {
+            std::unique_lock<std::mutex> hold(*lock);
+            if (!covered.empty())
+                waitUntilRedrawn(*backend, covered, before, settle);
+            Expected<Capture, CaptureError> result = Unexpected(CaptureError { CaptureError::Kind::noDisplay, {} });
+            auto displays = backend->displays();
+            if (!displays) {
+                result = Unexpected(CaptureError { CaptureError::Kind::failed, displays.error().reason });
+            } else if (const auto display = displayFor(screenName, geometry, *displays)) {
+                auto pixels = backend->grabFiltered(display->bounds, filter);
+                if (pixels)
+                    result = Capture { toImage(std::move(*pixels)), scale, std::nullopt };
+                else
+                    result = Unexpected(CaptureError { CaptureError::Kind::failed, pixels.error().reason });
+            }
+            hold.unlock();
+            QMetaObject::invokeMethod(
+                context.data(),
+                [hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {
+                    for (const QPointer<QWidget>& window : hidden)
+                        if (window)
+                            window->show();
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace zorv

@@ -34,9 +34,10 @@ struct CaptureError {
 };
 
 // Still pictures of whole screens, at their full pixel size, without the pointer and without
-// the application's own transient windows (toasts, quick access), which are hidden for the
-// moment of the grab and shown again after it. The grab runs on a worker thread; the
-// completion runs on the main thread. Main thread only.
+// the application's own transient windows (toasts, quick access) or, with "hideDesktopIcons",
+// the desktop's icons. Where the backend composes windows they are simply left out; elsewhere
+// the transient windows are hidden for the moment of the grab and shown again after it. The grab runs on a worker
+// thread; the completion runs on the main thread. Main thread only.
 class ScreenCaptureService {
 public:
     using Completion = std::function<void(Expected<Capture, CaptureError>)>;
@@ -54,8 +55,8 @@ public:
     void captureDisplay(QScreen* screen, Completion done);
 
     // Pixels of `area` of the desktop as they are now, taken on the calling thread, one grab at a
-    // time with the service's own. For work that grabs again and again on a worker (scrolling
-    // capture); hides no window. The function may be called from any thread.
+    // time with the service's own, without any window of ours. For work that grabs again and
+    // again on a worker (scrolling capture); hides no window. The function may be called from any thread.
     using AreaGrab = std::function<Expected<RgbaImage, CaptureFailure>(const PixelRect& area)>;
     AreaGrab areaGrabber() const;
 
@@ -86,8 +87,9 @@ public:
 private:
     static std::vector<std::optional<RgbaImage>> grabAreas(
         DisplayCapture& backend, const std::vector<PixelRect>& areas);
-    void grab(const QString& screenName, QRect geometry, double scale, std::vector<QPointer<QWidget>> hidden,
-        std::vector<PixelRect> covered, std::vector<std::optional<RgbaImage>> before, Completion done);
+    void grab(const QString& screenName, QRect geometry, double scale, WindowFilter filter,
+        std::vector<QPointer<QWidget>> hidden, std::vector<PixelRect> covered,
+        std::vector<std::optional<RgbaImage>> before, Completion done);
 
     std::shared_ptr<DisplayCapture> backend_;
     // A backend serves one thread at a time.

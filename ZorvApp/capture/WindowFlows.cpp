@@ -172,7 +172,10 @@ void CaptureCoordinator::grabWindow(
     const WindowBackground background
         = fromRaw<WindowBackground>(CaptureSettings::windowBackgroundRaw()).value_or(WindowBackground::transparent);
     const RGBA solid = CaptureSettings::windowSolidColor();
-    std::vector<QPointer<QWidget>> hidden = hideOwnWindows();
+    // A window composed from its own picture can't be covered by ours.
+    std::vector<QPointer<QWidget>> hidden;
+    if (!display->filtersWindows())
+        hidden = hideOwnWindows();
     std::weak_ptr<CaptureCoordinator*> weak = self_;
 
     // Nothing found is an empty shot without a failure.

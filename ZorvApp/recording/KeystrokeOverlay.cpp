@@ -2,6 +2,7 @@
 
 #include "ZorvApp/kit/Glass.h"
 #include "core/recording/KeystrokeLabel.h"
+#include "platform/capture/WindowFilter.h"
 #include "platform/x11/X11Session.h"
 
 #include <QEvent>
@@ -79,6 +80,8 @@ std::optional<QString> KeystrokeOverlay::show(const QRect& area)
 
     panel->setGeometry(panelFrame(area));
     panel_ = panel;
+    // Recordings keep the pill while leaving our other windows out.
+    markOwnWindowKind(static_cast<std::uint32_t>(panel->winId()), OwnWindowKind::keystrokes);
     // Without a compositor a see-through window shows black, so the panel only appears while
     // the pill does, cut to its capsule.
     if (X11Session::compositing())

@@ -3,6 +3,7 @@
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingSettings.h"
+#include "platform/capture/WindowFilter.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -173,6 +174,8 @@ bool WebcamBubble::show(const QRect& area, double diameter)
     connect(camera_.get(), &QCamera::errorOccurred, this, [](QCamera::Error, const QString& why) {
         std::fprintf(stderr, "Zorvik: camera stopped: %s\n", qPrintable(why));
     });
+    // Recordings keep the bubble while leaving our other windows out.
+    markOwnWindowKind(static_cast<std::uint32_t>(panel->winId()), OwnWindowKind::webcam);
     panel->show();
     panel->raise();
     panel_ = panel;

@@ -4,6 +4,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -92,6 +93,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The area overlay's window and frame buffer, made while nothing waits for them.
     QTimer::singleShot(0, this, [this] { coordinator_.overlay().prepare(QGuiApplication::primaryScreen()); });
+    // Capture connects at once, so every window keeps its own picture from the start and none
+    // has to be drawn again when a capture composes it.
+    QTimer::singleShot(0, this, [] { (void)ScreenCaptureService::shared().backend(); });
 
     applyHotKeys();
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.

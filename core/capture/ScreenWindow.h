@@ -17,7 +17,7 @@ enum class WindowKind { normal, dialog, utility, toolbar, dock, desktop, menu, n
 struct ScreenWindow {
     std::uint32_t id = 0; // the client window
     std::string title;
-    std::string applicationName; // the class of WM_CLASS, else its instance; may be empty
+    std::string applicationName; // as a person knows it (desktop file, else WM_CLASS); may be empty
     std::string instanceName; // the instance of WM_CLASS
     std::optional<std::int64_t> pid; // the owning process, when it says
     PixelRect frame; // decorations included

@@ -1,6 +1,8 @@
 #include "platform/capture/DisplayCapture.h"
 #include "core/util/Log.h"
 
+#include "core/capture/WindowCaptureGeometry.h"
+#include "core/image/ImageCrop.h"
 #include "platform/x11/XcbDisplayCapture.h"
 
 #include <cstdio>
@@ -34,6 +36,22 @@ private:
 constexpr const char* kNeedsX11 = "screen capture needs an X11 session";
 
 } // namespace
+
+Expected<RgbaImage, CaptureFailure> DisplayCapture::grabWindowAlone(
+    std::uint32_t, const PixelRect& windowFrame, const PixelRect& area)
+{
+    const PixelRect windowArea = intersection(windowFrame, area);
+    if (windowArea.isEmpty())
+        return Unexpected(CaptureFailure { "the window lies outside the area" });
+    auto grabbed = grab(windowArea);
+    if (!grabbed)
+        return grabbed;
+    RgbaImage canvas = WindowCaptureGeometry::onTransparentCanvas(
+        *grabbed, { windowArea.x, windowArea.y, grabbed->width, grabbed->height }, area);
+    if (canvas.isEmpty())
+        return Unexpected(CaptureFailure { "the window's pixels couldn't be placed" });
+    return canvas;
+}
 
 CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> override, bool hasX11Display)
 {

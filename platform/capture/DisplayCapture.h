@@ -2,6 +2,7 @@
 
 #include "core/image/RgbaImage.h"
 #include "core/util/Expected.h"
+#include "platform/capture/WindowFilter.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,23 @@ public:
     // The pixels of `area` as they are on screen now, opaque, without the pointer. An area that
     // reaches past the desktop is cut to it; one that misses it entirely fails.
     virtual Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) = 0;
+
+    // Whether the pictures below are composed from the windows' own contents. Where they
+    // aren't, they are plain grabs of the screen: leave-out windows must be hidden first, and a
+    // window is only complete when nothing covers it.
+    virtual bool filtersWindows() const { return false; }
+    // The pixels of `area` as the screen would show them without the windows `filter` leaves
+    // out. Exactly `grab` where the filter leaves nothing out.
+    virtual Expected<RgbaImage, CaptureFailure> grabFiltered(const PixelRect& area, const WindowFilter& filter)
+    {
+        (void)filter;
+        return grab(area);
+    }
+    // `area` showing only the top-level window of client `window` (its frame and what it draws),
+    // transparent elsewhere, whatever covers it. Where windows aren't composed, the screen's pixels
+    // of the part of `area` within `windowFrame`.
+    virtual Expected<RgbaImage, CaptureFailure> grabWindowAlone(
+        std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area);
 };
 
 enum class CaptureBackend { xcb, null };

@@ -1,6 +1,7 @@
 #include "platform/capture/WindowList.h"
 
 #include "core/capture/WindowCandidates.h"
+#include "core/capture/WindowShadow.h"
 #include "core/image/ImageCrop.h"
 #include "platform/x11/XcbWindowList.h"
 
@@ -95,7 +96,12 @@ namespace {
 Expected<WindowShot, CaptureFailure> captureOnce(WindowList& list, DisplayCapture& display, std::uint32_t id,
     WindowBackground background, const RGBA& solid, const std::vector<ScreenScale>& screens, bool& moved)
 {
-    auto shown = list.bringToFront(id, kRaisePatience);
+    // Composed from the window's own picture, a shown window needs no raising: nothing that
+    // covers it gets into the picture. A plain screen grab needs it on top.
+    const bool composed = display.filtersWindows();
+    auto shown = composed ? list.window(id) : list.bringToFront(id, kRaisePatience);
+    if (shown && !shown->visible)
+        shown = list.bringToFront(id, kRaisePatience);
     if (!shown)
         return Unexpected(shown.error());
     auto displays = display.displays();
@@ -110,13 +116,12 @@ Expected<WindowShot, CaptureFailure> captureOnce(WindowList& list, DisplayCaptur
     const DisplayInfo& on = (*displays)[*index];
     const double scale = WindowCaptureGeometry::scaleFor(on.name, on.bounds, screens);
     const PixelRect area = WindowCaptureGeometry::captureRect(shown->frame, background, on.bounds, scale);
-    const PixelRect windowArea = intersection(shown->frame, on.bounds);
 
     // A window that has just come up may still be painting: grab until two grabs agree.
-    auto grabbed = display.grab(windowArea);
+    auto grabbed = display.grabWindowAlone(id, shown->frame, area);
     for (int check = 0; grabbed && check < kRedrawChecks; ++check) {
         std::this_thread::sleep_for(kRedrawStep);
-        auto again = display.grab(windowArea);
+        auto again = display.grabWindowAlone(id, shown->frame, area);
         if (!again || again->pixels == grabbed->pixels)
             break;
         grabbed = std::move(again);
@@ -133,10 +138,10 @@ Expected<WindowShot, CaptureFailure> captureOnce(WindowList& list, DisplayCaptur
         return Unexpected(CaptureFailure { "the window moved or was hidden during the capture" });
     }
 
-    const PixelRect grabbedArea { windowArea.x, windowArea.y, grabbed->width, grabbed->height };
-    RgbaImage canvas = WindowCaptureGeometry::onTransparentCanvas(*grabbed, grabbedArea, area);
-    if (canvas.isEmpty())
-        return Unexpected(CaptureFailure { "the window's pixels couldn't be placed" });
+    // No shadow comes from the server without a compositing manager, and none is in the
+    // window's own picture with one: ours goes on the margin.
+    RgbaImage canvas
+        = background == WindowBackground::trimShadow ? std::move(*grabbed) : WindowShadow::under(*grabbed, scale);
     return WindowShot { WindowCaptureGeometry::finished(std::move(canvas), background, solid), scale, *after };
 }
 

@@ -66,9 +66,11 @@ Expected<std::vector<ScreenWindow>, CaptureFailure> candidates(
 Expected<std::optional<ScreenWindow>, CaptureFailure> activeWindow(
     WindowList& list, const std::vector<ScreenScale>& screens);
 
-// Brings `window` to the front, grabs its rectangle from the screen once it is drawn, and finishes
-// it with `background` (and `solid` for the solid treatment). The pixels are those on screen, so
-// nothing may cover the window at that moment: hide our own windows first. Fails with "noDisplay"
+// Takes `window` from its own picture where the display capture composes windows (raising it only
+// when it is minimised or hidden), else brings it to the front and grabs its rectangle from the
+// screen once it is drawn (then nothing may cover it: hide our own windows first). Finishes it
+// with `background` (and `solid` for the solid treatment), with our shadow on the margin except
+// for trimShadow. Fails with "noDisplay"
 // when the window lies on no display, and with a reason when it closes before or during the grab.
 // Blocks for up to about a second: call it off the main thread.
 Expected<WindowShot, CaptureFailure> capture(WindowList& list, DisplayCapture& display, const ScreenWindow& window,

@@ -102,7 +102,13 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
 
     const int fps = options.fps == 60 ? 60 : 30;
     StreamRecorderParts parts;
-    parts.video = std::make_unique<XcbFrameSource>(std::move(capture), target.window, geometry.source, fps);
+    // Of our windows only the keystroke pill and the webcam bubble belong in the video.
+    WindowFilter filter;
+    filter.leaveOutOwnWindows = true;
+    filter.keepOwnKinds = { std::string(OwnWindowKind::keystrokes), std::string(OwnWindowKind::webcam) };
+    filter.leaveOutNotifications = options.hidesNotifications;
+    parts.video
+        = std::make_unique<XcbFrameSource>(std::move(capture), target.window, geometry.source, fps, std::move(filter));
     if (options.systemAudio)
         parts.systemAudio = std::make_unique<PulseAudioSource>(PulseAudioSource::Device::systemAudio);
     if (options.microphone)

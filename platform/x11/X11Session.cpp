@@ -1,10 +1,14 @@
 #include "platform/x11/X11Session.h"
 
+#include "platform/capture/WindowFilter.h"
+
 #include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
+
+#include "platform/x11/XcbReply.h"
 
 #include <string>
 
@@ -79,3 +83,24 @@ bool compositing()
 }
 
 } // namespace zorv::X11Session
+
+namespace zorv {
+
+void markOwnWindowKind(std::uint32_t window, std::string_view kind)
+{
+    xcb_connection_t* connection = X11Session::applicationConnection();
+    if (!connection || window == 0)
+        return;
+    const char* name = kOwnWindowKindProperty;
+    XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    if (!atom)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_STRING, 8,
+        static_cast<std::uint32_t>(kind.size()), kind.data());
+    // A round trip, so a filter asked right after sees the mark.
+    XcbReply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace zorv

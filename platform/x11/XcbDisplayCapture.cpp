@@ -1,6 +1,7 @@
 #include "platform/x11/XcbDisplayCapture.h"
 
 #include "platform/x11/XcbReply.h"
+#include "platform/x11/XcbWindowStack.h"
 
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
@@ -13,6 +14,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,10 +102,28 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
             randrMonitors_ = version->major_version > 1 || version->minor_version >= 5;
         }
     }
+
+    // Every top-level window keeps its own picture from now on, also where others cover it;
+    // the server still draws the screen as before. A compositing manager's redirection and ours
+    // live side by side. Pictures are composed here in the little-endian pixel order only.
+    const char* noComposite = std::getenv("ZORV_CAPTURE_NO_COMPOSITE");
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
+    if (lsbFirst_ && composite && composite->present && !(noComposite && *noComposite)) {
+        XcbReply<xcb_composite_query_version_reply_t> version(
+            xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+        if (version && (version->major_version > 0 || version->minor_version >= 2)) {
+            xcb_generic_error_t* error = xcb_request_check(connection_,
+                xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+            composite_ = error == nullptr;
+            std::free(error);
+        }
+    }
+    stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
 }
 
 XcbDisplayCapture::~XcbDisplayCapture()
 {
+    stack_.reset();
     dropSegment();
     xcb_disconnect(connection_);
 }
@@ -182,14 +202,23 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
     return found;
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::desktopPart(const PixelRect& area)
 {
-    std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
         return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
     const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    return part;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
+{
+    std::lock_guard lock(mutex_);
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     if (sharedMemory_) {
         auto shared = grabShared(part);
         if (shared || sharedMemory_)
@@ -388,6 +417,260 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect
         return Unexpected(*failed);
     return rgbaFromFrame(bytes, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
+}
+
+namespace {
+
+// A window's own picture, named for the length of one composition.
+class WindowPicture {
+public:
+    WindowPicture(xcb_connection_t* connection, std::uint32_t window)
+        : connection_(connection)
+    {
+        // Not checked, which would cost a round trip: a window gone meanwhile makes the read of
+        // its picture fail, and that is checked.
+        pixmap_ = xcb_generate_id(connection_);
+        xcb_composite_name_window_pixmap(connection_, window, pixmap_);
+    }
+    ~WindowPicture()
+    {
+        if (pixmap_)
+            xcb_free_pixmap(connection_, pixmap_);
+    }
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
+
+    std::uint32_t pixmap() const { return pixmap_; }
+
+private:
+    xcb_connection_t* connection_;
+    std::uint32_t pixmap_ = 0;
+};
+
+// Lays `width` × `height` BGRX (or premultiplied BGRA, `alpha`) pixels over BGRX rows.
+void blendRows(const std::uint8_t* from, std::size_t fromStride, std::uint8_t* to, std::size_t toStride, int width,
+    int height, bool alpha)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* source = from + static_cast<std::size_t>(y) * fromStride;
+        std::uint8_t* target = to + static_cast<std::size_t>(y) * toStride;
+        if (!alpha) {
+            std::memcpy(target, source, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, source += 4, target += 4) {
+            const unsigned a = source[3];
+            if (a == 255) {
+                std::memcpy(target, source, 4);
+            } else if (a != 0) {
+                for (int c = 0; c < 3; ++c)
+                    target[c]
+                        = static_cast<std::uint8_t>(std::min(255u, source[c] + (target[c] * (255u - a) + 127u) / 255u));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void XcbDisplayCapture::dropQueuedErrors()
+{
+    // Errors of unchecked requests (a window gone between the list and its picture) queue up
+    // here, where nobody reads events.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+        std::free(event);
+}
+
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
+    std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch)
+{
+    if (sharedMemory_) {
+        auto shared = fetchShared(drawable, area);
+        if (shared || sharedMemory_)
+            return shared;
+    }
+    if (auto failed = fetchPlain(drawable, area, scratch))
+        return Unexpected(*failed);
+    return static_cast<const std::uint8_t*>(scratch.data());
+}
+
+std::optional<CaptureFailure> XcbDisplayCapture::compose(
+    const PixelRect& part, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx)
+{
+    const std::vector<StackedWindow> windows = stack_->read(filter);
+    std::vector<PixelRect> holes;
+    std::vector<PixelRect> shown;
+    for (const StackedWindow& window : windows) {
+        shown.push_back(window.rect);
+        const PixelRect hole = intersection(window.rect, part);
+        if (window.leftOut && !hole.isEmpty())
+            holes.push_back(hole);
+    }
+    std::vector<std::uint8_t> scratch;
+    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
+    auto screen = fetch(root_, part, scratch);
+    if (!screen)
+        return screen.error();
+    bgrx.assign(*screen, *screen + stride * static_cast<std::size_t>(part.height));
+    // Outside the left-out windows the screen is what it shows; inside them, everything that
+    // is kept is laid again, bottom first, over the wallpaper.
+    for (const PixelRect& hole : holes) {
+        paintWallpaper(hole, part, shown, bgrx);
+        for (const StackedWindow& window : windows) {
+            const PixelRect piece = intersection(window.rect, hole);
+            if (window.leftOut || piece.isEmpty())
+                continue;
+            const WindowPicture picture(connection_, window.top);
+            auto pixels = fetch(picture.pixmap(),
+                { piece.x - window.rect.x, piece.y - window.rect.y, piece.width, piece.height }, scratch);
+            if (!pixels)
+                continue; // gone or unmapped since the list was read
+            std::uint8_t* target = bgrx.data() + static_cast<std::size_t>(piece.y - part.y) * stride
+                + static_cast<std::size_t>(piece.x - part.x) * 4;
+            blendRows(*pixels, static_cast<std::size_t>(piece.width) * 4, target, stride, piece.width, piece.height,
+                window.depth == 32);
+        }
+    }
+    dropQueuedErrors();
+    return std::nullopt;
+}
+
+void XcbDisplayCapture::paintWallpaper(const PixelRect& hole, const PixelRect& part,
+    const std::vector<PixelRect>& windows, std::vector<std::uint8_t>& bgrx)
+{
+    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
+    std::vector<std::uint8_t> scratch;
+    if (const std::uint32_t wallpaper = stack_->wallpaper()) {
+        XcbReply<xcb_get_geometry_reply_t> size(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, wallpaper), nullptr));
+        if (size && size->width > 0 && size->height > 0 && size->depth >= 24) {
+            // The root window tiles its pixmap from its own origin.
+            const int w = size->width;
+            const int h = size->height;
+            bool whole = true;
+            for (int ty = hole.y / h * h; ty < hole.y + hole.height; ty += h)
+                for (int tx = hole.x / w * w; tx < hole.x + hole.width; tx += w) {
+                    const PixelRect piece = intersection({ tx, ty, w, h }, hole);
+                    if (piece.isEmpty())
+                        continue;
+                    auto pixels = fetch(wallpaper, { piece.x - tx, piece.y - ty, piece.width, piece.height }, scratch);
+                    if (!pixels) {
+                        whole = false;
+                        continue;
+                    }
+                    blendRows(*pixels, static_cast<std::size_t>(piece.width) * 4,
+                        bgrx.data() + static_cast<std::size_t>(piece.y - part.y) * stride
+                            + static_cast<std::size_t>(piece.x - part.x) * 4,
+                        stride, piece.width, piece.height, false);
+                }
+            if (whole)
+                return;
+        }
+    }
+    // No published wallpaper: the root window's own colour, as shown where no window covers it.
+    std::uint8_t colour[4] = { 0, 0, 0, 0 };
+    const std::pair<int, int> looks[]
+        = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
+              { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
+              { rootWidth_ - 1, 0 }, { 0, rootHeight_ - 1 }, { rootWidth_ - 1, rootHeight_ - 1 } };
+    for (const auto& [x, y] : looks) {
+        if (x < 0 || y < 0 || x >= rootWidth_ || y >= rootHeight_)
+            continue;
+        const bool covered = std::any_of(windows.begin(), windows.end(), [&](const PixelRect& window) {
+            return !intersection(window, { x, y, 1, 1 }).isEmpty();
+        });
+        if (covered)
+            continue;
+        if (!fetchPlain(root_, { x, y, 1, 1 }, scratch)) {
+            std::memcpy(colour, scratch.data(), 4);
+            break;
+        }
+    }
+    for (int y = hole.y; y < hole.y + hole.height; ++y) {
+        std::uint8_t* row = bgrx.data() + static_cast<std::size_t>(y - part.y) * stride
+            + static_cast<std::size_t>(hole.x - part.x) * 4;
+        for (int x = 0; x < hole.width; ++x)
+            std::memcpy(row + static_cast<std::size_t>(x) * 4, colour, 4);
+    }
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelRect& area, const WindowFilter& filter)
+{
+    if (!composite_ || filter.leavesNothingOut())
+        return grab(area);
+    std::lock_guard lock(mutex_);
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
+    if (auto failed = compose(part, filter, composed_))
+        return Unexpected(*failed);
+    RgbaImage image = RgbaImage::blank(part.width, part.height);
+    convertFrameRows(composed_.data(), static_cast<std::size_t>(part.width) * 4, part.width, part.height,
+        FrameByteOrder::bgrx, image.pixels.data());
+    return image;
+}
+
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
+    const PixelRect& area, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx)
+{
+    if (!composite_ || filter.leavesNothingOut())
+        return grabBgrx(0, area, bgrx);
+    std::lock_guard lock(mutex_);
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
+    if (auto failed = compose(part, filter, bgrx))
+        return Unexpected(*failed);
+    return part;
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
+    std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area)
+{
+    if (!composite_)
+        return DisplayCapture::grabWindowAlone(window, windowFrame, area);
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(connection_))
+        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+    if (area.isEmpty())
+        return Unexpected(CaptureFailure { "the area lies outside the screen" });
+    const std::uint32_t top = stack_->topLevelOf(window);
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        top ? xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, top), nullptr) : nullptr);
+    if (!geometry)
+        return Unexpected(CaptureFailure { "the window closed during the capture" });
+    const int border = geometry->border_width;
+    const PixelRect rect { geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border };
+    const WindowPicture picture(connection_, top);
+    RgbaImage canvas = RgbaImage::blank(area.width, area.height);
+    const PixelRect piece = intersection(rect, area);
+    if (piece.isEmpty())
+        return canvas;
+    std::vector<std::uint8_t> scratch;
+    auto pixels = fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
+    dropQueuedErrors();
+    if (!pixels)
+        return Unexpected(CaptureFailure { "the window isn't shown" });
+    const bool alpha = geometry->depth == 32;
+    for (int y = 0; y < piece.height; ++y) {
+        const std::uint8_t* source = *pixels + static_cast<std::size_t>(y) * piece.width * 4;
+        std::uint8_t* target = canvas.row(piece.y - area.y + y) + static_cast<std::size_t>(piece.x - area.x) * 4;
+        for (int x = 0; x < piece.width; ++x, source += 4, target += 4) {
+            const unsigned a = alpha ? source[3] : 255u;
+            // Premultiplied in the picture, straight in the image.
+            const auto straight = [a](unsigned c) {
+                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (c * 255u + a / 2) / a));
+            };
+            target[0] = a == 255 ? source[2] : straight(source[2]);
+            target[1] = a == 255 ? source[1] : straight(source[1]);
+            target[2] = a == 255 ? source[0] : straight(source[0]);
+            target[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return canvas;
 }
 
 } // namespace zorv

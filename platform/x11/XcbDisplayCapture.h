@@ -7,11 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 struct xcb_screen_t;
 
 namespace zorv {
+
+class XcbWindowStack;
 
 // Display pictures through the X server: RandR monitors as displays, frames copied through a
 // MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
@@ -26,11 +29,20 @@ public:
     std::string_view backendName() const override { return "xcb"; }
     Expected<std::vector<DisplayInfo>, CaptureFailure> displays() override;
     Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) override;
+    bool filtersWindows() const override { return composite_; }
+    Expected<RgbaImage, CaptureFailure> grabFiltered(const PixelRect& area, const WindowFilter& filter) override;
+    Expected<RgbaImage, CaptureFailure> grabWindowAlone(
+        std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area) override;
 
     // The pixels of `area` of `drawable` (0: the whole desktop, where the area is cut to it) as
     // BGRX rows packed into `bgrx`, for recordings; the rectangle actually read.
     Expected<PixelRect, CaptureFailure> grabBgrx(
         std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bgrx);
+    // The desktop's pixels of `area` without the windows `filter` leaves out, as BGRX rows; a
+    // plain `grabBgrx` of the desktop where the filter leaves nothing out or windows can't be
+    // composed.
+    Expected<PixelRect, CaptureFailure> grabBgrxFiltered(
+        const PixelRect& area, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx);
     // Where a window's contents lie on the desktop; nothing once it is gone.
     std::optional<PixelRect> windowFrame(std::uint32_t window);
     // Asks the server to keep the window's own picture off screen (Composite), so that later
@@ -44,6 +56,9 @@ private:
     struct Segment;
 
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
+    void dropQueuedErrors();
+    // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.
+    Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     bool ensureSegment(std::size_t bytes);
     void dropSegment();
     Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);
@@ -53,6 +68,15 @@ private:
     // Reads an area of a drawable through the socket (no shared memory) into `bytes`.
     std::optional<CaptureFailure> fetchPlain(
         std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bytes);
+    // Reads an area of a drawable as BGRX rows, through shared memory where the server allows.
+    Expected<const std::uint8_t*, CaptureFailure> fetch(
+        std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch);
+    // `part` of the desktop without the left-out windows into `bgrx` (BGRX rows).
+    std::optional<CaptureFailure> compose(
+        const PixelRect& part, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx);
+    // What lies under every window within `hole` (the wallpaper) into `bgrx`, which holds `part`.
+    void paintWallpaper(const PixelRect& hole, const PixelRect& part, const std::vector<PixelRect>& windows,
+        std::vector<std::uint8_t>& bgrx);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 
@@ -67,6 +91,13 @@ private:
     bool randrMonitors_ = false;
     std::unique_ptr<Segment> segment_;
     std::uint32_t keptWindow_ = 0; // the window whose picture the server keeps for us
+    // The server keeps every top-level window's own picture (Composite), for as long as this
+    // connection lives; pictures are composed from those.
+    bool composite_ = false;
+    std::unique_ptr<XcbWindowStack> stack_;
+    // Where stills are composed, kept between calls: fresh memory of a screen's size costs
+    // more in page faults than the composition itself.
+    std::vector<std::uint8_t> composed_;
 };
 
 } // namespace zorv

@@ -53,7 +53,7 @@ private:
             }
             VideoFrame frame;
             frame.time = now;
-            auto read = source.capture_->grabBgrx(source.window_, area, frame.bgrx);
+            auto read = source.read(area, frame.bgrx);
             if (!read) {
                 if (++failures >= patience) {
                     callbacks.failed(read.error().reason);
@@ -76,11 +76,12 @@ private:
 };
 
 XcbFrameSource::XcbFrameSource(
-    std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps)
+    std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps, WindowFilter filter)
     : capture_(std::move(capture))
     , window_(window)
     , area_(area)
     , fps_(fps)
+    , filter_(std::move(filter))
 {
     // Without Composite a covered part of the window shows what covers it.
     if (window_ != 0)
@@ -98,12 +99,19 @@ Expected<std::unique_ptr<SourceConnection>, std::string> XcbFrameSource::connect
             return Unexpected(std::string("the window to record is gone"));
         area = { 0, 0, frame->width, frame->height };
     }
-    auto read = capture_->grabBgrx(window_, area, probe);
+    auto read = this->read(area, probe);
     if (!read && !capture_->usesSharedMemory()) // refused shared memory: the plain path is next
-        read = capture_->grabBgrx(window_, area, probe);
+        read = this->read(area, probe);
     if (!read)
         return Unexpected(read.error().reason);
     return std::unique_ptr<SourceConnection>(std::make_unique<Connection>(*this, std::move(callbacks)));
+}
+
+Expected<PixelRect, CaptureFailure> XcbFrameSource::read(const PixelRect& area, std::vector<std::uint8_t>& bgrx)
+{
+    if (window_ != 0)
+        return capture_->grabBgrx(window_, area, bgrx);
+    return capture_->grabBgrxFiltered(area, filter_, bgrx);
 }
 
 } // namespace zorv

@@ -13,8 +13,10 @@ namespace zorv {
 // window that goes away stops the source with a reason. The source outlives its connection.
 class XcbFrameSource final : public VideoSource {
 public:
-    // `window` 0 records `area` of the desktop; otherwise the window's contents (`area` unused).
-    XcbFrameSource(std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps);
+    // `window` 0 records `area` of the desktop without the windows `filter` leaves out; otherwise
+    // the window's contents (`area` and `filter` unused).
+    XcbFrameSource(std::unique_ptr<XcbDisplayCapture> capture, std::uint32_t window, PixelRect area, int fps,
+        WindowFilter filter = {});
 
     PixelSize frameSize() const override { return { area_.width, area_.height }; }
     Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<VideoFrame> callbacks) override;
@@ -22,10 +24,14 @@ public:
 private:
     class Connection;
 
+    // One frame of `area` into `bgrx`; the rectangle read.
+    Expected<PixelRect, CaptureFailure> read(const PixelRect& area, std::vector<std::uint8_t>& bgrx);
+
     std::unique_ptr<XcbDisplayCapture> capture_;
     std::uint32_t window_;
     PixelRect area_;
     int fps_;
+    WindowFilter filter_;
 };
 
 } // namespace zorv

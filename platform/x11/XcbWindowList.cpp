@@ -1,5 +1,7 @@
 #include "platform/x11/XcbWindowList.h"
 
+#include "platform/capture/DesktopEntries.h"
+
 #include "core/image/ImageCrop.h"
 #include "platform/x11/XcbReply.h"
 
@@ -234,8 +236,9 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
             cls.resize(end);
         window.applicationName = cls;
     }
-    if (window.applicationName.empty())
-        window.applicationName = window.instanceName;
+    // Named as a person knows the application, not by its program's instance name.
+    window.applicationName
+        = ApplicationName::forWindow(window.applicationName, window.instanceName, installedDesktopEntries());
     if (const auto pids = values<std::uint32_t>(pid.get()); !pids.empty() && pids.front() > 0)
         window.pid = pids.front();
 

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace zorv {
 namespace {
 
@@ -93,7 +95,7 @@ protected:
 
 TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
 {
-    // Nothing draws around a window grabbed from the screen, so every treatment ends at its frame.
+    // trimShadow ends at the frame; the others carry our shadow around it.
     for (const char* background : { "transparent", "solid", "trimShadow" }) {
         SCOPED_TRACE(background);
         delivered.clear();
@@ -103,10 +105,17 @@ TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
         EXPECT_TRUE(coordinator->isBusy());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
         const Capture& shot = delivered.front();
-        EXPECT_EQ(shot.image.size(), QSize(kBack.width, kBack.height));
+        const bool trimmed = std::string_view(background) == "trimShadow";
+        if (trimmed) {
+            EXPECT_EQ(shot.image.size(), QSize(kBack.width, kBack.height));
+            EXPECT_EQ(shot.image.pixelColor(kBack.width - 1, kBack.height - 1), kBackColour);
+        } else {
+            EXPECT_GT(shot.image.width(), kBack.width);
+            EXPECT_GT(shot.image.height(), kBack.height);
+            EXPECT_EQ(shot.image.pixelColor(shot.image.width() / 2, shot.image.height() / 2), kBackColour);
+        }
         EXPECT_EQ(shot.scale, 1);
         EXPECT_FALSE(shot.historyID);
-        EXPECT_EQ(shot.image.pixelColor(kBack.width - 1, kBack.height - 1), kBackColour);
         EXPECT_EQ(list->raised.back(), 22u) << "brought to the front first";
         EXPECT_EQ(busyWhileDelivering.back(), false);
         EXPECT_TRUE(alerts.empty());

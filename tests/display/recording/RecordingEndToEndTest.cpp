@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 namespace zorv {
@@ -119,6 +121,84 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(test::keyTaken(kEscape, kXControl));
     QDir(folder).removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+// Whether every pixel of `area` of `frame` is the desktop's colour, give or take the encoder's
+// rounding; the first pixel that isn't, in the message.
+testing::AssertionResult onlyDesktop(const QImage& frame, const QRect& area, const QColor& desktop)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - desktop.red()) > 16 || std::abs(c.green() - desktop.green()) > 16
+                || std::abs(c.blue() - desktop.blue()) > 16)
+                return testing::AssertionFailure() << "(" << x << ", " << y << ") is " << c.name().toStdString();
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationBanner)
+{
+    const QColor desktop(0x33, 0x66, 0x99);
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", desktop.name() }), 0);
+    // A real notification daemon of this session.
+    QProcess daemon;
+    daemon.start("dunst", {});
+    ASSERT_TRUE(daemon.waitForStarted()) << "dunst is needed (scripts/setup.sh --test)";
+    const QString previousSettings = Settings::filePath();
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E Filtered");
+                Settings::setString(SettingsKey::filenameTemplate, "Plain");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "mousemove", "5", "5" }));
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+
+    // Our controls and the banner are on screen while the recording runs.
+    std::set<QString> controls;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(controls = test::windowsNamed("Recording")).empty(); }, kPatience));
+    const QRect controlsFrame = test::windowFrame(*controls.begin());
+    ASSERT_TRUE(controlsFrame.isValid());
+    ASSERT_EQ(QProcess::execute("notify-send", { "-t", "20000", "A banner", "shown while recording" }), 0);
+    std::set<QString> banners;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(banners = test::windowsNamed("Dunst")).empty(); }, kPatience))
+        << test::windowTree().toStdString();
+    const QRect bannerFrame = test::windowFrame(*banners.begin());
+    ASSERT_TRUE(bannerFrame.isValid());
+    QTest::qWait(1500);
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+    daemon.kill();
+    daemon.waitForFinished();
+
+    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
+    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
+    const QString frames = QDir::tempPath() + "/filtered-frames";
+    QDir(frames).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
+    const QStringList pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
+    ASSERT_GE(pictures.size(), 4);
+    for (const QString& picture : pictures) {
+        SCOPED_TRACE(picture.toStdString());
+        const QImage frame(frames + "/" + picture);
+        ASSERT_EQ(frame.size(), QSize(1920, 1080));
+        EXPECT_TRUE(onlyDesktop(frame, controlsFrame, desktop));
+        EXPECT_TRUE(onlyDesktop(frame, bannerFrame, desktop));
+    }
+    QDir(frames).removeRecursively();
+    QDir(QDir::homePath() + "/E2E Filtered").removeRecursively();
     Settings::useFile(previousSettings);
 }
 

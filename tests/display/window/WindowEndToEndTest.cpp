@@ -165,16 +165,99 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
         ASSERT_TRUE(xdotool({ "key", "super+shift+6" }));
         ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
 
-        // Without a compositor nothing is drawn around the window: every treatment is its frame,
-        // decorations included, fully opaque.
+        // The window's own pixels, with our shadow on the margin for transparent and solid.
         const QImage image = clipboardImage();
-        ASSERT_EQ(image.size(), QSize(shown->frame.width, shown->frame.height));
+        const QString treatment = background;
+        if (const QString folder = qEnvironmentVariable("ZORV_TEST_SHOTS"); !folder.isEmpty())
+            image.save(QDir(folder).filePath("window-" + treatment + ".png"));
         const QPoint client = swatch.mapToGlobal(QPoint(200, 150)) - QPoint(shown->frame.x, shown->frame.y);
-        EXPECT_EQ(image.pixelColor(client), kSwatch);
-        for (const QPoint corner : { QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1) })
-            EXPECT_EQ(image.pixelColor(corner).alpha(), 255);
+        if (treatment == "trimShadow") {
+            ASSERT_EQ(image.size(), QSize(shown->frame.width, shown->frame.height));
+            EXPECT_EQ(image.pixelColor(client), kSwatch);
+            for (const QPoint corner : { QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1) })
+                EXPECT_EQ(image.pixelColor(corner).alpha(), 255);
+        } else {
+            // Grown by the shadow, more below the window than above it.
+            ASSERT_GT(image.width(), shown->frame.width);
+            ASSERT_GT(image.height(), shown->frame.height);
+            // Where the frame lies in the picture: found by the swatch's first pixel.
+            QPoint first(-1, -1);
+            for (int y = 0; y < image.height() && first.y() < 0; ++y)
+                for (int x = 0; x < image.width() && first.y() < 0; ++x)
+                    if (image.pixelColor(x, y) == kSwatch)
+                        first = QPoint(x, y);
+            const QPoint clientCorner = swatch.mapToGlobal(QPoint(0, 0)) - QPoint(shown->frame.x, shown->frame.y);
+            const int left = first.x() - clientCorner.x();
+            const int top = first.y() - clientCorner.y();
+            const int right = image.width() - shown->frame.width - left;
+            const int below = image.height() - shown->frame.height - top;
+            EXPECT_GT(top, 0);
+            EXPECT_NEAR(left, right, 1);
+            EXPECT_GT(below, top + 10); // the shadow drops downwards
+            EXPECT_EQ(image.pixelColor(client + QPoint(left, top)), kSwatch);
+            const QColor underneath = image.pixelColor(image.width() / 2, image.height() - below + 4);
+            const QColor corner = image.pixelColor(0, 0);
+            if (treatment == "transparent") {
+                EXPECT_LT(corner.alpha(), 20);
+                EXPECT_GT(underneath.alpha(), 30);
+                EXPECT_LT(underneath.alpha(), 255);
+                EXPECT_LT(underneath.red(), 40);
+            } else {
+                // The default solid colour, darkened by the shadow under the window.
+                EXPECT_EQ(corner.alpha(), 255);
+                EXPECT_NEAR(corner.red(), 229, 4);
+                EXPECT_NEAR(corner.blue(), 234, 4);
+                EXPECT_EQ(underneath.alpha(), 255);
+                EXPECT_LT(underneath.red(), 200);
+            }
+        }
         EXPECT_EQ(zorvik.historySize(), 1);
         EXPECT_FALSE(zorvik.log().contains("failed")) << zorvik.log().toStdString();
+    }
+}
+
+TEST_F(WindowEndToEnd, AWindowKeptAboveTheActiveOneLeavesNoPixelInItsCapture)
+{
+    const QColor above(20, 200, 60);
+    Swatch swatch;
+    swatch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    const auto id = static_cast<std::uint32_t>(swatch.winId());
+    // Another program's "keep above" window over the middle of the swatch.
+    QWidget pin(nullptr, Qt::WindowStaysOnTopHint);
+    pin.setWindowTitle("kept above");
+    pin.setAutoFillBackground(true);
+    QPalette palette = pin.palette();
+    palette.setColor(QPalette::Window, above);
+    pin.setPalette(palette);
+    pin.setGeometry(420, 260, 200, 150);
+    pin.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
+
+    for (const char* background : { "trimShadow", "transparent" }) {
+        SCOPED_TRACE(background);
+        Zorvik zorvik(background);
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        ASSERT_TRUE(xdotool({ "windowactivate", "--sync", QString::number(id) }));
+        ASSERT_TRUE(frameOf(id));
+        // The pin does cover the swatch on screen.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screenAt(520, 335) == above; }, kPatience));
+        const auto panels = windowsNamed(kQuickAccessTitle);
+        ASSERT_TRUE(xdotool({ "key", "super+shift+6" }));
+        ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
+        const QImage image = clipboardImage();
+        ASSERT_FALSE(image.isNull());
+        int swatchPixels = 0;
+        int pinPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                swatchPixels += c == kSwatch;
+                pinPixels += c.alpha() == 255 && c.rgb() == above.rgb();
+            }
+        EXPECT_EQ(pinPixels, 0);
+        // The whole client area of the swatch, the part under the pin included.
+        EXPECT_EQ(swatchPixels, 400 * 300);
     }
 }
 
@@ -254,8 +337,11 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     ASSERT_TRUE(waitForPicker(1));
     ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(test::waitForNewWindow(kQuickAccessTitle, panels, kPatience)) << zorvik.log().toStdString();
+    // The window with its shadow (the default treatment): larger than its frame.
     const QImage image = clipboardImage();
-    EXPECT_EQ(image.size(), QSize(frame.width, frame.height));
+    EXPECT_GT(image.width(), frame.width);
+    EXPECT_GT(image.height(), frame.height);
+    EXPECT_LT(image.pixelColor(0, 0).alpha(), 20);
     EXPECT_EQ(zorvik.historySize(), 1);
     peer.kill();
     peer.waitForFinished();

@@ -187,12 +187,19 @@ TEST_F(XcbWindowListTest, RestoresAMinimisedWindowAndGrabsItAlone)
         const auto shot = pending.get();
         ASSERT_TRUE(shot) << shot.error().reason;
         EXPECT_EQ(shot->scale, 1);
-        EXPECT_EQ(shot->image.width, shot->window.frame.width);
-        EXPECT_EQ(shot->image.height, shot->window.frame.height);
+        // The frame alone for trimShadow; with our shadow around it, on the margin, otherwise.
+        const bool trimmed = background == WindowBackground::trimShadow;
+        if (trimmed) {
+            EXPECT_EQ(shot->image.width, shot->window.frame.width);
+            EXPECT_EQ(shot->image.height, shot->window.frame.height);
+        } else {
+            EXPECT_GT(shot->image.width, shot->window.frame.width);
+            EXPECT_GT(shot->image.height, shot->window.frame.height);
+        }
         // The client's centre shows its colour, not the window that covered it before.
         const QPoint client = ours.mapToGlobal(QPoint(0, 0));
-        const int x = client.x() - shot->window.frame.x + 300;
-        const int y = client.y() - shot->window.frame.y + 200;
+        const int x = trimmed ? client.x() - shot->window.frame.x + 300 : shot->image.width / 2;
+        const int y = trimmed ? client.y() - shot->window.frame.y + 200 : shot->image.height / 2;
         const std::uint8_t* p = shot->image.row(y) + x * 4;
         EXPECT_EQ((std::array<std::uint8_t, 4> { p[0], p[1], p[2], p[3] }),
             (std::array<std::uint8_t, 4> { 200, 40, 160, 255 }));
