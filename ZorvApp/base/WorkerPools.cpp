@@ -21,6 +21,7 @@ WorkerPools::WorkerPools()
     recognition_.setMaxThreadCount(2);
     recognition_.setExpiryTimeout(-1);
     thumbnails_.setMaxThreadCount(2);
+    opening_.setMaxThreadCount(1);
     currentPools = this;
 }
 
@@ -48,6 +49,7 @@ void WorkerPools::waitForDone()
     encoding_.waitForDone();
     historyWriter_.waitForDone();
     thumbnails_.waitForDone();
+    opening_.waitForDone();
 }
 
 } // namespace zorv

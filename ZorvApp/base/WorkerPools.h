@@ -28,6 +28,8 @@ public:
     QThreadPool& recognition() { return recognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }
+    // Files the user opens, read and decoded one at a time: one large image's memory at most.
+    QThreadPool& opening() { return opening_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
     // Present-mode previews: each view keeps at most one render running, so slider drags coalesce.
@@ -44,6 +46,7 @@ private:
     QThreadPool capture_;
     QThreadPool recognition_;
     QThreadPool thumbnails_;
+    QThreadPool opening_;
     PngWorkers png_;
     QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;

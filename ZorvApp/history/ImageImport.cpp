@@ -1,6 +1,7 @@
 #include "ZorvApp/history/ImageImport.h"
 
 #include "ZorvApp/base/ImageFile.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/ProjectFiles.h"
@@ -44,22 +45,30 @@ void ImageImport::open(const QString& path)
         ProjectFiles::open(path);
         return;
     }
-    auto image = ImageFile::read(path);
-    if (!image) {
-        Toast::show(QStringLiteral("Couldn't open ") + info.fileName(), true);
-        return;
-    }
-    open(*image);
+    const QString name = info.fileName();
+    FileOpening::start(name, [path, name](const ImageFile::Options& options) -> FileOpening::Finish {
+        auto image = ImageFile::read(path, options);
+        if (!image) {
+            if (image.error() == ImageFile::Error::cancelled)
+                return {};
+            return [message = ImageFile::message(image.error(), name)] { Toast::show(message, true); };
+        }
+        return [image = std::move(image).value()] {
+            int pruned = 0;
+            open(image, &pruned);
+            FileOpening::notePruned(pruned);
+        };
+    });
 }
 
-std::optional<std::string> ImageImport::open(const QImage& image)
+std::optional<std::string> ImageImport::open(const QImage& image, int* pruned)
 {
     if (image.isNull()) {
         Toast::show(QStringLiteral("Couldn't read that image"), true);
         return std::nullopt;
     }
     Capture capture { image, scaleFor(image), std::nullopt };
-    capture.historyID = HistoryStore::add(capture);
+    capture.historyID = HistoryStore::add(capture, {}, pruned);
     // The editor opens even without a stored entry; its edits then go nowhere.
     if (const auto& openEditor = HistoryServices::shared().openEditor)
         openEditor(capture, EditorState {}, false);

@@ -21,6 +21,7 @@
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -65,6 +66,8 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     Settings::registerDefaults();
+    // What a killed capture left half-written goes first; nothing written since we started is touched.
+    HistoryStore::removeIncomplete(QDateTime::currentDateTime());
     HistoryStore::prune();
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();

@@ -76,7 +76,9 @@ TEST_F(ProjectFilesTest, ASavedProjectOpensAsANewEntryWithItsEditsEachTime)
     EXPECT_EQ(lastToast(), kNoToast) << "a successful save says nothing";
 
     ImageImport::open(saveTo);
+    waitForOpens();
     ImageImport::open(saveTo);
+    waitForOpens();
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(editors.size(), 2u);
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
@@ -153,13 +155,16 @@ TEST_F(ProjectFilesTest, NewerProjectsAreRefusedAndOlderOnesOpen)
     write(path("first.zorv"), projectBytes(1));
     write(path("before-versions.zorv"), projectBytes(0));
     ProjectFiles::open(path("newer.zorv"));
+    waitForOpens();
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik");
     EXPECT_TRUE(lastToastIsError());
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(HistoryStore::entries().empty()) << "the history gains no entry";
 
     ProjectFiles::open(path("first.zorv"));
+    waitForOpens();
     ProjectFiles::open(path("before-versions.zorv"));
+    waitForOpens();
     EXPECT_EQ(editors.size(), 2u);
 }
 
@@ -170,6 +175,7 @@ TEST_F(ProjectFilesTest, StoredScalesOutsideTheRangeOpenAtTwo)
         write(path("scaled.zorv"), projectBytes(1, scale));
         editors.clear();
         ProjectFiles::open(path("scaled.zorv"));
+        waitForOpens();
         ASSERT_EQ(editors.size(), 1u);
         EXPECT_DOUBLE_EQ(editors.front().capture.scale, 2);
     }
@@ -193,6 +199,7 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
         ProjectFiles::open(path(name));
+        waitForOpens();
         EXPECT_EQ(lastToast(), QString("Couldn't open ") + name);
         EXPECT_TRUE(lastToastIsError());
     }
@@ -204,6 +211,7 @@ TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)
 {
     write(path("Upper.ZORV"), projectBytes(2));
     ImageImport::open(path("Upper.ZORV"));
+    waitForOpens();
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik") << "read as a project, not an image";
 
     write(path("chosen.zorv"), projectBytes(1));
@@ -213,8 +221,10 @@ TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)
         return asked == 1 ? QString() : path("chosen.zorv");
     };
     ProjectFiles::openWithPanel(); // cancelled
+    waitForOpens();
     EXPECT_TRUE(editors.empty());
     ProjectFiles::openWithPanel();
+    waitForOpens();
     EXPECT_EQ(editors.size(), 1u);
 }
 
