@@ -44,20 +44,35 @@ for _ in $(seq 100); do
 done
 
 history="$XDG_DATA_HOME/Zorv/History"
-entries() { find "$history" -name original.png 2>/dev/null | wc -l; }
+entries() { find "$history" -name original.png 2>/dev/null | wc -l || true; }
 now() { date +%s%N; }
+
+# The same hand-over to an idle copy first: what starting a second copy costs on this machine.
+start=$(now)
+"$zorvik" "$work/small.png"
+idle=$(( ($(now) - start) / 1000000 ))
+echo "a hand-over to the idle copy answered in ${idle} ms"
+for _ in $(seq 100); do
+  [ "$(entries)" -ge 1 ] && break
+  sleep 0.1
+done
 
 start=$(now)
 "$zorvik" "$work/big.png"
 first=$(( ($(now) - start) / 1000000 ))
+# The running copy's own answer, as a later start asks for it, without that start's own cost.
+start=$(now)
+dbus-send --session --print-reply --reply-timeout=30000 --dest=zod.uruva.zorv.Zorvik /zod/uruva/zorv/Application \
+  zod.uruva.zorv.Application.Open array:string:"$work/small.png" >/dev/null
+second=$(( ($(now) - start) / 1000000 ))
 start=$(now)
 "$zorvik" "$work/small.png"
-second=$(( ($(now) - start) / 1000000 ))
+third=$(( ($(now) - start) / 1000000 ))
 stored=$(entries)
 echo "hand-over of the 16384x16384 image answered in ${first} ms"
-echo "a second hand-over answered in ${second} ms, with ${stored} history entries stored by then"
+echo "a second hand-over answered in ${second} ms (${third} ms for a later start handing over, against ${idle} ms when idle), with ${stored} history entries stored by then"
 for _ in $(seq 600); do
-  [ "$(entries)" -ge 2 ] && break
+  [ "$(entries)" -ge 4 ] && break
   sleep 0.1
 done
 echo "both images were in the history after $(( ($(now) - start) / 1000000 )) ms"

@@ -74,10 +74,11 @@ Expected<QImage, Error> decodeWithQt(const QByteArray& bytes, const QByteArray& 
     QImageReader reader(&device, format);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // Too large is told from the header alone, even of a file cut off right after it.
+    if (size.isValid() && !CanvasLimits::allows(size.width(), size.height()))
+        return Unexpected(Error::tooLarge);
     if (!reader.canRead() || !size.isValid())
         return Unexpected(Error::unreadable);
-    if (!CanvasLimits::allows(size.width(), size.height()))
-        return Unexpected(Error::tooLarge);
     const QImage::Format pixelFormat = reader.imageFormat();
     qint64 needed = decodedBytes(size, pixelFormat);
     if (reader.transformation() != QImageIOHandler::TransformationNone)

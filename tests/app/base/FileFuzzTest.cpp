@@ -33,7 +33,9 @@ std::vector<std::string> seeds()
     return {
         png,
         encoded("jpeg"),
-        encoded("gif"),
+        std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+            43),
         encoded("bmp"),
         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="6">)"
         R"(<rect width="8" height="6" fill="#2878c8"/><image xlink:href="data:image/png;base64,)"

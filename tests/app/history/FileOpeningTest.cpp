@@ -3,6 +3,7 @@
 #include "support/app/HistoryFixture.h"
 
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,7 +40,10 @@ TEST_F(FileOpeningTest, ALongOpenShowsItsProgressAndCancelDropsItsResult)
     EXPECT_EQ(window->labelText(), "Opening big.png…");
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->value() == 500; }, 10000));
 
-    window->cancel();
+    QPushButton* cancel = window->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
     waitForOpens();
     release = true;
     EXPECT_TRUE(sawCancel);

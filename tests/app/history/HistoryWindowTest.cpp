@@ -389,6 +389,7 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(controller->window(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    waitForOpens();
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].capture.image.size(), QSize(16, 12));
     HistoryStore::waitForPendingWrites();
