@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and AddressSanitizer and runs each in turn:
-# the stored-document decoders, then the agent server's request lines.
+# the stored-document decoders, the agent server's request lines, then the readers of files the
+# user opens (images with their limits, project files, the recording documents).
 #   scripts/fuzz.sh [seconds]        per target, default 180
 # Extra arguments after the seconds go to libFuzzer. Findings land in build-fuzz/findings.
 set -euo pipefail
@@ -24,8 +25,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
-    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target zorvcore
+    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF -DZORV_BUILD_FUZZ=ON >/dev/null
+cmake --build "$build" --target zorvcore fuzz-files
 
 link="$build/libzorvcore.a $(pkg-config --libs icu-uc icu-i18n) -lpthread"
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer $sanitize -I"$root" \
@@ -35,10 +36,12 @@ link="$build/libzorvcore.a $(pkg-config --libs icu-uc icu-i18n) -lpthread"
 
 mkdir -p "$build/findings"
 # A single input may not take more than 2 GiB or 10 seconds: either is a finding.
-for target in decoders agent; do
+for target in decoders agent files; do
     corpus="$build/corpus-$target"
     mkdir -p "$corpus"
     cp -n "$root/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+    # The file readers run Qt's image plugins, which load their own libraries.
+    [ "$target" = files ] && export QT_QPA_PLATFORM=offscreen
     "$build/fuzz-$target" "$corpus" \
         -dict="$root/fuzz/$target.dict" \
         -artifact_prefix="$build/findings/$target-" \

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -15,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace zorv {
 
@@ -46,7 +49,15 @@ QSettings& settingsLocked()
     if (!s.settings) {
         if (s.path.isEmpty())
             s.path = defaultFilePath();
-        s.settings = std::make_unique<QSettings>(s.path, SettingsFile::format());
+        // Qt opens the file to read it, blocking: a FIFO or device in its place would hang every
+        // reader. The values then live in memory only and the file stays as it is.
+        struct stat info { };
+        const bool usable = ::stat(QFile::encodeName(s.path).constData(), &info) != 0 || S_ISREG(info.st_mode);
+        if (!usable)
+            logLine(
+                QStringLiteral("the settings file %1 is not a regular file: settings are kept for this session only")
+                    .arg(s.path));
+        s.settings = std::make_unique<QSettings>(usable ? s.path : QString(), SettingsFile::format());
     }
     return *s.settings;
 }

@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace zorv::SettingsFile {
 namespace {
 
@@ -82,9 +84,29 @@ std::optional<QByteArray> formatIni(const QSettings::SettingsMap& map, const QSt
     return file.readAll();
 }
 
+// QSettings opens the file itself, read-write when it may (which never blocks, even on a FIFO):
+// only a regular file is read, and no more of it than a settings file can be.
+bool isRegularFile(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (!file)
+        return true;
+    struct stat info { };
+    return file->handle() >= 0 && ::fstat(file->handle(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size <= kMaxFileBytes;
+}
+
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const QByteArray text = readable(device.readAll());
+    if (!isRegularFile(device)) {
+        if (!lastReadFailed)
+            logLine(
+                QStringLiteral("couldn't read the settings file: it is not a regular file of sane size; it stays as "
+                               "it is"));
+        lastReadFailed = true;
+        return false;
+    }
+    const QByteArray text = readable(device.read(kMaxFileBytes));
     bool ok = false;
     for (const QString& parent : scratchParents(device)) {
         map.clear();

@@ -23,6 +23,7 @@ WorkerPools::WorkerPools()
     backgroundRecognition_.setMaxThreadCount(1);
     backgroundRecognition_.setExpiryTimeout(-1);
     thumbnails_.setMaxThreadCount(2);
+    opening_.setMaxThreadCount(1);
     currentPools = this;
 }
 
@@ -52,6 +53,7 @@ void WorkerPools::waitForDone()
     encoding_.waitForDone();
     historyWriter_.waitForDone();
     thumbnails_.waitForDone();
+    opening_.waitForDone();
 }
 
 } // namespace zorv

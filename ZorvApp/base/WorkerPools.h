@@ -31,6 +31,8 @@ public:
     QThreadPool& backgroundRecognition() { return backgroundRecognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }
+    // Files the user opens, read and decoded one at a time: one large image's memory at most.
+    QThreadPool& opening() { return opening_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
     // Present-mode previews: each view keeps at most one render running, so slider drags coalesce.
@@ -48,6 +50,7 @@ private:
     QThreadPool recognition_;
     QThreadPool backgroundRecognition_;
     QThreadPool thumbnails_;
+    QThreadPool opening_;
     PngWorkers png_;
     QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;

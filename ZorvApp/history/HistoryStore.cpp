@@ -3,6 +3,7 @@
 #include "ZorvApp/recording/RecordingProject.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/Settings.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -119,15 +119,10 @@ void waitForWrites(const std::string& id)
 
 std::optional<QImage> readImage(const QString& path)
 {
-    // A FIFO or device in place of the image would block the reader for good.
-    if (!QFileInfo(path).isFile())
+    auto image = ImageFile::read(path);
+    if (!image)
         return std::nullopt;
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return std::move(image).value();
 }
 
 // Writes "original.png" and "thumb.png"; the log texts of what failed. Worker thread.
@@ -192,7 +187,7 @@ double HistoryStore::loadedScale(double stored)
     return std::isfinite(stored) && stored >= 0.5 && stored <= 8 ? stored : 2.0;
 }
 
-std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng fullPng)
+std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng fullPng, int* pruned)
 {
     if (capture.image.isNull()) {
         logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
@@ -238,7 +233,9 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
     pendingWrites()[id] = task->get_future().share();
     WorkerPools::current().historyWriter().start([task] { (*task)(); });
 
-    prune();
+    const int removed = prune();
+    if (pruned)
+        *pruned = removed;
 
     if (textRecognizer) {
         textRecognizer(image, [id](std::string text) {
@@ -360,12 +357,13 @@ void HistoryStore::remove(const std::string& id)
     postChanged();
 }
 
-void HistoryStore::prune()
+int HistoryStore::prune()
 {
     const std::vector<HistoryEntry> all = entries();
     const auto limit = static_cast<std::size_t>(HistorySettings::historyLimit());
+    int removed = 0;
     if (all.size() <= limit)
-        return;
+        return removed;
     for (std::size_t i = limit; i < all.size(); ++i) {
         const std::string& id = all[i].id;
         if (retained().count(id))
@@ -374,8 +372,37 @@ void HistoryStore::prune()
         // Only what is still an entry goes: a folder that lost its metadata meanwhile stays.
         if (!path || !QFileInfo::exists(*path + QLatin1Char('/') + QLatin1String(kMeta)))
             continue;
-        OwnFiles::removeOwnFolder(*path);
+        if (OwnFiles::removeOwnFolder(*path))
+            ++removed;
     }
+    return removed;
+}
+
+int HistoryStore::removeIncomplete(const QDateTime& startedAt)
+{
+    int removed = 0;
+    const QDir root(rootFolder());
+    const QFileInfoList items = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& item : items) {
+        const std::string name = item.fileName().toStdString();
+        // Links and folders of others are no entries of ours; they stay.
+        if (!Uuid::parse(name) || !OwnFiles::isOwnFolder(item.filePath()) || pendingWrites().count(name))
+            continue;
+        const QDir folder(item.filePath());
+        if (QFileInfo(folder.filePath(QLatin1String(kOriginal))).isFile())
+            continue;
+        // Anything changed since this process started may still be being written by another.
+        bool stale = item.lastModified() < startedAt;
+        const QFileInfoList contents
+            = folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& content : contents)
+            stale = stale && !content.isDir() && content.lastModified() < startedAt;
+        if (stale && OwnFiles::removeOwnFolder(item.filePath()))
+            ++removed;
+    }
+    if (removed > 0)
+        logLine(QStringLiteral("removed %1 incomplete history entries left by an interrupted capture").arg(removed));
+    return removed;
 }
 
 std::optional<ZorvProject> HistoryStore::project(const std::string& id)
@@ -398,13 +425,20 @@ std::optional<ZorvProject> HistoryStore::project(const std::string& id)
 
 std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& project)
 {
-    QImage image;
-    if (!image.loadFromData(QByteArray::fromStdString(project.imagePNG)))
+    const auto image = ImageFile::decode(QByteArray::fromStdString(project.imagePNG));
+    if (!image)
+        return std::nullopt;
+    return importProject(project, *image);
+}
+
+std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& project, const QImage& image, int* pruned)
+{
+    if (image.isNull())
         return std::nullopt;
     const double scale = loadedScale(project.meta.scale);
     const EditorState edits = EditorState::of(project.meta);
     Capture capture { image, scale, std::nullopt };
-    capture.historyID = add(capture);
+    capture.historyID = add(capture, {}, pruned);
     if (capture.historyID)
         update(*capture.historyID, edits);
     return LoadedCapture { std::move(capture), edits };

@@ -7,6 +7,7 @@
 #include "core/history/ZorvProject.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -60,7 +61,8 @@ struct HistoryStore {
     // and "meta.json" at once, the images in the background (`fullPng`, when given, is the
     // full-size PNG being made elsewhere), then pruning. Nothing, with a log line and no folder
     // left behind, when the entry can't be created.
-    static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {});
+    // `pruned`, when given, receives how many older entries the new one pushed out.
+    static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {}, int* pruned = nullptr);
 
     // Every folder whose "meta.json" decodes and names that folder, newest first.
     static std::vector<HistoryEntry> entries();
@@ -78,13 +80,21 @@ struct HistoryStore {
     static void remove(const std::string& id);
     // Removes the oldest entries beyond "historyLimit" (1 … 1000), except entries open in an
     // editor.
-    static void prune();
+    // How many entries went.
+    static int prune();
+    // At start-up: removes the entry folders a killed process left incomplete (no "original.png",
+    // only "meta.json" or a ".part" file being written) when nothing can be writing them: this
+    // process writes none of them and nothing in them changed since `startedAt`. How many went.
+    static int removeIncomplete(const QDateTime& startedAt);
 
     // The entry as a project file's value, its "original.png" bytes as stored.
     static std::optional<ZorvProject> project(const std::string& id);
     // A new entry made from a project (new id, today's date), with the project's edits.
     // Nothing only when the project's image can't be decoded.
     static std::optional<LoadedCapture> importProject(const ZorvProject& project);
+    // The same with the project's image already decoded (off the main thread).
+    static std::optional<LoadedCapture> importProject(
+        const ZorvProject& project, const QImage& image, int* pruned = nullptr);
 
     // A PNG of at most 160 pixels on the longer side; nothing for an empty image.
     static std::optional<QByteArray> thumbnailPNG(const QImage& image);

@@ -2,6 +2,7 @@
 #include "ZorvApp/history/RevealFile.h"
 #include "ZorvApp/kit/DialogFit.h"
 
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistoryServices.h"
@@ -61,9 +62,10 @@ QImage readThumbnail(const QString& path)
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxThumbnailBytes);
     if (!bytes)
         return {};
-    QImage image = QImage::fromData(*bytes);
-    if (image.isNull())
+    auto decoded = ImageFile::decode(*bytes);
+    if (!decoded)
         return {};
+    QImage image = std::move(decoded).value();
     const QSize box(kCellWidth - 16, kThumbHeight);
     if (image.width() > box.width() || image.height() > box.height())
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);

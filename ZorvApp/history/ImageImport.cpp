@@ -1,6 +1,7 @@
 #include "ZorvApp/history/ImageImport.h"
 
 #include "ZorvApp/base/ImageFile.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/ProjectFiles.h"
@@ -39,22 +40,30 @@ void ImageImport::open(const QString& path, const HistoryServices& services)
         ProjectFiles::open(path, services);
         return;
     }
-    auto image = ImageFile::read(path);
-    if (!image) {
-        Toast::show(QStringLiteral("Couldn't open ") + info.fileName(), true);
-        return;
-    }
-    open(*image, services);
+    const QString name = info.fileName();
+    FileOpening::start(name, [path, name, services](const ImageFile::Options& options) -> FileOpening::Finish {
+        auto image = ImageFile::read(path, options);
+        if (!image) {
+            if (image.error() == ImageFile::Error::cancelled)
+                return {};
+            return [message = ImageFile::message(image.error(), name)] { Toast::show(message, true); };
+        }
+        return [image = std::move(image).value(), services] {
+            int pruned = 0;
+            open(image, services, &pruned);
+            FileOpening::notePruned(pruned);
+        };
+    });
 }
 
-std::optional<std::string> ImageImport::open(const QImage& image, const HistoryServices& services)
+std::optional<std::string> ImageImport::open(const QImage& image, const HistoryServices& services, int* pruned)
 {
     if (image.isNull()) {
         Toast::show(QStringLiteral("Couldn't read that image"), true);
         return std::nullopt;
     }
     Capture capture { image, scaleFor(image), std::nullopt };
-    capture.historyID = HistoryStore::add(capture);
+    capture.historyID = HistoryStore::add(capture, {}, pruned);
     // The editor opens even without a stored entry; its edits then go nowhere.
     if (services.openEditor)
         services.openEditor(capture, EditorState {}, false);

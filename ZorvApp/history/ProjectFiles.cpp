@@ -1,36 +1,23 @@
 #include "ZorvApp/history/ProjectFiles.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/SaveChooser.h"
 #include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/kit/Toast.h"
-#include "core/annotation/CanvasLimits.h"
 #include "core/history/ZorvProject.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace zorv {
 namespace {
 
 const QString kFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
-
-// The project's image within the sizes any image may have, checked from its header.
-bool imageWithinLimits(const std::string& png)
-{
-    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    return size.isValid() && CanvasLimits::allows(size.width(), size.height());
-}
 
 } // namespace
 
@@ -67,31 +54,40 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from, const Dialo
 
 void ProjectFiles::open(const QString& path, const HistoryServices& services)
 {
-    const QString couldNotOpen = QStringLiteral("Couldn't open ") + QFileInfo(path).fileName();
-    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxBytes);
-    if (!bytes) {
-        Toast::show(couldNotOpen, true);
-        return;
-    }
-    auto project = ZorvProject::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
-    if (!project) {
-        if (std::holds_alternative<ZorvProject::ReadError>(project.error()))
-            Toast::show(QStringLiteral("That project was made by a newer version of Zorvik"), true);
-        else
-            Toast::show(couldNotOpen, true);
-        return;
-    }
-    if (!imageWithinLimits(project->imagePNG)) {
-        Toast::show(couldNotOpen, true);
-        return;
-    }
-    const std::optional<LoadedCapture> loaded = HistoryStore::importProject(*project);
-    if (!loaded) {
-        Toast::show(couldNotOpen, true);
-        return;
-    }
-    if (services.openEditor)
-        services.openEditor(loaded->capture, loaded->edits, false);
+    const QString name = QFileInfo(path).fileName();
+    FileOpening::start(name, [path, name, services](const ImageFile::Options& options) -> FileOpening::Finish {
+        const auto fail
+            = [](const QString& message) -> FileOpening::Finish { return [message] { Toast::show(message, true); }; };
+        const QString couldNotOpen = QStringLiteral("Couldn't open ") + name;
+        const std::optional<QByteArray> bytes = readRegularFile(path, kMaxBytes);
+        if (!bytes)
+            return fail(couldNotOpen);
+        auto project
+            = ZorvProject::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+        if (!project) {
+            if (std::holds_alternative<ZorvProject::ReadError>(project.error()))
+                return fail(QStringLiteral("That project was made by a newer version of Zorvik"));
+            return fail(couldNotOpen);
+        }
+        auto image = ImageFile::decode(QByteArray::fromStdString(project->imagePNG), options);
+        if (!image) {
+            if (image.error() == ImageFile::Error::cancelled)
+                return {};
+            return fail(ImageFile::message(image.error(), name));
+        }
+        auto decoded = std::make_shared<ZorvProject>(std::move(project).value());
+        return [decoded, image = std::move(image).value(), couldNotOpen, services] {
+            int pruned = 0;
+            const std::optional<LoadedCapture> loaded = HistoryStore::importProject(*decoded, image, &pruned);
+            if (!loaded) {
+                Toast::show(couldNotOpen, true);
+                return;
+            }
+            if (services.openEditor)
+                services.openEditor(loaded->capture, loaded->edits, false);
+            FileOpening::notePruned(pruned);
+        };
+    });
 }
 
 void ProjectFiles::openWithPanel(const HistoryServices& services)

@@ -2,6 +2,7 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/QtBridge.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -147,12 +147,11 @@ QSize QuickAccessController::recordingThumbnailSize(QSize points)
 QImage QuickAccessController::firstFrame(const QString& file)
 {
     if (QFileInfo(file).suffix().toLower() == QLatin1String("gif")) {
-        QImageReader reader(file);
         // A recording's GIF is at most a few thousand pixels a side; refuse anything huge unread.
-        const QSize size = reader.size();
-        if (!QFileInfo(file).isFile() || size.width() > 8192 || size.height() > 8192)
-            return {};
-        return reader.read();
+        ImageFile::Options options;
+        options.budgetBytes = 8192LL * 8192 * 4;
+        auto image = ImageFile::read(file, options);
+        return image ? std::move(image).value() : QImage();
     }
     const std::optional<RgbaImage> frame
         = VideoProbe::frame(std::filesystem::path(QFile::encodeName(file).toStdString()), 0.1, PixelSize { 480, 320 });

@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundImageFiles.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/OwnFiles.h"
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
@@ -76,16 +77,7 @@ Expected<CustomBackground, QString> BackgroundImageFiles::copy(
             || static_cast<long long>(size.width()) * size.height() > kMaxImportPixels)
             return tooLarge(size);
         // A header can be whole while the rest is cut off or damaged: the image must decode.
-        input.seek(0);
-        bool decodes = false;
-        if (qtReads) {
-            QImageReader full(&input);
-            full.setAllocationLimit(static_cast<int>(kMaxImportPixels * 8 / (1024 * 1024)) + 1);
-            decodes = !full.read().isNull();
-        } else {
-            decodes = static_cast<bool>(HeifDecoder::decode(input, { kMaxImportSide, kMaxImportPixels }));
-        }
-        if (!decodes)
+        if (!ImageFile::decode(bytes))
             return refused(notAnImage);
     }
 

@@ -33,6 +33,7 @@ namespace {
 constexpr qint64 kMaxSmallFile = 1024 * 1024;
 // An hour of pointer samples at 60 a second is a few megabytes; far beyond that is not ours.
 constexpr qint64 kMaxCursorFile = 256 * 1024 * 1024;
+constexpr qint64 kMaxCursorShapeBytes = 1024 * 1024 * 4;
 constexpr PixelSize kThumbnailSize { 360, 240 };
 constexpr double kThumbnailTime = 0.5;
 
@@ -110,7 +111,9 @@ std::optional<RecordingProject::Info> RecordingProject::Info::decode(std::string
     if (const auto duration = value->find("duration"); duration != value->end()) {
         if (!duration->is_number() || !std::isfinite(duration->get<double>()))
             return std::nullopt;
-        info.duration = duration->get<double>();
+        // A duration no recording can have is not known: it is measured again, never shown.
+        if (const double seconds = duration->get<double>(); seconds >= 0 && seconds <= kMaxDuration)
+            info.duration = seconds;
     }
     return info;
 }
@@ -373,8 +376,11 @@ RecordingProject::Cursor RecordingProject::loadCursor() const
     if (!track)
         return cursor;
     cursor.track = std::move(*track);
+    // A pointer's shape is a few hundred pixels a side at most: a planted huge one is refused unread.
+    ImageFile::Options shapeLimits;
+    shapeLimits.budgetBytes = kMaxCursorShapeBytes;
     for (std::size_t i = 0; i < cursor.track.shapes.size(); ++i) {
-        const Expected<QImage, ImageFile::Error> image = ImageFile::read(cursorImageFile(i));
+        const Expected<QImage, ImageFile::Error> image = ImageFile::read(cursorImageFile(i), shapeLimits);
         if (!image || image->isNull())
             break;
         cursor.images.push_back(toRgbaImage(*image));

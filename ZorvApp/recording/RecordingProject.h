@@ -34,6 +34,9 @@ struct RecordingProject {
         Date created {}; // when the recording was stopped
         std::optional<double> duration; // seconds of "raw.mp4", once known
 
+        // Longer than any recording: a stored duration beyond it is taken for unknown.
+        static constexpr double kMaxDuration = 7 * 24 * 3600.0;
+
         bool operator==(const Info&) const = default;
 
         // Compact JSON in field order; nothing when a number can't be written.

@@ -22,6 +22,7 @@
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -67,6 +68,8 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     Settings::registerDefaults();
+    // What a killed capture left half-written goes first; nothing written since we started is touched.
+    HistoryStore::removeIncomplete(QDateTime::currentDateTime());
     HistoryStore::prune();
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();

@@ -35,11 +35,18 @@ bool isBlank(std::string_view line)
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The deepest bracket nesting outside strings; stops counting once past `limit`.
-int nestingDepth(std::string_view text, int limit)
-{
+// What a request line would build, counted before anything is built: the deepest bracket
+// nesting and the number of values (containers and list items) outside strings. Counting stops
+// once either passes its limit.
+struct Shape {
     int depth = 0;
-    int deepest = 0;
+    std::size_t values = 1;
+};
+
+Shape shapeOf(std::string_view text, int depthLimit, std::size_t valueLimit)
+{
+    Shape shape;
+    int depth = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : text) {
@@ -58,11 +65,12 @@ int nestingDepth(std::string_view text, int limit)
             break;
         case '[':
         case '{':
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
-            }
+            ++shape.values;
+            if (++depth > shape.depth)
+                shape.depth = depth;
+            break;
+        case ',':
+            ++shape.values;
             break;
         case ']':
         case '}':
@@ -71,8 +79,10 @@ int nestingDepth(std::string_view text, int limit)
         default:
             break;
         }
+        if (shape.depth > depthLimit || shape.values > valueLimit)
+            break;
     }
-    return deepest;
+    return shape;
 }
 
 OrderedJson toOrdered(const Json& value)
@@ -119,8 +129,14 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
     if (isBlank(line))
         return std::nullopt;
 
+    // Bounded before parsing: a line of a million tiny objects would take far more memory built
+    // (and again to take apart) than its bytes.
+    const Shape shape = shapeOf(line, kMaxNestingDepth, kMaxValues);
+    if (shape.values > kMaxValues)
+        return serialised(errorReply(nullptr, -32600,
+            "Request too large: a request may hold at most " + std::to_string(kMaxValues) + " values"));
     std::optional<Json> parsed;
-    if (nestingDepth(line, kMaxNestingDepth) <= kMaxNestingDepth)
+    if (shape.depth <= kMaxNestingDepth)
         parsed = json::parse(line);
     if (!parsed || !parsed->is_object())
         return serialised(errorReply(nullptr, -32700, "Parse error"));

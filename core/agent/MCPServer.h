@@ -36,6 +36,9 @@ public:
     // Deeper nesting than this is refused as a parse error: replies echo the request's id,
     // and copying or writing an absurdly deep value must not exhaust the stack.
     static constexpr int kMaxNestingDepth = 512;
+    // More values (objects, arrays and their items) than this in one request are refused unbuilt;
+    // real requests hold a few dozen.
+    static constexpr std::size_t kMaxValues = 100'000;
 
 private:
     json::OrderedJson callTool(const std::string& name, const json::Json& arguments);

@@ -26,7 +26,11 @@ std::optional<Date> parseStoredDate(std::string_view text)
 
 std::string HistoryMeta::summary() const
 {
-    std::string out = std::to_string(pixelWidth) + "\u00D7" + std::to_string(pixelHeight);
+    // Sizes come from a file: one no image can have is shown as unknown, not as 19 digits.
+    const auto side = [](std::int64_t pixels) {
+        return pixels > 0 && pixels <= kMaxShownSide ? std::to_string(pixels) : std::string("\u2013");
+    };
+    std::string out = side(pixelWidth) + "\u00D7" + side(pixelHeight);
     if (!annotations.empty()) {
         out += " \u00B7 " + std::to_string(annotations.size()) + " annotation";
         if (annotations.size() != 1)

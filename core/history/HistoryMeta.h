@@ -34,6 +34,8 @@ struct HistoryMeta {
 
     // "1440×900", "1440×900 · 1 annotation", "2940×1912 · 3 annotations"
     std::string summary() const;
+    // The widest side a summary shows; beyond it the side is shown as unknown ("–").
+    static constexpr std::int64_t kMaxShownSide = 1'000'000;
     // The history window's search: every lower-cased word of the query occurs in the summary
     // or the recognised text; a blank query matches everything.
     bool matches(std::string_view query) const;

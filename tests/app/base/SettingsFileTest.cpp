@@ -11,6 +11,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 
@@ -119,6 +121,20 @@ TEST_F(DamagedSettingsFile, IsSetAsideOnceBeforeTheFirstWriteAndThenRepaired)
     Settings::setInt(SettingsKey::historyLimit, 3);
     EXPECT_EQ(asideCopies().size(), 1);
     EXPECT_EQ(logLines.size(), 1);
+}
+
+TEST_F(DamagedSettingsFile, AFifoInItsPlaceIsNotReadAndNotWrittenOver)
+{
+    fs::create_directories(path_.parent_path());
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    Settings::useFile(QString::fromStdString(path_.string()));
+    // Reading answers with the defaults instead of waiting for a writer that never comes.
+    EXPECT_EQ(HistorySettings::historyLimit(), 5);
+    Settings::setInt(SettingsKey::historyLimit, 7);
+    struct stat info { };
+    ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_FALSE(logLines.isEmpty());
 }
 
 TEST_F(DamagedSettingsFile, WorksWithoutATemporaryFolder)

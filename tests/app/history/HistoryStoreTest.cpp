@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zorv {
 namespace {
@@ -162,6 +165,84 @@ TEST_F(HistoryStoreTest, ListsOnlyValidEntriesNewestFirst)
     for (const char* kept : { "NOT-A-UUID", "0A1B2C3D-0000-4000-8000-000000000001",
              "0A1B2C3D-0000-4000-8000-000000000002", "0A1B2C3D-0000-4000-8000-000000000003", "stray.txt" })
         EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
+}
+
+// Sets a file's or folder's times back, as if a process killed long ago had left it.
+void age(const QString& path)
+{
+    struct timespec times[2] = { { 1'000'000'000, 0 }, { 1'000'000'000, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST_F(HistoryStoreTest, RemovesIncompleteEntriesNothingIsWriting)
+{
+    const QString root = HistoryStore::rootFolder();
+    const std::string complete = add();
+    HistoryStore::waitForPendingWrites();
+    const QString metaOnly = root + "/0A1B2C3D-0000-4000-8000-00000000000A";
+    const QString partOnly = root + "/0A1B2C3D-0000-4000-8000-00000000000B";
+    const QString emptyOne = root + "/0A1B2C3D-0000-4000-8000-00000000000C";
+    const QString recent = root + "/0A1B2C3D-0000-4000-8000-00000000000D";
+    const QString notAnID = root + "/leftovers";
+    const QString elsewhere = QString::fromStdString((settingsFolder / "elsewhere").string());
+    const QString linked = root + "/0A1B2C3D-0000-4000-8000-00000000000E";
+    for (const QString& folder : { metaOnly, partOnly, emptyOne, recent, notAnID, elsewhere })
+        ASSERT_TRUE(QDir().mkpath(folder));
+    test::writeFile((metaOnly + "/meta.json").toStdString(), "{}");
+    test::writeFile((partOnly + "/.zorv-Ab12Cd.part").toStdString(), "half a png");
+    test::writeFile((recent + "/meta.json").toStdString(), "{}");
+    test::writeFile((notAnID + "/meta.json").toStdString(), "{}");
+    test::writeFile((elsewhere + "/meta.json").toStdString(), "{}");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(linked).constData()), 0);
+    for (const QString& path : { metaOnly + "/meta.json", metaOnly, partOnly + "/.zorv-Ab12Cd.part", partOnly, emptyOne,
+             notAnID + "/meta.json", notAnID, elsewhere + "/meta.json", elsewhere, linked })
+        age(path);
+    // The process "started" after the old ones were left, before the recent one was written.
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(1'500'000'000);
+    age(recent);
+    struct timespec now[2] = { { 0, UTIME_NOW }, { 0, UTIME_NOW } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(recent + "/meta.json").constData(), now, 0), 0);
+
+    EXPECT_EQ(HistoryStore::removeIncomplete(started), 3);
+    for (const QString& gone : { metaOnly, partOnly, emptyOne }) {
+        SCOPED_TRACE(gone.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(gone));
+    }
+    for (const QString& kept : { recent, notAnID, linked, elsewhere + "/meta.json",
+             root + "/" + QString::fromStdString(complete) + "/original.png" }) {
+        SCOPED_TRACE(kept.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(kept) || QFileInfo(kept).isSymLink());
+    }
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { complete });
+}
+
+TEST_F(HistoryStoreTest, SaysHowManyEntriesAnAddPushedOut)
+{
+    Settings::setInt(SettingsKey::historyLimit, 2);
+    for (int i = 0; i < 2; ++i)
+        add();
+    HistoryStore::waitForPendingWrites();
+    int pruned = -1;
+    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, &pruned));
+    EXPECT_EQ(pruned, 1);
+    Settings::setInt(SettingsKey::historyLimit, 5);
+    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, &pruned));
+    EXPECT_EQ(pruned, 0);
+}
+
+TEST_F(HistoryStoreTest, ReopensEntriesLargerThanQtsOwnAllocationLimit)
+{
+    // A wide scrolling capture: more than Qt's default 128 MB once decoded.
+    const int previousLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(128);
+    const std::string id = add({ 1899, 20024 });
+    HistoryStore::waitForPendingWrites();
+    const auto loaded = HistoryStore::loadEntry(id);
+    const int limitAfter = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(previousLimit);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->capture.image.size(), QSize(1899, 20024));
+    EXPECT_EQ(limitAfter, 128) << "nothing changes the process-wide limit";
 }
 
 TEST_F(HistoryStoreTest, EntriesBeforeTheFirstCaptureAreNone)

@@ -152,15 +152,17 @@ TEST_F(HistoryWindow, ListsCapturesAndRecordingsNewestFirst)
     seedRecording("2026-12-13-A", kNoon, 42.7, RecordingStyle::Format::landscape);
     seedRecording("2026-12-13-B", kNoon + 1h, 5.0);
     seedRecording("2026-12-13-C", std::nullopt);
+    seedRecording("2026-12-12-D", kNoon - 3h, 1e308);
     controller->show();
     EXPECT_EQ(titles(),
         (QStringList { "Recording · not saved", "1440×900 · 1 annotation", "Recording · 16:9 · not saved", "800×600",
-            "Recording · not saved" }))
+            "Recording · not saved", "Recording · not saved" }))
         << "equal dates keep the capture first; a recording without info goes last";
     const auto& rows = controller->model().rows();
     EXPECT_EQ(rows[2].badge, "▶ 0:43");
-    EXPECT_EQ(rows[4].badge, "▶ –");
-    EXPECT_EQ(rows[4].title, "Recording");
+    EXPECT_EQ(rows[4].badge, "▶ –") << "a duration no recording can have is not shown";
+    EXPECT_EQ(rows[5].badge, "▶ –");
+    EXPECT_EQ(rows[5].title, "Recording");
     EXPECT_TRUE(rows[1].badge.isEmpty());
     EXPECT_FALSE(controller->emptyLabel()->isVisible());
 }
@@ -387,6 +389,7 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(controller->window(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    waitForOpens();
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].capture.image.size(), QSize(16, 12));
     HistoryStore::waitForPendingWrites();

@@ -1,5 +1,6 @@
 #include "ZorvApp/history/ImageImport.h"
 
+#include "ZorvApp/history/FileOpening.h"
 #include "support/HeicSamples.h"
 #include "support/app/HistoryFixture.h"
 
@@ -98,6 +99,7 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
         const std::size_t before = HistoryStore::entries().size();
         write(path(row.file), row.bytes);
         ImageImport::open(path(row.file), services);
+        waitForOpens();
         HistoryStore::waitForPendingWrites();
         ASSERT_EQ(editors.size(), 1u) << lastToast().toStdString();
         const Capture& opened = editors.front().capture;
@@ -125,16 +127,85 @@ TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
     ASSERT_EQ(::mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(path("folder.png")));
 
-    for (const char* name : { "notes.png", "cut.png", "empty.png", "huge.png", "wide.png", "huge.heic", "pipe.png",
-             "folder.png", "missing.png" }) {
+    for (const char* name : { "notes.png", "cut.png", "empty.png", "pipe.png", "folder.png", "missing.png" }) {
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
         ImageImport::open(path(name), services);
+        waitForOpens();
         EXPECT_EQ(lastToast(), QString("Couldn't open ") + name);
+        EXPECT_TRUE(lastToastIsError());
+    }
+    for (const char* name : { "huge.png", "wide.png", "huge.heic" }) {
+        SCOPED_TRACE(name);
+        Toast::show(kNoToast);
+        ImageImport::open(path(name));
+        waitForOpens();
+        EXPECT_EQ(lastToast(), QString("Couldn't open ") + name + ": it is too large");
         EXPECT_TRUE(lastToastIsError());
     }
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(HistoryStore::entries().empty());
+}
+
+TEST_F(ImageImportTest, FilesAreReadInTheBackgroundAndCanBeCancelled)
+{
+    ASSERT_TRUE(picture({ 40, 30 }).save(path("first.png")));
+    ImageImport::open(path("first.png"));
+    // Nothing waited for the file: it is taken in once the worker has read it.
+    EXPECT_EQ(FileOpening::running(), 1);
+    EXPECT_TRUE(editors.empty());
+    waitForOpens();
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors.front().capture.image.size(), QSize(40, 30));
+
+    // A cancelled open adds nothing and says nothing.
+    editors.clear();
+    Toast::show(kNoToast);
+    ImageImport::open(path("first.png"));
+    FileOpening::cancelAll();
+    waitForOpens();
+    EXPECT_TRUE(editors.empty());
+    EXPECT_EQ(HistoryStore::entries().size(), 1u);
+    EXPECT_EQ(lastToast(), kNoToast);
+}
+
+TEST_F(ImageImportTest, HostileImagesAreRefusedWithTheirReason)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
+    write(path("reads-a-pipe.svg"),
+        QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                   R"(width="10" height="10"><image xlink:href=")")
+            + path("pipe.png").toUtf8() + R"(" width="10" height="10"/></svg>)");
+    write(path("reads-passwd.svg"),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" )"
+        R"(height="10"><image xlink:href="file:///etc/passwd" width="10" height="10"/></svg>)");
+    for (const char* name : { "reads-a-pipe.svg", "reads-passwd.svg" }) {
+        SCOPED_TRACE(name);
+        ImageImport::open(path(name));
+        waitForOpens();
+        EXPECT_EQ(lastToast(), QString("Couldn't open ") + name + ": it refers to other files");
+    }
+    EXPECT_TRUE(editors.empty());
+    EXPECT_TRUE(HistoryStore::entries().empty());
+}
+
+TEST_F(ImageImportTest, OpeningFilesThatPushCapturesOutSaysSo)
+{
+    Settings::setInt(SettingsKey::historyLimit, 5);
+    for (int i = 0; i < 4; ++i)
+        addCapture();
+    const std::vector<HistoryEntry> before = HistoryStore::entries();
+    for (int i = 0; i < 4; ++i) {
+        const QString file = path("opened-" + std::to_string(i) + ".png");
+        ASSERT_TRUE(picture().save(file));
+        ImageImport::open(file);
+    }
+    waitForOpens();
+    EXPECT_EQ(editors.size(), 4u);
+    EXPECT_EQ(HistoryStore::entries().size(), 5u);
+    EXPECT_EQ(lastToast(), "Removed 3 older captures to keep the last 5");
+    EXPECT_FALSE(lastToastIsError());
+    EXPECT_EQ(HistoryStore::entries().back().id, before.front().id) << "the newest of the old ones stays";
 }
 
 TEST_F(ImageImportTest, AnImageWithoutPixelsSaysSo)
@@ -175,6 +246,7 @@ TEST_F(ImageImportTest, ScaleComesFromTheResolution)
         ASSERT_TRUE(image.save(file));
         editors.clear();
         ImageImport::open(file, services);
+        waitForOpens();
         ASSERT_EQ(editors.size(), 1u);
         EXPECT_DOUBLE_EQ(editors.front().capture.scale, row.expected);
     }
@@ -190,8 +262,10 @@ TEST_F(ImageImportTest, ClipboardImagesAndChosenFilesGoTheSameWay)
     ASSERT_TRUE(picture({ 12, 9 }).save(path("chosen.png")));
     dialogs.openAnswers = { QString(), path("chosen.png") };
     ImageImport::openFile(services); // cancelled
+    waitForOpens();
     EXPECT_EQ(editors.size(), 1u);
     ImageImport::openFile(services);
+    waitForOpens();
     EXPECT_EQ(dialogs.opens.size(), 2u);
     ASSERT_EQ(editors.size(), 2u);
     EXPECT_EQ(editors.back().capture.image.size(), QSize(12, 9));

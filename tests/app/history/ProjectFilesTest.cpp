@@ -77,7 +77,9 @@ TEST_F(ProjectFilesTest, ASavedProjectOpensAsANewEntryWithItsEditsEachTime)
     EXPECT_EQ(lastToast(), kNoToast) << "a successful save says nothing";
 
     ImageImport::open(saveTo, services);
+    waitForOpens();
     ImageImport::open(saveTo, services);
+    waitForOpens();
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(editors.size(), 2u);
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
@@ -154,13 +156,16 @@ TEST_F(ProjectFilesTest, NewerProjectsAreRefusedAndOlderOnesOpen)
     write(path("first.zorv"), projectBytes(1));
     write(path("before-versions.zorv"), projectBytes(0));
     ProjectFiles::open(path("newer.zorv"), services);
+    waitForOpens();
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik");
     EXPECT_TRUE(lastToastIsError());
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(HistoryStore::entries().empty()) << "the history gains no entry";
 
     ProjectFiles::open(path("first.zorv"), services);
+    waitForOpens();
     ProjectFiles::open(path("before-versions.zorv"), services);
+    waitForOpens();
     EXPECT_EQ(editors.size(), 2u);
 }
 
@@ -171,6 +176,7 @@ TEST_F(ProjectFilesTest, StoredScalesOutsideTheRangeOpenAtTwo)
         write(path("scaled.zorv"), projectBytes(1, scale));
         editors.clear();
         ProjectFiles::open(path("scaled.zorv"), services);
+        waitForOpens();
         ASSERT_EQ(editors.size(), 1u);
         EXPECT_DOUBLE_EQ(editors.front().capture.scale, 2);
     }
@@ -194,6 +200,7 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
         SCOPED_TRACE(name);
         Toast::show(kNoToast);
         ProjectFiles::open(path(name), services);
+        waitForOpens();
         EXPECT_EQ(lastToast(), QString("Couldn't open ") + name);
         EXPECT_TRUE(lastToastIsError());
     }
@@ -205,13 +212,16 @@ TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)
 {
     write(path("Upper.ZORV"), projectBytes(2));
     ImageImport::open(path("Upper.ZORV"), services);
+    waitForOpens();
     EXPECT_EQ(lastToast(), "That project was made by a newer version of Zorvik") << "read as a project, not an image";
 
     write(path("chosen.zorv"), projectBytes(1));
     dialogs.openAnswers = { QString(), path("chosen.zorv") };
     ProjectFiles::openWithPanel(services); // cancelled
+    waitForOpens();
     EXPECT_TRUE(editors.empty());
     ProjectFiles::openWithPanel(services);
+    waitForOpens();
     EXPECT_EQ(dialogs.opens.size(), 2u);
     EXPECT_EQ(editors.size(), 1u);
 }

@@ -109,6 +109,31 @@ TEST(RecordingProjectInfo, WritesCompactJsonInOrderAndReadsItBack)
     EXPECT_FALSE(info.encoded());
 }
 
+TEST(RecordingProjectInfo, TakesADurationNoRecordingCanHaveForUnknown)
+{
+    struct Row {
+        const char* name;
+        const char* duration;
+        std::optional<double> expected;
+    };
+    const Row rows[] = {
+        { "huge", "1e308", std::nullopt },
+        { "negative", "-5", std::nullopt },
+        { "past_a_week", "604801", std::nullopt },
+        { "a_week", "604800", 604800.0 },
+        { "zero", "0", 0.0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto info = RecordingProject::Info::decode(
+            std::string(
+                R"({"fps":30,"showsCursor":true,"showsClicks":true,"created":"2026-12-14T17:16:00Z","duration":)")
+            + row.duration + "}");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->duration, row.expected);
+    }
+}
+
 TEST(RecordingProjectInfo, RefusesDocumentsMissingARequiredKeyOrOfTheWrongType)
 {
     const struct Row {
@@ -266,6 +291,26 @@ TEST_F(RecordingProjectTest, SavesInfoTrackAndImagesAndLoadsThePointerBack)
     EXPECT_EQ(broken.track, CursorTrack {});
     EXPECT_TRUE(broken.images.empty());
     EXPECT_EQ(RecordingProject { "/nowhere" }.loadCursor().track, CursorTrack {});
+}
+
+TEST_F(RecordingProjectTest, AHugePointerShapeIsRefusedUnread)
+{
+    const Expected<RecordingProject, QString> project = RecordingProject::create();
+    ASSERT_TRUE(project);
+    CursorTrack track;
+    track.samples = { { 0, 10, 20 } };
+    track.shapes = { { 16, 16, 1, 1 } };
+    track.shapeChanges = { { 0, 0 } };
+    ASSERT_EQ(project->save({ 30, true, true, kStopped, 2.0 }, track, { solid(32, 32, 200) }), std::nullopt);
+    ASSERT_EQ(project->loadCursor().images.size(), 1u);
+    // No pointer is this large: a planted one costs nothing to refuse.
+    QImage planted(2048, 2048, QImage::Format_ARGB32);
+    planted.fill(Qt::red);
+    ASSERT_TRUE(planted.save(project->cursorImageFile(0), "PNG"));
+    const RecordingProject::Cursor cursor = project->loadCursor();
+    EXPECT_TRUE(cursor.images.empty());
+    EXPECT_TRUE(cursor.track.shapes.empty());
+    EXPECT_EQ(cursor.track.samples, track.samples);
 }
 
 TEST_F(RecordingProjectTest, APointerImageThatCantBeWrittenDropsOnlyItsShape)

@@ -243,5 +243,40 @@ TEST(MCPServerProtocol, RefusesAbsurdNestingInsteadOfOverflowing)
     EXPECT_TRUE(Json::parse(*quoted).contains("result"));
 }
 
+TEST(MCPServerProtocol, RefusesRequestsOfTooManyValuesUnbuilt)
+{
+    GateOnlyService service;
+    MCPServer server(service, "dev");
+    struct Row {
+        const char* name;
+        std::string items;
+        std::optional<int> errorCode;
+    };
+    std::string objects = "{}";
+    std::string numbers = "0";
+    for (std::size_t i = 1; i < 300'000; ++i) {
+        objects += ",{}";
+        numbers += ",0";
+    }
+    const Row rows[] = {
+        { "many_objects", objects, -32600 },
+        { "many_numbers", numbers, -32600 },
+        { "commas_in_strings_dont_count", "\"" + std::string(300'000, ',') + "\"", std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto reply
+            = server.handle(R"({"jsonrpc":"2.0","id":7,"method":"ping","params":{"x":[)" + row.items + "]}}");
+        ASSERT_TRUE(reply);
+        const Json answer = Json::parse(*reply);
+        if (row.errorCode) {
+            EXPECT_EQ(answer.at("error").at("code"), *row.errorCode) << *reply;
+            EXPECT_TRUE(answer.at("error").at("message").get<std::string>().starts_with("Request too large"));
+        } else {
+            EXPECT_TRUE(answer.contains("result")) << *reply;
+        }
+    }
+}
+
 } // namespace
 } // namespace zorv

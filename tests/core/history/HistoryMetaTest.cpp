@@ -208,6 +208,8 @@ TEST(HistoryMeta, Summary)
         { "one_annotation", meta(1440, 900, 1), "1440×900 · 1 annotation" },
         { "three_annotations", meta(2940, 1912, 3), "2940×1912 · 3 annotations" },
         { "no_digit_grouping", meta(12000, 100000, 2), "12000×100000 · 2 annotations" },
+        { "absurd_sizes_unknown", meta(9223372036854775807LL, -4, 0), "–×–" },
+        { "widest_shown", meta(1000000, 1, 0), "1000000×1" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

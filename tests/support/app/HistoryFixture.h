@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/kit/Toast.h"
 #include "support/TestEnvironment.h"
 #include "support/app/FakeDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -59,6 +61,7 @@ protected:
 
     void TearDown() override
     {
+        waitForOpens();
         HistoryStore::waitForPendingWrites();
         Settings::useFile(previousSettings_);
     }
@@ -72,6 +75,13 @@ protected:
         HistoryStore::waitForPendingWrites();
         EXPECT_TRUE(id);
         return id.value_or(std::string());
+    }
+
+    // Waits until the files being opened are read and taken in (or refused).
+    static void waitForOpens()
+    {
+        while (FileOpening::running() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     static QString lastToast() { return Toast::panel() ? Toast::panel()->message() : QString(); }
