@@ -1,4 +1,5 @@
 #include "ZorvApp/agent/AgentEntry.h"
+#include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
 #include "ZorvApp/shell/QuitOnSignal.h"
@@ -54,7 +55,8 @@ int runApplication(int argc, char** argv, QString& executable)
         break;
     }
 
-    zorv::AppDelegate delegate;
+    // File panels open in the screenshots folder until the user picks another.
+    zorv::AppDelegate delegate(zorv::Dialogs::system([] { return zorv::CaptureSettings::saveFolder(); }));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &zorv::AppDelegate::applicationWillTerminate);
     // Queued: the running copy answers the later launch at once and does the work afterwards.
     QObject::connect(&instance, &zorv::SingleInstance::openRequested, &delegate, &zorv::AppDelegate::openFiles,

@@ -1,22 +1,51 @@
 #include "ZorvApp/base/Dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 namespace zorv {
 namespace {
 
-QString askOpenFile(QWidget* parent, const QString& title, const QString& filter)
+// Where file panels open: the folder last used in one of them, else the given one, else home;
+// never the program's working folder, which means nothing to the user.
+class FolderMemory {
+public:
+    explicit FolderMemory(std::function<QString()> start)
+        : start_(std::move(start))
+    {
+    }
+    QString folder() const
+    {
+        if (!last_.isEmpty() && QFileInfo(last_).isDir())
+            return last_;
+        const QString start = start_ ? start_() : QString();
+        return !start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath();
+    }
+    void remember(const QString& chosenFile) { last_ = QFileInfo(chosenFile).absolutePath(); }
+
+private:
+    std::function<QString()> start_;
+    QString last_;
+};
+
+QString askOpenFile(FolderMemory& memory, QWidget* parent, const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(parent, title, memory.folder(), filter);
+    if (!path.isEmpty())
+        memory.remember(path);
+    return path;
 }
 
-std::optional<QString> askSaveFile(
-    QWidget* parent, const QString& title, const QString& name, const QString& filter, const QString& suffix)
+std::optional<QString> askSaveFile(FolderMemory& memory, QWidget* parent, const QString& title, const QString& name,
+    const QString& filter, const QString& suffix)
 {
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, memory.folder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The panel adds the suffix itself, before it asks about replacing, so it asks about the
@@ -25,6 +54,7 @@ std::optional<QString> askSaveFile(
     dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    memory.remember(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -57,9 +87,18 @@ int showAlert(const QString& message, const QString& informative, const QStringL
 
 } // namespace
 
-Dialogs Dialogs::system()
+Dialogs Dialogs::system(std::function<QString()> startFolder)
 {
-    return Dialogs { &askOpenFile, &askSaveFile, &askColor, &showAlert };
+    auto memory = std::make_shared<FolderMemory>(std::move(startFolder));
+    return Dialogs {
+        [memory](QWidget* parent, const QString& title, const QString& filter) {
+            return askOpenFile(*memory, parent, title, filter);
+        },
+        [memory](QWidget* parent, const QString& title, const QString& name, const QString& filter,
+            const QString& suffix) { return askSaveFile(*memory, parent, title, name, filter, suffix); },
+        &askColor,
+        &showAlert,
+    };
 }
 
 } // namespace zorv

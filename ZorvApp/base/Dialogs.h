@@ -33,8 +33,9 @@ struct Dialogs {
     ChooseColor chooseColor;
     Alert alert;
 
-    // Qt's file and colour dialogs and message box.
-    static Dialogs system();
+    // Qt's file and colour dialogs and message box. File panels open in the folder last chosen
+    // in one of them, at first in `startFolder` (when it names a folder), else in the home folder.
+    static Dialogs system(std::function<QString()> startFolder = {});
 };
 
 } // namespace zorv

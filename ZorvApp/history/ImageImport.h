@@ -22,8 +22,7 @@ struct ImageImport {
     // Opens an image already in memory (the clipboard's); its scale comes from its resolution.
     // The new history id, when the entry was stored; `pruned` receives how many older entries
     // it pushed out.
-    static std::optional<std::string> open(
-        const QImage& image, const HistoryServices& services, int* pruned = nullptr);
+    static std::optional<std::string> open(const QImage& image, const HistoryServices& services, int* pruned = nullptr);
 
     // Pixels per point: the image's resolution over 72 dots per inch taken to the nearest whole
     // number when that is 1 … 3, else the screen's (2 without a screen).

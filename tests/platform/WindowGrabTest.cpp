@@ -85,9 +85,8 @@ TEST_F(WindowGrabTest, EachTreatmentGivesTheWindowAloneAtTheScaleOfItsScreen)
     };
     const Row rows[] = {
         { "trim_shadow_is_the_frame", WindowBackground::trimShadow, {}, { 300, 200, 400, 300 }, 1 },
-        { "transparent_trims_the_margin_away", WindowBackground::transparent, {}, { 300, 200, 400, 300 }, 1 },
-        { "solid_at_a_high_density_screen", WindowBackground::solid, { { "LEFT", { 0, 0, 1920, 1080 }, 2 } },
-            { 300, 200, 400, 300 }, 2 },
+        { "trim_shadow_at_a_high_density_screen", WindowBackground::trimShadow,
+            { { "LEFT", { 0, 0, 1920, 1080 }, 2 } }, { 300, 200, 400, 300 }, 2 },
         { "no_matching_screen_scale_is_one", WindowBackground::trimShadow, { { "OTHER", { 0, 0, 800, 600 }, 2 } },
             { 300, 200, 400, 300 }, 1 },
     };
@@ -106,6 +105,32 @@ TEST_F(WindowGrabTest, EachTreatmentGivesTheWindowAloneAtTheScaleOfItsScreen)
         ASSERT_FALSE(display->grabs.empty());
         EXPECT_EQ(display->grabs.front(), row.grabbed);
     }
+    // Transparent keeps the window's own pixels and draws our shadow on a transparent margin.
+    display->grabs.clear();
+    const auto shot = WindowGrab::capture(
+        list, *display, list.stack.front(), WindowBackground::transparent, RGBA::fromHex(0xE5E5EA), {});
+    ASSERT_TRUE(shot) << shot.error().reason;
+    ASSERT_GT(shot->image.width, 400);
+    ASSERT_GT(shot->image.height, 300);
+    const std::size_t centre = (static_cast<std::size_t>(shot->image.height / 2) * shot->image.width
+                                   + static_cast<std::size_t>(shot->image.width / 2))
+        * 4;
+    EXPECT_EQ(shot->image.pixels[centre], 200);
+    EXPECT_LT(shot->image.pixels[3], 20) << "the margin's corner is all but transparent";
+
+    // Solid puts the window and its shadow on a margin of the solid colour.
+    const auto solid = WindowGrab::capture(list, *display, list.stack.front(), WindowBackground::solid,
+        RGBA::fromHex(0xE5E5EA), { { "LEFT", { 0, 0, 1920, 1080 }, 2 } });
+    ASSERT_TRUE(solid) << solid.error().reason;
+    EXPECT_EQ(solid->scale, 2);
+    ASSERT_GT(solid->image.width, 400);
+    ASSERT_GT(solid->image.height, 300);
+    const std::size_t middle = (static_cast<std::size_t>(solid->image.height / 2) * solid->image.width
+                                   + static_cast<std::size_t>(solid->image.width / 2))
+        * 4;
+    EXPECT_EQ(solid->image.pixels[middle], 200);
+    EXPECT_EQ(solid->image.pixels[0], 0xE5) << "the margin's corner is the solid colour";
+    EXPECT_EQ(solid->image.pixels[3], 255);
 }
 
 TEST_F(WindowGrabTest, ARaisedWindowIsGrabbedWhereItIsNowAndOnlyItsVisiblePart)

@@ -185,6 +185,7 @@ TEST_F(WindowFlows, AWindowThatFailsOrGoesAwayAlertsAndDeliversNothing)
 
 TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClickCapturesIt)
 {
+    Settings::setString(SettingsKey::windowBackground, "transparent");
     coordinator->captureAnyWindow();
     PickerView* view = picker();
     ASSERT_TRUE(view);
@@ -217,8 +218,11 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     click(view, { 300, 200 });
     EXPECT_FALSE(coordinator->windowPicker().isShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
-    EXPECT_EQ(delivered[0].image.size(), QSize(kFront.width, kFront.height));
-    EXPECT_EQ(delivered[0].image.pixelColor(0, 0), kFrontColour);
+    // Transparent keeps our shadow around the window.
+    EXPECT_GT(delivered[0].image.width(), kFront.width);
+    EXPECT_GT(delivered[0].image.height(), kFront.height);
+    EXPECT_EQ(delivered[0].image.pixelColor(delivered[0].image.width() / 2, delivered[0].image.height() / 2),
+        kFrontColour);
     EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
     EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
 }

@@ -1,6 +1,7 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/Toast.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -307,6 +309,8 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
 
     AppDelegate delegate;
     delegate.openFiles({ image, newer });
+    // Files are read in the background, one after another; wait until both have been taken in.
+    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, 10000));
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
     EXPECT_TRUE(log.lines.isEmpty());
