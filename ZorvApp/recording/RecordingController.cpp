@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QUuid>
 
@@ -57,6 +58,12 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.showWebcam = [](const QRect& area) { return WebcamBubble::showForRecording(area); };
     backend.mixDown = &AudioTrackMixer::mixDown;
     backend.makeGIF = &GIFExporter::exportVideo;
+    backend.freeBytes = [](const QString& folder) -> std::optional<std::int64_t> {
+        const QStorageInfo storage(folder);
+        if (!storage.isValid() || !storage.isReady())
+            return std::nullopt;
+        return storage.bytesAvailable();
+    };
     return backend;
 }
 
@@ -164,6 +171,8 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     starting_ = true;
     ++serial_;
+    // The last recording's file is the saver's now; a failed start must never remove it.
+    currentFile_.clear();
     options_ = optionsFromSettings();
     avoidsArea_ = target.kind != RecordingTarget::Kind::display;
     format_ = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
@@ -177,7 +186,12 @@ void RecordingController::start(const RecordingTarget& target)
         failStart(folder.error());
         return;
     }
-    currentFile_ = QDir(*folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    if (diskNearlyFull()) {
+        failStart(QStringLiteral("the disk is almost full"),
+            QStringLiteral("Couldn't start recording: the disk is almost full"));
+        return;
+    }
+    currentFile_ = RecordingFiles::newSpoolFile(*folder);
     Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
         = backend_.makeRecorder({ streamTarget(target), options_, QFile::encodeName(currentFile_).toStdString() });
     if (!made) {
@@ -265,7 +279,7 @@ void RecordingController::begin(const QRect& area)
     timer_->start();
 }
 
-void RecordingController::failStart(const QString& reason)
+void RecordingController::failStart(const QString& reason, const QString& message)
 {
     logLine(QStringLiteral("couldn't start recording: ") + reason);
     hideOverlays();
@@ -275,7 +289,7 @@ void RecordingController::failStart(const QString& reason)
         QFile::remove(currentFile_);
     if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
         if (backend_.toast)
-            backend_.toast(QStringLiteral("Couldn't start recording"), true);
+            backend_.toast(message, true);
     } else if (backend_.showPermissions) {
         backend_.showPermissions();
     }
@@ -291,6 +305,30 @@ void RecordingController::tick()
         onTick(lastTick_);
     if (controls_)
         controls_->setTime(lastTick_);
+    if (isRecording_ && diskNearlyFull()) {
+        // Stopped while there is room to finish the file, rather than cut off by a failed write.
+        logLine(QStringLiteral("recording stopped: the disk is almost full"));
+        stoppedForSpace_ = true;
+        stop();
+    }
+}
+
+bool RecordingController::diskNearlyFull() const
+{
+    if (!backend_.freeBytes)
+        return false;
+    const std::optional<std::int64_t> free = backend_.freeBytes(RecordingFiles::tempFolder());
+    return free && *free < kLowDiskBytes;
+}
+
+void RecordingController::recoverLeftovers()
+{
+    const QStringList files = RecordingFiles::leftoverSpoolFiles();
+    if (files.isEmpty())
+        return;
+    const RecordingOptions options = optionsFromSettings();
+    saver_->recover(files, { options.fps, options.showsCursor, options.showsClicks, {}, std::nullopt },
+        backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt);
 }
 
 void RecordingController::togglePause()
@@ -339,10 +377,15 @@ void RecordingController::stop()
     hideOverlays();
     if (onStateChange)
         onStateChange(false);
-    if (backend_.toast)
-        backend_.toast(
-            job->format == RecordingFormat::gif ? QStringLiteral("Making GIF\u2026") : QStringLiteral("Saving\u2026"),
-            false);
+    if (backend_.toast) {
+        const QString saving
+            = job->format == RecordingFormat::gif ? QStringLiteral("Making GIF\u2026") : QStringLiteral("Saving\u2026");
+        if (stoppedForSpace_)
+            backend_.toast(QStringLiteral("Recording stopped: the disk is almost full. ") + saving, true);
+        else
+            backend_.toast(saving, false);
+    }
+    stoppedForSpace_ = false;
     saver_->save(std::move(job));
 }
 

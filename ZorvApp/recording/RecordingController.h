@@ -55,6 +55,9 @@ public:
         std::function<void(const QString& message, bool isError)> toast;
         std::function<bool()> screenCaptureGranted;
         std::function<void()> showPermissions;
+        // Bytes free to us on the filesystem of `folder`, or nothing when unknown. Unset, free
+        // space isn't watched.
+        std::function<std::optional<std::int64_t>(const QString& folder)> freeBytes;
         // Each countdown number, when sounds are on.
         std::function<void()> playTick;
         int countdownStepMs = 1000;
@@ -75,6 +78,8 @@ public:
     };
 
     static constexpr std::int64_t kEscapeKeyCode = keytable::escapeKeyCode;
+    // Free space below which a recording doesn't start, and stops while its file is still whole.
+    static constexpr std::int64_t kLowDiskBytes = 256LL * 1024 * 1024;
 
     static RecordingController& shared();
 
@@ -105,6 +110,8 @@ public:
     void togglePause();
     // Waits until every stopped recording is saved (quitting).
     void waitForSaves();
+    // Makes projects of the spool files recordings left unfinished (a crash); start-up.
+    void recoverLeftovers();
 
     // While shown; for the shell's tooltip and for tests.
     CountdownOverlay* countdown() const { return countdown_.get(); }
@@ -133,8 +140,10 @@ private:
     void runCountdown(int seconds, const QRect& area);
     void capture(const QRect& area);
     void begin(const QRect& area);
-    void failStart(const QString& reason);
+    void failStart(const QString& reason, const QString& message = QStringLiteral("Couldn't start recording"));
     void tick();
+    // Whether the spool folder's disk is nearly full.
+    bool diskNearlyFull() const;
     void hideOverlays();
     void setEscapeHotKey(std::int64_t modifiers);
     void clearEscapeHotKey();
@@ -166,6 +175,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     std::optional<RecordingClock> clock_;
     QString lastTick_;
+    bool stoppedForSpace_ = false;
     std::unique_ptr<QObject> context_;
     // Stopping a recorder waits for its encoder: never on the main thread. Last, so its worker
     // is done before the rest goes.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,47 @@ QString tempFolder()
 void removeTempFiles()
 {
     // In the shared temporary folder: a link or someone else's folder there is not ours to empty.
-    removeFolder(tempFolder());
+    const QStringList kept = leftoverSpoolFiles();
+    if (kept.isEmpty()) {
+        removeFolder(tempFolder());
+        return;
+    }
+    // A recording not yet safely elsewhere waits for the next start, which makes it a project.
+    const QDir dir(tempFolder());
+    for (const QFileInfo& entry :
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (kept.contains(entry.absoluteFilePath()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            removeFolder(entry.absoluteFilePath());
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+namespace {
+
+const QString kSpoolPrefix = QStringLiteral("recording-");
+const QString kSpoolSuffix = QStringLiteral(".mp4");
+
+} // namespace
+
+QString newSpoolFile(const QString& folder)
+{
+    return QDir(folder).filePath(kSpoolPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kSpoolSuffix);
+}
+
+QStringList leftoverSpoolFiles()
+{
+    QStringList files;
+    if (!OwnFiles::isOwnFolder(tempFolder()))
+        return files;
+    const QDir dir(tempFolder());
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (entry.fileName().startsWith(kSpoolPrefix) && entry.fileName().endsWith(kSpoolSuffix) && !entry.isSymLink()
+            && entry.size() > 0)
+            files.push_back(entry.absoluteFilePath());
+    return files;
 }
 
 Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target)

@@ -4,6 +4,7 @@
 #include "core/util/Expected.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -21,8 +22,14 @@ namespace RecordingFiles {
 
 // "Zorv-Recordings" in the temporary folder: recordings and exports in progress.
 QString tempFolder();
-// Deletes that folder (never through a link); errors are ignored.
+// Empties that folder (never through a link) but for leftover spool files, which stay until
+// they are safely elsewhere; the folder goes once nothing is left. Errors are ignored.
 void removeTempFiles();
+// A new name for a recording's spool file (its video while recording) in `folder`.
+QString newSpoolFile(const QString& folder);
+// Spool files of recordings that were never finished (a crash, a full disk): regular, non-empty
+// files in the temporary folder, when that is a folder of ours.
+QStringList leftoverSpoolFiles();
 
 // A free name for a new output in the save target's folder (made when missing):
 // "<base>.mp4", else "<base> 2.mp4" … The file is not created.

@@ -5,6 +5,7 @@
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/VideoProbe.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,12 +64,17 @@ void RecordingSaver::run(const Job& job)
 
     if (const std::optional<RecordingError> error = job.recorder->stop()) {
         // A file cut short by a failed write may still play: it is kept where the user keeps
-        // recordings. With nothing recorded there is nothing to keep.
-        std::optional<QString> kept;
-        if (error->kind != RecordingError::Kind::noFrames)
-            kept = keepRawVideo(job);
-        QFile::remove(job.rawFile);
-        fail(description(*error), description(*error), kept);
+        // recordings, else where it is. With nothing recorded there is nothing to keep.
+        if (error->kind == RecordingError::Kind::noFrames) {
+            QFile::remove(job.rawFile);
+            fail(description(*error), description(*error), std::nullopt);
+            return;
+        }
+        const std::optional<QString> kept = keepRawVideo(job);
+        QString message = description(*error);
+        if (!kept && QFileInfo(job.rawFile).isFile())
+            message += QStringLiteral("; the video was kept in ") + job.rawFile;
+        fail(description(*error), message, kept);
         return;
     }
 
@@ -91,45 +97,16 @@ void RecordingSaver::run(const Job& job)
         }
 
     // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
-    const Expected<RecordingProject, QString> created = RecordingProject::create();
-    if (!created) {
+    const Expected<RecordingProject, QString> adopted = adopt(job.rawFile, job.info, track, images);
+    if (!adopted) {
         const std::optional<QString> kept = keepRawVideo(job);
-        fail(created.error(),
-            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
-                 : QStringLiteral("Couldn't save the recording"),
-            kept);
+        fail(adopted.error(), keptMessage(job.rawFile, kept), kept);
         return;
     }
-    const RecordingProject project = *created;
+    const RecordingProject project = *adopted;
     const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
-    if (const Expected<QString, QString> moved
-        = RecordingFiles::moveInto(job.rawFile, project.folder, "raw", RecordingFiles::Keep::none);
-        !moved) {
-        const std::optional<QString> kept = keepRawVideo(job);
-        fail(moved.error(),
-            kept ? QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName()
-                 : QStringLiteral("Couldn't save the recording"),
-            kept);
-        return;
-    }
-
-    RecordingProject::Info info = job.info;
-    info.duration = VideoProbe::duration(nativePath(project.file("raw.mp4")));
-    if (const std::optional<QString> error = project.save(info, track, images)) {
-        // "raw.mp4" stays in the project, which the history lists.
-        fail(*error, QStringLiteral("Couldn't save the recording"), std::nullopt);
-        return;
-    }
-    onMainThread([this] {
-        if (reports_.projectAdded)
-            reports_.projectAdded();
-    });
-
-    RecordingEdits edits;
-    edits.style = RecordingStyle::plain();
-    edits.style.cursor.show = info.showsCursor;
-    edits.style.cursor.clicks = info.showsClicks;
-    project.saveEdits(edits);
+    reportProjectAdded();
+    const RecordingEdits edits = plainEdits(job.info);
 
     const Expected<QString, QString> destination = job.target
         ? RecordingFiles::destination(job.format, *job.target)
@@ -152,6 +129,79 @@ void RecordingSaver::run(const Job& job)
     onMainThread([this, file = *written, project, micApart] {
         if (reports_.saved)
             reports_.saved(file, project, micApart);
+    });
+}
+
+RecordingEdits RecordingSaver::plainEdits(const RecordingProject::Info& info)
+{
+    RecordingEdits edits;
+    edits.style = RecordingStyle::plain();
+    edits.style.cursor.show = info.showsCursor;
+    edits.style.cursor.clicks = info.showsClicks;
+    return edits;
+}
+
+QString RecordingSaver::keptMessage(const QString& rawFile, const std::optional<QString>& kept)
+{
+    if (kept)
+        return QStringLiteral("Couldn't save the recording; the video was kept as ") + QFileInfo(*kept).fileName();
+    if (QFileInfo(rawFile).isFile())
+        return QStringLiteral("Couldn't save the recording; the video was kept in ") + rawFile;
+    return QStringLiteral("Couldn't save the recording");
+}
+
+Expected<RecordingProject, QString> RecordingSaver::adopt(const QString& rawFile, const RecordingProject::Info& given,
+    const CursorTrack& track, const std::vector<RgbaImage>& images)
+{
+    const Expected<RecordingProject, QString> created = RecordingProject::create();
+    if (!created)
+        return created;
+    const RecordingProject project = *created;
+    const RecordingProject::Hold hold(project.folder);
+    if (const Expected<QString, QString> moved
+        = RecordingFiles::moveInto(rawFile, project.folder, "raw", RecordingFiles::Keep::none);
+        !moved) {
+        // Nothing of the recording is in it yet: no empty project stays behind.
+        RecordingFiles::removeFolder(project.folder);
+        return Unexpected(moved.error());
+    }
+    RecordingProject::Info info = given;
+    info.duration = VideoProbe::duration(nativePath(project.file("raw.mp4")));
+    // On failure "raw.mp4" stays in the project, which the history lists.
+    if (const std::optional<QString> error = project.save(info, track, images))
+        return Unexpected(*error);
+    project.saveEdits(plainEdits(info));
+    return project;
+}
+
+void RecordingSaver::reportProjectAdded()
+{
+    onMainThread([this] {
+        if (reports_.projectAdded)
+            reports_.projectAdded();
+    });
+}
+
+void RecordingSaver::recover(
+    const QStringList& spoolFiles, const RecordingProject::Info& info, const std::optional<RecordingSaveTarget>& target)
+{
+    queue_.post([this, spoolFiles, info, target] {
+        for (const QString& file : spoolFiles) {
+            RecordingProject::Info found = info;
+            found.created = Date(std::chrono::milliseconds(QFileInfo(file).lastModified().toMSecsSinceEpoch()));
+            const Expected<RecordingProject, QString> adopted = adopt(file, found, {}, {});
+            if (adopted) {
+                logLine(QStringLiteral("recovered an unfinished recording into ") + adopted->folder);
+                reportProjectAdded();
+                continue;
+            }
+            logLine(QStringLiteral("couldn't make a project of ") + file + QStringLiteral(": ") + adopted.error());
+            Job job;
+            job.rawFile = file;
+            job.target = target;
+            if (QFileInfo(file).isFile() && !keepRawVideo(job))
+                logLine(QStringLiteral("an unfinished recording stays in ") + file);
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,10 @@ public:
     void save(std::shared_ptr<Job> job);
     // `gif` is the free name to write; empty when none could be had.
     void makeGIF(const QString& video, const QString& gif);
+    // Makes each spool file a recording was never finished from (a crash) a project of its own
+    // with `info`, else keeps it in the target folder, else leaves it where it is.
+    void recover(const QStringList& spoolFiles, const RecordingProject::Info& info,
+        const std::optional<RecordingSaveTarget>& target);
     // Waits until everything handed over is saved (quitting).
     void waitForDone();
 
@@ -88,6 +93,14 @@ private:
     // The render of the edited recording, else the plain video; nothing when neither came.
     std::optional<QString> writeOutput(const Job& job, const RecordingProject& project, const RecordingEdits& edits,
         const QString& destination, bool& gifFailed);
+    // A new project holding `rawFile` (moved in) with its details; why not, when that fails, with
+    // `rawFile` left where it was unless it reached the project.
+    Expected<RecordingProject, QString> adopt(const QString& rawFile, const RecordingProject::Info& info,
+        const CursorTrack& track, const std::vector<RgbaImage>& images);
+    void reportProjectAdded();
+    static RecordingEdits plainEdits(const RecordingProject::Info& info);
+    // What the user is told when the video couldn't go into a project: where it is now.
+    static QString keptMessage(const QString& rawFile, const std::optional<QString>& kept);
     // Keeps an unsaved recording's video in the save folder rather than losing it.
     std::optional<QString> keepRawVideo(const Job& job);
     // Runs `work` on the main thread unless the saver is gone by then. Any thread.

@@ -74,6 +74,7 @@ void AppDelegate::applicationDidFinishLaunching()
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();
     BackgroundStore::shared().watchOtherProcesses();
+    RecordingController::shared().recoverLeftovers();
     RecordingFiles::removeTempFiles();
     // The main menu bar belongs to each editor window and is built with it.
     setUpStatusMenu();

@@ -73,7 +73,15 @@ Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
         writer->fail("", error);
         return Unexpected(*writer->failure_);
     }
-    if (int error = avformat_write_header(writer->format_, nullptr); error < 0) {
+    AVDictionary* muxing = nullptr;
+    if (settings.fragmented) {
+        av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_dict_set(&muxing, "frag_duration", "1000000", 0);
+        writer->format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    }
+    const int header = avformat_write_header(writer->format_, &muxing);
+    av_dict_free(&muxing);
+    if (int error = header; error < 0) {
         writer->fail("", error);
         writer->closeFile();
         return Unexpected(*writer->failure_);

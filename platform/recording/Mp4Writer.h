@@ -31,6 +31,10 @@ struct Mp4WriterSettings {
     const AVStream* copiedAudio = nullptr;
     // The encoder trades some quality for speed (exports, where the user waits for the file).
     bool preferSpeed = false;
+    // Written as fragments of at most a second, each flushed as it is cut, so a crash leaves a
+    // file that plays up to its last fragment (live recordings). The header waits for the first
+    // fragment, so that it can trim the encoders' start-up delays as a whole file does.
+    bool fragmented = false;
 };
 
 // Encodes pictures and sound and writes them into one MP4 file: H.264 High or HEVC tagged BT.709,

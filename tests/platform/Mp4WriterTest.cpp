@@ -13,9 +13,11 @@ struct OpenWriter {
     std::unique_ptr<Mp4Writer> writer;
     std::unique_ptr<FrameConverter> converter;
 
-    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source, std::vector<int> audioTracks = {})
+    OpenWriter(const std::filesystem::path& file, PixelSize size, PixelSize source, std::vector<int> audioTracks = {},
+        bool fragmented = false)
     {
         Mp4WriterSettings settings;
+        settings.fragmented = fragmented;
         settings.video = size;
         settings.audioTracks = std::move(audioTracks);
         settings.encoding = VideoEncoding::choose(source.width, source.height, 30);
@@ -101,6 +103,40 @@ TEST(Mp4Writer, SoundThatStopsShortIsPaddedToTheEndOfThePicture)
         ASSERT_TRUE(sound.is_object()) << probe.dump();
         EXPECT_NEAR(test::probeNumber(sound, "duration"), 2.0, 0.05);
     }
+}
+
+TEST(Mp4Writer, WhatWasWrittenPlaysBeforeTheFileIsFinished)
+{
+    test::TempDir dir;
+    const auto file = dir / "growing.mp4";
+    OpenWriter open(file, { 160, 120 }, { 160, 120 }, { 2 }, true);
+    ASSERT_TRUE(open.writer);
+    AudioBlock block; // a tenth of a second of sound with every third picture
+    block.channels = 2;
+    block.samples.assign(static_cast<std::size_t>(kRecordingSampleRate / 10 * 2), 0.25f);
+    for (int i = 0; i < 90; ++i) {
+        open.write(i, i / 30.0);
+        if (i % 3 == 0)
+            open.writer->writeAudio(0, block, i / 30.0);
+    }
+    // A crash now: the file as it stands on disk, never finished.
+    const auto crashed = dir / "crashed.mp4";
+    std::filesystem::copy_file(file, crashed);
+    const auto shown = test::videoFrameTimes(crashed);
+    ASSERT_FALSE(shown.empty()) << std::filesystem::file_size(crashed) << " bytes";
+    EXPECT_GE(shown.back(), 1.0); // all but about the last second of the three
+    EXPECT_EQ(shown.front(), 0.0);
+
+    // Finished, the same file is whole and seekable as before.
+    ASSERT_FALSE(open.writer->finish(3.0));
+    const auto probe = test::probeMedia(file);
+    // The sound's encoder delay may stay untrimmed at the end: far below what the ear notices.
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 3.0, 0.05);
+    const auto whole = test::videoFrameTimes(file);
+    ASSERT_EQ(whole.size(), 90u);
+    EXPECT_EQ(whole.front(), 0.0);
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_NEAR(whole[i], static_cast<double>(i) / 30.0, 0.0005) << i;
 }
 
 TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)

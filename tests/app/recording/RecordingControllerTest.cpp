@@ -105,7 +105,10 @@ protected:
         };
         backend.unregisterHotKey = [this](std::uint32_t id) { keys.erase(id); };
         backend.now = [this] { return now; };
-        backend.saveTarget = [this] { return RecordingSaveTarget { saveFolder.path(), "Recording" }; };
+        backend.saveTarget = [this] {
+            return RecordingSaveTarget { saveTo.isEmpty() ? saveFolder.path() : saveTo, "Recording" };
+        };
+        backend.freeBytes = [this](const QString&) { return freeBytes; };
         backend.toast = [this](const QString& text, bool isError) { toasts.push_back({ text, isError }); };
         backend.screenCaptureGranted = [this] { return captureGranted; };
         backend.showPermissions = [this] { ++permissionWindows; };
@@ -168,6 +171,8 @@ protected:
     RecordingTarget screenTarget() const { return RecordingTarget::display(QGuiApplication::primaryScreen()); }
 
     QTemporaryDir saveFolder;
+    QString saveTo; // the save folder when set
+    std::optional<std::int64_t> freeBytes = std::int64_t(1) << 40;
     std::shared_ptr<RecorderLog> recorderLog = std::make_shared<RecorderLog>();
     std::vector<ScreenRecorderRequest> requests;
     std::optional<RecordingError> makeError;
@@ -557,6 +562,104 @@ TEST_F(RecordingControllerTest, AProjectThatCantBeMadeKeepsTheVideoInTheSaveFold
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[1], std::pair(QString("Couldn't save the recording; the video was kept as Recording.mp4"), true));
     EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
+}
+
+TEST_F(RecordingControllerTest, AVideoWithNowhereToGoStaysWhereItIsAndTheNextStartMakesItAProject)
+{
+    // The data folder and the save folder both refuse the video (full or unusable).
+    const QString blocked = saveFolder.filePath("blocked");
+    writeFile(std::filesystem::path(blocked.toStdString()), "a file in the way");
+    saveTo = blocked + "/Recordings";
+    struct Row {
+        const char* name;
+        std::optional<RecordingError> stopError;
+        QString message; // before the path of the kept video
+    };
+    const Row rows[] = {
+        { "project_cant_be_made", std::nullopt, "Couldn't save the recording; the video was kept in " },
+        { "write_failed", RecordingError::writeFailed("No space left on device"),
+            "Couldn't write the video: No space left on device; the video was kept in " },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(RecordingProject::rootFolder()).removeRecursively();
+        QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
+        writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
+        recorderLog->stopError = row.stopError;
+        toasts.clear();
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave(++count));
+        const QString spool = QString::fromStdString(recorderLog->file.string());
+        ASSERT_EQ(toasts.size(), 2u);
+        EXPECT_EQ(toasts[1], std::pair(row.message + spool, true));
+        EXPECT_EQ(contents(spool), "finished");
+
+        // Quitting leaves it for the next start, which makes it a recording of its own.
+        RecordingFiles::removeTempFiles();
+        EXPECT_EQ(contents(spool), "finished");
+        EXPECT_EQ(RecordingFiles::leftoverSpoolFiles(), QStringList { spool });
+        QFile::remove(RecordingProject::rootFolder());
+        controller->recoverLeftovers();
+        controller->waitForSaves();
+        EXPECT_FALSE(QFileInfo::exists(spool));
+        const std::vector<RecordingProject> projects = RecordingProject::all();
+        ASSERT_EQ(projects.size(), 1u);
+        EXPECT_EQ(contents(projects[0].file("raw.mp4")), "finished");
+        EXPECT_TRUE(projects[0].info().has_value());
+    }
+}
+
+TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNeverDeleted)
+{
+    ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder()));
+    const QDir temp(RecordingFiles::tempFolder());
+    const QString first = RecordingFiles::newSpoolFile(temp.path());
+    const QString second = RecordingFiles::newSpoolFile(temp.path());
+    writeFile(first.toStdString(), "first");
+    writeFile(second.toStdString(), "second");
+    writeFile(temp.filePath("render.mp4").toStdString(), "a render cut short");
+    RecordingFiles::removeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("render.mp4")));
+    ASSERT_EQ(RecordingFiles::leftoverSpoolFiles().size(), 2);
+
+    // With no room for projects they go to the save folder instead.
+    QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
+    writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    QFile::remove(RecordingProject::rootFolder());
+    EXPECT_TRUE(RecordingFiles::leftoverSpoolFiles().isEmpty());
+    QStringList kept;
+    for (const QString& name : QDir(saveFolder.path()).entryList(QDir::Files, QDir::Name))
+        kept.push_back(QString::fromUtf8(contents(saveFolder.filePath(name))));
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList { "first", "second" }));
+    RecordingFiles::removeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(RecordingFiles::tempFolder()));
+}
+
+TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
+{
+    freeBytes = RecordingController::kLowDiskBytes - 1;
+    controller->start(screenTarget());
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_TRUE(requests.empty());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], std::pair(QString("Couldn't start recording: the disk is almost full"), true));
+
+    toasts.clear();
+    freeBytes = std::int64_t(1) << 40;
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    freeBytes = RecordingController::kLowDiskBytes / 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 5000));
+    ASSERT_TRUE(waitForSave());
+    ASSERT_GE(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], std::pair(QString("Recording stopped: the disk is almost full. Saving\u2026"), true));
+    // What was recorded is saved as usual.
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
+    EXPECT_EQ(contents(saved), "finished");
 }
 
 TEST_F(RecordingControllerTest, NothingRecordedSaysSoAndLeavesNoFiles)
