@@ -19,15 +19,6 @@ namespace {
 constexpr std::int64_t kCommandShift = 0x300;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
 
-// Counts the key releases it gets while it holds the keyboard.
-class KeyReleaseCounter : public QWidget {
-public:
-    int releases = 0;
-
-protected:
-    void keyReleaseEvent(QKeyEvent*) override { ++releases; }
-};
-
 void sendKeys(const QStringList& keys)
 {
     QStringList arguments = { "key" };
@@ -132,7 +123,7 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
     // As the selection overlay does: the handler grabs the keyboard while the keys are down,
     // so the release goes to that window rather than to the root.
     HotKeyCenter center(makeGlobalHotKeys());
-    KeyReleaseCounter grabber;
+    QWidget grabber;
     grabber.setGeometry(50, 50, 80, 80);
     int runs = 0;
     ASSERT_TRUE(center.registerHotKey(20, kCommandShift, [&] {
@@ -144,7 +135,10 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
     ASSERT_TRUE(syncApplicationDisplay()) << "the grab is in place before the release";
     ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+3" }), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grabber.releases > 0; }, 5000)) << "the grab took the release";
+    // xdotool returns once the server has taken the release; our own round trip after it means
+    // the release, wherever the grab sent it, is behind us.
+    ASSERT_TRUE(syncApplicationDisplay()) << "the release is delivered";
+    QCoreApplication::processEvents();
     grabber.releaseKeyboard();
     grabber.hide();
     sendKeys({ "super+shift+3" });

@@ -172,6 +172,15 @@ TEST_F(UserTextsTest, BuiltTextsSpeakLinux)
                 texts << action->text() << action->toolTip();
         }
     }
+    // For looking at the panes by eye.
+    if (const QString shots = qEnvironmentVariable("ZORV_SHOT_DIR"); !shots.isEmpty()) {
+        help.grab().save(shots + "/help.png");
+        for (const PrefsSection section : kAllPrefsSections) {
+            preferences.select(section);
+            preferences.resize(preferences.sizeHint().expandedTo(QSize(700, 500)));
+            preferences.grab().save(shots + "/preferences-" + QString::number(static_cast<int>(section)) + ".png");
+        }
+    }
     QStringList found;
     for (const QString& text : texts)
         if (!offences(text).isEmpty())

@@ -22,6 +22,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace zorv {
 namespace {
@@ -79,10 +81,11 @@ TEST_F(LinuxGesturesEndToEnd, CtrlEqualsZoomsInAndCtrlClickMakesACalloutWithoutA
     // The middle of the canvas, clear of the rail, the sidebar and the bars.
     const QRect canvas(frame.center() - QPoint(150, 100), QSize(200, 200));
 
-    // Ctrl+=, the unshifted key, zooms in: the canvas shows the capture larger.
-    const QImage fitted = screenPart(canvas);
+    // Ctrl+=, the unshifted key, zooms in: the capture no longer fits, and the canvas scrolls
+    // (the captured desktop is plain, so the window as a whole is what changes).
+    const QImage fitted = screenPart(frame);
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+equal" }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screenPart(canvas) != fitted; }, kPatience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenPart(frame) != fitted; }, kPatience));
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+1" }));
 
     // The callout tool, then a Ctrl+click: the bubble sits on the spot, with no tail.
@@ -103,6 +106,21 @@ TEST_F(LinuxGesturesEndToEnd, CtrlEqualsZoomsInAndCtrlClickMakesACalloutWithoutA
     EXPECT_EQ(callout.kind, AnnotationKind::callout);
     EXPECT_EQ(callout.text, "Hi");
     EXPECT_EQ(callout.start, callout.end) << "a tail would point away from the bubble";
+
+    // A second capture's editor opens beside the first, not exactly on top of it.
+    const std::optional<QString> secondPanel = test::captureToNewPanel();
+    ASSERT_TRUE(secondPanel) << zorvik.log().toStdString();
+    const QRect second = test::windowFrame(*secondPanel);
+    ASSERT_TRUE(test::xdotool({ "mousemove", at(second.center().x()), at(second.top() + 40), "click", "1" }));
+    ASSERT_TRUE(test::waitForEditors(2)) << zorvik.log().toStdString();
+    std::set<QPoint, bool (*)(const QPoint&, const QPoint&)> corners(
+        [](const QPoint& a, const QPoint& b) { return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y()); });
+    for (const QString& window : test::editorWindows())
+        corners.insert(test::windowFrame(window).topLeft());
+    EXPECT_EQ(corners.size(), 2u) << "cascaded";
+    // For looking at both windows by eye.
+    if (const QString shots = qEnvironmentVariable("ZORV_SHOT_DIR"); !shots.isEmpty())
+        test::runProgram("import", { "-window", "root", shots + "/two-editors.png" });
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 

@@ -57,7 +57,7 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
 
     // Another shortcut starts counting again; typing in between changes nothing.
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("\u238B"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, 10000));
     ASSERT_TRUE(xdotool({ "type", "abc" }));
     QTest::qWait(200);
     EXPECT_EQ(overlay.shownText(), QString::fromUtf8("\u238B"));
