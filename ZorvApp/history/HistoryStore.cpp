@@ -160,8 +160,6 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
 
 } // namespace
 
-std::function<void(const QImage&, std::function<void(std::string)>)> HistoryStore::textRecognizer;
-
 HistoryNotifier& HistoryNotifier::shared()
 {
     static HistoryNotifier notifier;
@@ -192,7 +190,8 @@ double HistoryStore::loadedScale(double stored)
     return std::isfinite(stored) && stored >= 0.5 && stored <= 8 ? stored : 2.0;
 }
 
-std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng fullPng)
+std::optional<std::string> HistoryStore::add(
+    const Capture& capture, PendingPng fullPng, const RecognizeText& recognizeText)
 {
     if (capture.image.isNull()) {
         logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
@@ -240,8 +239,8 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
 
     prune();
 
-    if (textRecognizer) {
-        textRecognizer(image, [id](std::string text) {
+    if (recognizeText) {
+        recognizeText(image, [id](std::string text) {
             if (!text.empty())
                 storeRecognizedText(id, text);
         });

@@ -55,37 +55,51 @@ namespace zorv {
 
 Services::Services(Dialogs dialogs)
     : dialogs_(std::move(dialogs))
-    , afterCapture_(std::make_unique<AfterCapture>(
-          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
-    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
-    , history_(historyServices(dialogs_, *recordingEditors_))
     , windowList_(makeWindowList())
     , recognition_(
           std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
               [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition(),
               [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer(1)); }, pools_.backgroundRecognition()))
+    , afterCapture_(std::make_unique<AfterCapture>(
+          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); },
+          backgroundRecognition()))
+    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
+    , history_(historyServices(dialogs_, *recordingEditors_, backgroundRecognition()))
 {
     KeyNames::install();
     WheelGuard::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
-    // Every new history entry gets its text read, so the history search finds it: in the
-    // background, on one idle thread, so it never slows the next capture.
-    TextRecognitionService* recognition = recognition_.get();
-    HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
-        recognition->recognizeInBackground(image, std::move(done));
-    };
     EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_);
     wirePreferences();
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
     // user's to know, not only the log's.
     BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
     BackdropPicker::editGradient()
-        = [](QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
-              const QString& name, std::function<void(const CustomBackground&)> onSave) {
-              GradientBuilder::present(parent, editing, start, name, std::move(onSave));
+        = [pick = screenColorPicker()](QWidget* parent, const std::optional<CustomBackground>& editing,
+              const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave) {
+              GradientBuilder::present(parent, editing, start, name, std::move(onSave), pick);
           };
+}
+
+HistoryStore::RecognizeText Services::backgroundRecognition()
+{
+    TextRecognitionService* recognition = recognition_.get();
+    return [recognition](const QImage& image, std::function<void(std::string)> done) {
+        recognition->recognizeInBackground(image, std::move(done));
+    };
+}
+
+InlineColorPicker::PickScreenColor Services::screenColorPicker()
+{
+    // The gradient editor's eyedropper samples through the capture flows' frozen-screen overlay.
+    return [this](InlineColorPicker::PickCompletion done) {
+        if (coordinator_)
+            coordinator_->pickScreenColor(std::move(done));
+        else if (done)
+            done(std::nullopt);
+    };
 }
 
 HistoryWindowController& Services::historyWindow()
@@ -106,13 +120,16 @@ void Services::wirePreferences()
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
     hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
     hooks.makeAgentsPane = [] { return new AgentsPane; };
-    hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
+    hooks.makeBackgroundsPane
+        = [pick = screenColorPicker()] { return new BackgroundsPane(BackgroundStore::shared(), pick); };
 }
 
-HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors)
+HistoryServices Services::historyServices(
+    const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText)
 {
     HistoryServices history;
     history.dialogs = dialogs;
+    history.recognizeText = std::move(recognizeText);
     history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
         EditorWindowController::show(capture, state, presenting);
     };
@@ -243,8 +260,6 @@ QuickAccessController::Services Services::quickAccessServices(RecordingEditors& 
 
 Services::~Services()
 {
-    HistoryStore::textRecognizer = nullptr;
-    InlineColorPicker::pickScreenColor() = nullptr;
     BackgroundStore::shared().onError = nullptr;
     BackdropPicker::editGradient() = nullptr;
     finishWork();
@@ -277,9 +292,7 @@ CaptureCoordinator::Backend Services::captureBackend()
 
 void Services::wire(CaptureCoordinator& coordinator)
 {
-    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
-    InlineColorPicker::pickScreenColor()
-        = [&coordinator](InlineColorPicker::PickCompletion done) { coordinator.pickScreenColor(std::move(done)); };
+    coordinator_ = &coordinator;
     wireRecording(RecordingController::shared().backend());
 }
 

@@ -4,7 +4,9 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/editor/EditorServices.h"
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
@@ -46,7 +48,8 @@ public:
     static QuickAccessController::Services quickAccessServices(RecordingEditors& recordingEditors);
     // What the history window, pins, image import and project files use of other subsystems.
     const HistoryServices& history() const { return history_; }
-    static HistoryServices historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors);
+    static HistoryServices historyServices(
+        const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText = {});
     // The one history window, made on first use.
     HistoryWindowController& historyWindow();
     // What the image editor uses: output, history (pins and project files ask through
@@ -67,18 +70,25 @@ public:
     void finishWork();
 
 private:
+    // Every new history entry gets its text read, so the history search finds it: in the
+    // background, on one idle thread, so it never slows the next capture.
+    HistoryStore::RecognizeText backgroundRecognition();
     // What the preferences panes do in other subsystems.
-    static void wirePreferences();
+    void wirePreferences();
+    // The eyedropper of the gradient editors, which samples through the coordinator once wired.
+    InlineColorPicker::PickScreenColor screenColorPicker();
 
     Dialogs dialogs_;
     WorkerPools pools_;
+    std::shared_ptr<WindowList> windowList_;
+    // Before the after-capture steps and the history, which read each new entry's text with it.
+    std::unique_ptr<TextRecognitionService> recognition_;
     std::unique_ptr<AfterCapture> afterCapture_;
     std::unique_ptr<RecordingEditors> recordingEditors_;
     // After the recording editors, which the history's recording actions open.
     HistoryServices history_;
-    std::shared_ptr<WindowList> windowList_;
-    std::unique_ptr<TextRecognitionService> recognition_;
     QPointer<HistoryWindowController> historyWindow_;
+    CaptureCoordinator* coordinator_ = nullptr;
 };
 
 } // namespace zorv
