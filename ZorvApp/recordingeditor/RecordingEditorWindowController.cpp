@@ -6,8 +6,8 @@
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/IconButton.h"
-#include "ZorvApp/kit/SidebarPanel.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/kit/SidebarPanel.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingFiles.h"
@@ -396,7 +396,7 @@ void RecordingEditorWindowController::buildWindow()
     column->addWidget(timelineSlot_);
 
     sidebar_ = new SidebarPanel;
-    inspector_ = new RecordingInspector(edits_.style);
+    inspector_ = new RecordingInspector(edits_.style, owner_.backend().editGradient);
     sidebar_->setContent(inspector_);
     QPointer self(this);
     inspector_->onChange = [self](const RecordingStyle& style) {

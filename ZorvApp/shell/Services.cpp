@@ -63,7 +63,7 @@ Services::Services(Dialogs dialogs)
     , afterCapture_(std::make_unique<AfterCapture>(
           makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); },
           backgroundRecognition()))
-    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
+    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_, gradientEditor())))
     , history_(historyServices(dialogs_, *recordingEditors_, backgroundRecognition()))
 {
     KeyNames::install();
@@ -71,16 +71,11 @@ Services::Services(Dialogs dialogs)
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
-    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_);
+    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
     wirePreferences();
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
     // user's to know, not only the log's.
     BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
-    BackdropPicker::editGradient()
-        = [pick = screenColorPicker()](QWidget* parent, const std::optional<CustomBackground>& editing,
-              const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave) {
-              GradientBuilder::present(parent, editing, start, name, std::move(onSave), pick);
-          };
 }
 
 HistoryStore::RecognizeText Services::backgroundRecognition()
@@ -99,6 +94,14 @@ InlineColorPicker::PickScreenColor Services::screenColorPicker()
             coordinator_->pickScreenColor(std::move(done));
         else if (done)
             done(std::nullopt);
+    };
+}
+
+BackdropPicker::GradientEditor Services::gradientEditor()
+{
+    return [pick = screenColorPicker()](QWidget* parent, const std::optional<CustomBackground>& editing,
+               const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave) {
+        GradientBuilder::present(parent, editing, start, name, std::move(onSave), pick);
     };
 }
 
@@ -153,8 +156,8 @@ std::atomic<std::uint64_t>& editorCopyCount()
 
 } // namespace
 
-EditorServices Services::editorServices(
-    QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history)
+EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& encodingPool,
+    const HistoryServices& history, BackdropPicker::GradientEditor editGradient)
 {
     EditorServices editor;
     editor.dialogs = history.dialogs;
@@ -201,13 +204,14 @@ EditorServices Services::editorServices(
     editor.saveProject = [saveFile = history.dialogs.saveFile](
                              const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent, saveFile); };
     editor.lastPresentation = [] { return PresentSettings::lastPresentation(); };
-    editor.makePresentSidebar = [](const Presentation& start, std::function<void(const Presentation&)> onChange,
-                                    std::function<void(const std::optional<Presentation>&)> onPreview) {
-        auto* inspector = new PresentInspector(start);
-        inspector->onChange = std::move(onChange);
-        inspector->onPreview = std::move(onPreview);
-        return PresentSidebar { inspector, {} };
-    };
+    editor.makePresentSidebar
+        = [editGradient](const Presentation& start, std::function<void(const Presentation&)> onChange,
+              std::function<void(const std::optional<Presentation>&)> onPreview) {
+              auto* inspector = new PresentInspector(start, editGradient);
+              inspector->onChange = std::move(onChange);
+              inspector->onPreview = std::move(onPreview);
+              return PresentSidebar { inspector, {} };
+          };
     editor.setLastPresentation = [](const Presentation& look) { PresentSettings::setLastPresentation(look); };
     editor.downscaled
         = [](const Capture& capture, int maxPixels) { return PresentPreviewView::downscaled(capture, maxPixels); };
@@ -261,7 +265,6 @@ QuickAccessController::Services Services::quickAccessServices(RecordingEditors& 
 Services::~Services()
 {
     BackgroundStore::shared().onError = nullptr;
-    BackdropPicker::editGradient() = nullptr;
     finishWork();
 }
 
@@ -319,9 +322,11 @@ void Services::wireRecording(RecordingController::Backend& backend)
     };
 }
 
-RecordingEditors::Backend Services::recordingEditorsBackend(WorkerPools& pools)
+RecordingEditors::Backend Services::recordingEditorsBackend(
+    WorkerPools& pools, BackdropPicker::GradientEditor editGradient)
 {
     RecordingEditors::Backend backend;
+    backend.editGradient = std::move(editGradient);
     backend.saveTarget = [] { return std::optional(recordingSaveTarget(OutputSettings::current())); };
     const std::shared_ptr<SoundPlayer> sound = makeSoundPlayer();
     backend.playSound = [sound] { sound->play(SoundPlayer::captureEvent, "Export saved"); };

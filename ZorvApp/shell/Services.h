@@ -55,13 +55,17 @@ public:
     // What the image editor uses: output, history (pins and project files ask through
     // `history`'s dialogs), Present mode. Previews render on the first pool; the write-back's
     // clipboard PNG is encoded on the second.
-    static EditorServices editorServices(
-        QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history = {});
+    // The Present sidebar's backdrop picker opens gradients with `editGradient`.
+    static EditorServices editorServices(QThreadPool& previewPool, QThreadPool& encodingPool,
+        const HistoryServices& history = {}, BackdropPicker::GradientEditor editGradient = {});
     // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
     static void wireRecording(RecordingController::Backend& backend);
     // What the recording editors use: the save folder, the sound, previews and thumbnails on
     // the pools.
-    static RecordingEditors::Backend recordingEditorsBackend(WorkerPools& pools);
+    static RecordingEditors::Backend recordingEditorsBackend(
+        WorkerPools& pools, BackdropPicker::GradientEditor editGradient = {});
+    // The gradient editor the backdrop pickers open, with the eyedropper.
+    BackdropPicker::GradientEditor gradientEditor();
     // The folder and name a finished recording is saved under: the screenshot template with
     // "Screenshot" made "Recording".
     static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
