@@ -22,9 +22,11 @@ void onMainThread(std::function<void()> work)
 
 } // namespace
 
-AfterCapture::AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess)
+AfterCapture::AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess,
+    HistoryStore::RecognizeText recognizeText)
     : sound_(std::move(sound))
     , showQuickAccess_(std::move(showQuickAccess))
+    , recognizeText_(std::move(recognizeText))
     , self_(std::make_shared<AfterCapture*>(this))
 {
 }
@@ -48,7 +50,7 @@ void AfterCapture::handle(const Capture& incoming)
     // The full-size PNG is made once, for the history's "original.png" and, when nothing is
     // downscaled, for the clipboard and the file.
     const PendingPng fullPng = OutputService::startPngData(capture.image, capture.scale);
-    capture.historyID = HistoryStore::add(capture, fullPng);
+    capture.historyID = HistoryStore::add(capture, fullPng, recognizeText_);
 
     const bool needPng = settings.copyToClipboard || (settings.autoSave && settings.savesAsPlainPNG());
     ++inFlight_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/history/HistoryStore.h"
 #include "platform/recording/SerialQueue.h"
 
 #include <functional>
@@ -15,8 +16,10 @@ class SoundPlayer;
 // quick access, clipboard, saving and sound. Main thread only.
 class AfterCapture {
 public:
-    // `showQuickAccess` shows the corner thumbnail of a capture that carries its history id.
-    AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess);
+    // `showQuickAccess` shows the corner thumbnail of a capture that carries its history id;
+    // `recognizeText` reads each new entry's text for the history search.
+    AfterCapture(std::unique_ptr<SoundPlayer> sound, std::function<void(const Capture&)> showQuickAccess,
+        HistoryStore::RecognizeText recognizeText = {});
     ~AfterCapture();
     AfterCapture(const AfterCapture&) = delete;
     AfterCapture& operator=(const AfterCapture&) = delete;
@@ -34,6 +37,7 @@ public:
 private:
     std::unique_ptr<SoundPlayer> sound_;
     std::function<void(const Capture&)> showQuickAccess_;
+    HistoryStore::RecognizeText recognizeText_;
     int inFlight_ = 0;
     // Completions that arrive after the pipeline is gone find this expired.
     std::shared_ptr<AfterCapture*> self_;

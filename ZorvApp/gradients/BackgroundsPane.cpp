@@ -249,9 +249,11 @@ void BackgroundRow::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::MoveAction);
 }
 
-BackgroundsPane::BackgroundsPane(BackgroundStore& store, QWidget* parent)
+BackgroundsPane::BackgroundsPane(
+    BackgroundStore& store, InlineColorPicker::PickScreenColor pickScreenColor, QWidget* parent)
     : QWidget(parent)
     , store_(store)
+    , pickScreenColor_(std::move(pickScreenColor))
 {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
@@ -336,9 +338,11 @@ void BackgroundsPane::reload()
 
 void BackgroundsPane::newGradient()
 {
-    GradientBuilder::presentNew(QApplication::activeWindow(), BuiltInGradients::at(0).fill, QStringLiteral("Gradient"),
+    GradientBuilder::presentNew(
+        QApplication::activeWindow(), BuiltInGradients::at(0).fill, QStringLiteral("Gradient"),
         [store = &store_](
-            const CustomBackground& made) { store->edit([&](BackgroundLibrary& library) { library.add(made); }); });
+            const CustomBackground& made) { store->edit([&](BackgroundLibrary& library) { library.add(made); }); },
+        pickScreenColor_);
 }
 
 void BackgroundsPane::edit(const CustomBackground& background)
@@ -346,9 +350,11 @@ void BackgroundsPane::edit(const CustomBackground& background)
     if (!background.content.gradientFill())
         return;
     GradientBuilder::presentEdit(
-        QApplication::activeWindow(), background, [store = &store_](const CustomBackground& edited) {
+        QApplication::activeWindow(), background,
+        [store = &store_](const CustomBackground& edited) {
             store->edit([&](BackgroundLibrary& library) { library.update(edited); });
-        });
+        },
+        pickScreenColor_);
 }
 
 void BackgroundsPane::moveBackground(const CustomBackground& background, int offset)

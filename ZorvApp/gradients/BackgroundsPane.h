@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "core/background/CustomBackground.h"
 
 #include <QImage>
@@ -73,7 +74,9 @@ private:
 class BackgroundsPane : public QWidget {
     Q_OBJECT
 public:
-    explicit BackgroundsPane(BackgroundStore& store, QWidget* parent = nullptr);
+    // `pickScreenColor` serves the gradient editor's eyedropper.
+    explicit BackgroundsPane(
+        BackgroundStore& store, InlineColorPicker::PickScreenColor pickScreenColor = {}, QWidget* parent = nullptr);
 
     const std::vector<BackgroundRow*>& rows() const { return rows_; }
     QLabel* emptyText() const { return empty_; }
@@ -110,6 +113,7 @@ private:
     int insertionPointAt(QPoint position) const;
 
     BackgroundStore& store_;
+    InlineColorPicker::PickScreenColor pickScreenColor_;
     std::vector<BackgroundRow*> rows_;
     QWidget* list_;
     QVBoxLayout* listLayout_;

@@ -51,7 +51,8 @@ QPointer<GradientBuilderWindow>& open()
 namespace GradientBuilder {
 
 void present(QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
-    const QString& name, std::function<void(const CustomBackground&)> onSave)
+    const QString& name, std::function<void(const CustomBackground&)> onSave,
+    InlineColorPicker::PickScreenColor pickScreenColor)
 {
     if (open()) {
         open()->raise();
@@ -68,7 +69,8 @@ void present(QWidget* parent, const std::optional<CustomBackground>& editing, co
     window->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     QPointer<GradientBuilderWindow> guard(window);
     auto* form = new GradientBuilderView(
-        id, !editing, name, start, [guard, onSave = std::move(onSave)](std::optional<CustomBackground> result) {
+        id, !editing, name, start,
+        [guard, onSave = std::move(onSave)](std::optional<CustomBackground> result) {
             if (guard) {
                 guard->form = nullptr;
                 guard->hide();
@@ -77,7 +79,8 @@ void present(QWidget* parent, const std::optional<CustomBackground>& editing, co
             open() = nullptr;
             if (result && onSave)
                 onSave(*result);
-        });
+        },
+        std::move(pickScreenColor));
     window->form = form;
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,18 +108,19 @@ GradientBuilderView* openForm()
 }
 
 void presentNew(QWidget* parent, const GradientFill& start, const QString& name,
-    std::function<void(const CustomBackground&)> onSave)
+    std::function<void(const CustomBackground&)> onSave, InlineColorPicker::PickScreenColor pickScreenColor)
 {
-    present(parent, std::nullopt, start, name, std::move(onSave));
+    present(parent, std::nullopt, start, name, std::move(onSave), std::move(pickScreenColor));
 }
 
-void presentEdit(
-    QWidget* parent, const CustomBackground& background, std::function<void(const CustomBackground&)> onSave)
+void presentEdit(QWidget* parent, const CustomBackground& background,
+    std::function<void(const CustomBackground&)> onSave, InlineColorPicker::PickScreenColor pickScreenColor)
 {
     const GradientFill* fill = background.content.gradientFill();
     if (!fill)
         return;
-    present(parent, background, *fill, QString::fromStdString(background.name), std::move(onSave));
+    present(parent, background, *fill, QString::fromStdString(background.name), std::move(onSave),
+        std::move(pickScreenColor));
 }
 
 } // namespace GradientBuilder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "core/background/CustomBackground.h"
 #include "core/background/GradientFill.h"
 
@@ -21,9 +22,11 @@ class GradientBuilderView;
 namespace GradientBuilder {
 
 // `parent` present: a window-modal dialog over it; absent: a free-standing centred window.
-// `editing` present: its id is kept and the window reads "Edit Gradient".
+// `editing` present: its id is kept and the window reads "Edit Gradient". `pickScreenColor`
+// serves the eyedropper (none: disabled).
 void present(QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
-    const QString& name, std::function<void(const CustomBackground&)> onSave);
+    const QString& name, std::function<void(const CustomBackground&)> onSave,
+    InlineColorPicker::PickScreenColor pickScreenColor = {});
 
 // The editor on screen, if any.
 QDialog* openWindow();
@@ -31,10 +34,10 @@ GradientBuilderView* openForm();
 
 // A new gradient (Present's picker and the Backgrounds pane).
 void presentNew(QWidget* parent, const GradientFill& start, const QString& name,
-    std::function<void(const CustomBackground&)> onSave);
+    std::function<void(const CustomBackground&)> onSave, InlineColorPicker::PickScreenColor pickScreenColor = {});
 // An existing gradient background; image backgrounds are ignored.
-void presentEdit(
-    QWidget* parent, const CustomBackground& background, std::function<void(const CustomBackground&)> onSave);
+void presentEdit(QWidget* parent, const CustomBackground& background,
+    std::function<void(const CustomBackground&)> onSave, InlineColorPicker::PickScreenColor pickScreenColor = {});
 
 } // namespace GradientBuilder
 

@@ -91,8 +91,8 @@ QString GradientBuilderView::angleText(double angle)
     return QStringLiteral("%1\u00B0").arg(static_cast<long long>(rounded));
 }
 
-GradientBuilderView::GradientBuilderView(
-    std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone, QWidget* parent)
+GradientBuilderView::GradientBuilderView(std::string id, bool isNew, const QString& name, GradientFill fill,
+    Done onDone, InlineColorPicker::PickScreenColor pickScreenColor, QWidget* parent)
     : QWidget(parent)
     , id_(std::move(id))
     , isNew_(isNew)
@@ -166,7 +166,7 @@ GradientBuilderView::GradientBuilderView(
     semibold.setWeight(QFont::DemiBold);
     colorTitle_->setFont(semibold);
     rightColumn->addWidget(colorTitle_);
-    picker_ = new InlineColorPicker(swatches_);
+    picker_ = new InlineColorPicker(swatches_, std::move(pickScreenColor));
     picker_->onChange = [this](const RGBA& color) {
         if (fill_.kind == GradientFill::Kind::mesh)
             setPointColor(color);

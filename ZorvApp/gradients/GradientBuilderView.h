@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "core/background/CustomBackground.h"
 #include "core/background/GradientFill.h"
 
@@ -30,8 +31,9 @@ class GradientBuilderView : public QWidget {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<CustomBackground>)>;
-    GradientBuilderView(
-        std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone, QWidget* parent = nullptr);
+    // `pickScreenColor` serves the colour picker's eyedropper.
+    GradientBuilderView(std::string id, bool isNew, const QString& name, GradientFill fill, Done onDone,
+        InlineColorPicker::PickScreenColor pickScreenColor = {}, QWidget* parent = nullptr);
 
     const GradientFill& fill() const { return fill_; }
     int selectedStop() const { return selectedStop_; }

@@ -216,15 +216,10 @@ private:
 
 } // namespace
 
-std::function<void(InlineColorPicker::PickCompletion)>& InlineColorPicker::pickScreenColor()
-{
-    static std::function<void(PickCompletion)> hook;
-    return hook;
-}
-
-InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent)
+InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, PickScreenColor pickScreenColor, QWidget* parent)
     : QWidget(parent)
     , swatches_(std::move(swatches))
+    , pickScreenColor_(std::move(pickScreenColor))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -263,12 +258,12 @@ InlineColorPicker::InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent
         eyedropper_->setText(QStringLiteral("Pick"));
     eyedropper_->setToolTip(QStringLiteral("Pick a color from anywhere on screen"));
     eyedropper_->setAccessibleName(QStringLiteral("Pick a color from anywhere on screen"));
-    eyedropper_->setEnabled(static_cast<bool>(pickScreenColor()));
+    eyedropper_->setEnabled(static_cast<bool>(pickScreenColor_));
     connect(eyedropper_, &QToolButton::clicked, this, [this] {
-        if (!pickScreenColor())
+        if (!pickScreenColor_)
             return;
         QPointer<InlineColorPicker> self(this);
-        pickScreenColor()([self](std::optional<RGBA> picked) {
+        pickScreenColor_([self](std::optional<RGBA> picked) {
             if (!self || !picked)
                 return;
             self->userSet(RGBA { picked->r, picked->g, picked->b, 1 });

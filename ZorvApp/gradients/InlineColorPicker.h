@@ -20,7 +20,14 @@ namespace zorv {
 class InlineColorPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit InlineColorPicker(std::vector<RGBA> swatches, QWidget* parent = nullptr);
+    // Samples one pixel anywhere on screen; the completion gets nothing for a cancel.
+    using PickCompletion = std::function<void(std::optional<RGBA>)>;
+    using PickScreenColor = std::function<void(PickCompletion)>;
+
+    // `pickScreenColor`: the composition root's frozen-screen overlay of area capture; without
+    // it the eyedropper is disabled.
+    explicit InlineColorPicker(
+        std::vector<RGBA> swatches, PickScreenColor pickScreenColor = {}, QWidget* parent = nullptr);
 
     RGBA color() const { return color_; }
     // The owner's value; not reported back through onChange.
@@ -29,12 +36,6 @@ public:
 
     // Called for every change the user makes.
     std::function<void(const RGBA&)> onChange;
-
-    // Samples one pixel anywhere on screen; the completion gets nothing for a cancel. Set by
-    // the composition root (the frozen-screen overlay of area capture); unset leaves the
-    // eyedropper disabled.
-    using PickCompletion = std::function<void(std::optional<RGBA>)>;
-    static std::function<void(PickCompletion)>& pickScreenColor();
 
     QWidget* square() const { return square_; }
     QWidget* hueSlider() const { return slider_; }
@@ -58,6 +59,7 @@ private:
     RGBA color_ { 1, 1, 1, 1 };
     double hue_ = 0;
     std::vector<RGBA> swatches_;
+    PickScreenColor pickScreenColor_;
     QWidget* square_;
     QWidget* slider_;
     QLineEdit* hex_;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace zorv {
 
@@ -24,6 +25,9 @@ struct HistoryServices {
     // Saves into the screenshots folder; the written file, nothing on failure.
     std::function<std::optional<QString>(const Capture&)> save;
     std::function<void(const RecordingProject&)> openRecording;
+    // Reads the text of an imported image for the history search; calls back on the main thread
+    // ("" for none).
+    std::function<void(const QImage& image, std::function<void(std::string text)> done)> recognizeText;
     // Choosing files to open and save.
     Dialogs dialogs;
 };

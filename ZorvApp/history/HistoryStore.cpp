@@ -155,8 +155,6 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
 
 } // namespace
 
-std::function<void(const QImage&, std::function<void(std::string)>)> HistoryStore::textRecognizer;
-
 HistoryNotifier& HistoryNotifier::shared()
 {
     static HistoryNotifier notifier;
@@ -187,7 +185,8 @@ double HistoryStore::loadedScale(double stored)
     return std::isfinite(stored) && stored >= 0.5 && stored <= 8 ? stored : 2.0;
 }
 
-std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng fullPng, int* pruned)
+std::optional<std::string> HistoryStore::add(
+    const Capture& capture, PendingPng fullPng, const RecognizeText& recognizeText, int* pruned)
 {
     if (capture.image.isNull()) {
         logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
@@ -237,8 +236,8 @@ std::optional<std::string> HistoryStore::add(const Capture& capture, PendingPng 
     if (pruned)
         *pruned = removed;
 
-    if (textRecognizer) {
-        textRecognizer(image, [id](std::string text) {
+    if (recognizeText) {
+        recognizeText(image, [id](std::string text) {
             if (!text.empty())
                 storeRecognizedText(id, text);
         });
@@ -431,14 +430,15 @@ std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& proj
     return importProject(project, *image);
 }
 
-std::optional<LoadedCapture> HistoryStore::importProject(const ZorvProject& project, const QImage& image, int* pruned)
+std::optional<LoadedCapture> HistoryStore::importProject(
+    const ZorvProject& project, const QImage& image, int* pruned, const RecognizeText& recognizeText)
 {
     if (image.isNull())
         return std::nullopt;
     const double scale = loadedScale(project.meta.scale);
     const EditorState edits = EditorState::of(project.meta);
     Capture capture { image, scale, std::nullopt };
-    capture.historyID = add(capture, {}, pruned);
+    capture.historyID = add(capture, {}, recognizeText, pruned);
     if (capture.historyID)
         update(*capture.historyID, edits);
     return LoadedCapture { std::move(capture), edits };

@@ -51,6 +51,8 @@ signals:
 // on worker threads.
 struct HistoryStore {
     using Entry = HistoryEntry;
+    // Recognises the text of an image and calls back on the main thread with it ("" for none).
+    using RecognizeText = std::function<void(const QImage& image, std::function<void(std::string text)> done)>;
     static constexpr int thumbnailMaxSide = 160;
 
     static QString rootFolder();
@@ -59,10 +61,12 @@ struct HistoryStore {
 
     // A new entry for the capture's image and scale (its own history id is not read): the folder
     // and "meta.json" at once, the images in the background (`fullPng`, when given, is the
-    // full-size PNG being made elsewhere), then pruning. Nothing, with a log line and no folder
-    // left behind, when the entry can't be created.
-    // `pruned`, when given, receives how many older entries the new one pushed out.
-    static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {}, int* pruned = nullptr);
+    // full-size PNG being made elsewhere), then pruning; `recognizeText`, when given, reads the
+    // image's text for the search. Nothing, with a log line and no folder left behind, when the
+    // entry can't be created. `pruned`, when given, receives how many older entries the new one
+    // pushed out.
+    static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {},
+        const RecognizeText& recognizeText = {}, int* pruned = nullptr);
 
     // Every folder whose "meta.json" decodes and names that folder, newest first.
     static std::vector<HistoryEntry> entries();
@@ -93,8 +97,8 @@ struct HistoryStore {
     // Nothing only when the project's image can't be decoded.
     static std::optional<LoadedCapture> importProject(const ZorvProject& project);
     // The same with the project's image already decoded (off the main thread).
-    static std::optional<LoadedCapture> importProject(
-        const ZorvProject& project, const QImage& image, int* pruned = nullptr);
+    static std::optional<LoadedCapture> importProject(const ZorvProject& project, const QImage& image,
+        int* pruned = nullptr, const RecognizeText& recognizeText = {});
 
     // A PNG of at most 160 pixels on the longer side; nothing for an empty image.
     static std::optional<QByteArray> thumbnailPNG(const QImage& image);
@@ -105,9 +109,6 @@ struct HistoryStore {
     static void retain(const std::string& id);
     static void release(const std::string& id);
 
-    // Recognises the text of a new entry's image and calls back on the main thread with it
-    // ("" for none). Set by the text recognition; without it entries get no text.
-    static std::function<void(const QImage& image, std::function<void(std::string text)> done)> textRecognizer;
     // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored.
     static void storeRecognizedText(const std::string& id, const std::string& text);
 

@@ -63,7 +63,7 @@ std::optional<std::string> ImageImport::open(const QImage& image, const HistoryS
         return std::nullopt;
     }
     Capture capture { image, scaleFor(image), std::nullopt };
-    capture.historyID = HistoryStore::add(capture, {}, pruned);
+    capture.historyID = HistoryStore::add(capture, {}, services.recognizeText, pruned);
     // The editor opens even without a stored entry; its edits then go nowhere.
     if (services.openEditor)
         services.openEditor(capture, EditorState {}, false);

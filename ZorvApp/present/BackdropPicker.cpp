@@ -171,17 +171,13 @@ bool BackdropPicker::matches(const Presentation::Backdrop& tile, const Presentat
     return tile.value.index() == selected.value.index();
 }
 
-BackdropPicker::GradientEditor& BackdropPicker::editGradient()
-{
-    static GradientEditor editor;
-    return editor;
-}
-
 BackdropPicker::BackdropPicker(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
-    const BackgroundTexture& texture, int width, bool allowsTransparent, bool showsMotion, QWidget* parent)
+    const BackgroundTexture& texture, int width, bool allowsTransparent, bool showsMotion, GradientEditor editGradient,
+    QWidget* parent)
     : QWidget(parent)
     , store_(BackgroundStore::shared())
     , pictures_(TilePictures::shared())
+    , editGradient_(std::move(editGradient))
     , width_(width)
     , allowsTransparent_(allowsTransparent)
     , showsMotion_(showsMotion)

@@ -58,9 +58,16 @@ public:
     using Change = std::function<void(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
         const BackgroundTexture& texture)>;
 
+    // Opens the gradient editor: `editing` absent for a new one; `onSave` gets the result, which
+    // the caller stores.
+    using GradientEditor = std::function<void(QWidget* parent, const std::optional<CustomBackground>& editing,
+        const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave)>;
+
+    // `editGradient`: the composition root's gradient editor; without it no gradient is made or
+    // edited here.
     BackdropPicker(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
         const BackgroundTexture& texture, int width, bool allowsTransparent, bool showsMotion,
-        QWidget* parent = nullptr);
+        GradientEditor editGradient = {}, QWidget* parent = nullptr);
     ~BackdropPicker() override;
 
     // The owner's handler of the user's changes; never called by creation, `select` or tabs.
@@ -78,12 +85,6 @@ public:
     static bool isImageFile(const QString& path);
     // The image files among the local files a drag carries, in order.
     static QStringList imageURLs(const QMimeData* data);
-
-    // Opens the gradient editor (the composition root sets it): `editing` absent for a new one;
-    // `onSave` gets the result, which the caller stores.
-    using GradientEditor = std::function<void(QWidget* parent, const std::optional<CustomBackground>& editing,
-        const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave)>;
-    static GradientEditor& editGradient();
 
     // The dialogs, replaceable by tests. Unset: the standard dialogs.
     std::function<QStringList(QWidget* parent)> chooseImages;
@@ -170,6 +171,7 @@ private:
 
     BackgroundStore& store_;
     TilePictures& pictures_;
+    GradientEditor editGradient_;
     int width_;
     bool allowsTransparent_;
     bool showsMotion_;

@@ -83,11 +83,11 @@ void BackdropPicker::newGradient()
         start = *gradient;
         name = QString::fromStdString(selected_.name(store_.library())) + QStringLiteral(" copy");
     }
-    if (!editGradient())
+    if (!editGradient_)
         return;
     QPointer<BackdropPicker> self(this);
     BackgroundStore* store = &store_;
-    editGradient()(window(), std::nullopt, start, name, [self, store](const CustomBackground& made) {
+    editGradient_(window(), std::nullopt, start, name, [self, store](const CustomBackground& made) {
         store->edit([&](BackgroundLibrary& library) { library.add(made); });
         // A failed save was reported by the store; an id that never reached the library is
         // never selected.
@@ -99,10 +99,10 @@ void BackdropPicker::newGradient()
 void BackdropPicker::editCustom(const std::string& id)
 {
     const auto background = store_.library().background(id);
-    if (!background || !background->content.gradientFill() || !editGradient())
+    if (!background || !background->content.gradientFill() || !editGradient_)
         return;
     BackgroundStore* store = &store_;
-    editGradient()(window(), background, *background->content.gradientFill(), QString::fromStdString(background->name),
+    editGradient_(window(), background, *background->content.gradientFill(), QString::fromStdString(background->name),
         [store](const CustomBackground& edited) {
             store->edit([&](BackgroundLibrary& library) { library.update(edited); });
         });

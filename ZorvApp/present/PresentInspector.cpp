@@ -34,9 +34,11 @@ QString text(std::string_view view)
 
 } // namespace
 
-PresentInspector::PresentInspector(const Presentation& presentation, QWidget* parent)
+PresentInspector::PresentInspector(
+    const Presentation& presentation, BackdropPicker::GradientEditor editGradient, QWidget* parent)
     : QWidget(parent)
     , presentation_(presentation)
+    , editGradient_(std::move(editGradient))
     , presets_(presentation)
 {
     build();
@@ -82,7 +84,7 @@ void PresentInspector::build()
         }
     };
 
-    controls_ = new PresentationControls(presentation_, { 200, true, false }, this);
+    controls_ = new PresentationControls(presentation_, { 200, true, false, editGradient_ }, this);
     controls_->onChange = [this](const Presentation& look, PresentationControls::Part) {
         presentation_ = look;
         changed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/PresentPresets.h"
 #include "core/presentation/Presentation.h"
 
@@ -27,7 +28,9 @@ class SegmentedControl;
 class PresentInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit PresentInspector(const Presentation& presentation, QWidget* parent = nullptr);
+    // `editGradient` opens the gradient editor from the backdrop picker.
+    explicit PresentInspector(
+        const Presentation& presentation, BackdropPicker::GradientEditor editGradient = {}, QWidget* parent = nullptr);
     ~PresentInspector() override;
 
     // The complete new look, after every change made here (never for preset library changes,
@@ -50,6 +53,7 @@ private:
     void updateSummaries();
 
     Presentation presentation_;
+    BackdropPicker::GradientEditor editGradient_;
     PresentPresets presets_;
 
     PresetGalleryView* presetsView_ = nullptr;

@@ -53,7 +53,7 @@ PresentationControls::PresentationControls(const Presentation& look, Options opt
     , look_(look)
 {
     backdropPicker_ = new BackdropPicker(look.backdrop, look.imageOptions, look.texture, SidebarRows::kColumnWidth,
-        options.allowsTransparent, options.showsMotion);
+        options.allowsTransparent, options.showsMotion, options.editGradient);
     backdropPicker_->setObjectName(QStringLiteral("backdropPicker"));
     backdropPicker_->onChange = [this](const Presentation::Backdrop& backdrop,
                                     const BackgroundImageOptions& imageOptions, const BackgroundTexture& texture) {

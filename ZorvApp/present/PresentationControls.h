@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/kit/SidebarRows.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "core/presentation/Presentation.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@ class QWidget;
 
 namespace zorv {
 
-class BackdropPicker;
 class PreviewTile;
 
 // The controls of one presentation look that the Present inspector and the recording inspector
@@ -28,6 +28,8 @@ public:
         double maxPadding = 200;
         bool allowsTransparent = true;
         bool showsMotion = false;
+        // The backdrop picker's way to the gradient editor.
+        BackdropPicker::GradientEditor editGradient;
     };
     enum class Part { backdrop, frame, adjustment };
 

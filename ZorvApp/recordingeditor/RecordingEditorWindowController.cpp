@@ -396,7 +396,7 @@ void RecordingEditorWindowController::buildWindow()
     column->addWidget(timelineSlot_);
 
     sidebar_ = new SidebarPanel;
-    inspector_ = new RecordingInspector(edits_.style);
+    inspector_ = new RecordingInspector(edits_.style, owner_.backend().editGradient);
     sidebar_->setContent(inspector_);
     QPointer self(this);
     inspector_->onChange = [self](const RecordingStyle& style) {

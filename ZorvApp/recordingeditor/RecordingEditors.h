@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
 
@@ -32,6 +33,8 @@ public:
         // waits for at quit.
         QThreadPool* previews = nullptr;
         QThreadPool* thumbnails = nullptr;
+        // The inspectors' way to the gradient editor.
+        BackdropPicker::GradientEditor editGradient;
     };
 
     explicit RecordingEditors(Backend backend);

@@ -94,9 +94,11 @@ void drawFormat(QPainter& painter, RecordingStyle::Format format, const QRectF& 
 
 } // namespace
 
-RecordingInspector::RecordingInspector(const RecordingStyle& style, QWidget* parent)
+RecordingInspector::RecordingInspector(
+    const RecordingStyle& style, BackdropPicker::GradientEditor editGradient, QWidget* parent)
     : QWidget(parent)
     , style_(style)
+    , editGradient_(std::move(editGradient))
     , presets_(style)
 {
     build();
@@ -220,7 +222,7 @@ void RecordingInspector::build()
 
 QWidget* RecordingInspector::buildBackground()
 {
-    controls_ = new PresentationControls(style_.background, { 160, false, true }, this);
+    controls_ = new PresentationControls(style_.background, { 160, false, true, editGradient_ }, this);
     controls_->onChange = [this](const Presentation& look, PresentationControls::Part part) {
         style_.background = look;
         // Choosing a backdrop means the user wants to see it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/kit/SidebarRows.h"
+#include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/recordingeditor/RecordingPresets.h"
 #include "core/recording/RecordingStyle.h"
 #include "core/recording/ZoomSegment.h"
@@ -32,7 +33,9 @@ class SegmentedControl;
 class RecordingInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit RecordingInspector(const RecordingStyle& style, QWidget* parent = nullptr);
+    // `editGradient` opens the gradient editor from the backdrop picker.
+    explicit RecordingInspector(
+        const RecordingStyle& style, BackdropPicker::GradientEditor editGradient = {}, QWidget* parent = nullptr);
     ~RecordingInspector() override;
 
     // The whole new style after every change the user makes; the controls are already up to date.
@@ -69,6 +72,7 @@ private:
     void updateSummaries();
 
     RecordingStyle style_;
+    BackdropPicker::GradientEditor editGradient_;
     RecordingPresets presets_;
     std::optional<ZoomSegment> selectedZoom_;
     bool syncing_ = false;

@@ -55,37 +55,54 @@ namespace zorv {
 
 Services::Services(Dialogs dialogs)
     : dialogs_(std::move(dialogs))
-    , afterCapture_(std::make_unique<AfterCapture>(
-          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); }))
-    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_)))
-    , history_(historyServices(dialogs_, *recordingEditors_))
     , windowList_(makeWindowList())
     , recognition_(
           std::make_unique<TextRecognitionService>([] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer()); },
               [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition(),
               [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer(1)); }, pools_.backgroundRecognition()))
+    , afterCapture_(std::make_unique<AfterCapture>(
+          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); },
+          backgroundRecognition()))
+    , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_, gradientEditor())))
+    , history_(historyServices(dialogs_, *recordingEditors_, backgroundRecognition()))
 {
     KeyNames::install();
     WheelGuard::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
     QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
-    // Every new history entry gets its text read, so the history search finds it: in the
-    // background, on one idle thread, so it never slows the next capture.
-    TextRecognitionService* recognition = recognition_.get();
-    HistoryStore::textRecognizer = [recognition](const QImage& image, std::function<void(std::string)> done) {
-        recognition->recognizeInBackground(image, std::move(done));
-    };
-    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_);
+    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
     wirePreferences();
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
     // user's to know, not only the log's.
     BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
-    BackdropPicker::editGradient()
-        = [](QWidget* parent, const std::optional<CustomBackground>& editing, const GradientFill& start,
-              const QString& name, std::function<void(const CustomBackground&)> onSave) {
-              GradientBuilder::present(parent, editing, start, name, std::move(onSave));
-          };
+}
+
+HistoryStore::RecognizeText Services::backgroundRecognition()
+{
+    TextRecognitionService* recognition = recognition_.get();
+    return [recognition](const QImage& image, std::function<void(std::string)> done) {
+        recognition->recognizeInBackground(image, std::move(done));
+    };
+}
+
+InlineColorPicker::PickScreenColor Services::screenColorPicker()
+{
+    // The gradient editor's eyedropper samples through the capture flows' frozen-screen overlay.
+    return [this](InlineColorPicker::PickCompletion done) {
+        if (coordinator_)
+            coordinator_->pickScreenColor(std::move(done));
+        else if (done)
+            done(std::nullopt);
+    };
+}
+
+BackdropPicker::GradientEditor Services::gradientEditor()
+{
+    return [pick = screenColorPicker()](QWidget* parent, const std::optional<CustomBackground>& editing,
+               const GradientFill& start, const QString& name, std::function<void(const CustomBackground&)> onSave) {
+        GradientBuilder::present(parent, editing, start, name, std::move(onSave), pick);
+    };
 }
 
 HistoryWindowController& Services::historyWindow()
@@ -106,13 +123,16 @@ void Services::wirePreferences()
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
     hooks.recordingCount = [] { return static_cast<int>(RecordingProject::all().size()); };
     hooks.makeAgentsPane = [] { return new AgentsPane; };
-    hooks.makeBackgroundsPane = [] { return new BackgroundsPane(BackgroundStore::shared()); };
+    hooks.makeBackgroundsPane
+        = [pick = screenColorPicker()] { return new BackgroundsPane(BackgroundStore::shared(), pick); };
 }
 
-HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors)
+HistoryServices Services::historyServices(
+    const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText)
 {
     HistoryServices history;
     history.dialogs = dialogs;
+    history.recognizeText = std::move(recognizeText);
     history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
         EditorWindowController::show(capture, state, presenting);
     };
@@ -136,8 +156,8 @@ std::atomic<std::uint64_t>& editorCopyCount()
 
 } // namespace
 
-EditorServices Services::editorServices(
-    QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history)
+EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& encodingPool,
+    const HistoryServices& history, BackdropPicker::GradientEditor editGradient)
 {
     EditorServices editor;
     editor.dialogs = history.dialogs;
@@ -184,13 +204,14 @@ EditorServices Services::editorServices(
     editor.saveProject = [saveFile = history.dialogs.saveFile](
                              const std::string& id, QWidget* parent) { ProjectFiles::save(id, parent, saveFile); };
     editor.lastPresentation = [] { return PresentSettings::lastPresentation(); };
-    editor.makePresentSidebar = [](const Presentation& start, std::function<void(const Presentation&)> onChange,
-                                    std::function<void(const std::optional<Presentation>&)> onPreview) {
-        auto* inspector = new PresentInspector(start);
-        inspector->onChange = std::move(onChange);
-        inspector->onPreview = std::move(onPreview);
-        return PresentSidebar { inspector, {} };
-    };
+    editor.makePresentSidebar
+        = [editGradient](const Presentation& start, std::function<void(const Presentation&)> onChange,
+              std::function<void(const std::optional<Presentation>&)> onPreview) {
+              auto* inspector = new PresentInspector(start, editGradient);
+              inspector->onChange = std::move(onChange);
+              inspector->onPreview = std::move(onPreview);
+              return PresentSidebar { inspector, {} };
+          };
     editor.setLastPresentation = [](const Presentation& look) { PresentSettings::setLastPresentation(look); };
     editor.downscaled
         = [](const Capture& capture, int maxPixels) { return PresentPreviewView::downscaled(capture, maxPixels); };
@@ -243,10 +264,7 @@ QuickAccessController::Services Services::quickAccessServices(RecordingEditors& 
 
 Services::~Services()
 {
-    HistoryStore::textRecognizer = nullptr;
-    InlineColorPicker::pickScreenColor() = nullptr;
     BackgroundStore::shared().onError = nullptr;
-    BackdropPicker::editGradient() = nullptr;
     finishWork();
 }
 
@@ -277,9 +295,7 @@ CaptureCoordinator::Backend Services::captureBackend()
 
 void Services::wire(CaptureCoordinator& coordinator)
 {
-    // The gradient editor's eyedropper samples through the same frozen-screen overlay.
-    InlineColorPicker::pickScreenColor()
-        = [&coordinator](InlineColorPicker::PickCompletion done) { coordinator.pickScreenColor(std::move(done)); };
+    coordinator_ = &coordinator;
     wireRecording(RecordingController::shared().backend());
 }
 
@@ -306,9 +322,11 @@ void Services::wireRecording(RecordingController::Backend& backend)
     };
 }
 
-RecordingEditors::Backend Services::recordingEditorsBackend(WorkerPools& pools)
+RecordingEditors::Backend Services::recordingEditorsBackend(
+    WorkerPools& pools, BackdropPicker::GradientEditor editGradient)
 {
     RecordingEditors::Backend backend;
+    backend.editGradient = std::move(editGradient);
     backend.saveTarget = [] { return std::optional(recordingSaveTarget(OutputSettings::current())); };
     const std::shared_ptr<SoundPlayer> sound = makeSoundPlayer();
     backend.playSound = [sound] { sound->play(SoundPlayer::captureEvent, "Export saved"); };

@@ -4,7 +4,9 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/editor/EditorServices.h"
+#include "ZorvApp/gradients/InlineColorPicker.h"
 #include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
@@ -46,19 +48,24 @@ public:
     static QuickAccessController::Services quickAccessServices(RecordingEditors& recordingEditors);
     // What the history window, pins, image import and project files use of other subsystems.
     const HistoryServices& history() const { return history_; }
-    static HistoryServices historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors);
+    static HistoryServices historyServices(
+        const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText = {});
     // The one history window, made on first use.
     HistoryWindowController& historyWindow();
     // What the image editor uses: output, history (pins and project files ask through
     // `history`'s dialogs), Present mode. Previews render on the first pool; the write-back's
     // clipboard PNG is encoded on the second.
-    static EditorServices editorServices(
-        QThreadPool& previewPool, QThreadPool& encodingPool, const HistoryServices& history = {});
+    // The Present sidebar's backdrop picker opens gradients with `editGradient`.
+    static EditorServices editorServices(QThreadPool& previewPool, QThreadPool& encodingPool,
+        const HistoryServices& history = {}, BackdropPicker::GradientEditor editGradient = {});
     // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
     static void wireRecording(RecordingController::Backend& backend);
     // What the recording editors use: the save folder, the sound, previews and thumbnails on
     // the pools.
-    static RecordingEditors::Backend recordingEditorsBackend(WorkerPools& pools);
+    static RecordingEditors::Backend recordingEditorsBackend(
+        WorkerPools& pools, BackdropPicker::GradientEditor editGradient = {});
+    // The gradient editor the backdrop pickers open, with the eyedropper.
+    BackdropPicker::GradientEditor gradientEditor();
     // The folder and name a finished recording is saved under: the screenshot template with
     // "Screenshot" made "Recording".
     static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
@@ -67,18 +74,25 @@ public:
     void finishWork();
 
 private:
+    // Every new history entry gets its text read, so the history search finds it: in the
+    // background, on one idle thread, so it never slows the next capture.
+    HistoryStore::RecognizeText backgroundRecognition();
     // What the preferences panes do in other subsystems.
-    static void wirePreferences();
+    void wirePreferences();
+    // The eyedropper of the gradient editors, which samples through the coordinator once wired.
+    InlineColorPicker::PickScreenColor screenColorPicker();
 
     Dialogs dialogs_;
     WorkerPools pools_;
+    std::shared_ptr<WindowList> windowList_;
+    // Before the after-capture steps and the history, which read each new entry's text with it.
+    std::unique_ptr<TextRecognitionService> recognition_;
     std::unique_ptr<AfterCapture> afterCapture_;
     std::unique_ptr<RecordingEditors> recordingEditors_;
     // After the recording editors, which the history's recording actions open.
     HistoryServices history_;
-    std::shared_ptr<WindowList> windowList_;
-    std::unique_ptr<TextRecognitionService> recognition_;
     QPointer<HistoryWindowController> historyWindow_;
+    CaptureCoordinator* coordinator_ = nullptr;
 };
 
 } // namespace zorv

@@ -12,6 +12,10 @@
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QTest>
+
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace zorv {
@@ -25,7 +29,8 @@ protected:
         auto sound = std::make_unique<test::FakeSoundPlayer>();
         sound_ = sound.get();
         pipeline_ = std::make_unique<AfterCapture>(
-            std::move(sound), [](const Capture& capture) { QuickAccessController::show(capture); });
+            std::move(sound), [](const Capture& capture) { QuickAccessController::show(capture); },
+            [this](const QImage& image, std::function<void(std::string)>) { recognized_.push_back(image.size()); });
         QDir(HistoryStore::rootFolder()).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         Settings::setString(SettingsKey::filenameTemplate, "Shot");
@@ -60,6 +65,8 @@ protected:
 
     test::FakeSoundPlayer* sound_ = nullptr;
     std::unique_ptr<AfterCapture> pipeline_;
+    // The images whose text the pipeline asked to have read.
+    std::vector<QSize> recognized_;
 };
 
 TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
@@ -82,6 +89,7 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         QuickAccessController::shared().dismiss();
         const std::size_t soundsBefore = sound_->played().size();
         const std::size_t entriesBefore = HistoryStore::entries().size();
+        recognized_.clear();
         Settings::setBool(SettingsKey::copyToClipboard, row.copy);
         Settings::setBool(SettingsKey::autoSave, row.save);
         Settings::setBool(SettingsKey::playSound, row.sound);
@@ -90,6 +98,7 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         handleAndWait({ quarters(60, 40), 2, std::nullopt });
 
         EXPECT_EQ(HistoryStore::entries().size(), std::min<std::size_t>(entriesBefore + 1, 5));
+        EXPECT_EQ(recognized_, std::vector<QSize> { QSize(60, 40) }) << "every new entry has its text read";
         if (row.copy)
             EXPECT_EQ(clipboardImage().convertToFormat(QImage::Format_RGBA8888), quarters(60, 40));
         else

@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -375,6 +377,33 @@ TEST_F(GradientEditorTest, HexFieldAppliesFullColoursWhileTypedAndShortOnesOnRet
     hex->setText(QString::fromStdString(translucent.hexString()));
     picker.applyHex();
     EXPECT_EQ(picker.color(), translucent);
+}
+
+TEST_F(GradientEditorTest, EyedropperSamplesThroughTheGivenPickerAndIsOffWithoutOne)
+{
+    InlineColorPicker without({});
+    EXPECT_FALSE(without.eyedropper()->isEnabled());
+
+    std::vector<InlineColorPicker::PickCompletion> asked;
+    InlineColorPicker picker({}, [&](InlineColorPicker::PickCompletion done) { asked.push_back(std::move(done)); });
+    ASSERT_TRUE(picker.eyedropper()->isEnabled());
+    int changes = 0;
+    picker.onChange = [&](const RGBA&) { ++changes; };
+    picker.setColor(kRed);
+    picker.eyedropper()->click();
+    picker.eyedropper()->click();
+    ASSERT_EQ(asked.size(), 2u);
+    asked[0](std::nullopt); // cancelled
+    EXPECT_EQ(picker.color(), kRed);
+    EXPECT_EQ(changes, 0);
+    asked[1](RGBA { 0, 0, 1, 0.5 });
+    EXPECT_EQ(picker.color(), (RGBA { 0, 0, 1, 1 })) << "a sampled pixel is opaque";
+    EXPECT_EQ(changes, 1);
+
+    // The editor's form hands its picker the eyedropper it was given.
+    GradientBuilderView view(
+        "ID-2", true, "Gradient", BuiltInGradients::at(0).fill, {}, [](InlineColorPicker::PickCompletion) {});
+    EXPECT_TRUE(view.picker()->eyedropper()->isEnabled());
 }
 
 TEST_F(GradientEditorTest, PickerKeepsItsHueForGreysAndTheSliderCopesWithAnyWidth)

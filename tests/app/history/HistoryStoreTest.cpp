@@ -56,10 +56,10 @@ protected:
         QDir(HistoryStore::rootFolder()).removeRecursively();
     }
 
-    std::string add(QSize size = { 64, 40 }, double scale = 2)
+    std::string add(QSize size = { 64, 40 }, double scale = 2, const HistoryStore::RecognizeText& recognize = {})
     {
         const std::optional<std::string> id
-            = HistoryStore::add({ picture(size.width(), size.height()), scale, std::nullopt });
+            = HistoryStore::add({ picture(size.width(), size.height()), scale, std::nullopt }, {}, recognize);
         EXPECT_TRUE(id);
         return id.value_or("");
     }
@@ -223,10 +223,10 @@ TEST_F(HistoryStoreTest, SaysHowManyEntriesAnAddPushedOut)
         add();
     HistoryStore::waitForPendingWrites();
     int pruned = -1;
-    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, &pruned));
+    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, {}, &pruned));
     EXPECT_EQ(pruned, 1);
     Settings::setInt(SettingsKey::historyLimit, 5);
-    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, &pruned));
+    ASSERT_TRUE(HistoryStore::add({ picture(8, 8), 2, std::nullopt }, {}, {}, &pruned));
     EXPECT_EQ(pruned, 0);
 }
 
@@ -554,12 +554,11 @@ TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
 TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
 {
     std::vector<std::function<void(std::string)>> pending;
-    HistoryStore::textRecognizer
+    const HistoryStore::RecognizeText recognize
         = [&](const QImage&, std::function<void(std::string)> done) { pending.push_back(done); };
-    const std::string withText = add();
-    const std::string withoutText = add();
-    const std::string deleted = add();
-    HistoryStore::textRecognizer = nullptr;
+    const std::string withText = add({ 64, 40 }, 2, recognize);
+    const std::string withoutText = add({ 64, 40 }, 2, recognize);
+    const std::string deleted = add({ 64, 40 }, 2, recognize);
     ASSERT_EQ(pending.size(), 3u);
     HistoryStore::remove(deleted);
     pending[0]("Invoice 42");

@@ -219,6 +219,24 @@ TEST_F(ImageImportTest, AnImageWithoutPixelsSaysSo)
     EXPECT_TRUE(editors.empty());
 }
 
+TEST_F(ImageImportTest, AnImportedImageHasItsTextReadForTheSearch)
+{
+    std::vector<std::function<void(std::string)>> pending;
+    std::vector<QSize> read;
+    services.recognizeText = [&](const QImage& image, std::function<void(std::string)> done) {
+        read.push_back(image.size());
+        pending.push_back(std::move(done));
+    };
+    const std::optional<std::string> id = ImageImport::open(picture({ 48, 24 }), services);
+    ASSERT_TRUE(id);
+    ASSERT_EQ(read, std::vector<QSize> { QSize(48, 24) });
+    pending.front()("Quarterly report");
+    HistoryStore::waitForPendingWrites();
+    const std::vector<HistoryEntry> entries = HistoryStore::entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().meta.recognizedText, std::optional<std::string>("Quarterly report"));
+}
+
 TEST_F(ImageImportTest, ScaleComesFromTheResolution)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         store().onError = nullptr;
-        BackdropPicker::editGradient() = nullptr;
+        gradientEditor = nullptr;
         flush();
         std::error_code ignored;
         fs::remove_all(folder(), ignored);
@@ -81,11 +81,15 @@ protected:
         store().save(library);
         flush();
     }
+    // What the pickers made by makePicker open gradients with.
+    BackdropPicker::GradientEditor gradientEditor;
+
     std::unique_ptr<BackdropPicker> makePicker(Backdrop backdrop = Backdrop::gradient(0),
         BackgroundImageOptions options = {}, BackgroundTexture texture = BackgroundTexture::none,
         bool allowsTransparent = true, bool showsMotion = false)
     {
-        auto picker = std::make_unique<BackdropPicker>(backdrop, options, texture, 268, allowsTransparent, showsMotion);
+        auto picker = std::make_unique<BackdropPicker>(
+            backdrop, options, texture, 268, allowsTransparent, showsMotion, gradientEditor);
         picker->onChange = [this](const Backdrop& b, const BackgroundImageOptions& o, const BackgroundTexture& t) {
             sent.push_back({ b, o, t });
         };
@@ -515,12 +519,11 @@ TEST_F(BackdropPickerTest, NewGradientsStartFromTheSelectionAndAreSelectedOnceSa
     };
     std::vector<Opened> opened;
     std::function<void(const CustomBackground&)> save;
-    BackdropPicker::editGradient()
-        = [&](QWidget*, const std::optional<CustomBackground>& editing, const GradientFill& start, const QString& name,
-              std::function<void(const CustomBackground&)> onSave) {
-              opened.push_back({ start, name, editing.has_value() });
-              save = std::move(onSave);
-          };
+    gradientEditor = [&](QWidget*, const std::optional<CustomBackground>& editing, const GradientFill& start,
+                         const QString& name, std::function<void(const CustomBackground&)> onSave) {
+        opened.push_back({ start, name, editing.has_value() });
+        save = std::move(onSave);
+    };
     auto picker = makePicker(Backdrop::gradient(1));
     picker->show();
     click(*picker, picker->newGradientTile());
@@ -560,8 +563,8 @@ TEST_F(BackdropPickerTest, EditingTheSelectedGradientRedrawsTheOwnerOnce)
     saveLibrary({ { gradientBackground("A", "Alpha") } });
     std::function<void(const CustomBackground&)> save;
     std::optional<CustomBackground> edited;
-    BackdropPicker::editGradient() = [&](QWidget*, const std::optional<CustomBackground>& editing, const GradientFill&,
-                                         const QString&, std::function<void(const CustomBackground&)> onSave) {
+    gradientEditor = [&](QWidget*, const std::optional<CustomBackground>& editing, const GradientFill&, const QString&,
+                         std::function<void(const CustomBackground&)> onSave) {
         edited = editing;
         save = std::move(onSave);
     };

@@ -72,7 +72,10 @@ TEST(ServicesWiring, TheEditorsPresentSidebarIsThePresentInspector)
 {
     QThreadPool previews;
     QThreadPool encoding;
-    const EditorServices editor = Services::editorServices(previews, encoding);
+    std::vector<QString> gradientsOpened;
+    const EditorServices editor = Services::editorServices(previews, encoding, {},
+        [&](QWidget*, const std::optional<CustomBackground>&, const GradientFill&, const QString& name,
+            std::function<void(const CustomBackground&)>) { gradientsOpened.push_back(name); });
     ASSERT_TRUE(editor.makePresentSidebar);
     std::vector<Presentation> committed;
     Presentation start;
@@ -85,6 +88,10 @@ TEST(ServicesWiring, TheEditorsPresentSidebarIsThePresentInspector)
     inspector->findChild<QSlider*>("paddingSlider")->setValue(90);
     ASSERT_FALSE(committed.empty()) << "a change in the sidebar reaches the editor";
     EXPECT_EQ(committed.back().padding, 90);
+    auto* picker = inspector->findChild<BackdropPicker*>();
+    ASSERT_NE(picker, nullptr);
+    picker->newGradient();
+    EXPECT_EQ(gradientsOpened.size(), 1u) << "the sidebar's picker opens the gradient editor it was given";
 }
 
 TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
@@ -96,7 +103,8 @@ TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
     fs::create_directories(library);
     {
         Services services;
-        EXPECT_TRUE(BackdropPicker::editGradient()) << "the picker can open the gradient editor";
+        EXPECT_TRUE(services.gradientEditor()) << "the picker can open the gradient editor";
+        EXPECT_TRUE(services.recordingEditors().backend().editGradient) << "and so can the recording inspector's";
         store.edit([](BackgroundLibrary& changed) {
             changed.add({ "A", "Alpha", CustomBackground::Content::gradient(GradientFill {}) });
         });
@@ -106,7 +114,6 @@ TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
             << Toast::panel()->message().toStdString();
     }
     EXPECT_FALSE(store.onError) << "nothing is left pointing at the services once they are gone";
-    EXPECT_FALSE(BackdropPicker::editGradient());
     fs::remove_all(fs::path(store.folder().toStdString()));
     setPresentationRender({});
 }
