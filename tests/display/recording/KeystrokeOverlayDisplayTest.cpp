@@ -60,7 +60,7 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, 10000));
     ASSERT_TRUE(xdotool({ "type", "abc" }));
     QTest::qWait(200);
-    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("\u238B"));
+    EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Esc"));
 
     // Left alone, the pill fades away.
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.pillOpacity() == 0.0; }, 10000));
