@@ -158,6 +158,20 @@ StreamTarget RecordingController::streamTarget(const RecordingTarget& target)
     return {};
 }
 
+CaptureMapping RecordingController::captureMapping(
+    const StreamTarget& stream, bool at1x, GlobalInput& input, const PixelSize& video)
+{
+    // The pointer comes in desktop pixels, so the mapping starts from the pixels the recorder reads,
+    // not from the target's points.
+    std::optional<PixelRect> frame;
+    if (stream.kind == StreamTarget::Kind::window)
+        if (const std::optional<Rect> bounds = input.windowFrame(stream.window))
+            frame = PixelRect { static_cast<int>(std::lround(bounds->x)), static_cast<int>(std::lround(bounds->y)),
+                static_cast<int>(std::lround(bounds->width)), static_cast<int>(std::lround(bounds->height)) };
+    const std::optional<StreamGeometry> geometry = streamGeometry(stream, at1x, frame);
+    return CaptureMapping::ofSource(geometry ? geometry->source : PixelRect {}, video);
+}
+
 void RecordingController::start(const RecordingTarget& target)
 {
     if (isRecording_ || starting_)
@@ -178,18 +192,16 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     currentFile_ = QDir(*folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    const StreamTarget stream = streamTarget(target);
     Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
-        = backend_.makeRecorder({ streamTarget(target), options_, QFile::encodeName(currentFile_).toStdString() });
+        = backend_.makeRecorder({ stream, options_, QFile::encodeName(currentFile_).toStdString() });
     if (!made) {
         failStart(QString::fromStdString(made.error().description()));
         return;
     }
     recorder_ = std::move(*made);
     if (std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr) {
-        const PixelSize video = recorder_->videoSize();
-        const CaptureMapping mapping { Rect { static_cast<double>(area.x()), static_cast<double>(area.y()),
-                                           static_cast<double>(area.width()), static_cast<double>(area.height()) },
-            static_cast<double>(video.width), static_cast<double>(video.height) };
+        const CaptureMapping mapping = captureMapping(stream, options_.at1x, *input, recorder_->videoSize());
         cursorLogger_ = std::make_shared<CursorLogger>(std::move(input), mapping,
             target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt);
     }
