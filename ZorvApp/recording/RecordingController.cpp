@@ -16,6 +16,7 @@
 #include "platform/recording/GIFExporter.h"
 #include "platform/recording/MediaSource.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 
 #include <cmath>
 
@@ -303,6 +305,25 @@ void RecordingController::tick()
         onTick(lastTick_);
     if (controls_)
         controls_->setTime(lastTick_);
+    shareOwnWindows();
+}
+
+void RecordingController::shareOwnWindows()
+{
+    if (!cursorLogger_)
+        return;
+    // Presses on our own windows (Stop, Pause, the webcam bubble) are the user talking to us, not
+    // clicks in the recording; windows may move, so this is refreshed with every tick.
+    std::vector<Rect> frames;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents)
+            || window->windowFlags().testFlag(Qt::WindowTransparentForInput) || !window->screen())
+            continue;
+        const QRect pixels = pixelGeometryOn(window->screen(), window->frameGeometry());
+        frames.push_back(Rect { static_cast<double>(pixels.x()), static_cast<double>(pixels.y()),
+            static_cast<double>(pixels.width()), static_cast<double>(pixels.height()) });
+    }
+    cursorLogger_->setOwnWindows(std::move(frames));
 }
 
 void RecordingController::togglePause()

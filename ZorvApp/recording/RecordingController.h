@@ -136,6 +136,7 @@ public:
 private:
     void runCountdown(int seconds, const QRect& area);
     void capture(const QRect& area);
+    void shareOwnWindows();
     void begin(const QRect& area);
     void failStart(const QString& reason);
     void tick();

@@ -486,6 +486,34 @@ TEST_F(RecordingControllerTest, ThePointerMapsFromDesktopPixelsAtEveryScale)
     EXPECT_DOUBLE_EQ(log.mapping.scale(), 1); // the pointer's picture keeps its device size
 }
 
+TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
+{
+    auto input = std::make_shared<test::FakeGlobalInput>();
+    input->setPosition(Point { 5, 5 });
+    controller->backend().input = [input] { return input; };
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    ASSERT_NE(controller->controls(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, 2000));
+
+    // Pause, then Stop: both on our panel; then one press on the recorded screen.
+    for (QAbstractButton* button : { controller->controls()->pauseButton(), controller->controls()->stopButton() }) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        input->setPosition(Point { double(centre.x()), double(centre.y()) });
+        input->press(1);
+    }
+    input->setPosition(Point { 5, 5 });
+    input->press(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, 2000));
+    const CursorLogger::Log log = controller->cursorLogger()->log();
+    ASSERT_EQ(log.builder.clicks.size(), 1u);
+    const Point expected = log.mapping.videoPoint(5, 5);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].x, expected.x);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].y, expected.y);
+    controller->stop();
+    ASSERT_TRUE(waitForSave());
+}
+
 TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToThePlainVideo)
 {
     struct Row {
