@@ -227,13 +227,33 @@ void QuickAccessController::exportRecordingGIF()
 
 void QuickAccessController::revealRecording()
 {
-    if (recording_) {
-        if (services.reveal)
-            services.reveal(*recording_);
-        else
-            revealInFileManager(*recording_);
+    if (!recording_) {
+        dismiss();
+        return;
     }
-    dismiss();
+    const bool shown = services.reveal ? services.reveal(*recording_) : revealInFileManager(*recording_);
+    if (shown) {
+        dismiss();
+        return;
+    }
+    // Nothing could show it: say so, and let the path be copied instead of closing silently.
+    Toast::show(QStringLiteral("No file manager could show the recording"), true);
+    if (!panel_)
+        return;
+    if (auto* button = panel_->findChild<PillButton*>(QStringLiteral("reveal"))) {
+        button->setObjectName(QStringLiteral("copyPath"));
+        button->setText(QStringLiteral("Copy Path"));
+        const QString path = *recording_;
+        QPointer<QuickAccessController> self(this);
+        disconnect(button, nullptr, nullptr, nullptr);
+        connect(button, &QAbstractButton::clicked, this, [self, path] {
+            QApplication::clipboard()->setText(path);
+            Toast::show(QStringLiteral("Copied to clipboard"));
+            if (self)
+                self->dismiss();
+        });
+    }
+    dismissTimer_.start(dismissDelayMs);
 }
 
 void QuickAccessController::editRecording()
@@ -346,6 +366,7 @@ void QuickAccessController::present(QWidget* content)
         area = screen->availableGeometry();
     panel->move(area.x() + area.width() - size.width() - kScreenMargin,
         area.y() + area.height() - size.height() - kScreenMargin);
+    panel->installEventFilter(this);
     panel->show();
     panel_ = panel;
 
@@ -363,6 +384,19 @@ void QuickAccessController::dismiss()
     // that panel closes when its drag is over instead.
     if (panel && panel != dragPanel_)
         closeWindow(panel);
+}
+
+bool QuickAccessController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A panel the pointer rests on is being read or about to be used: it stays until the pointer
+    // leaves, then has its full time again.
+    if (watched == panel_) {
+        if (event->type() == QEvent::Enter)
+            dismissTimer_.stop();
+        else if (event->type() == QEvent::Leave)
+            dismissTimer_.start(dismissDelayMs);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuickAccessController::dragEnded(QWidget* panel)

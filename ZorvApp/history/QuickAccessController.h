@@ -25,7 +25,7 @@ namespace zorv {
 // GIF (of an MP4), show in the file manager and close, a click to edit, and a drag of the file
 // itself. It closes itself after 8 seconds, on any of its actions, and when the next panel
 // replaces it; a panel being dragged from stays until the drag is over, and the drag file
-// stays readable until then. Main thread only.
+// stays readable until then; the time starts again when the pointer leaves it. Main thread only.
 class QuickAccessController : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +46,8 @@ public:
         // file shown in the file manager.
         std::function<void(const QString& file)> exportGIF;
         std::function<void(const RecordingProject&, const QString& file)> editRecording;
-        std::function<void(const QString& file)> reveal;
+        // False when no file manager could show it.
+        std::function<bool(const QString& file)> reveal;
     };
     Services services;
     // How long a panel stays, in milliseconds.
@@ -102,6 +103,7 @@ private:
     void presentPanel(QuickAccessThumbnail* thumbnail, QHBoxLayout* row);
     void present(QWidget* content);
     void dragEnded(QWidget* panel);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     static void closeWindow(QWidget* panel);
 
     QPointer<QWidget> panel_;

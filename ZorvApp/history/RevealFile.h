@@ -4,7 +4,8 @@
 
 namespace zorv {
 
-// Shows a file selected in the file manager (org.freedesktop.FileManager1), else opens its folder.
-void revealInFileManager(const QString& path);
+// Shows a file selected in the file manager (org.freedesktop.FileManager1), else opens its folder;
+// false when nothing could show it.
+bool revealInFileManager(const QString& path);
 
 } // namespace zorv

@@ -16,6 +16,7 @@
 #include "platform/recording/GIFExporter.h"
 #include "platform/recording/MediaSource.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -28,6 +29,7 @@
 #include <QStorageInfo>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 
 #include <cmath>
 
@@ -165,6 +167,20 @@ StreamTarget RecordingController::streamTarget(const RecordingTarget& target)
     return {};
 }
 
+CaptureMapping RecordingController::captureMapping(
+    const StreamTarget& stream, bool at1x, GlobalInput& input, const PixelSize& video)
+{
+    // The pointer comes in desktop pixels, so the mapping starts from the pixels the recorder reads,
+    // not from the target's points.
+    std::optional<PixelRect> frame;
+    if (stream.kind == StreamTarget::Kind::window)
+        if (const std::optional<Rect> bounds = input.windowFrame(stream.window))
+            frame = PixelRect { static_cast<int>(std::lround(bounds->x)), static_cast<int>(std::lround(bounds->y)),
+                static_cast<int>(std::lround(bounds->width)), static_cast<int>(std::lround(bounds->height)) };
+    const std::optional<StreamGeometry> geometry = streamGeometry(stream, at1x, frame);
+    return CaptureMapping::ofSource(geometry ? geometry->source : PixelRect {}, video);
+}
+
 void RecordingController::start(const RecordingTarget& target)
 {
     if (isRecording_ || starting_)
@@ -192,18 +208,16 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     currentFile_ = RecordingFiles::newSpoolFile(*folder);
+    const StreamTarget stream = streamTarget(target);
     Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
-        = backend_.makeRecorder({ streamTarget(target), options_, QFile::encodeName(currentFile_).toStdString() });
+        = backend_.makeRecorder({ stream, options_, QFile::encodeName(currentFile_).toStdString() });
     if (!made) {
         failStart(QString::fromStdString(made.error().description()));
         return;
     }
     recorder_ = std::move(*made);
     if (std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr) {
-        const PixelSize video = recorder_->videoSize();
-        const CaptureMapping mapping { Rect { static_cast<double>(area.x()), static_cast<double>(area.y()),
-                                           static_cast<double>(area.width()), static_cast<double>(area.height()) },
-            static_cast<double>(video.width), static_cast<double>(video.height) };
+        const CaptureMapping mapping = captureMapping(stream, options_.at1x, *input, recorder_->videoSize());
         cursorLogger_ = std::make_shared<CursorLogger>(std::move(input), mapping,
             target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt);
     }
@@ -311,6 +325,7 @@ void RecordingController::tick()
         stoppedForSpace_ = true;
         stop();
     }
+    shareOwnWindows();
 }
 
 bool RecordingController::diskNearlyFull() const
@@ -329,6 +344,24 @@ void RecordingController::recoverLeftovers()
     const RecordingOptions options = optionsFromSettings();
     saver_->recover(files, { options.fps, options.showsCursor, options.showsClicks, {}, std::nullopt },
         backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt);
+}
+
+void RecordingController::shareOwnWindows()
+{
+    if (!cursorLogger_)
+        return;
+    // Presses on our own windows (Stop, Pause, the webcam bubble) are the user talking to us, not
+    // clicks in the recording; windows may move, so this is refreshed with every tick.
+    std::vector<Rect> frames;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents)
+            || window->windowFlags().testFlag(Qt::WindowTransparentForInput) || !window->screen())
+            continue;
+        const QRect pixels = pixelGeometryOn(window->screen(), window->frameGeometry());
+        frames.push_back(Rect { static_cast<double>(pixels.x()), static_cast<double>(pixels.y()),
+            static_cast<double>(pixels.width()), static_cast<double>(pixels.height()) });
+    }
+    cursorLogger_->setOwnWindows(std::move(frames));
 }
 
 void RecordingController::togglePause()

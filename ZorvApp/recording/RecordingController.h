@@ -4,6 +4,7 @@
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recording/RecordingSaver.h"
 #include "ZorvApp/recording/RecordingTarget.h"
+#include "core/recording/CaptureMapping.h"
 #include "core/recording/RecordingClock.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingOptions.h"
@@ -131,6 +132,9 @@ public:
     // Where the target lies in global points, for placing the overlays.
     static QRect globalArea(const RecordingTarget& target);
     static StreamTarget streamTarget(const RecordingTarget& target);
+    // Where the pointer's desktop pixels land in the video of `stream`.
+    static CaptureMapping captureMapping(
+        const StreamTarget& stream, bool at1x, GlobalInput& input, const PixelSize& video);
 
     // Makes a GIF beside a saved video in the background and copies it; tells the user how it went.
     static void exportGIF(const QString& video) { shared().makeGIFOf(video); }
@@ -139,6 +143,7 @@ public:
 private:
     void runCountdown(int seconds, const QRect& area);
     void capture(const QRect& area);
+    void shareOwnWindows();
     void begin(const QRect& area);
     void failStart(const QString& reason, const QString& message = QStringLiteral("Couldn't start recording"));
     void tick();

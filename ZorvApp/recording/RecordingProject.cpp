@@ -300,8 +300,70 @@ void RecordingProject::setLastOutput(const QString& output) const
     const QString path = QFileInfo(output).absoluteFilePath();
     if (const std::optional<QString> error = writeFile(file("output.json"), path.toUtf8()))
         logLine(QStringLiteral("couldn't record the last output: ") + *error);
+    stampExport(path);
     const bool gif = QFileInfo(output).suffix().toLower() == QLatin1String("gif");
     makeThumbnail(gif ? file("raw.mp4") : output);
+}
+
+namespace {
+
+constexpr std::size_t kMaxExportStamps = 32;
+
+json::OrderedJson exportStamp(const QFileInfo& info)
+{
+    json::OrderedJson stamp = json::OrderedJson::object();
+    stamp["path"] = info.absoluteFilePath().toStdString();
+    stamp["size"] = static_cast<double>(info.size());
+    stamp["modified"] = static_cast<double>(info.lastModified().toMSecsSinceEpoch());
+    return stamp;
+}
+
+} // namespace
+
+std::vector<json::Json> RecordingProject::exportStamps() const
+{
+    std::vector<json::Json> stamps;
+    const OwnFiles::Document document = OwnFiles::readDocument(file("exports.json"), kMaxSmallFile);
+    if (!document.ok())
+        return stamps;
+    const std::optional<json::Json> value = json::parse(view(document.bytes));
+    if (!value || !value->is_array())
+        return stamps;
+    for (const json::Json& stamp : *value)
+        if (stamp.is_object())
+            stamps.push_back(stamp);
+    return stamps;
+}
+
+void RecordingProject::stampExport(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return;
+    json::OrderedJson list = json::OrderedJson::array();
+    std::vector<json::Json> stamps = exportStamps();
+    if (stamps.size() >= kMaxExportStamps)
+        stamps.erase(stamps.begin(), stamps.begin() + static_cast<long>(stamps.size() - kMaxExportStamps + 1));
+    const std::string wanted = info.absoluteFilePath().toStdString();
+    for (const json::Json& stamp : stamps)
+        if (stamp.value("path", std::string()) != wanted)
+            list.push_back(json::OrderedJson::parse(stamp.dump()));
+    list.push_back(exportStamp(info));
+    const std::optional<std::string> text = json::tryWrite(list);
+    if (!text)
+        return;
+    if (const std::optional<QString> error = writeFile(file("exports.json"), QByteArray::fromStdString(*text)))
+        logLine(QStringLiteral("couldn't record the last output: ") + *error);
+}
+
+bool RecordingProject::madeByExport(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    const json::Json now = json::Json::parse(exportStamp(info).dump());
+    const std::vector<json::Json> stamps = exportStamps();
+    return std::any_of(stamps.begin(), stamps.end(), [&](const json::Json& stamp) { return stamp == now; });
 }
 
 void RecordingProject::makeThumbnail(const QString& video) const

@@ -2,6 +2,7 @@
 
 #include "core/image/RgbaImage.h"
 #include "core/json/Iso8601.h"
+#include "core/json/Json.h"
 #include "core/recording/CursorTrack.h"
 #include "core/recording/RecordingEdits.h"
 #include "core/util/Expected.h"
@@ -98,6 +99,8 @@ struct RecordingProject {
     void saveEdits(const RecordingEdits& edits) const;
     // The output's absolute path as plain text in "output.json"; then a thumbnail of it (of
     // "raw.mp4" for a GIF) in the background.
+    // Each output is also stamped in "exports.json" (path, size, modification time), so that only a
+    // file this recording made is ever replaced.
     void setLastOutput(const QString& output) const;
     // "thumb.png" from the picture at 0.5 s of `video`, at most 360 × 240, on a worker thread;
     // a notice once written, nothing when no picture comes.
@@ -111,9 +114,16 @@ struct RecordingProject {
     std::optional<Info> info() const;
     // The last exported file, when "output.json" names one that still exists.
     std::optional<QString> lastExport() const;
+    // Whether `path` is a regular file (not a link) that this recording's exports made and that
+    // nobody has changed since; anything else is the user's and is left alone.
+    bool madeByExport(const QString& path) const;
     // "cursor.json" and its images; an empty track of scale 1 without a readable log, and the
     // track without shapes when any image is missing.
     Cursor loadCursor() const;
+
+private:
+    std::vector<json::Json> exportStamps() const;
+    void stampExport(const QString& path) const;
 };
 
 // The recording projects' change notice (added, thumbnail or duration written, removed,

@@ -843,8 +843,10 @@ void RecordingEditorWindowController::finishExport(RecordingFormat format, const
     QString placed;
     if (!error) {
         // The earlier output isn't overwritten: it goes to the trash, where it can be restored.
-        // When it can't, the new file takes the next free name beside it.
-        if (QFileInfo::exists(destination))
+        // Only a file this recording's exports made goes; anything else (a link, a file the user
+        // changed, a path a stray "output.json" names) stays, and the new file takes the next free
+        // name beside it, as it does when the trash can't take the old one.
+        if (project_.madeByExport(destination))
             QFile::moveToTrash(destination);
         const QFileInfo target(destination);
         auto moved = RecordingFiles::moveInto(rendered, target.absolutePath(), target.completeBaseName().toStdString(),

@@ -361,9 +361,17 @@ std::optional<RecordingError> RecordingExporter::renderGIF(
             return RecordingError::writeFailed("a frame was lost on its way to the GIF");
         if (auto error = gif.add(rgba->constBits(), static_cast<std::size_t>(rgba->bytesPerLine())))
             return error;
-        report(progress, ++done, count);
+        // Drawing is the first half of the bar; choosing the palette and encoding the second.
+        report(progress, ++done, 2 * count);
     }
-    if (auto error = gif.finish())
+    if (progress && progress->isCancelled())
+        return RecordingError::cancelled();
+    const auto encoding = [progress, count](double fraction) {
+        report(
+            progress, count + static_cast<std::size_t>(std::lround(fraction * static_cast<double>(count))), 2 * count);
+        return !(progress && progress->isCancelled());
+    };
+    if (auto error = gif.finish(encoding))
         return error;
     logLine(QString::asprintf("rendered %.1fs GIF (%dx%d) in %.1fs", length, plan->width, plan->height,
         static_cast<double>(timer.elapsed()) / 1000));

@@ -2,6 +2,12 @@
 
 namespace zorv {
 
+CaptureMapping CaptureMapping::ofSource(const PixelRect& source, const PixelSize& video)
+{
+    return { Rect { double(source.x), double(source.y), double(source.width), double(source.height) },
+        double(video.width), double(video.height) };
+}
+
 double CaptureMapping::scale() const
 {
     return area.width > 0 ? videoWidth / area.width : 1;

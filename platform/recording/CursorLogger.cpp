@@ -63,6 +63,12 @@ CursorLogger::Log CursorLogger::log() const
     return Log { builder_, mapping_, images_ };
 }
 
+void CursorLogger::setOwnWindows(std::vector<Rect> frames)
+{
+    std::lock_guard guard(lock_);
+    ownWindows_ = std::move(frames);
+}
+
 void CursorLogger::run(std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "zorv.cursor");
@@ -104,6 +110,11 @@ void CursorLogger::samplePosition(bool click)
         return;
     const double host = hostClockNow();
     std::lock_guard guard(lock_);
+    if (click)
+        for (const Rect& own : ownWindows_)
+            if (location->x >= own.x && location->x < own.x + own.width && location->y >= own.y
+                && location->y < own.y + own.height)
+                return;
     const Point p = mapping_.videoPoint(location->x, location->y);
     if (click)
         builder_.addClick(host, p.x, p.y);

@@ -54,6 +54,9 @@ public:
     void stop();
     // A copy of what was collected so far; any thread.
     Log log() const;
+    // Presses inside these desktop-pixel frames (our own controls) are not the recording's clicks.
+    // Any thread; replaces the frames given before.
+    void setOwnWindows(std::vector<Rect> frames);
 
 private:
     void run(std::stop_token stop);
@@ -63,11 +66,12 @@ private:
     std::shared_ptr<GlobalInput> input_;
     std::optional<std::uint32_t> windowID_;
 
-    mutable std::mutex lock_; // guards builder_, mapping_, images_, fingerprints_
+    mutable std::mutex lock_; // guards builder_, mapping_, images_, fingerprints_, ownWindows_
     CursorTrackBuilder builder_;
     CaptureMapping mapping_;
     std::vector<ShapeImage> images_;
     std::vector<std::string> fingerprints_;
+    std::vector<Rect> ownWindows_;
 
     std::mutex wakeMutex_;
     std::condition_variable_any wake_;

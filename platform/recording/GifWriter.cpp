@@ -291,7 +291,7 @@ std::optional<RecordingError> GifWriter::add(const std::uint8_t* rgba, std::size
     return std::nullopt;
 }
 
-std::optional<RecordingError> GifWriter::finish()
+std::optional<RecordingError> GifWriter::finish(const std::function<bool(double)>& onProgress)
 {
     if (failure_)
         return failure_;
@@ -301,7 +301,7 @@ std::optional<RecordingError> GifWriter::finish()
         discard();
         return RecordingError::noFrames();
     }
-    if (auto failed = writeGif())
+    if (auto failed = writeGif(onProgress))
         return failed;
     done_ = true;
     const std::filesystem::path temporary = std::exchange(temporary_, {});
@@ -312,7 +312,7 @@ std::optional<RecordingError> GifWriter::finish()
     return std::nullopt;
 }
 
-std::optional<RecordingError> GifWriter::writeGif()
+std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(double)>& onProgress)
 {
     // The one palette, from the colours of all pictures.
     AVFilterContext* gather = palette_->graph.sources[0];
@@ -425,6 +425,11 @@ std::optional<RecordingError> GifWriter::writeGif()
             return fail("the GIF palette couldn't be applied", error);
         if (int error = drainFilters(); error < 0)
             return fail("the GIF couldn't be encoded", error);
+        if (onProgress && !onProgress(static_cast<double>(i + 1) / static_cast<double>(frames_))) {
+            failure_ = RecordingError::cancelled();
+            discard();
+            return failure_;
+        }
     }
     previous_.clear();
     previous_.shrink_to_fit();

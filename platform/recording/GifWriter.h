@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,9 @@ public:
     std::optional<RecordingError> add(const std::uint8_t* rgba, std::size_t stride);
     std::optional<RecordingError> add(const RgbaImage& picture);
     // Encodes the pictures and puts the GIF at its destination. Without any picture, noFrames.
-    std::optional<RecordingError> finish();
+    // `onProgress`, when set, hears 0 … 1 of the encoding after each picture; returning false
+    // stops it with cancelled, leaving nothing at the destination.
+    std::optional<RecordingError> finish(const std::function<bool(double)>& onProgress = {});
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -45,7 +48,7 @@ private:
 
     GifWriter() = default;
     std::optional<RecordingError> fail(const std::string& what, int error);
-    std::optional<RecordingError> writeGif();
+    std::optional<RecordingError> writeGif(const std::function<bool(double)>& onProgress);
     void discard();
 
     std::filesystem::path destination_;

@@ -53,6 +53,22 @@ std::unique_ptr<ScreenRecorder> makeNullScreenRecorder(std::string reason, Pixel
     return std::make_unique<NullScreenRecorder>(std::move(reason), videoSize);
 }
 
+std::optional<StreamGeometry> streamGeometry(
+    const StreamTarget& target, bool at1x, const std::optional<PixelRect>& windowFrame)
+{
+    switch (target.kind) {
+    case StreamTarget::Kind::window:
+        if (!windowFrame || windowFrame->isEmpty())
+            return std::nullopt;
+        return StreamGeometry::window(*windowFrame, target.scale, at1x);
+    case StreamTarget::Kind::display:
+        return StreamGeometry::display(target.screen, target.scale, at1x);
+    case StreamTarget::Kind::area:
+        return StreamGeometry::area(target.screen, target.scale, target.area, at1x);
+    }
+    return std::nullopt;
+}
+
 Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(const ScreenRecorderRequest& request)
 {
     const char* override = std::getenv("ZORV_RECORDER_BACKEND");
@@ -75,12 +91,11 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
 
     const StreamTarget& target = request.target;
     const RecordingOptions& options = request.options;
-    StreamGeometry geometry;
+    std::optional<PixelRect> frame;
     if (target.kind == StreamTarget::Kind::window) {
-        const std::optional<PixelRect> frame = capture->windowFrame(target.window);
+        frame = capture->windowFrame(target.window);
         if (!frame || frame->isEmpty())
             return Unexpected(RecordingError::captureFailed("the window to record is gone"));
-        geometry = StreamGeometry::window(*frame, target.scale, options.at1x);
     } else {
         // The screen must still be one of the session's monitors.
         auto displays = capture->displays();
@@ -91,14 +106,11 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
             found = found || !intersection(info.bounds, target.screen).isEmpty();
         if (!found)
             return Unexpected(RecordingError::captureFailed("no display of this session shows that screen"));
-        if (target.kind == StreamTarget::Kind::display) {
-            geometry = StreamGeometry::display(target.screen, target.scale, options.at1x);
-        } else if (auto area = StreamGeometry::area(target.screen, target.scale, target.area, options.at1x)) {
-            geometry = *area;
-        } else {
-            return Unexpected(RecordingError::captureFailed("the area lies outside the screen"));
-        }
     }
+    const std::optional<StreamGeometry> chosen = streamGeometry(target, options.at1x, frame);
+    if (!chosen)
+        return Unexpected(RecordingError::captureFailed("the area lies outside the screen"));
+    const StreamGeometry& geometry = *chosen;
 
     const int fps = options.fps == 60 ? 60 : 30;
     StreamRecorderParts parts;

@@ -5,6 +5,7 @@
 #include "core/recording/RecordingError.h"
 #include "core/recording/RecordingOptions.h"
 #include "core/recording/RecordingTimeline.h"
+#include "core/recording/StreamGeometry.h"
 #include "core/util/Expected.h"
 
 #include <cstdint>
@@ -94,6 +95,11 @@ RecorderBackendChoice chooseRecorderBackend(std::optional<std::string_view> over
 // A recorder for the running session, chosen as above from the environment, with its file
 // created and its capture configured but not started. Fails when the target isn't on screen or
 // the file can't be made; a session that can't record at all gets the null recorder.
+// Which desktop pixels `target` reads and how large its video is. `windowFrame` is the recorded
+// window's frame in desktop pixels (unused for the other kinds); nothing when no pixels are left.
+std::optional<StreamGeometry> streamGeometry(
+    const StreamTarget& target, bool at1x, const std::optional<PixelRect>& windowFrame);
+
 Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(const ScreenRecorderRequest& request);
 
 // Refuses to start, giving `reason`: recording is not available here.

@@ -413,7 +413,10 @@ protected:
         controller.services.exportGIF = [this](const QString& file) { gifs << file; };
         controller.services.editRecording
             = [this](const RecordingProject& project, const QString& file) { edits << project.folder + "|" + file; };
-        controller.services.reveal = [this](const QString& file) { revealed << file; };
+        controller.services.reveal = [this](const QString& file) {
+            revealed << file;
+            return revealWorks;
+        };
     }
 
     QTemporaryDir folder;
@@ -422,6 +425,7 @@ protected:
     QStringList gifs;
     QStringList edits;
     QStringList revealed;
+    bool revealWorks = true;
 };
 
 TEST_F(QuickAccessRecording, RecordingThumbnailFitsUpOrDownWithItsMinimum)
@@ -460,6 +464,35 @@ TEST_F(QuickAccessRecording, ShowsTheFirstFrameWithTheRecordingsButtons)
     controller.showRecording(upper, project);
     EXPECT_TRUE(button("gif"));
     EXPECT_GE(controller.thumbnail()->width(), 80);
+}
+
+TEST_F(QuickAccessRecording, WithoutAFileManagerThePanelSaysSoAndOffersToCopyThePath)
+{
+    revealWorks = false;
+    controller.showRecording(video, project);
+    QTest::mouseClick(button("reveal"), Qt::LeftButton);
+    EXPECT_EQ(revealed, QStringList { video });
+    ASSERT_TRUE(controller.panel()); // not closed silently
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    ASSERT_TRUE(button("copyPath"));
+    EXPECT_EQ(button("copyPath")->text(), "Copy Path");
+    QTest::mouseClick(button("copyPath"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), video);
+    EXPECT_FALSE(controller.panel());
+    EXPECT_EQ(revealed.size(), 1);
+}
+
+TEST_F(QuickAccessRecording, ThePanelStaysWhileThePointerRestsOnIt)
+{
+    controller.showRecording(video, project);
+    ASSERT_TRUE(controller.panel());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(controller.panel(), &enter);
+    EXPECT_FALSE(controller.dismissTimer().isActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(controller.panel(), &leave);
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    EXPECT_EQ(controller.dismissTimer().remainingTime() > controller.dismissDelayMs / 2, true);
 }
 
 TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)

@@ -442,6 +442,83 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).isEmpty());
 }
 
+TEST_F(RecordingControllerTest, ThePointerMapsFromDesktopPixelsAtEveryScale)
+{
+    // A 1920×1080 desktop at scale 1 and at scale 2 (960×540 points), and a window at scale 2.
+    const PixelRect fullHD { 0, 0, 1920, 1080 };
+    test::FakeGlobalInput input;
+    input.setWindow(9, Rect { 200, 100, 800, 600 });
+    struct Row {
+        const char* name;
+        StreamTarget stream;
+        bool at1x;
+        Point pointer;
+        Point expected;
+    };
+    const Row rows[] = {
+        { "display_scale_1", StreamTarget::display(fullHD, 1), false, { 1400, 780 }, { 1400, 780 } },
+        { "display_scale_2", StreamTarget::display(fullHD, 2), false, { 1400, 780 }, { 1400, 780 } },
+        { "display_scale_2_at_1x", StreamTarget::display(fullHD, 2), true, { 1400, 780 }, { 700, 390 } },
+        { "area_scale_2", StreamTarget::areaOf(fullHD, 2, { 100, 50, 400, 300 }), false, { 1400, 780 }, { 1200, 680 } },
+        { "window_scale_2", StreamTarget::windowOf(9, 2), false, { 1000, 700 }, { 800, 600 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<StreamGeometry> geometry = streamGeometry(row.stream, row.at1x,
+            row.stream.kind == StreamTarget::Kind::window ? std::optional(PixelRect { 200, 100, 800, 600 })
+                                                          : std::nullopt);
+        ASSERT_TRUE(geometry);
+        const CaptureMapping mapping
+            = RecordingController::captureMapping(row.stream, row.at1x, input, geometry->video);
+        EXPECT_EQ(mapping.videoPoint(row.pointer.x, row.pointer.y), row.expected);
+    }
+
+    // The whole path: a click at device pixel (1400, 780) on a scale-2 screen lands there in
+    // cursor.json of a 1920×1080 video.
+    CursorLogger logger(std::shared_ptr<GlobalInput>(&input, [](GlobalInput*) {}),
+        RecordingController::captureMapping(StreamTarget::display(fullHD, 2), false, input, { 1920, 1080 }),
+        std::nullopt);
+    input.setPosition(Point { 1400, 780 });
+    ASSERT_FALSE(logger.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.watching(); }, 2000));
+    input.press(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logger.log().builder.clicks.empty(); }, 2000));
+    logger.stop();
+    const CursorLogger::Log log = logger.log();
+    ASSERT_EQ(log.builder.clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].x, 1400);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].y, 780);
+    EXPECT_DOUBLE_EQ(log.mapping.scale(), 1); // the pointer's picture keeps its device size
+}
+
+TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
+{
+    auto input = std::make_shared<test::FakeGlobalInput>();
+    input->setPosition(Point { 5, 5 });
+    controller->backend().input = [input] { return input; };
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    ASSERT_NE(controller->controls(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, 2000));
+
+    // Pause, then Stop: both on our panel; then one press on the recorded screen.
+    for (QAbstractButton* button : { controller->controls()->pauseButton(), controller->controls()->stopButton() }) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        input->setPosition(Point { double(centre.x()), double(centre.y()) });
+        input->press(1);
+    }
+    input->setPosition(Point { 5, 5 });
+    input->press(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, 2000));
+    const CursorLogger::Log log = controller->cursorLogger()->log();
+    ASSERT_EQ(log.builder.clicks.size(), 1u);
+    const Point expected = log.mapping.videoPoint(5, 5);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].x, expected.x);
+    EXPECT_DOUBLE_EQ(log.builder.clicks[0].y, expected.y);
+    controller->stop();
+    ASSERT_TRUE(waitForSave());
+}
+
 TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToThePlainVideo)
 {
     struct Row {

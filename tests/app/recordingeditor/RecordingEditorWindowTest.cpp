@@ -232,6 +232,40 @@ TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
     EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A stray "output.json" may name any file; only what this recording's exports made is replaced.
+TEST(RecordingEditorWindow, AFileTheExportsDidntMakeIsNeverTrashed)
+{
+    Project p;
+    const fs::path videos = p.dir / "Videos";
+    fs::create_directories(videos);
+    const QString wedding = QString::fromStdString((videos / "wedding.mp4").string());
+    test::writeFile(wedding.toStdString(), "the wedding");
+    test::writeFile(p.project.file("output.json").toStdString(), wedding.toStdString());
+    ASSERT_EQ(p.project.lastExport(), wedding);
+    EXPECT_FALSE(p.project.madeByExport(wedding));
+
+    p.editors.show(p.project, std::nullopt);
+    auto* editor = p.only();
+    ASSERT_NE(editor, nullptr);
+    editor->exportAs(RecordingFormat::mp4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+
+    EXPECT_EQ(test::readFile(wedding.toStdString()), "the wedding");
+    const QString placed = editor->project().lastExport().value_or(QString());
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_NE(placed, wedding);
+    EXPECT_EQ(QFileInfo(placed).fileName(), QStringLiteral("wedding 2.mp4"));
+    EXPECT_TRUE(p.project.madeByExport(placed));
+
+    // Once the user changes the exported file, it is theirs too.
+    test::writeFile(placed.toStdString(), "edited by hand");
+    EXPECT_FALSE(p.project.madeByExport(placed));
+    // A link to a file is never ours either.
+    const fs::path link = videos / "link.mp4";
+    fs::create_symlink(placed.toStdString(), link);
+    EXPECT_FALSE(p.project.madeByExport(QString::fromStdString(link.string())));
+}
+
 TEST(RecordingEditorWindow, CancelledExportLeavesNoFileAndNoChange)
 {
     Project p;

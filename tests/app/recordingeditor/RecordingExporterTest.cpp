@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -339,8 +340,16 @@ TEST(RecordingExporter, GifOfTheTrimmedSpan)
     Project p(Source { 1920, 1080, 30, 30, false, std::nullopt });
     test::LogLines log;
     ExportProgress progress;
+    std::vector<double> heard;
+    progress.onProgress = [&](double fraction) { heard.push_back(fraction); };
     const QString target = p.target("clip.gif");
     ASSERT_FALSE(RecordingExporter::renderGIF(p.project, RecordingEdits {}, target, &progress));
+    // The palette and the encoding after the last picture move the bar too: it is full only at
+    // the end, not once the pictures are drawn.
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_GT(heard.size(), 15u);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 1.0), 1);
     const auto gif = test::GifFile::read(target.toStdString());
     ASSERT_TRUE(gif.valid);
     EXPECT_EQ(gif.width, 1000);
@@ -380,17 +389,23 @@ TEST(RecordingExporter, FailedOrCancelledExportsLeaveTheTargetAsItWas)
         const char* name;
         const Project& project;
         std::string target;
-        bool cancel;
+        double cancelAt; // the fraction at which Cancel is pressed; above 1 for never
         RecordingError::Kind kind;
+        bool gifOnly = false;
     };
     const Row rows[] = {
-        { "no_raw_video", missing, "x", false, RecordingError::Kind::noFrames },
-        { "damaged_raw_video", junk, "x", false, RecordingError::Kind::writeFailed },
-        { "missing_folder", good, "gone/x", false, RecordingError::Kind::writeFailed },
-        { "cancelled_halfway", good, "x", true, RecordingError::Kind::cancelled },
+        { "no_raw_video", missing, "x", 2, RecordingError::Kind::noFrames },
+        { "damaged_raw_video", junk, "x", 2, RecordingError::Kind::writeFailed },
+        { "missing_folder", good, "gone/x", 2, RecordingError::Kind::writeFailed },
+        { "cancelled_halfway", good, "x", 0.3, RecordingError::Kind::cancelled },
+        // The palette and the encoding come after every picture is drawn: the bar covers them,
+        // and Cancel still stops them.
+        { "cancelled_in_the_last_phase", good, "x", 1.0, RecordingError::Kind::cancelled, true },
     };
     for (const auto& [kind, run] : { std::pair { "mp4", mp4 }, std::pair { "gif", gif } }) {
         for (const Row& row : rows) {
+            if (row.gifOnly && std::string_view(kind) != "gif")
+                continue;
             SCOPED_TRACE(std::string(kind) + " " + row.name);
             const QString target = row.project.target(row.target + "." + kind);
             const bool exists = row.target == "x";
@@ -398,7 +413,7 @@ TEST(RecordingExporter, FailedOrCancelledExportsLeaveTheTargetAsItWas)
                 test::writeFile(target.toStdString(), "the user's earlier file");
             ExportProgress progress;
             progress.onProgress = [&](double fraction) {
-                if (row.cancel && fraction > 0.3)
+                if (fraction >= row.cancelAt)
                     progress.cancel();
             };
             const auto error = run(row.project.project, RecordingEdits {}, target, &progress);

@@ -1,4 +1,5 @@
 #include "core/recording/StreamGeometry.h"
+#include "core/recording/CaptureMapping.h"
 #include "core/recording/RecordingError.h"
 #include "core/recording/RecordingOptions.h"
 #include "core/recording/VideoEncoding.h"
@@ -31,6 +32,34 @@ TEST(StreamGeometry, WholeDisplays)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StreamGeometry::display(row.screen, row.scale, row.at1x), row.expected);
+    }
+}
+
+TEST(StreamGeometry, ThePointersDesktopPixelsLandOnTheirOwnVideoPixels)
+{
+    // The pointer arrives in desktop pixels at any scale; the mapping starts from what is read.
+    struct Row {
+        const char* name;
+        StreamGeometry geometry;
+        Point pointer;
+        Point expected;
+        double scale;
+    };
+    const PixelRect fullHD { 0, 0, 1920, 1080 };
+    const Row rows[] = {
+        { "scale_1_display", StreamGeometry::display(fullHD, 1, false), { 1400, 780 }, { 1400, 780 }, 1 },
+        { "scale_2_display", StreamGeometry::display(fullHD, 2, false), { 1400, 780 }, { 1400, 780 }, 1 },
+        { "scale_2_display_at_1x", StreamGeometry::display(fullHD, 2, true), { 1400, 780 }, { 700, 390 }, 0.5 },
+        { "scale_2_area", *StreamGeometry::area(fullHD, 2, { 100, 50, 400, 300 }, false), { 1400, 780 }, { 1200, 680 },
+            1 },
+        { "scale_1_second_monitor", StreamGeometry::display({ 1920, 0, 1280, 1024 }, 1, false), { 2000, 10 },
+            { 80, 10 }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CaptureMapping mapping = CaptureMapping::ofSource(row.geometry.source, row.geometry.video);
+        EXPECT_EQ(mapping.videoPoint(row.pointer.x, row.pointer.y), row.expected);
+        EXPECT_DOUBLE_EQ(mapping.scale(), row.scale);
     }
 }
 

@@ -109,6 +109,40 @@ TEST(GifWriter, LeavesNothingWhenItFailsOrIsAbandoned)
     }
 }
 
+TEST(GifWriter, TheEncodingReportsEachPictureAndStopsWhenAsked)
+{
+    struct Row {
+        const char* name;
+        double stopAt; // above 1 for never
+    };
+    const Row rows[] = { { "runs_to_the_end", 2 }, { "stopped_midway", 0.5 }, { "stopped_at_the_last_picture", 1 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        test::writeFile(dir / "out.gif", "the earlier GIF");
+        auto writer = GifWriter::create(dir / "out.gif", 32, 24, 0.1);
+        ASSERT_TRUE(writer);
+        for (std::uint8_t shade : { 10, 90, 170, 250 })
+            ASSERT_FALSE((*writer)->add(halves(32, 24, shade, 40)));
+        std::vector<double> heard;
+        const auto failed = (*writer)->finish([&](double fraction) {
+            heard.push_back(fraction);
+            return fraction < row.stopAt;
+        });
+        if (row.stopAt > 1) {
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(heard, (std::vector<double> { 0.25, 0.5, 0.75, 1 }));
+            EXPECT_TRUE(test::GifFile::read(dir / "out.gif").valid);
+        } else {
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(failed->kind, RecordingError::Kind::cancelled);
+            EXPECT_EQ(heard.back(), row.stopAt);
+            EXPECT_EQ(test::readFile(dir / "out.gif"), "the earlier GIF");
+            EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string> { "out.gif" });
+        }
+    }
+}
+
 TEST(GifWriter, RefusesSizesAndPlacesItCannotWrite)
 {
     test::TempDir dir;
