@@ -78,7 +78,8 @@ void ProjectFiles::open(const QString& path, const HistoryServices& services)
         auto decoded = std::make_shared<ZorvProject>(std::move(project).value());
         return [decoded, image = std::move(image).value(), couldNotOpen, services] {
             int pruned = 0;
-            const std::optional<LoadedCapture> loaded = HistoryStore::importProject(*decoded, image, &pruned, services.recognizeText);
+            const std::optional<LoadedCapture> loaded
+                = HistoryStore::importProject(*decoded, image, &pruned, services.recognizeText);
             if (!loaded) {
                 Toast::show(couldNotOpen, true);
                 return;

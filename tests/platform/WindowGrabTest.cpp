@@ -85,8 +85,8 @@ TEST_F(WindowGrabTest, EachTreatmentGivesTheWindowAloneAtTheScaleOfItsScreen)
     };
     const Row rows[] = {
         { "trim_shadow_is_the_frame", WindowBackground::trimShadow, {}, { 300, 200, 400, 300 }, 1 },
-        { "trim_shadow_at_a_high_density_screen", WindowBackground::trimShadow,
-            { { "LEFT", { 0, 0, 1920, 1080 }, 2 } }, { 300, 200, 400, 300 }, 2 },
+        { "trim_shadow_at_a_high_density_screen", WindowBackground::trimShadow, { { "LEFT", { 0, 0, 1920, 1080 }, 2 } },
+            { 300, 200, 400, 300 }, 2 },
         { "no_matching_screen_scale_is_one", WindowBackground::trimShadow, { { "OTHER", { 0, 0, 800, 600 }, 2 } },
             { 300, 200, 400, 300 }, 1 },
     };

@@ -221,8 +221,8 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     // Transparent keeps our shadow around the window.
     EXPECT_GT(delivered[0].image.width(), kFront.width);
     EXPECT_GT(delivered[0].image.height(), kFront.height);
-    EXPECT_EQ(delivered[0].image.pixelColor(delivered[0].image.width() / 2, delivered[0].image.height() / 2),
-        kFrontColour);
+    EXPECT_EQ(
+        delivered[0].image.pixelColor(delivered[0].image.width() / 2, delivered[0].image.height() / 2), kFrontColour);
     EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
     EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
 }
