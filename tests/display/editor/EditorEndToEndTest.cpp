@@ -61,14 +61,7 @@ protected:
 
     std::optional<HistoryMeta> meta(const test::ZorvikProcess& zorvik, const QString& id) const
     {
-        QFile file(zorvik.historyRoot() + "/" + id + "/meta.json");
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QByteArray bytes = file.readAll();
-        auto decoded = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (!decoded)
-            return std::nullopt;
-        return std::move(*decoded);
+        return zorvik.historyMeta(id);
     }
     QByteArray metaText(const test::ZorvikProcess& zorvik, const QString& id) const
     {

@@ -11,7 +11,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -39,18 +38,6 @@ QString at(int v)
 QImage screenPart(const QRect& area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-std::optional<HistoryMeta> meta(const test::ZorvikProcess& zorvik, const QString& id)
-{
-    QFile file(zorvik.historyRoot() + "/" + id + "/meta.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    auto decoded = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!decoded)
-        return std::nullopt;
-    return std::move(*decoded);
 }
 
 class LinuxGesturesEndToEnd : public testing::Test {
@@ -97,7 +84,7 @@ TEST_F(LinuxGesturesEndToEnd, CtrlEqualsZoomsInAndCtrlClickMakesACalloutWithoutA
     std::optional<HistoryMeta> stored;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            stored = meta(zorvik, id);
+            stored = zorvik.historyMeta(id);
             return stored && stored->annotations.size() == 1;
         },
         kPatience))

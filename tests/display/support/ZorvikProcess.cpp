@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <csignal>
@@ -75,6 +76,18 @@ int ZorvikProcess::terminate(int patience)
 QStringList ZorvikProcess::historyFolders() const
 {
     return QDir(historyRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::optional<HistoryMeta> ZorvikProcess::historyMeta(const QString& id) const
+{
+    QFile file(historyRoot() + "/" + id + "/meta.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto decoded = HistoryMeta::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
 }
 
 } // namespace zorv::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryMeta.h"
 #include "display/support/DisplayTools.h"
 #include "support/TestEnvironment.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zorv::test {
 
@@ -57,6 +59,8 @@ public:
     // Its history folder and the entries in it by name; only with its own folders.
     QString historyRoot() const { return data_ + "/Zorv/History"; }
     QStringList historyFolders() const;
+    // The metadata of history entry `id` as stored now; nothing while it can't be read.
+    std::optional<HistoryMeta> historyMeta(const QString& id) const;
     // Its recording projects' folder; only with its own folders.
     QString recordingsRoot() const { return data_ + "/Zorv/Recordings"; }
 
