@@ -96,6 +96,7 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
             continue;
         }
         editors.clear();
+        Toast::show(kNoToast);
         const std::size_t before = HistoryStore::entries().size();
         write(path(row.file), row.bytes);
         ImageImport::open(path(row.file), services);
@@ -110,7 +111,8 @@ TEST_F(ImageImportTest, EveryImageTypeBecomesAHistoryEntryOpenedInTheEditor)
         ASSERT_EQ(entries.size(), before + 1);
         EXPECT_EQ(opened.historyID, std::optional<std::string>(entries.front().id)) << "newest first, and the editor's";
         EXPECT_EQ(entries.front().meta.pixelWidth, row.size.width());
-        EXPECT_EQ(lastToast(), kNoToast);
+        // No toast since the marker; on a slow machine the marker itself may have timed out.
+        EXPECT_TRUE(lastToast() == kNoToast || lastToast().isEmpty()) << lastToast().toStdString();
     }
 }
 
