@@ -18,8 +18,9 @@ struct Modifiers {
 // that order, the key by its name. Every key text the user reads goes through here.
 std::string combination(Modifiers modifiers, std::string_view key);
 
-// A key's name for the user. Stored captions may be the other platform's glyphs ("⌫", "↩",
-// "⎋"): those read as words ("Backspace", "Enter", "Esc"); anything else is put in capitals.
+// A key's name for the user. Stored captions may be the symbols of another keyboard layout
+// (backspace, return, escape, arrows): those read as words ("Backspace", "Enter", "Esc");
+// anything else is put in capitals.
 std::string keyName(std::string_view label);
 
 } // namespace zorv::KeyText
