@@ -1,5 +1,6 @@
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/kit/CheckerPattern.h"
+#include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Symbols.h"
@@ -7,7 +8,9 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -215,6 +218,31 @@ TEST(Symbols, EveryNamedSymbolHasAPicture)
         EXPECT_FALSE(icon.isNull());
         EXPECT_FALSE(icon.pixmap(16, 16).isNull());
     }
+}
+
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+
+// Small dialogs leave room for their whole title beside the window manager's buttons and for a
+// 240-point field: Qt alone made "Rename Background" a 200-pixel window.
+TEST(DialogFit, SmallDialogsFitTheirTitle)
+{
+    QMessageBox box(QMessageBox::Warning, "Delete \u201CA rather long background name\u201D?", "Delete?");
+    const int before = box.sizeHint().width();
+    DialogFit::fitTitle(box);
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+    EXPECT_GE(box.sizeHint().width(), title + 100);
+    EXPECT_GT(box.sizeHint().width(), before);
+
+    QInputDialog rename;
+    rename.setWindowTitle("Rename Background");
+    DialogFit::fitTitle(rename);
+    EXPECT_GE(rename.minimumWidth(), 300);
 }
 
 } // namespace
