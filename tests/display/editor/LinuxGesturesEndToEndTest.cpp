@@ -146,6 +146,12 @@ TEST(LinuxGestures, WheelOverAnUnfocusedPopUpScrollsTheSidebar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() != scrolled; }, kPatience));
     EXPECT_EQ(texture->currentIndex(), setting);
     EXPECT_FALSE(texture->hasFocus());
+    // For looking at the sidebar by eye.
+    if (const QString shots = qEnvironmentVariable("ZORV_SHOT_DIR"); !shots.isEmpty()) {
+        inspector.grab().save(shots + "/present-sidebar-controls.png");
+        bar->setValue(0);
+        inspector.grab().save(shots + "/present-sidebar.png");
+    }
 }
 
 } // namespace
