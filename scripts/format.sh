@@ -3,12 +3,14 @@
 # differ and fails. Uses the clang-format that scripts/setup.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+command -v clang-format >/dev/null || { echo "Zorvik: clang-format is not installed (scripts/setup.sh --test)"; exit 1; }
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:tests/agent/node/**')
 if [ "${1:-}" = "--check" ]; then
-  differing=()
-  for f in "${files[@]}"; do
-    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || differing+=("$f")
-  done
+  # Many files per clang-format run and one run per core: starting clang-format costs more
+  # than checking a file.
+  mapfile -t differing < <(printf '%s\0' "${files[@]}" |
+    xargs -0 -P "$(nproc)" -n 64 clang-format --dry-run --Werror 2>&1 |
+    sed -nE 's/^(.+):[0-9]+:[0-9]+: error: .*clang-format-violations.*$/\1/p' | sort -u)
   if [ ${#differing[@]} -gt 0 ]; then
     echo "Zorvik: these files differ from .clang-format (run scripts/format.sh):"
     printf '  %s\n' "${differing[@]}"
