@@ -1,11 +1,12 @@
 # Zorvik: every command a developer or CI needs.
 #   make run    install what is missing, build, start Zorvik
-#   make test   install what is missing (test tools too), build, run every test; then again
-#               under AddressSanitizer and UBSan in build-asan (all but the display tests)
+#   make test   install what is missing (test tools too), build, run every test: the display
+#               tests and the format check in build, every other test under AddressSanitizer
+#               and UBSan in build-asan (each test runs once; `ctest` in build runs them plain)
 #   make bench  build and run every benchmark, in a private X session (the capture ones grab it)
 # Builds go through ccache when it is installed (CCACHE= builds without it).
 BUILD ?= build
-# The same tests (all but those needing a display) under AddressSanitizer and UBSan.
+# The tests that need no display, under AddressSanitizer and UBSan.
 ASAN_BUILD ?= build-asan
 # Light optimisation and line tables only: a third less compile time than the normal build's
 # flags, with stack traces that still name files and lines.
@@ -44,8 +45,8 @@ run: build
 
 test: setup-test configure
 	@bash scripts/install-agent-client.sh $(AGENT_CLIENT)
-	@cmake --build $(BUILD) -j $(JOBS)
-	@cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target zorv_plain_checks
+	@cd $(BUILD) && ctest --output-on-failure --timeout 900 -j $(JOBS) -L 'display|format'
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF \
 		-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$(SANITIZE_CXXFLAGS)" \
 		-DZORV_AGENT_CLIENT_DIR=$(AGENT_CLIENT) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) $(CMAKE_FLAGS) >/dev/null
