@@ -1,14 +1,34 @@
 #pragma once
 
 #include "core/geometry/Color.h"
+#include "core/geometry/Geometry.h"
 #include "core/image/RgbaImage.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <string_view>
 
 namespace zorv {
 
 // The one crossing between the core's plain values and Qt's. Thread-safe.
+
+inline QPointF toQt(Point p)
+{
+    return { p.x, p.y };
+}
+inline QRectF toQt(const Rect& r)
+{
+    return { r.x, r.y, r.width, r.height };
+}
+// UTF-8 text of the core as a QString.
+inline QString toQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 // Straight RGBA doubles, each clamped to 0 … 1.
 QColor toQColor(const RGBA& color);

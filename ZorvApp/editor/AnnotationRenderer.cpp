@@ -18,15 +18,6 @@ namespace zorv {
 
 namespace {
 
-QPointF qt(Point p)
-{
-    return { p.x, p.y };
-}
-QRectF qt(const Rect& r)
-{
-    return { r.x, r.y, r.width, r.height };
-}
-
 QFont systemFont(double pixels, QFont::Weight weight)
 {
     QFont font = QApplication::font();
@@ -92,10 +83,10 @@ void drawArrow(QPainter& painter, const Annotation& a, const QColor& colour)
         return;
     const double angle = std::atan2(dy, dx);
     const double head = std::min(a.lineWidth * 3.5 + 10, length);
-    const QPointF tip = qt(a.end);
+    const QPointF tip = toQt(a.end);
     const QPointF wing1 = tip - head * QPointF(std::cos(angle - 0.5), std::sin(angle - 0.5));
     const QPointF wing2 = tip - head * QPointF(std::cos(angle + 0.5), std::sin(angle + 0.5));
-    painter.drawLine(qt(a.start), tip - 0.6 * head * QPointF(std::cos(angle), std::sin(angle)));
+    painter.drawLine(toQt(a.start), tip - 0.6 * head * QPointF(std::cos(angle), std::sin(angle)));
     QPainterPath path = triangle(tip, wing1, wing2);
     path.setFillRule(Qt::WindingFill);
     painter.fillPath(path, colour);
@@ -104,13 +95,13 @@ void drawArrow(QPainter& painter, const Annotation& a, const QColor& colour)
 void drawMarker(QPainter& painter, const Annotation& a, const QColor& colour)
 {
     const double fs = a.fontSize;
-    const QPointF centre = qt(a.start);
+    const QPointF centre = toQt(a.start);
     const double r = 0.75 * fs;
     std::vector<QPainterPath> shapes { disc(centre, r) };
     const double d = std::hypot(a.end.x - a.start.x, a.end.y - a.start.y);
     if (a.hasPointer() && r < d) {
         const QPointF n = QPointF(-(a.end.y - a.start.y), a.end.x - a.start.x) / std::max(d, 0.001) * (0.55 * r);
-        shapes.push_back(triangle(centre + n, qt(a.end), centre - n));
+        shapes.push_back(triangle(centre + n, toQt(a.end), centre - n));
     }
     drawOutlined(painter, shapes, colour, fs);
 
@@ -139,10 +130,10 @@ void drawCallout(QPainter& painter, const Annotation& a, const QColor& colour)
     const QFont semibold = systemFont(fs, QFont::DemiBold);
     const QString text = QString::fromStdString(a.text);
     const QSizeF size = textSize(semibold, text.isEmpty() ? QStringLiteral(" ") : text);
-    const QRectF bubble(qt(a.end), QSizeF(fs + size.width(), 0.4 * fs + size.height()));
+    const QRectF bubble(toQt(a.end), QSizeF(fs + size.width(), 0.4 * fs + size.height()));
     std::vector<QPainterPath> shapes { pill(bubble, bubble.height() / 2) };
     const QPointF m = bubble.center();
-    const QPointF tip = qt(a.start);
+    const QPointF tip = toQt(a.start);
     const double distance = std::hypot(tip.x() - m.x(), tip.y() - m.y());
     if (!bubble.contains(tip) && distance >= 1) {
         const double t = std::min(0.4 * bubble.height(), 0.75 * fs * 0.55);
@@ -158,8 +149,8 @@ void drawMeasure(QPainter& painter, const Annotation& a, const QColor& colour)
 {
     const double fs = a.fontSize;
     const double k = 0.45 * fs;
-    const QPointF s = qt(a.start);
-    const QPointF e = qt(a.end);
+    const QPointF s = toQt(a.start);
+    const QPointF e = toQt(a.end);
     const bool horizontal = std::abs(e.y() - s.y()) < std::abs(e.x() - s.x());
     QPainterPath path(s);
     path.lineTo(e);
@@ -190,12 +181,12 @@ void drawSpotlights(QPainter& painter, const std::vector<Annotation>& spots, con
     QPainterPath holes;
     holes.setFillRule(Qt::WindingFill);
     for (const Annotation& spot : spots) {
-        const QRectF box = qt(Rect::spanning(spot.start, spot.end));
+        const QRectF box = toQt(Rect::spanning(spot.start, spot.end));
         const double radius = std::min({ box.width() / 2, box.height() / 2, spot.fontSize / 3 });
         holes.addRoundedRect(box, radius, radius);
     }
     QPainterPath dimmed;
-    dimmed.addRect(qt(canvas));
+    dimmed.addRect(toQt(canvas));
     painter.save();
     painter.fillPath(dimmed.subtracted(holes.simplified()), QColor::fromRgbF(0, 0, 0, 0.55F));
     painter.restore();
@@ -282,26 +273,26 @@ void AnnotationRenderer::draw(QPainter& painter, const Annotation& mark, const Q
             // A line has no minimum length: with coincident ends it is its round cap alone.
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
-            painter.drawEllipse(qt(mark.start), mark.lineWidth / 2, mark.lineWidth / 2);
+            painter.drawEllipse(toQt(mark.start), mark.lineWidth / 2, mark.lineWidth / 2);
         } else {
-            painter.drawLine(qt(mark.start), qt(mark.end));
+            painter.drawLine(toQt(mark.start), toQt(mark.end));
         }
         break;
     case AnnotationKind::rectangle:
-        painter.drawRect(qt(bounds));
+        painter.drawRect(toQt(bounds));
         break;
     case AnnotationKind::ellipse:
-        painter.drawEllipse(qt(bounds));
+        painter.drawEllipse(toQt(bounds));
         break;
     case AnnotationKind::text:
-        drawText(
-            painter, QString::fromStdString(mark.text), systemFont(mark.fontSize, QFont::Bold), colour, qt(mark.start));
+        drawText(painter, QString::fromStdString(mark.text), systemFont(mark.fontSize, QFont::Bold), colour,
+            toQt(mark.start));
         break;
     case AnnotationKind::counter: {
-        const QPointF centre = qt(mark.start);
+        const QPointF centre = toQt(mark.start);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawEllipse(qt(bounds));
+        painter.drawEllipse(toQt(bounds));
         const QFont bold = systemFont(mark.fontSize, QFont::Bold);
         const QString number = QString::number(mark.number);
         const QSizeF size = textSize(bold, number);
@@ -377,7 +368,7 @@ std::optional<QImage> AnnotationRenderer::flatten(
     QPainter painter(&out);
     painter.translate(-canvas.x, -canvas.y);
     if (background)
-        painter.fillRect(qt(canvas), toQColor(*background));
+        painter.fillRect(toQt(canvas), toQColor(*background));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(0, 0, base.width(), base.height()), base);

@@ -20,11 +20,6 @@ namespace zorv {
 
 namespace {
 
-QRectF qt(const Rect& r)
-{
-    return { r.x, r.y, r.width, r.height };
-}
-
 QColor accent(const QWidget* view)
 {
     return view->palette().color(QPalette::Highlight);
@@ -259,7 +254,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
             QPainterPath outside;
             outside.addRect(imageRect);
             QPainterPath inside;
-            inside.addRect(qt(canvas));
+            inside.addRect(toQt(canvas));
             painter.setClipPath(outside.subtracted(inside));
         }
         painter.setOpacity(0.3);
@@ -267,15 +262,15 @@ void CanvasView::paintEvent(QPaintEvent* event)
         painter.restore();
     }
     painter.save();
-    painter.setClipRect(qt(canvas));
+    painter.setClipRect(toQt(canvas));
     if (fill)
-        painter.fillRect(qt(canvas), toQColor(*fill));
+        painter.fillRect(toQt(canvas), toQColor(*fill));
     painter.drawImage(imageRect, picture);
     painter.restore();
     renderer_.drawItems(painter, shown, base_.image, canvas);
     painter.setPen(QPen(palette().color(QPalette::Mid), 1 / k));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(qt(canvas));
+    painter.drawRect(toQt(canvas));
     painter.restore();
 
     painter.setRenderHint(QPainter::Antialiasing, true);

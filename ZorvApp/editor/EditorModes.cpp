@@ -1,6 +1,7 @@
 // Edit and Present mode of the image editor, the Present preview and the sidebar.
 #include "ZorvApp/editor/EditorWindowController.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/editor/CanvasView.h"
 #include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorSettings.h"
@@ -17,11 +18,6 @@
 namespace zorv {
 
 namespace {
-
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 } // namespace
 
@@ -142,14 +138,14 @@ void EditorWindowController::refreshSidebar()
         content.hint = QStringLiteral("Drag any of them to move them together. Shift-click adds or removes one. "
                                       "Backspace or Delete removes them.");
     } else if (const std::optional<AnnotationKind> kind = canvas_->selectedKind()) {
-        content.title = text(EditorWindowMath::name(*kind));
+        content.title = toQString(EditorWindowMath::name(*kind));
         content.hint = QStringLiteral("Drag it to move, or its handles to resize. Backspace or Delete removes it.");
     } else {
-        content.title = text(ToolInfo::title(tool));
-        content.shortcut = text(ToolInfo::shortcut(tool)).toUpper();
+        content.title = toQString(ToolInfo::title(tool));
+        content.shortcut = toQString(ToolInfo::shortcut(tool)).toUpper();
         const std::string hint = EditorWindowMath::hint(tool);
         if (!hint.empty())
-            content.hint = text(hint);
+            content.hint = toQString(hint);
     }
     content.cropping = tool == Tool::crop;
     if (const std::optional<CanvasView::OptionsContext> options = canvas_->optionsContext();

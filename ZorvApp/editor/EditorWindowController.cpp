@@ -48,15 +48,10 @@ std::vector<EditorWindowController*>& registry()
     return editors;
 }
 
-QString utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // "Arrow (A)": a tool's title with its key.
 QString toolTipOf(Tool tool)
 {
-    return utf8(ToolInfo::title(tool)) + QStringLiteral(" (") + utf8(ToolInfo::shortcut(tool)).toUpper()
+    return toQString(ToolInfo::title(tool)) + QStringLiteral(" (") + toQString(ToolInfo::shortcut(tool)).toUpper()
         + QLatin1Char(')');
 }
 
@@ -420,7 +415,7 @@ QWidget* EditorWindowController::buildRail()
     };
     const auto tool = [&](Tool t) {
         QPointer self(this);
-        IconButton* button = iconButton(utf8(ToolInfo::symbol(t)), toolTipOf(t), kRailButton, [self, t] {
+        IconButton* button = iconButton(toQString(ToolInfo::symbol(t)), toolTipOf(t), kRailButton, [self, t] {
             if (self)
                 self->chooseTool(ToolInfo::rawValue(t));
         });
@@ -598,7 +593,7 @@ IconButton* EditorWindowController::makeMarkerButton(Tool marker)
 {
     QPointer self(this);
     return iconButton(
-        utf8(ToolInfo::symbol(marker)), QStringLiteral("Critique markers (1\u20134)"), kRailButton, [self] {
+        toQString(ToolInfo::symbol(marker)), QStringLiteral("Critique markers (1\u20134)"), kRailButton, [self] {
             if (self)
                 self->showMarkerMenu();
         });
@@ -609,9 +604,9 @@ void EditorWindowController::showMarkerMenu()
     QMenu menu(window_.get());
     for (Tool tool : { Tool::markerIssue, Tool::markerQuestion, Tool::markerLike, Tool::markerIdea }) {
         const std::optional<MarkerType> type = ToolInfo::markerType(tool);
-        const QString symbol = type ? utf8(emoji(*type)) : QString();
-        QAction* item = menu.addAction(symbol + QStringLiteral("  ") + utf8(ToolInfo::title(tool))
-            + QStringLiteral(" (") + utf8(ToolInfo::shortcut(tool)).toUpper() + QLatin1Char(')'));
+        const QString symbol = type ? toQString(emoji(*type)) : QString();
+        QAction* item = menu.addAction(symbol + QStringLiteral("  ") + toQString(ToolInfo::title(tool))
+            + QStringLiteral(" (") + toQString(ToolInfo::shortcut(tool)).toUpper() + QLatin1Char(')'));
         item->setCheckable(true);
         item->setChecked(canvas_->tool() == tool);
         const int tag = ToolInfo::rawValue(tool);

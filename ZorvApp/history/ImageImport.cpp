@@ -19,15 +19,15 @@ namespace zorv {
 namespace {
 
 // What the open dialog offers.
-const QString kFilter = QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif "
-                                       "*.bmp *.webp *.svg *.zorv *.ZORV);;All files (*)");
+const QString kOpenFilter = QStringLiteral("Images and projects (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.gif "
+                                           "*.bmp *.webp *.svg *.zorv *.ZORV);;All files (*)");
 
 } // namespace
 
 void ImageImport::openFile(const HistoryServices& services)
 {
     const auto& choose = services.dialogs.openFile;
-    const QString path = choose ? choose(nullptr, QStringLiteral("Open"), kFilter) : QString();
+    const QString path = choose ? choose(nullptr, QStringLiteral("Open"), kOpenFilter) : QString();
     if (!path.isEmpty())
         open(path, services);
 }

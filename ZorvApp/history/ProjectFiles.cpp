@@ -17,7 +17,7 @@
 namespace zorv {
 namespace {
 
-const QString kFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
+const QString kProjectFilter = QStringLiteral("Zorvik projects (*.zorv *.ZORV)");
 
 } // namespace
 
@@ -41,7 +41,7 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from, const Dialo
     // The bytes are taken before the dialog: the entry may change meanwhile.
     const QByteArray bytes = QByteArray::fromStdString(*encoded);
     const QString path = panel
-        ? panel(from, QStringLiteral("Save Project"), proposedName(), kFilter, QStringLiteral("zorv"))
+        ? panel(from, QStringLiteral("Save Project"), proposedName(), kProjectFilter, QStringLiteral("zorv"))
               .value_or(QString())
         : QString();
     if (path.isEmpty())
@@ -94,7 +94,7 @@ void ProjectFiles::open(const QString& path, const HistoryServices& services)
 void ProjectFiles::openWithPanel(const HistoryServices& services)
 {
     const auto& choose = services.dialogs.openFile;
-    const QString path = choose ? choose(nullptr, QStringLiteral("Open Project"), kFilter) : QString();
+    const QString path = choose ? choose(nullptr, QStringLiteral("Open Project"), kProjectFilter) : QString();
     if (!path.isEmpty())
         open(path, services);
 }

@@ -1,5 +1,6 @@
 #include "ZorvApp/present/PresentInspector.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/kit/CollapsibleSection.h"
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SegmentedControl.h"
@@ -26,11 +27,6 @@
 namespace zorv {
 
 namespace {
-
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-}
 
 } // namespace
 
@@ -255,12 +251,12 @@ void PresentInspector::updateSummaries()
     QString background = QString::fromStdString(presentation_.backdrop.name(backgrounds));
     if (presentation_.texture.kind != BackgroundTexture::Kind::none
         && !std::holds_alternative<Presentation::Backdrop::Transparent>(presentation_.backdrop.value))
-        background += dot + text(label(presentation_.texture.kind));
+        background += dot + toQString(label(presentation_.texture.kind));
     const QString shape
         = presentation_.aspect ? QString::fromStdString(presentation_.aspect->name) : QStringLiteral("Fit");
     const QString adjust = PresentationControls::adjustmentSummary(presentation_);
 
-    const QString summaries[] = { presets, background, text(label(presentation_.frame)), shape, adjust };
+    const QString summaries[] = { presets, background, toQString(label(presentation_.frame)), shape, adjust };
     for (std::size_t i = 0; i < sections_.size(); ++i)
         sections_[i]->setSummary(summaries[i]);
 }

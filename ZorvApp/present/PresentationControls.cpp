@@ -1,5 +1,6 @@
 #include "ZorvApp/present/PresentationControls.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/PreviewTile.h"
 #include "ZorvApp/present/TileDrawings.h"
@@ -18,11 +19,6 @@ constexpr Presentation::Frame kFrames[] = { Presentation::Frame::none, Presentat
     Presentation::Frame::browserDark, Presentation::Frame::window };
 constexpr const char* kFrameCaptions[] = { "None", "Light", "Dark", "Window" };
 constexpr QSize kFrameTileSize { 62, 60 };
-
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-}
 
 bool showable(double value)
 {
@@ -78,8 +74,8 @@ PresentationControls::PresentationControls(const Presentation& look, Options opt
             kFrameTileSize, tiles);
         tile->setObjectName(QStringLiteral("frameTile"));
         tile->setFixedSize(kFrameTileSize);
-        tile->setToolTip(text(label(frame)));
-        tile->setAccessibleName(text(label(frame)));
+        tile->setToolTip(toQString(label(frame)));
+        tile->setAccessibleName(toQString(label(frame)));
         connect(tile, &QAbstractButton::clicked, this, [this, frame] {
             look_.frame = frame;
             change(Part::frame);

@@ -1,5 +1,6 @@
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/CardView.h"
 #include "ZorvApp/kit/CollapsibleSection.h"
@@ -36,11 +37,6 @@ namespace zorv {
 namespace {
 
 constexpr double kSpeedMirror = 1.8;
-
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-}
 
 // Damaged styles (not finite, beyond any whole number) show a dash rather than a made-up figure.
 bool showable(double value)
@@ -250,14 +246,14 @@ QWidget* RecordingInspector::buildFormat()
     for (int i = 0; i < count; ++i) {
         const RecordingStyle::Format format = kAllRecordingStyleFormats[i];
         auto* tile = new PreviewTile(
-            text(label(format)),
+            toQString(label(format)),
             [format, tiles](
                 QPainter& painter, const QRectF& rect) { drawFormat(painter, format, rect, tiles->palette()); },
             QSize(tileWidth, 62), tiles);
         tile->setObjectName(QStringLiteral("formatTile"));
         tile->setFixedSize(tileWidth, 62);
-        tile->setToolTip(text(hint(format)));
-        tile->setAccessibleName(text(label(format)));
+        tile->setToolTip(toQString(hint(format)));
+        tile->setAccessibleName(toQString(label(format)));
         connect(tile, &QAbstractButton::clicked, this, [this, i] { formatPicked(i); });
         if (i > 0)
             tileRow->addStretch(1);
@@ -272,7 +268,7 @@ QWidget* RecordingInspector::buildFormat()
 
     QStringList resolutions;
     for (RecordingStyle::Resolution resolution : kAllRecordingStyleResolutions)
-        resolutions << text(label(resolution));
+        resolutions << toQString(label(resolution));
     resolutionControl_ = new SegmentedControl(resolutions);
     resolutionControl_->setObjectName(QStringLiteral("resolutionControl"));
     for (int i = 0; i < resolutionControl_->count(); ++i)
@@ -422,7 +418,7 @@ void RecordingInspector::sync()
     const bool original = style_.format == RecordingStyle::Format::original;
     formatDetails_->setVisible(!original);
     fillSwitch_->setChecked(style_.fillFrame);
-    QString size = text(hint(style_.format));
+    QString size = toQString(hint(style_.format));
     if (const std::optional<RecordingStyle::PixelSize> pixels = RecordingStyle::size(style_.format, style_.resolution))
         size += QStringLiteral(" \u00B7 %1\u00D7%2").arg(pixels->width).arg(pixels->height);
     formatSize_->setText(size);
@@ -495,12 +491,12 @@ void RecordingInspector::updateSummaries()
     const Presentation& look = style_.background;
     QString background = QString::fromStdString(look.backdrop.name(backgrounds));
     if (look.texture.kind != BackgroundTexture::Kind::none)
-        background += dot + text(label(look.texture.kind));
+        background += dot + toQString(label(look.texture.kind));
     if (look.frame != Presentation::Frame::none)
-        background += dot + text(label(look.frame));
+        background += dot + toQString(label(look.frame));
     const QString format = style_.format == RecordingStyle::Format::original
         ? QStringLiteral("Original")
-        : text(label(style_.format)) + dot + text(label(style_.resolution));
+        : toQString(label(style_.format)) + dot + toQString(label(style_.resolution));
     QString pointer = times(style_.cursor.size);
     if (style_.cursor.clicks)
         pointer += dot + QStringLiteral("Clicks");

@@ -11,11 +11,7 @@ namespace {
 using json::Json;
 using json::OrderedJson;
 
-const Json* member(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+using json::member;
 
 double thousandths(double value)
 {

@@ -168,11 +168,7 @@ namespace {
 
 using json::Json;
 
-const Json* member(const Json& arguments, const char* key)
-{
-    const auto it = arguments.find(key);
-    return it == arguments.end() ? nullptr : &*it;
-}
+using json::member;
 
 // Tool texts embed JSON pretty-printed with sorted keys; a value that can't be written gives "".
 std::string jsonText(const OrderedJson& value)

@@ -92,6 +92,13 @@ private:
     const Json& object_;
 };
 
+// The member named `key`, or nullptr when it is missing or the value is no object.
+inline const Json* member(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
 // Fails with DecodeError unless the value is an array.
 const Json& requireArray(const Json& value, std::string_view context);
 

@@ -33,7 +33,7 @@ private:
     std::string reason_;
 };
 
-constexpr const char* kNeedsX11 = "screen capture needs an X11 session";
+constexpr const char* kCaptureNeedsX11 = "screen capture needs an X11 session";
 
 } // namespace
 
@@ -61,7 +61,7 @@ CaptureBackendChoice chooseCaptureBackend(std::optional<std::string_view> overri
         return { CaptureBackend::xcb, "chosen by ZORV_CAPTURE_BACKEND" };
     if (hasX11Display)
         return { CaptureBackend::xcb, "X11 display found" };
-    return { CaptureBackend::null, kNeedsX11 };
+    return { CaptureBackend::null, kCaptureNeedsX11 };
 }
 
 CaptureBackendChoice chooseCaptureBackendForSession()
@@ -80,10 +80,10 @@ std::unique_ptr<DisplayCapture> makeDisplayCapture()
         if (auto xcb = XcbDisplayCapture::connect(&failure))
             return xcb;
         logText("screen capture unavailable: " + failure);
-        return makeNullDisplayCapture(kNeedsX11 + (": " + failure));
+        return makeNullDisplayCapture(kCaptureNeedsX11 + (": " + failure));
     }
     logText("screen capture unavailable: " + choice.why);
-    return makeNullDisplayCapture(kNeedsX11);
+    return makeNullDisplayCapture(kCaptureNeedsX11);
 }
 
 std::unique_ptr<DisplayCapture> makeNullDisplayCapture(std::string reason)

@@ -35,7 +35,7 @@ private:
     std::string reason_;
 };
 
-constexpr const char* kNeedsX11 = "window capture needs an X11 session";
+constexpr const char* kWindowsNeedX11 = "window capture needs an X11 session";
 
 // How long a raised window gets to come up, and to finish drawing once it is up.
 constexpr std::chrono::milliseconds kRaisePatience { 1000 };
@@ -52,10 +52,10 @@ std::unique_ptr<WindowList> makeWindowList()
         if (auto xcb = XcbWindowList::connect(&failure))
             return xcb;
         std::fprintf(stderr, "Zorvik: window list unavailable: %s\n", failure.c_str());
-        return makeNullWindowList(kNeedsX11 + (": " + failure));
+        return makeNullWindowList(kWindowsNeedX11 + (": " + failure));
     }
     std::fprintf(stderr, "Zorvik: window list unavailable: %s\n", choice.why.c_str());
-    return makeNullWindowList(kNeedsX11);
+    return makeNullWindowList(kWindowsNeedX11);
 }
 
 std::unique_ptr<WindowList> makeNullWindowList(std::string reason)

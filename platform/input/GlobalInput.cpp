@@ -29,7 +29,7 @@ private:
     std::string reason_;
 };
 
-constexpr const char* kNeedsX11 = "the pointer log and keystrokes need an X11 session with XInput2 and XFixes";
+constexpr const char* kInputNeedsX11 = "the pointer log and keystrokes need an X11 session with XInput2 and XFixes";
 
 } // namespace
 
@@ -41,7 +41,7 @@ GlobalInputChoice chooseGlobalInputBackend(std::optional<std::string_view> overr
         return { GlobalInputBackend::x11, "chosen by ZORV_GLOBAL_INPUT_BACKEND" };
     if (hasX11Display)
         return { GlobalInputBackend::x11, "X11 display found" };
-    return { GlobalInputBackend::null, kNeedsX11 };
+    return { GlobalInputBackend::null, kInputNeedsX11 };
 }
 
 std::unique_ptr<GlobalInput> makeGlobalInput()
@@ -55,10 +55,10 @@ std::unique_ptr<GlobalInput> makeGlobalInput()
         if (auto x11 = X11GlobalInput::connect(&failure))
             return x11;
         std::fprintf(stderr, "Zorvik: pointer and key monitoring unavailable: %s\n", failure.c_str());
-        return makeNullGlobalInput(kNeedsX11 + (": " + failure));
+        return makeNullGlobalInput(kInputNeedsX11 + (": " + failure));
     }
     std::fprintf(stderr, "Zorvik: pointer and key monitoring unavailable: %s\n", choice.why.c_str());
-    return makeNullGlobalInput(kNeedsX11);
+    return makeNullGlobalInput(kInputNeedsX11);
 }
 
 std::unique_ptr<GlobalInput> makeNullGlobalInput(std::string reason)

@@ -2,6 +2,7 @@
 
 #include "platform/recording/AudioDecoding.h"
 #include "platform/recording/FfmpegError.h"
+#include "platform/recording/FrameConverter.h"
 #include "platform/recording/MediaFiles.h"
 #include "platform/recording/PacketCopy.h"
 
@@ -28,11 +29,6 @@ constexpr int kMixBitRate = 160'000;
 // A track whose next samples start more than this after where the previous ones ended has a
 // gap, kept as silence; smaller differences are rounding and the samples follow on.
 constexpr std::int64_t kGapSamples = 2048;
-
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // One audio track of the source: its decoder, its converter to the mix's format, and where in
 // the mix its next samples go.
@@ -85,7 +81,7 @@ private:
     int decode(Track& track, const AVPacket* packet);
     int place(Track& track, const AVFrame* frame);
     int mix(Track& track, const float* const* planes, int count);
-    int emit(std::int64_t upTo, bool flush);
+    int writeOut(std::int64_t upTo, bool flush);
     int drainEncoder();
 
     std::filesystem::path file_;
@@ -200,7 +196,7 @@ std::optional<RecordingError> Mixdown::run()
         for (const auto& t : tracks_)
             if (!t->finished)
                 ready = std::min(ready, std::max<std::int64_t>(t->next, 0));
-        if (int failure = emit(ready, false); failure < 0)
+        if (int failure = writeOut(ready, false); failure < 0)
             return failed("the mixed audio couldn't be encoded", failure);
     }
     std::int64_t end = mixBase_;
@@ -210,7 +206,7 @@ std::optional<RecordingError> Mixdown::run()
         track->finished = true;
         end = std::max(end, track->next);
     }
-    if (int error = emit(end, true); error < 0)
+    if (int error = writeOut(end, true); error < 0)
         return failed("the mixed audio couldn't be encoded", error);
     if (int error = avcodec_send_frame(encoder_, nullptr); error < 0)
         return failed("the mixed audio couldn't be encoded", error);
@@ -236,7 +232,7 @@ int Mixdown::decode(Track& track, const AVPacket* packet)
         sent = 0;
     if (sent < 0 && sent != AVERROR_EOF)
         return sent;
-    FramePtr frame(av_frame_alloc());
+    AVFramePtr frame(av_frame_alloc());
     if (!frame)
         return AVERROR(ENOMEM);
     while (true) {
@@ -325,7 +321,7 @@ int Mixdown::mix(Track& track, const float* const* planes, int count)
     return 0;
 }
 
-int Mixdown::emit(std::int64_t upTo, bool flush)
+int Mixdown::writeOut(std::int64_t upTo, bool flush)
 {
     const int frameSize = encoder_->frame_size > 0 ? encoder_->frame_size : 1024;
     if (flush && static_cast<std::int64_t>(left_.size()) < upTo - mixBase_) {
@@ -339,7 +335,7 @@ int Mixdown::emit(std::int64_t upTo, bool flush)
         if (available < frameSize && !(flush && available > 0))
             break;
         const int count = static_cast<int>(std::min<std::int64_t>(available, frameSize));
-        FramePtr frame(av_frame_alloc());
+        AVFramePtr frame(av_frame_alloc());
         if (!frame)
             return AVERROR(ENOMEM);
         frame->nb_samples = count;

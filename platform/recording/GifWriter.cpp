@@ -1,6 +1,7 @@
 #include "platform/recording/GifWriter.h"
 
 #include "platform/recording/FfmpegError.h"
+#include "platform/recording/FrameConverter.h"
 #include "platform/recording/MediaFiles.h"
 
 extern "C" {
@@ -33,11 +34,6 @@ namespace {
 static_assert(AV_PIX_FMT_RGB32 == AV_PIX_FMT_BGRA, "the palette filters' layout is BGRA in memory");
 
 constexpr AVRational kGifTimeBase { 1, 100 };
-
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // A filter graph fed by buffer sources and drained through one sink.
 struct Graph {
@@ -96,9 +92,9 @@ std::string sourceArgs(int width, int height, AVPixelFormat format)
         + ":pix_fmt=" + av_get_pix_fmt_name(format) + ":time_base=1/100:pixel_aspect=1/1";
 }
 
-FramePtr newPicture(int width, int height, std::int64_t pts)
+AVFramePtr newPicture(int width, int height, std::int64_t pts)
 {
-    FramePtr frame(av_frame_alloc());
+    AVFramePtr frame(av_frame_alloc());
     if (!frame)
         return nullptr;
     frame->format = AV_PIX_FMT_BGRA;
@@ -256,7 +252,7 @@ std::optional<RecordingError> GifWriter::add(const std::uint8_t* rgba, std::size
     if (!rgba || stride < rowBytes)
         return fail("a picture was incomplete", AVERROR(EINVAL));
     const std::int64_t pts = frames_ * delayHundredths_;
-    FramePtr frame = newPicture(width_, height_, pts);
+    AVFramePtr frame = newPicture(width_, height_, pts);
     if (!frame)
         return fail("", AVERROR(ENOMEM));
     // Into the filters' layout, and onto the scratch file only the rows that changed.
@@ -318,7 +314,7 @@ std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(doubl
     AVFilterContext* gather = palette_->graph.sources[0];
     if (int error = av_buffersrc_add_frame(gather, nullptr); error < 0)
         return fail("the GIF palette couldn't be made", error);
-    FramePtr palette(av_frame_alloc());
+    AVFramePtr palette(av_frame_alloc());
     if (!palette)
         return fail("", AVERROR(ENOMEM));
     if (int error = av_buffersink_get_frame(palette_->graph.sink, palette.get()); error < 0)
@@ -384,7 +380,7 @@ std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(doubl
                 return error;
         }
     };
-    FramePtr mapped(av_frame_alloc());
+    AVFramePtr mapped(av_frame_alloc());
     if (!mapped)
         return fail("", AVERROR(ENOMEM));
     auto drainFilters = [&]() -> int {
@@ -415,7 +411,7 @@ std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(doubl
             if (flags[static_cast<std::size_t>(y)]
                 && !readAll(scratch_, previous_.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes))
                 return fail("the GIF's pictures couldn't be read back", AVERROR(EIO));
-        FramePtr frame = newPicture(width_, height_, i * delayHundredths_);
+        AVFramePtr frame = newPicture(width_, height_, i * delayHundredths_);
         if (!frame)
             return fail("", AVERROR(ENOMEM));
         for (int y = 0; y < height_; ++y)

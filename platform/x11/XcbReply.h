@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,6 +15,13 @@ template <class T> struct FreeXcbReply {
     void operator()(T* reply) const { std::free(reply); }
 };
 template <class T> using XcbReply = std::unique_ptr<T, FreeXcbReply<T>>;
+
+// Asks for a window property of up to `words` 32-bit units; the reply is read later.
+inline xcb_get_property_cookie_t askProperty(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t words = 1024)
+{
+    return xcb_get_property(connection, 0, window, property, type, 0, words);
+}
 
 // A connection of our own to $DISPLAY and the screen it names.
 struct XcbDisplayConnection {

@@ -44,12 +44,6 @@ constexpr TypeName kTypes[] = {
     { "_NET_WM_WINDOW_TYPE_DND", WindowKind::other },
 };
 
-xcb_get_property_cookie_t askProperty(
-    xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t longs = 1024)
-{
-    return xcb_get_property(c, 0, window, property, type, 0, longs);
-}
-
 XcbReply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
 {
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));

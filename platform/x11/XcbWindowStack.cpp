@@ -22,12 +22,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-xcb_get_property_cookie_t askProperty(
-    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t words = 64)
-{
-    return xcb_get_property(connection, 0, window, property, type, 0, words);
-}
-
 std::string propertyText(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
 {
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
