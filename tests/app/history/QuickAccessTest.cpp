@@ -326,11 +326,12 @@ TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsk
     };
     const Row rows[] = { { "full_size", false, { 120, 80 } }, { "downscaled", true, { 60, 40 } } };
     RecordingEditors recordingEditors({});
+    const EditorServices editor;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
         QuickAccessController controller;
-        controller.services = Services::quickAccessServices(recordingEditors);
+        controller.services = Services::quickAccessServices(recordingEditors, editor);
         controller.showPanel(shot({ 120, 80 }, 2));
         QString path;
         controller.thumbnail()->runDrag = [&](QDrag* drag) {
