@@ -264,7 +264,9 @@ QuickAccessController::Services Services::quickAccessServices(
     quickAccess.openEditor = [&editor](const Capture& capture, bool presenting) {
         EditorWindowController::show(editor, capture, EditorState {}, presenting);
     };
-    quickAccess.exportGIF = [](const QString& file) { RecordingController::exportGIF(file); };
+    quickAccess.exportGIF = [](const QString& file, std::function<void()> done) {
+        RecordingController::exportGIF(file, std::move(done));
+    };
     quickAccess.editRecording = [&recordingEditors](const RecordingProject& project, const QString& file) {
         recordingEditors.show(project, file);
     };
