@@ -38,6 +38,7 @@ QImage screen5K()
 struct EditorBenchSetup {
     QTemporaryDir folder;
     WorkerPools pools;
+    EditorServices services;
     Capture capture;
 
     EditorBenchSetup()
@@ -46,7 +47,7 @@ struct EditorBenchSetup {
         qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toUtf8());
         Settings::useFile(folder.path() + "/Zorvik.conf");
         Settings::registerDefaults();
-        EditorServices::shared() = Services::editorServices(pools.presentRender(), pools.encoding());
+        services = Services::editorServices(pools.presentRender(), pools.encoding());
         capture = Capture { screen5K(), 2, std::nullopt };
         capture.historyID = HistoryStore::add(capture);
         HistoryStore::waitForPendingWrites();
@@ -88,7 +89,7 @@ void BM_EditorOpen5KToFirstPaint(benchmark::State& state)
     }
     EditorBenchSetup& bench = setup();
     for (auto _ : state) {
-        EditorWindowController::show(bench.capture, EditorState {}, false);
+        EditorWindowController::show(bench.services, bench.capture, EditorState {}, false);
         EditorWindowController* editor = EditorWindowController::open().back();
         PaintWatch watch;
         editor->canvas()->installEventFilter(&watch);
@@ -116,7 +117,7 @@ void BM_EditorWriteBack5K(benchmark::State& state)
     }
     EditorBenchSetup& bench = setup();
     Settings::setBool(SettingsKey::copyToClipboard, state.range(0) != 0);
-    EditorWindowController::show(bench.capture, EditorState {}, false);
+    EditorWindowController::show(bench.services, bench.capture, EditorState {}, false);
     EditorWindowController* editor = EditorWindowController::open().back();
     int step = 0;
     for (auto _ : state) {

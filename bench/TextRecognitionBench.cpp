@@ -1,6 +1,7 @@
 // Text recognition with a warm engine: a 1920 × 1080 screen full of text, one 600 × 100 line,
-// the whole text-and-codes path of a screen, the measuring step alone, and the assembly of
-// 1,000 recognised lines.
+// the whole text-and-codes path of a screen (also beside the tesseract command line, as
+// scripts/bench-recognition.sh runs it), the measuring step alone, and the assembly of 1,000
+// recognised lines.
 #include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
@@ -18,10 +19,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,64 +134,136 @@ void BM_RecognitionPlanScreen1080p(benchmark::State& state)
 }
 BENCHMARK(BM_RecognitionPlanScreen1080p)->Unit(benchmark::kMillisecond);
 
-// The command line's time for the same picture, in milliseconds (the best of `runs`), with its
-// default threads or limited to one; nothing when it isn't installed.
-std::optional<double> commandLineMs(const QImage& image, bool oneThread, int runs)
+// The processors this process may run on (taskset narrows them), at most the recogniser's 8.
+unsigned coresToUse()
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("screen.png"));
-    if (program.isEmpty() || !dir.isValid() || !image.save(path))
-        return std::nullopt;
-    std::optional<double> best;
-    for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        if (oneThread) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-            process.setProcessEnvironment(environment);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        process.start(program, { path, QStringLiteral("stdout") });
-        if (!process.waitForFinished(120000) || process.exitCode() != 0)
-            return std::nullopt;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = best ? std::min(*best, ms) : ms;
-    }
-    return best;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+    return std::clamp(allowed > 0 ? static_cast<unsigned>(allowed) : std::thread::hardware_concurrency(), 1u, 8u);
 }
 
-// What the user waits for after mouse-up on a 1080p screen of text, beside the tesseract command
-// line reading the same picture: "vs_cli_1thread" and "vs_cli_default" are our time as a share of
-// its time (below 1 is faster).
+// One recogniser a thread count, kept warm across benchmarks.
+zorv::TextRecognizer& recognizerOn(unsigned threads)
+{
+    static std::map<unsigned, std::unique_ptr<zorv::TextRecognizer>> recognizers;
+    std::unique_ptr<zorv::TextRecognizer>& found = recognizers[threads];
+    if (!found)
+        found = zorv::makeTextRecognizer(threads);
+    return *found;
+}
+
+// The tesseract command line reading `path` into standard output, in milliseconds, with its
+// default threads or limited to one; nothing when it isn't installed, fails or takes longer
+// than `patienceMs` (its default threads spin on a busy machine).
+std::optional<double> commandLineMs(const QString& path, bool oneThread, int patienceMs)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (program.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    if (oneThread) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, { path, QStringLiteral("stdout") });
+    if (!process.waitForFinished(patienceMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(5000);
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// What the user waits for after mouse-up on a 1080p screen of text (text, codes and assembly),
+// beside the tesseract command line reading the same picture from a PNG, single-threaded and
+// with its default threads. Ours runs on range(0) threads, 0 for one a processor this process may
+// use. Every iteration times ours and both command lines once, in an order that alternates, so
+// drift in a busy machine's speed falls on both sides; "vs_cli_1thread" and "vs_cli_default" are
+// the medians of our time over the command line's, pair by pair (below 1: ours is faster). The
+// reported time is ours.
 void BM_RecognizeScreen1080pAgainstCommandLine(benchmark::State& state)
 {
     if (!ensureApplication())
         return state.SkipWithError("no application");
     static const QImage picture = zorv::test::textScreen1080p();
     static const zorv::RgbaImage screen = toRgba(picture);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screen.png"));
+    if (!dir.isValid() || !picture.save(path))
+        return state.SkipWithError("couldn't write the picture for the command line");
+    const unsigned threads = state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : coresToUse();
+    zorv::TextRecognizer& ours = recognizerOn(threads);
     const auto codes = zorv::makeBarcodeReader();
-    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
-    double total = 0;
-    std::int64_t runs = 0;
+    benchmark::DoNotOptimize(zorv::recognizeText(ours, *codes, screen));
+
+    std::vector<double> oursMs, singleMs, defaultMs, singleRatios, defaultRatios;
+    bool cliMissing = false;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
+        const auto timeOurs = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(zorv::recognizeText(ours, *codes, screen));
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        // Once the command line on its default threads has timed out, it isn't tried again.
+        const bool tryThreaded = defaultMs.size() == oursMs.size();
+        double mine = 0;
+        std::optional<double> single, threaded;
+        if (oursMs.size() % 2 == 0) {
+            mine = timeOurs();
+            single = commandLineMs(path, true, 120000);
+            threaded = tryThreaded ? commandLineMs(path, false, 60000) : std::nullopt;
+        } else {
+            threaded = tryThreaded ? commandLineMs(path, false, 60000) : std::nullopt;
+            single = commandLineMs(path, true, 120000);
+            mine = timeOurs();
+        }
+        state.SetIterationTime(mine / 1000);
+        oursMs.push_back(mine);
+        if (single) {
+            singleMs.push_back(*single);
+            singleRatios.push_back(mine / *single);
+        }
+        if (threaded) {
+            defaultMs.push_back(*threaded);
+            defaultRatios.push_back(mine / *threaded);
+        }
+        cliMissing = cliMissing || !single;
     }
-    const double ours = total / static_cast<double>(std::max<std::int64_t>(runs, 1));
-    state.counters["ours_ms"] = ours;
-    if (const auto single = commandLineMs(picture, true, 2)) {
-        state.counters["cli_1thread_ms"] = *single;
-        state.counters["vs_cli_1thread"] = ours / *single;
+    state.counters["threads"] = threads;
+    state.counters["ours_ms"] = median(oursMs);
+    if (!singleMs.empty()) {
+        state.counters["cli_1thread_ms"] = median(singleMs);
+        state.counters["vs_cli_1thread"] = median(singleRatios);
     }
-    if (const auto threaded = commandLineMs(picture, false, 2)) {
-        state.counters["cli_default_ms"] = *threaded;
-        state.counters["vs_cli_default"] = ours / *threaded;
+    if (!defaultMs.empty()) {
+        state.counters["cli_default_ms"] = median(defaultMs);
+        state.counters["vs_cli_default"] = median(defaultRatios);
     }
+    if (cliMissing)
+        state.SetLabel("the tesseract command line failed or is missing on some runs");
+    else if (defaultMs.size() < oursMs.size())
+        state.SetLabel("the command line on its default threads took over a minute and was stopped");
 }
-BENCHMARK(BM_RecognizeScreen1080pAgainstCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RecognizeScreen1080pAgainstCommandLine)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_TextAssembly1000Lines(benchmark::State& state)
 {

@@ -13,6 +13,8 @@
 #include "core/recording/RecordingEdits.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <optional>
 #include <string>
@@ -39,6 +41,28 @@ inline std::optional<std::string> checkImage(const QByteArray& bytes, const char
     return std::nullopt;
 }
 
+// The bytes as a recording's "cursor.json", read the way the editor and the exports read it:
+// within its limits, and never a shape without its picture (no "cursor-N.png" exists here).
+// Its round trip is checked by the decoders target.
+inline std::optional<std::string> checkCursorFile(std::string_view bytes)
+{
+    static const QTemporaryDir folder;
+    const RecordingProject project { folder.path() };
+    QFile file(project.file("cursor.json"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        return std::string("cursor.json: the input couldn't be written");
+    file.close();
+    const RecordingProject::Cursor cursor = project.loadCursor();
+    if (cursor.tooLarge != !CursorTrack::limits.allow(bytes))
+        return std::string("cursor.json: refused as too large against its limits, or let through beyond them");
+    if (!cursor.track.shapes.empty() || !cursor.images.empty())
+        return std::string("cursor.json: a pointer shape kept without its picture");
+    if (const auto track = CursorTrack::decode(bytes); track && cursor.track != track->withShapesKept({}))
+        return std::string("cursor.json: the file reader and the decoder disagree");
+    return std::nullopt;
+}
+
 // Nothing when the input behaved; otherwise what went wrong.
 inline std::optional<std::string> checkFiles(std::string_view bytes)
 {
@@ -46,6 +70,8 @@ inline std::optional<std::string> checkFiles(std::string_view bytes)
         return failure;
 
     if (const auto project = ZorvProject::decode(bytes)) {
+        if (!ZorvProject::limits.allow(bytes))
+            return std::string("project: a file beyond the limits was parsed");
         const std::string& png = project->imagePNG;
         if (auto failure = checkImage(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "project image"))
             return failure;
@@ -61,9 +87,11 @@ inline std::optional<std::string> checkFiles(std::string_view bytes)
             return "info.json does not survive a round trip: " + *written;
     }
 
-    // cursor.json and edits.json: their round trips are checked by the decoders target; here
-    // they only must not crash or throw.
-    (void)CursorTrack::decode(bytes);
+    if (auto failure = checkCursorFile(bytes))
+        return failure;
+
+    // edits.json: its round trip is checked by the decoders target; here it only must not crash
+    // or throw.
     (void)RecordingEdits::decode(bytes);
     return std::nullopt;
 }

@@ -91,7 +91,7 @@ EditorMenuActions EditorWindowController::menuActions()
 
 void EditorWindowController::toast(const QString& message, bool isError) const
 {
-    if (const auto& show = EditorServices::shared().toast)
+    if (const auto& show = services_.toast)
         show(message, isError);
     else
         Toast::show(message, isError);
@@ -119,9 +119,8 @@ void EditorWindowController::syncClipboard()
     if (!dirty_)
         return;
     dirty_ = false;
-    const EditorServices& services = EditorServices::shared();
-    if (capture_.historyID && services.updateHistory) {
-        if (services.updateHistory(*capture_.historyID, canvas_->state())) {
+    if (capture_.historyID && services_.updateHistory) {
+        if (services_.updateHistory(*capture_.historyID, canvas_->state())) {
             syncFailed_ = false;
         } else {
             // The edits stay in the window and the next edit or the close tries again; the
@@ -132,7 +131,7 @@ void EditorWindowController::syncClipboard()
             syncFailed_ = true;
         }
     }
-    const auto& copy = services.copyInBackground ? services.copyInBackground : services.copyToClipboard;
+    const auto& copy = services_.copyInBackground ? services_.copyInBackground : services_.copyToClipboard;
     if (Settings::boolValue(SettingsKey::copyToClipboard) && copy)
         if (const std::optional<Capture> capture = exported())
             copy(*capture);
@@ -155,7 +154,7 @@ QString savedToText(QString folder)
 
 void EditorWindowController::copyImage()
 {
-    const auto& copy = EditorServices::shared().copyToClipboard;
+    const auto& copy = services_.copyToClipboard;
     const std::optional<Capture> capture = exported();
     if (!capture || !copy)
         return;
@@ -165,7 +164,7 @@ void EditorWindowController::copyImage()
 
 void EditorWindowController::saveImage()
 {
-    const auto& save = EditorServices::shared().save;
+    const auto& save = services_.save;
     const std::optional<Capture> capture = exported();
     if (!capture || !save)
         return;
@@ -178,17 +177,16 @@ void EditorWindowController::saveImage()
 
 void EditorWindowController::saveImageAs()
 {
-    const EditorServices& services = EditorServices::shared();
     const std::optional<Capture> capture = exported();
-    if (!capture || !services.encodeForExport)
+    if (!capture || !services_.encodeForExport)
         return;
-    const std::optional<EditorServices::Encoded> encoded = services.encodeForExport(*capture);
+    const std::optional<EditorServices::Encoded> encoded = services_.encodeForExport(*capture);
     if (!encoded)
         return;
-    const QString name = (services.proposedName ? services.proposedName() : QStringLiteral("Screenshot"))
+    const QString name = (services_.proposedName ? services_.proposedName() : QStringLiteral("Screenshot"))
         + QLatin1Char('.') + encoded->extension;
     const std::optional<SaveChooser::Choice> choice
-        = SaveChooser::choose(services.dialogs.saveFile, window_.get(), QStringLiteral("Save Image As"), name,
+        = SaveChooser::choose(services_.dialogs.saveFile, window_.get(), QStringLiteral("Save Image As"), name,
             encoded->extension.toUpper() + QStringLiteral(" image (*.") + encoded->extension + QLatin1Char(')'),
             encoded->extension);
     if (!choice)
@@ -203,7 +201,7 @@ void EditorWindowController::saveImageAs()
 void EditorWindowController::saveProject()
 {
     syncClipboard();
-    const auto& save = EditorServices::shared().saveProject;
+    const auto& save = services_.saveProject;
     if (!capture_.historyID || !save) {
         QApplication::beep();
         return;
@@ -213,20 +211,19 @@ void EditorWindowController::saveProject()
 
 void EditorWindowController::pinImage()
 {
-    const auto& pin = EditorServices::shared().pin;
+    const auto& pin = services_.pin;
     if (const std::optional<Capture> capture = exported(); capture && pin)
         pin(*capture);
 }
 
 void EditorWindowController::hideWithEscape()
 {
-    const EditorServices& services = EditorServices::shared();
-    if (Settings::boolValue(SettingsKey::escCopies) && services.copyToClipboard)
+    if (Settings::boolValue(SettingsKey::escCopies) && services_.copyToClipboard)
         if (const std::optional<Capture> capture = exported())
-            services.copyToClipboard(*capture);
+            services_.copyToClipboard(*capture);
     if (Settings::boolValue(SettingsKey::escSaves))
         if (const std::optional<Capture> capture = exported())
-            if (!services.save || !services.save(*capture))
+            if (!services_.save || !services_.save(*capture))
                 toast(QStringLiteral("Couldn't save the image"), true);
     window_->close();
 }

@@ -71,7 +71,7 @@ void EditorWindowController::prepareCleanPreview()
         return;
     cleanSize_ = CleanSize { static_cast<double>(clean->image.width()), static_cast<double>(clean->image.height()),
         clean->scale };
-    const auto& downscaled = EditorServices::shared().downscaled;
+    const auto& downscaled = services_.downscaled;
     previewSource_ = downscaled ? downscaled(*clean, kPreviewMaxPixels) : std::move(*clean);
 }
 
@@ -90,7 +90,7 @@ void EditorWindowController::refreshPreview(const std::optional<Presentation>& s
 void EditorWindowController::presentationChanged(const Presentation& presentation)
 {
     lastPresentation_ = presentation;
-    if (const auto& remember = EditorServices::shared().setLastPresentation)
+    if (const auto& remember = services_.setLastPresentation)
         remember(presentation);
     if (!isPresenting())
         return;

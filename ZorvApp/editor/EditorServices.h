@@ -42,7 +42,8 @@ struct PresentPreview {
 using PresentPreviewFactory = std::function<PresentPreview(std::function<void()> onZoomChange)>;
 
 // What the image editor uses of other subsystems: the composition root hands in the real ones,
-// tests fakes. A missing service leaves its action doing nothing. Main thread only.
+// tests fakes; each editor keeps the set it was opened with. A missing service leaves its action
+// doing nothing. Main thread only.
 struct EditorServices {
     // --- output ---
     std::function<void(const Capture&)> copyToClipboard;
@@ -85,8 +86,6 @@ struct EditorServices {
 
     // The application's own menu items.
     ApplicationMenuActions application;
-
-    static EditorServices& shared();
 };
 
 } // namespace zorv

@@ -154,7 +154,8 @@ EditorWindowController* EditorWindowController::forHistoryID(const std::string& 
     return nullptr;
 }
 
-void EditorWindowController::show(const Capture& capture, const EditorState& state, bool presenting)
+void EditorWindowController::show(
+    const EditorServices& services, const Capture& capture, const EditorState& state, bool presenting)
 {
     if (capture.historyID) {
         if (EditorWindowController* existing = forHistoryID(*capture.historyID)) {
@@ -166,24 +167,25 @@ void EditorWindowController::show(const Capture& capture, const EditorState& sta
     }
     EditorState opening = state;
     if (presenting && !opening.presentation) {
-        const auto& last = EditorServices::shared().lastPresentation;
+        const auto& last = services.lastPresentation;
         opening.presentation = last ? last() : Presentation {};
     }
-    auto* editor = new EditorWindowController(capture, opening);
+    auto* editor = new EditorWindowController(services, capture, opening);
     registry().push_back(editor);
     editor->present();
     if (presenting)
         editor->scheduleClipboardSync();
 }
 
-EditorWindowController::EditorWindowController(const Capture& capture, const EditorState& state)
-    : capture_(capture)
+EditorWindowController::EditorWindowController(
+    EditorServices services, const Capture& capture, const EditorState& state)
+    : services_(std::move(services))
+    , capture_(capture)
     , document_(state.annotations, state.canvas)
     , window_(std::make_unique<Window>(this))
 {
-    EditorServices& services = EditorServices::shared();
-    if (capture_.historyID && services.retainEntry)
-        services.retainEntry(*capture_.historyID);
+    if (capture_.historyID && services_.retainEntry)
+        services_.retainEntry(*capture_.historyID);
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(kSyncDelayMs);
     connect(&syncTimer_, &QTimer::timeout, this, &EditorWindowController::syncClipboard);
@@ -191,8 +193,8 @@ EditorWindowController::EditorWindowController(const Capture& capture, const Edi
     canvas_ = new CanvasView(capture_, document_, state);
     if (state.presentation)
         lastPresentation_ = *state.presentation;
-    else if (services.lastPresentation)
-        lastPresentation_ = services.lastPresentation();
+    else if (services_.lastPresentation)
+        lastPresentation_ = services_.lastPresentation();
 
     QScreen* screen = screenUnderMouse();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -202,12 +204,12 @@ EditorWindowController::EditorWindowController(const Capture& capture, const Edi
             visible.height(), Settings::boolValue(SettingsKey::largerWindow));
 
     // Named like the file a save would write, so that windows and task bars tell captures apart.
-    window_->setWindowTitle(services.proposedName ? services.proposedName() : QStringLiteral("Zorvik"));
+    window_->setWindowTitle(services_.proposedName ? services_.proposedName() : QStringLiteral("Zorvik"));
     window_->setWindowRole(QStringLiteral("zorvik-editor"));
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->setMinimumSize(760, 380);
     window_->setCentralWidget(buildContent());
-    menuBar_ = new EditorMenuBar(menuActions(), services.application, window_.get());
+    menuBar_ = new EditorMenuBar(menuActions(), services_.application, window_.get());
     window_->setMenuBar(menuBar_);
     auto* toolbar = new QToolBar(QStringLiteral("ZorvEditorToolbar"));
     toolbar->setObjectName(QStringLiteral("ZorvEditorToolbar"));
@@ -249,8 +251,8 @@ EditorWindowController::EditorWindowController(const Capture& capture, const Edi
 EditorWindowController::~EditorWindowController()
 {
     std::erase(registry(), this);
-    if (capture_.historyID && EditorServices::shared().releaseEntry)
-        EditorServices::shared().releaseEntry(*capture_.historyID);
+    if (capture_.historyID && services_.releaseEntry)
+        services_.releaseEntry(*capture_.historyID);
     window_.reset();
 }
 
@@ -284,9 +286,8 @@ QWidget* EditorWindowController::buildContent()
             self->updateMetrics();
     };
 
-    EditorServices& services = EditorServices::shared();
-    if (services.makePresentPreview) {
-        preview_ = services.makePresentPreview([self = QPointer(this)] {
+    if (services_.makePresentPreview) {
+        preview_ = services_.makePresentPreview([self = QPointer(this)] {
             if (self)
                 self->updateMetrics();
         });
@@ -296,9 +297,9 @@ QWidget* EditorWindowController::buildContent()
     preview_.widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     preview_.widget->hide();
 
-    if (services.makePresentSidebar) {
+    if (services_.makePresentSidebar) {
         QPointer self(this);
-        presentSidebar_ = services.makePresentSidebar(
+        presentSidebar_ = services_.makePresentSidebar(
             lastPresentation_,
             [self](const Presentation& p) {
                 if (self)
@@ -440,8 +441,8 @@ QWidget* EditorWindowController::buildRail()
     layout->addStretch(1);
     auto* help = iconButton(QStringLiteral("questionmark.circle"),
         KeyNames::withKey(QStringLiteral("Help and shortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Question)), kRailButton,
-        [] {
-            if (const auto& showHelp = EditorServices::shared().showHelp)
+        [showHelp = services_.showHelp] {
+            if (showHelp)
                 showHelp(QStringLiteral("draw"));
         });
     layout->addWidget(help, 0, Qt::AlignHCenter);
@@ -519,8 +520,8 @@ void EditorWindowController::wireCanvas()
         if (self)
             self->showHoverColor(color);
     };
-    canvas_->copyImage = [](const Capture& capture) {
-        if (const auto& copy = EditorServices::shared().copyToClipboard)
+    canvas_->copyImage = [copy = services_.copyToClipboard](const Capture& capture) {
+        if (copy)
             copy(capture);
     };
 }

@@ -46,9 +46,10 @@ public:
     static constexpr int kRailWidth = 48;
     static constexpr int kStatusBarHeight = 26;
 
-    // The only way an editor is opened. A capture whose history entry already has an editor
-    // brings that one forward (switching it to Present mode when `presenting`).
-    static void show(const Capture& capture, const EditorState& state, bool presenting);
+    // The only way an editor is opened; a new editor uses `services` for as long as it lives. A
+    // capture whose history entry already has an editor brings that one forward (switching it to
+    // Present mode when `presenting`), and that one keeps its own services.
+    static void show(const EditorServices& services, const Capture& capture, const EditorState& state, bool presenting);
     static const std::vector<EditorWindowController*>& open();
     // Writes back every open editor's pending edits at once (the application is quitting).
     static void flushAll();
@@ -126,7 +127,7 @@ public:
 
 private:
     class Window;
-    EditorWindowController(const Capture& capture, const EditorState& state);
+    EditorWindowController(EditorServices services, const Capture& capture, const EditorState& state);
 
     void present();
     QWidget* buildContent();
@@ -152,6 +153,7 @@ private:
     void toast(const QString& message, bool isError) const;
     std::optional<Capture> exported();
 
+    const EditorServices services_;
     Capture capture_;
     AnnotationDocument document_;
     // Declared after the document it draws, so the window and canvas go first.

@@ -110,19 +110,18 @@ AtomicFile::Result writeMeta(const QString& folder, const HistoryMeta& meta)
     return AtomicFile::replace(folder + QLatin1Char('/') + QLatin1String(kMeta), QByteArray::fromStdString(*encoded));
 }
 
-void waitForWrites(const std::string& id)
+// The entry's image writes still running; none when all are done. Main thread.
+std::shared_future<void> writesOf(const std::string& id)
 {
     auto& pending = pendingWrites();
-    if (const auto found = pending.find(id); found != pending.end())
-        found->second.wait();
+    const auto found = pending.find(id);
+    return found != pending.end() ? found->second : std::shared_future<void>();
 }
 
-std::optional<QImage> readImage(const QString& path)
+void waitForWrites(const std::string& id)
 {
-    auto image = ImageFile::read(path);
-    if (!image)
-        return std::nullopt;
-    return std::move(image).value();
+    if (const std::shared_future<void> writes = writesOf(id); writes.valid())
+        writes.wait();
 }
 
 // Writes "original.png" and "thumb.png"; the log texts of what failed. Worker thread.
@@ -294,17 +293,29 @@ std::vector<HistoryEntry> HistoryStore::entries()
 
 std::optional<LoadedCapture> HistoryStore::loadEntry(const std::string& id)
 {
-    const std::optional<QString> path = folder(id);
-    if (!path)
+    Expected<LoadedCapture, ImageFile::Error> loaded = reading(id)({});
+    if (!loaded)
         return std::nullopt;
-    waitForWrites(id);
-    const std::optional<HistoryMeta> meta = readMeta(*path);
-    if (!meta)
-        return std::nullopt;
-    std::optional<QImage> image = readImage(*path + QLatin1Char('/') + QLatin1String(kOriginal));
-    if (!image)
-        return std::nullopt;
-    return LoadedCapture { Capture { std::move(*image), loadedScale(meta->scale), id }, EditorState::of(*meta) };
+    return std::move(loaded).value();
+}
+
+HistoryStore::EntryReading HistoryStore::reading(const std::string& id)
+{
+    return [id, path = folder(id), writes = writesOf(id)](
+               const ImageFile::Options& options) -> Expected<LoadedCapture, ImageFile::Error> {
+        if (!path)
+            return Unexpected(ImageFile::Error::unreadable);
+        if (writes.valid())
+            writes.wait();
+        const std::optional<HistoryMeta> meta = readMeta(*path);
+        if (!meta)
+            return Unexpected(ImageFile::Error::unreadable);
+        auto image = ImageFile::read(*path + QLatin1Char('/') + QLatin1String(kOriginal), options);
+        if (!image)
+            return Unexpected(image.error());
+        return LoadedCapture { Capture { std::move(image).value(), loadedScale(meta->scale), id },
+            EditorState::of(*meta) };
+    };
 }
 
 std::optional<std::pair<Capture, EditorState>> HistoryStore::load(const std::string& id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Capture.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/PngData.h"
 #include "core/editor/EditorState.h"
 #include "core/history/HistoryMeta.h"
@@ -74,6 +75,11 @@ struct HistoryStore {
     // The entry's image and edits; waits for the entry's images when they are still being
     // written, so a listed entry can always be opened. Nothing when it can't be read.
     static std::optional<LoadedCapture> loadEntry(const std::string& id);
+    // loadEntry as work for a worker thread: made on the main thread, it then waits on its own
+    // thread for the entry's images still being written, and reads the image with the options'
+    // budget, cancel flag and progress. Why not, when the entry can't be read.
+    using EntryReading = std::function<Expected<LoadedCapture, ImageFile::Error>(const ImageFile::Options&)>;
+    static EntryReading reading(const std::string& id);
     // The same in the editor's terms.
     static std::optional<std::pair<Capture, EditorState>> load(const std::string& id);
 

@@ -5,6 +5,7 @@
 #include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistorySettings.h"
 #include "ZorvApp/history/ImageImport.h"
@@ -501,13 +502,31 @@ void HistoryWindowController::open(int index)
         openRecording(*row->project);
         return;
     }
-    const auto loaded = HistoryStore::loadEntry(row->entry->id);
-    if (!loaded) {
-        QApplication::beep();
-        return;
-    }
-    if (const auto& openEditor = services_.openEditor)
-        openEditor(loaded->capture, loaded->edits, false);
+    withEntry(row->entry->id, [openEditor = services_.openEditor](LoadedCapture loaded) {
+        if (openEditor)
+            openEditor(loaded.capture, loaded.edits, false);
+    });
+}
+
+void HistoryWindowController::withEntry(const std::string& id, std::function<void(LoadedCapture loaded)> then)
+{
+    QString name = QStringLiteral("the screenshot");
+    for (const HistoryRow& row : allRows_)
+        if (row.entry && row.entry->id == id)
+            name = QStringLiteral("the screenshot of ") + row.title;
+    FileOpening::start(name,
+        [reading = HistoryStore::reading(id), name, then = std::move(then)](
+            const ImageFile::Options& options) -> FileOpening::Finish {
+            Expected<LoadedCapture, ImageFile::Error> loaded = reading(options);
+            if (!loaded) {
+                if (loaded.error() == ImageFile::Error::cancelled)
+                    return {};
+                return [message = ImageFile::message(loaded.error(), name)] { Toast::show(message, true); };
+            }
+            return [then, loaded = std::make_shared<LoadedCapture>(std::move(loaded).value())] {
+                then(std::move(*loaded));
+            };
+        });
 }
 
 std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)
@@ -558,45 +577,41 @@ std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)
 
 namespace {
 
-// The entry as the editor exports it; nothing when it can't be loaded.
-std::optional<Capture> flattened(const std::string& id, const HistoryServices& services)
+// The entry as the editor exports it.
+Capture flattened(const LoadedCapture& loaded, const HistoryServices& services)
 {
-    const auto loaded = HistoryStore::loadEntry(id);
-    if (!loaded)
-        return std::nullopt;
     const auto& flatten = services.flatten;
-    return flatten ? flatten(loaded->capture, loaded->edits) : loaded->capture;
+    return flatten ? flatten(loaded.capture, loaded.edits) : loaded.capture;
 }
 
 } // namespace
 
 void HistoryWindowController::copy(const std::string& id)
 {
-    const std::optional<Capture> capture = flattened(id, services_);
-    if (!capture)
-        return;
-    if (const auto& copyToClipboard = services_.copyToClipboard)
-        copyToClipboard(*capture);
-    Toast::show(QStringLiteral("Copied to clipboard"));
+    withEntry(id, [services = services_](LoadedCapture loaded) {
+        if (const auto& copyToClipboard = services.copyToClipboard)
+            copyToClipboard(flattened(loaded, services));
+        Toast::show(QStringLiteral("Copied to clipboard"));
+    });
 }
 
 void HistoryWindowController::pin(const std::string& id)
 {
-    if (const std::optional<Capture> capture = flattened(id, services_))
-        PinWindowController::pin(*capture, services_);
+    withEntry(id, [services = services_](LoadedCapture loaded) {
+        PinWindowController::pin(flattened(loaded, services), services);
+    });
 }
 
 void HistoryWindowController::saveImage(const std::string& id)
 {
-    const std::optional<Capture> capture = flattened(id, services_);
-    if (!capture)
-        return;
-    const auto& save = services_.save;
-    const std::optional<QString> saved = save ? save(*capture) : std::nullopt;
-    if (saved)
-        Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
-    else
-        Toast::show(QStringLiteral("Couldn't save the image"), true);
+    withEntry(id, [services = services_](LoadedCapture loaded) {
+        const auto& save = services.save;
+        const std::optional<QString> saved = save ? save(flattened(loaded, services)) : std::nullopt;
+        if (saved)
+            Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
+        else
+            Toast::show(QStringLiteral("Couldn't save the image"), true);
+    });
 }
 
 void HistoryWindowController::saveProject(const std::string& id)

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/history/HistoryRows.h"
 #include "ZorvApp/history/HistoryServices.h"
+#include "ZorvApp/history/HistoryStore.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -115,6 +116,9 @@ private:
     void buildWindow();
     void updateLabels();
     const HistoryRow* rowAt(int index) const;
+    // Reads the entry on the opening worker, with progress and Cancel when it takes a while, then
+    // hands it to `then` on the main thread; one that can't be read says why in a toast.
+    void withEntry(const std::string& id, std::function<void(LoadedCapture loaded)> then);
 
     QPointer<QWidget> window_;
     QLineEdit* search_ = nullptr;

@@ -67,6 +67,8 @@ void ProjectFiles::open(const QString& path, const HistoryServices& services)
         if (!project) {
             if (std::holds_alternative<ZorvProject::ReadError>(project.error()))
                 return fail(QStringLiteral("That project was made by a newer version of Zorvik"));
+            if (std::holds_alternative<ZorvProject::TooLarge>(project.error()))
+                return fail(ImageFile::message(ImageFile::Error::tooLarge, name));
             return fail(couldNotOpen);
         }
         auto image = ImageFile::decode(QByteArray::fromStdString(project->imagePNG), options);

@@ -220,9 +220,35 @@ void QuickAccessController::copyRecording()
 void QuickAccessController::exportRecordingGIF()
 {
     const std::optional<QString> file = recording_;
-    dismiss();
-    if (file && services.exportGIF)
-        services.exportGIF(*file);
+    if (!file || !services.exportGIF) {
+        dismiss();
+        return;
+    }
+    // Making the GIF can take longer than the panel's time: it stays until the GIF is done.
+    QPointer<QWidget> panel = panel_;
+    if (panel) {
+        gifPanel_ = panel;
+        dismissTimer_.stop();
+        if (auto* button = panel->findChild<PillButton*>(QStringLiteral("gif")))
+            button->setEnabled(false);
+    }
+    QPointer<QuickAccessController> self(this);
+    services.exportGIF(*file, [self, panel] {
+        if (self && panel)
+            self->gifFinished(panel);
+    });
+}
+
+void QuickAccessController::gifFinished(QWidget* panel)
+{
+    if (panel != gifPanel_)
+        return;
+    gifPanel_ = nullptr;
+    if (panel != panel_)
+        return;
+    if (auto* button = panel->findChild<PillButton*>(QStringLiteral("gif")))
+        button->setEnabled(true);
+    restartDismissTimer();
 }
 
 void QuickAccessController::revealRecording()
@@ -253,7 +279,7 @@ void QuickAccessController::revealRecording()
                 self->dismiss();
         });
     }
-    dismissTimer_.start(dismissDelayMs);
+    restartDismissTimer();
 }
 
 void QuickAccessController::editRecording()
@@ -369,8 +395,9 @@ void QuickAccessController::present(QWidget* content)
     panel->installEventFilter(this);
     panel->show();
     panel_ = panel;
+    hovered_ = false;
 
-    // Each panel has its own full time: nothing pauses or restarts it.
+    // Each panel has its own full time.
     dismissTimer_.start(dismissDelayMs);
 }
 
@@ -379,6 +406,8 @@ void QuickAccessController::dismiss()
     dismissTimer_.stop();
     QWidget* panel = panel_;
     panel_ = nullptr;
+    gifPanel_ = nullptr;
+    hovered_ = false;
     thumbnail_ = nullptr;
     // Closing the window a drag started from would pull the drag's source away under it;
     // that panel closes when its drag is over instead.
@@ -391,12 +420,24 @@ bool QuickAccessController::eventFilter(QObject* watched, QEvent* event)
     // A panel the pointer rests on is being read or about to be used: it stays until the pointer
     // leaves, then has its full time again.
     if (watched == panel_) {
-        if (event->type() == QEvent::Enter)
+        if (event->type() == QEvent::Enter) {
+            hovered_ = true;
             dismissTimer_.stop();
-        else if (event->type() == QEvent::Leave)
-            dismissTimer_.start(dismissDelayMs);
+        } else if (event->type() == QEvent::Leave) {
+            hovered_ = false;
+            restartDismissTimer();
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void QuickAccessController::restartDismissTimer()
+{
+    if (!panel_ || hovered_ || panel_ == gifPanel_) {
+        dismissTimer_.stop();
+        return;
+    }
+    dismissTimer_.start(dismissDelayMs);
 }
 
 void QuickAccessController::dragEnded(QWidget* panel)

@@ -23,9 +23,10 @@ namespace zorv {
 // The corner thumbnail after a capture: copy, save, annotate, beautify and close, a click on
 // the picture to annotate, and a drag of the picture as a PNG file. After a recording: copy,
 // GIF (of an MP4), show in the file manager and close, a click to edit, and a drag of the file
-// itself. It closes itself after 8 seconds, on any of its actions, and when the next panel
+// itself. It closes itself after 8 seconds, on any of its actions but GIF, and when the next panel
 // replaces it; a panel being dragged from stays until the drag is over, and the drag file
-// stays readable until then; the time starts again when the pointer leaves it. Main thread only.
+// stays readable until then. It stays while the pointer rests on it and while the GIF it asked
+// for is being made; its time starts again after either. Main thread only.
 class QuickAccessController : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +43,10 @@ public:
         // The PNG a drag carries: the bytes copying puts on the clipboard. Empty on failure.
         std::function<QByteArray(const Capture&)> pngData;
         std::function<void(const Capture&, bool presenting)> openEditor;
-        // A saved recording: a GIF of it made and copied, its project opened in the editor, the
-        // file shown in the file manager.
-        std::function<void(const QString& file)> exportGIF;
+        // A saved recording: a GIF of it made and copied (`done` runs on the main thread once that
+        // is over, made or not), its project opened in the editor, the file shown in the file
+        // manager.
+        std::function<void(const QString& file, std::function<void()> done)> exportGIF;
         std::function<void(const RecordingProject&, const QString& file)> editRecording;
         // False when no file manager could show it.
         std::function<bool(const QString& file)> reveal;
@@ -103,6 +105,9 @@ private:
     void presentPanel(QuickAccessThumbnail* thumbnail, QHBoxLayout* row);
     void present(QWidget* content);
     void dragEnded(QWidget* panel);
+    // Starts the panel's full time, unless it is hovered or waits for its GIF.
+    void restartDismissTimer();
+    void gifFinished(QWidget* panel);
     bool eventFilter(QObject* watched, QEvent* event) override;
     static void closeWindow(QWidget* panel);
 
@@ -110,6 +115,9 @@ private:
     QPointer<QuickAccessThumbnail> thumbnail_;
     // A panel whose picture is being dragged, current or already replaced.
     QPointer<QWidget> dragPanel_;
+    // The panel whose GIF is being made.
+    QPointer<QWidget> gifPanel_;
+    bool hovered_ = false;
     QTimer dismissTimer_;
     std::optional<Capture> capture_;
     std::optional<QString> recording_;

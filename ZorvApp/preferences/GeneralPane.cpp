@@ -4,7 +4,6 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/LaunchAtStartup.h"
-#include "ZorvApp/preferences/PreferencesHooks.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,8 +45,9 @@ int GeneralPane::shownLimit(
     return fallback;
 }
 
-GeneralPane::GeneralPane(QWidget* parent)
+GeneralPane::GeneralPane(PreferencesHooks hooks, QWidget* parent)
     : PrefsPane(parent)
+    , hooks_(std::move(hooks))
 {
     SettingsForm& f = form();
     f.addSection();
@@ -94,9 +94,8 @@ GeneralPane::GeneralPane(QWidget* parent)
 
 bool GeneralPane::changeLimit(const char* key, int limit, int low, int high, bool recordings)
 {
-    const PreferencesHooks& hooks = PreferencesHooks::shared();
     const int value = std::clamp(limit, low, high);
-    const std::function<int()>& count = recordings ? hooks.recordingCount : hooks.historyCount;
+    const std::function<int()>& count = recordings ? hooks_.recordingCount : hooks_.historyCount;
     const int doomed = count ? count() - value : 0;
     // Pruning can't be undone: a smaller limit that deletes entries asks first.
     if (doomed > 0) {
@@ -108,12 +107,12 @@ bool GeneralPane::changeLimit(const char* key, int limit, int low, int high, boo
             : (doomed == 1 ? QStringLiteral("1 older screenshot") : QStringLiteral("%1 older screenshots").arg(doomed));
         const QString text
             = QStringLiteral("Keeping the last %1 deletes %2. This can't be undone.").arg(value).arg(what);
-        const bool go = hooks.confirmDelete ? hooks.confirmDelete(this, title, text) : askToDelete(this, title, text);
+        const bool go = hooks_.confirmDelete ? hooks_.confirmDelete(this, title, text) : askToDelete(this, title, text);
         if (!go)
             return false;
     }
     Settings::setInt(key, value);
-    const std::function<void()>& prune = recordings ? hooks.pruneRecordings : hooks.pruneHistory;
+    const std::function<void()>& prune = recordings ? hooks_.pruneRecordings : hooks_.pruneHistory;
     if (prune)
         prune();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/preferences/PrefsPane.h"
 
 #include <QComboBox>
@@ -13,7 +14,8 @@ namespace zorv {
 class GeneralPane : public PrefsPane {
     Q_OBJECT
 public:
-    explicit GeneralPane(QWidget* parent = nullptr);
+    // `hooks`: how many entries there are, the pruning and the question before it.
+    explicit GeneralPane(PreferencesHooks hooks = {}, QWidget* parent = nullptr);
 
     QCheckBox* launchAtStartup() const { return launch_; }
     QComboBox* historyPicker() const { return history_; }
@@ -29,6 +31,7 @@ private:
     // kept what there is.
     bool changeLimit(const char* key, int limit, int low, int high, bool recordings);
 
+    const PreferencesHooks hooks_;
     QCheckBox* launch_ = nullptr;
     QComboBox* history_ = nullptr;
     QComboBox* recordings_ = nullptr;

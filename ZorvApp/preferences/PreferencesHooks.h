@@ -8,8 +8,9 @@ class QWidget;
 
 namespace zorv {
 
-// What the preferences panes need of other subsystems, handed in by the composition root.
-// Unset hooks do nothing (tests set only what they look at). Main thread only.
+// What the preferences window and its panes need of other subsystems, handed to the window at
+// construction by the composition root. Unset hooks do nothing (tests set only what they look
+// at). Main thread only.
 struct PreferencesHooks {
     // Deletes what is beyond the stored limit.
     std::function<void()> pruneHistory;
@@ -22,8 +23,6 @@ struct PreferencesHooks {
     // The panes other subsystems make; unset gives the built-in stand-in.
     std::function<QWidget*()> makeBackgroundsPane;
     std::function<QWidget*()> makeAgentsPane;
-
-    static PreferencesHooks& shared();
 };
 
 } // namespace zorv

@@ -5,7 +5,6 @@
 #include "ZorvApp/preferences/CapturePane.h"
 #include "ZorvApp/preferences/EditorPane.h"
 #include "ZorvApp/preferences/GeneralPane.h"
-#include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/preferences/PrefsSymbols.h"
 #include "ZorvApp/preferences/RecordingPane.h"
 #include "ZorvApp/preferences/SavingPane.h"
@@ -58,8 +57,9 @@ QString PreferencesWindowController::versionText(const QString& version)
     return QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("\u2013") : version);
 }
 
-PreferencesWindowController::PreferencesWindowController()
+PreferencesWindowController::PreferencesWindowController(PreferencesHooks hooks)
     : QWidget(nullptr, Qt::Window)
+    , hooks_(std::move(hooks))
 {
     setWindowTitle(QStringLiteral("Preferences"));
     setObjectName(QStringLiteral("preferencesWindow"));
@@ -106,12 +106,6 @@ PreferencesWindowController::PreferencesWindowController()
     select(PrefsSection::general);
 }
 
-PreferencesWindowController& PreferencesWindowController::shared()
-{
-    static PreferencesWindowController* controller = new PreferencesWindowController;
-    return *controller;
-}
-
 void PreferencesWindowController::showCentred()
 {
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
@@ -147,11 +141,10 @@ void PreferencesWindowController::showSection(PrefsSection section)
 
 QWidget* PreferencesWindowController::makePane(PrefsSection section)
 {
-    const PreferencesHooks& hooks = PreferencesHooks::shared();
     QWidget* pane = nullptr;
     switch (section) {
     case PrefsSection::general:
-        pane = new GeneralPane;
+        pane = new GeneralPane(hooks_);
         break;
     case PrefsSection::capture:
         pane = new CapturePane;
@@ -166,10 +159,10 @@ QWidget* PreferencesWindowController::makePane(PrefsSection section)
         pane = new RecordingPane;
         break;
     case PrefsSection::backgrounds:
-        pane = hooks.makeBackgroundsPane ? hooks.makeBackgroundsPane() : new BackgroundsPlaceholder;
+        pane = hooks_.makeBackgroundsPane ? hooks_.makeBackgroundsPane() : new BackgroundsPlaceholder;
         break;
     case PrefsSection::agents:
-        pane = hooks.makeAgentsPane ? hooks.makeAgentsPane() : new QWidget;
+        pane = hooks_.makeAgentsPane ? hooks_.makeAgentsPane() : new QWidget;
         break;
     case PrefsSection::shortcuts:
         pane = new ShortcutsPane;

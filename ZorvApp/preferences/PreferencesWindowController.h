@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/preferences/PrefsSection.h"
 
 #include <QPointer>
@@ -11,14 +12,14 @@ class QVBoxLayout;
 namespace zorv {
 
 // The preferences window: the program's identity and the eight sections in a sidebar, and the
-// pane of the chosen section beside it. One window for the whole process; the section last
-// chosen stays chosen. Main thread only.
+// pane of the chosen section beside it. The composition root keeps one for the whole process;
+// the section last chosen stays chosen. Main thread only.
 class PreferencesWindowController : public QWidget {
     Q_OBJECT
 public:
-    PreferencesWindowController();
+    // `hooks`: what the panes reach in other subsystems.
+    explicit PreferencesWindowController(PreferencesHooks hooks = {});
 
-    static PreferencesWindowController& shared();
     // Centres the window on its screen (also when already open), shows it and activates it.
     void showCentred();
 
@@ -39,6 +40,7 @@ private:
     void showSection(PrefsSection section);
     QWidget* makePane(PrefsSection section);
 
+    const PreferencesHooks hooks_;
     PrefsSection section_ = PrefsSection::general;
     QListWidget* sidebar_ = nullptr;
     QVBoxLayout* detail_ = nullptr;

@@ -439,11 +439,11 @@ void RecordingController::deliver(const QString& file, const RecordingProject& p
         onSaved(file);
 }
 
-void RecordingController::makeGIFOf(const QString& video)
+void RecordingController::makeGIFOf(const QString& video, std::function<void()> done)
 {
     if (backend_.toast)
         backend_.toast(QStringLiteral("Making GIF\u2026"), false);
-    saver_->makeGIF(video, RecordingFiles::freeNameBeside(video, "gif").value_or(QString()));
+    saver_->makeGIF(video, RecordingFiles::freeNameBeside(video, "gif").value_or(QString()), std::move(done));
 }
 
 void RecordingController::gifMade(const std::optional<QString>& gif)

@@ -136,9 +136,13 @@ public:
     static CaptureMapping captureMapping(
         const StreamTarget& stream, bool at1x, GlobalInput& input, const PixelSize& video);
 
-    // Makes a GIF beside a saved video in the background and copies it; tells the user how it went.
-    static void exportGIF(const QString& video) { shared().makeGIFOf(video); }
-    void makeGIFOf(const QString& video);
+    // Makes a GIF beside a saved video in the background and copies it; tells the user how it went,
+    // then runs `done` (main thread), whether the GIF was made or not.
+    static void exportGIF(const QString& video, std::function<void()> done = {})
+    {
+        shared().makeGIFOf(video, std::move(done));
+    }
+    void makeGIFOf(const QString& video, std::function<void()> done = {});
 
 private:
     void runCountdown(int seconds, const QRect& area);

@@ -31,8 +31,6 @@ namespace zorv {
 namespace {
 
 constexpr qint64 kMaxSmallFile = 1024 * 1024;
-// An hour of pointer samples at 60 a second is a few megabytes; far beyond that is not ours.
-constexpr qint64 kMaxCursorFile = 256 * 1024 * 1024;
 constexpr qint64 kMaxCursorShapeBytes = 1024 * 1024 * 4;
 constexpr PixelSize kThumbnailSize { 360, 240 };
 constexpr double kThumbnailTime = 0.5;
@@ -431,10 +429,20 @@ std::optional<QString> RecordingProject::lastExport() const
 RecordingProject::Cursor RecordingProject::loadCursor() const
 {
     Cursor cursor;
-    const OwnFiles::Document document = OwnFiles::readDocument(file("cursor.json"), kMaxCursorFile);
+    const QString path = file("cursor.json");
+    const auto refuse = [&](const QString& why) {
+        cursor.tooLarge = true;
+        logLine(QStringLiteral("left the pointer track %1 unread: %2").arg(path, why));
+        return cursor;
+    };
+    const OwnFiles::Document document = OwnFiles::readDocument(path, kMaxCursorBytes);
+    if (document.status == OwnFiles::Document::Status::refused && QFileInfo(path).size() > kMaxCursorBytes)
+        return refuse(document.error);
     if (!document.ok())
         return cursor;
     Expected<CursorTrack, std::string> track = CursorTrack::decode(view(document.bytes));
+    if (!track && track.error() == json::kTooLarge)
+        return refuse(QStringLiteral("more than %1 values").arg(CursorTrack::limits.maxValues));
     if (!track)
         return cursor;
     cursor.track = std::move(*track);

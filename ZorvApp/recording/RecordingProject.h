@@ -50,7 +50,12 @@ struct RecordingProject {
     struct Cursor {
         CursorTrack track;
         std::vector<RgbaImage> images;
+        // "cursor.json" was larger than any real track and left unread: the recording plays
+        // without its pointer.
+        bool tooLarge = false;
     };
+    // The largest "cursor.json" read: hours of pointer samples, far beyond any real recording.
+    static constexpr qint64 kMaxCursorBytes = 64LL * 1024 * 1024;
 
     static QString rootFolder();
     // Whether `name` has the form of a project folder's name.
@@ -117,8 +122,10 @@ struct RecordingProject {
     // Whether `path` is a regular file (not a link) that this recording's exports made and that
     // nobody has changed since; anything else is the user's and is left alone.
     bool madeByExport(const QString& path) const;
-    // "cursor.json" and its images; an empty track of scale 1 without a readable log, and the
-    // track without shapes when any image is missing.
+    // "cursor.json" and its images; an empty track of scale 1 without a readable log (one
+    // beyond kMaxCursorBytes or CursorTrack::limits refused unparsed, with a log line), and the
+    // track without shapes when any image is missing. Takes a while for a long recording: meant
+    // for worker threads.
     Cursor loadCursor() const;
 
 private:

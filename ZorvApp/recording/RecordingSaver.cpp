@@ -267,9 +267,9 @@ std::optional<QString> RecordingSaver::keepRawVideo(const Job& job)
     return *kept;
 }
 
-void RecordingSaver::makeGIF(const QString& video, const QString& gif)
+void RecordingSaver::makeGIF(const QString& video, const QString& gif, std::function<void()> done)
 {
-    queue_.post([this, video, gif] {
+    queue_.post([this, video, gif, done = std::move(done)] {
         std::optional<RecordingError> error;
         if (gif.isEmpty())
             error = RecordingError::writeFailed("every file name is taken");
@@ -282,9 +282,11 @@ void RecordingSaver::makeGIF(const QString& video, const QString& gif)
                 QFile::remove(gif);
             logLine(QStringLiteral("GIF export failed: ") + description(*error));
         }
-        onMainThread([this, made = error ? std::nullopt : std::optional(gif)] {
+        onMainThread([this, made = error ? std::nullopt : std::optional(gif), done] {
             if (reports_.gifMade)
                 reports_.gifMade(made);
+            if (done)
+                done();
         });
     });
 }

@@ -78,8 +78,9 @@ public:
     RecordingSaver& operator=(const RecordingSaver&) = delete;
 
     void save(std::shared_ptr<Job> job);
-    // `gif` is the free name to write; empty when none could be had.
-    void makeGIF(const QString& video, const QString& gif);
+    // `gif` is the free name to write; empty when none could be had. `done` runs on the main
+    // thread after the report, whether the GIF was made or not.
+    void makeGIF(const QString& video, const QString& gif, std::function<void()> done = {});
     // Makes each spool file a recording was never finished from (a crash) a project of its own
     // with `info`, else keeps it in the target folder, else leaves it where it is.
     void recover(const QStringList& spoolFiles, const RecordingProject::Info& info,

@@ -479,7 +479,7 @@ bool RecordingEditorWindowController::load()
         Toast::show(QStringLiteral("Couldn't open the recording"), true);
         return false;
     }
-    cursor_ = project_.loadCursor();
+    loadCursor();
     if (!edits_.trimEnd)
         edits_.trimEnd = duration_;
     const auto [start, end] = edits_.trimRange(duration_);
@@ -601,8 +601,9 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
                 zoom.scale = style.zoomDepth;
     } else if (!(oldAuto && edits_.zoomsEdited)) {
         edits_.regenerateZooms(cursor_.track.clicks, duration_);
+        zoomsAwaitCursor_ = !cursorRead_;
     }
-    if (!oldAuto && style.autoZoom && edits_.zooms.empty())
+    if (!oldAuto && style.autoZoom && edits_.zooms.empty() && cursorRead_)
         Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
     timeline_->setZooms(edits_.zooms);
     timeline_->setNewZoomScale(style.zoomDepth);
@@ -741,6 +742,41 @@ void RecordingEditorWindowController::loadThumbnails()
             },
             Qt::QueuedConnection);
     });
+}
+
+void RecordingEditorWindowController::loadCursor()
+{
+    QPointer self(this);
+    owner_.backend().thumbnails->start([self, project = project_, wanted = wanted_] {
+        if (!*wanted)
+            return;
+        RecordingProject::Cursor cursor = project.loadCursor();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, cursor = std::move(cursor)]() mutable {
+                if (self && !self->closed_)
+                    self->cursorArrived(std::move(cursor));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecordingEditorWindowController::cursorArrived(RecordingProject::Cursor cursor)
+{
+    cursor_ = std::move(cursor);
+    cursorRead_ = true;
+    if (cursor_.tooLarge)
+        Toast::show(QStringLiteral("Opened without the pointer: its track is too large"), true);
+    if (zoomsAwaitCursor_ && edits_.style.autoZoom && !edits_.zoomsEdited) {
+        edits_.regenerateZooms(cursor_.track.clicks, duration_);
+        timeline_->setZooms(edits_.zooms);
+        selectZoom(std::nullopt);
+        save();
+        if (edits_.zooms.empty() && !cursor_.tooLarge)
+            Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
+    }
+    zoomsAwaitCursor_ = false;
+    refreshPreview(false);
 }
 
 Expected<QString, QString> RecordingEditorWindowController::output(RecordingFormat format) const

@@ -151,6 +151,9 @@ public:
     bool isExporting() const { return exporting_.has_value(); }
     double duration() const { return duration_; }
     const std::vector<QImage>& thumbnails() const { return thumbnails_; }
+    // The pointer track, read on a worker after the window opens; empty until it arrives.
+    const RecordingProject::Cursor& cursor() const { return cursor_; }
+    bool hasCursor() const { return cursorRead_; }
     // Slots for the timeline and the inspector until they are built into the window.
     QWidget* timelineSlot() const { return timelineSlot_; }
     SidebarPanel* sidebar() const { return sidebar_; }
@@ -163,6 +166,8 @@ private:
     void buildWindow();
     void setExporting(std::optional<RecordingFormat> format);
     void loadThumbnails();
+    void loadCursor();
+    void cursorArrived(RecordingProject::Cursor cursor);
     void save() const;
     void closed();
     void finishExport(RecordingFormat format, const QString& rendered, const std::optional<QString>& error,
@@ -175,6 +180,9 @@ private:
     QMap<QString, QString> outputs_;
     RecordingEdits edits_;
     RecordingProject::Cursor cursor_;
+    bool cursorRead_ = false;
+    // Zooms were made from the clicks before the track arrived: they are made again with it.
+    bool zoomsAwaitCursor_ = false;
     double duration_ = 0;
     std::optional<RecordingStyle> previewedStyle_;
     std::optional<RecordingFormat> exporting_;

@@ -5,7 +5,7 @@
 #include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
-#include "ZorvApp/editor/EditorServices.h"
+#include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -31,26 +31,36 @@
 
 namespace zorv {
 
-AppDelegate::AppDelegate(Dialogs dialogs)
-    : services_(std::make_unique<Services>(std::move(dialogs)))
-    , coordinator_(services_->captureBackend())
+namespace {
+
+// The application's items of every editor window's menu bar. The delegate is held weakly: an
+// editor window may outlive it.
+ApplicationMenuActions applicationMenu(AppDelegate* delegate)
 {
-    services_->wire(coordinator_);
-    // The application's items of every editor window's menu bar.
-    QPointer<AppDelegate> self(this);
+    QPointer<AppDelegate> self(delegate);
     const auto run = [self](void (AppDelegate::*action)()) -> std::function<void()> {
         return [self, action] {
             if (self)
                 (self.data()->*action)();
         };
     };
-    ApplicationMenuActions& menu = EditorServices::shared().application;
+    ApplicationMenuActions menu;
     menu.showPreferences = run(&AppDelegate::showPreferences);
     menu.openFile = run(&AppDelegate::openFile);
     menu.openFromClipboard = run(&AppDelegate::openFromClipboard);
     menu.showHistory = run(&AppDelegate::showHistory);
     menu.showHelp = run(&AppDelegate::showHelp);
     menu.quit = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    return menu;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Dialogs dialogs)
+    : services_(std::make_unique<Services>(std::move(dialogs), applicationMenu(this)))
+    , coordinator_(services_->captureBackend())
+{
+    services_->wire(coordinator_);
     schedule = [this](int milliseconds, std::function<void()> work) {
         QTimer::singleShot(milliseconds, this, std::move(work));
     };
@@ -177,7 +187,7 @@ void AppDelegate::reopenLast()
         break;
     }
     if (const auto loaded = HistoryStore::load(captures.front().id))
-        EditorWindowController::show(loaded->first, loaded->second, false);
+        EditorWindowController::show(services_->editor(), loaded->first, loaded->second, false);
     else
         QApplication::beep();
 }

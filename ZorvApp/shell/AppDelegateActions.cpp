@@ -86,7 +86,7 @@ void AppDelegate::showHistory()
 }
 void AppDelegate::showPreferences()
 {
-    PreferencesWindowController::shared().showCentred();
+    services_->preferencesWindow().showCentred();
 }
 void AppDelegate::stopRecording()
 {

@@ -25,7 +25,7 @@
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/kit/WheelGuard.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
-#include "ZorvApp/preferences/PreferencesHooks.h"
+#include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentInspector.h"
@@ -53,7 +53,7 @@
 
 namespace zorv {
 
-Services::Services(Dialogs dialogs)
+Services::Services(Dialogs dialogs, ApplicationMenuActions application)
     : dialogs_(std::move(dialogs))
     , windowList_(makeWindowList())
     , recognition_(
@@ -64,15 +64,15 @@ Services::Services(Dialogs dialogs)
           makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); },
           backgroundRecognition()))
     , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_, gradientEditor())))
-    , history_(historyServices(dialogs_, *recordingEditors_, backgroundRecognition()))
+    , history_(historyServices(dialogs_, *recordingEditors_, editor_, backgroundRecognition()))
 {
     KeyNames::install();
     WheelGuard::install();
     // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
     setPresentationRender(&PresentationRenderer::render);
-    QuickAccessController::shared().services = quickAccessServices(*recordingEditors_);
-    EditorServices::shared() = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
-    wirePreferences();
+    editor_ = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
+    editor_.application = std::move(application);
+    QuickAccessController::shared().services = quickAccessServices(*recordingEditors_, editor_);
     // A library change that couldn't be saved (or an image that couldn't be imported) is the
     // user's to know, not only the log's.
     BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
@@ -115,9 +115,16 @@ HistoryWindowController& Services::historyWindow()
     return *historyWindow_;
 }
 
-void Services::wirePreferences()
+PreferencesWindowController& Services::preferencesWindow()
 {
-    PreferencesHooks& hooks = PreferencesHooks::shared();
+    if (!preferencesWindow_)
+        preferencesWindow_ = std::make_unique<PreferencesWindowController>(preferencesHooks());
+    return *preferencesWindow_;
+}
+
+PreferencesHooks Services::preferencesHooks()
+{
+    PreferencesHooks hooks;
     hooks.pruneHistory = [] { HistoryStore::prune(); };
     hooks.pruneRecordings = [] { RecordingProject::prune(); };
     hooks.historyCount = [] { return static_cast<int>(HistoryStore::entries().size()); };
@@ -125,16 +132,17 @@ void Services::wirePreferences()
     hooks.makeAgentsPane = [] { return new AgentsPane; };
     hooks.makeBackgroundsPane
         = [pick = screenColorPicker()] { return new BackgroundsPane(BackgroundStore::shared(), pick); };
+    return hooks;
 }
 
-HistoryServices Services::historyServices(
-    const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText)
+HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors,
+    const EditorServices& editor, HistoryStore::RecognizeText recognizeText)
 {
     HistoryServices history;
     history.dialogs = dialogs;
     history.recognizeText = std::move(recognizeText);
-    history.openEditor = [](const Capture& capture, const EditorState& state, bool presenting) {
-        EditorWindowController::show(capture, state, presenting);
+    history.openEditor = [&editor](const Capture& capture, const EditorState& state, bool presenting) {
+        EditorWindowController::show(editor, capture, state, presenting);
     };
     history.flatten = [](const Capture& capture, const EditorState& state) { return flatten(capture, state); };
     history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
@@ -241,7 +249,8 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
     return editor;
 }
 
-QuickAccessController::Services Services::quickAccessServices(RecordingEditors& recordingEditors)
+QuickAccessController::Services Services::quickAccessServices(
+    RecordingEditors& recordingEditors, const EditorServices& editor)
 {
     QuickAccessController::Services quickAccess;
     quickAccess.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
@@ -252,10 +261,12 @@ QuickAccessController::Services Services::quickAccessServices(RecordingEditors& 
             = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
         return OutputService::pngData(shown.image, shown.scale).value_or(QByteArray());
     };
-    quickAccess.openEditor = [](const Capture& capture, bool presenting) {
-        EditorWindowController::show(capture, EditorState {}, presenting);
+    quickAccess.openEditor = [&editor](const Capture& capture, bool presenting) {
+        EditorWindowController::show(editor, capture, EditorState {}, presenting);
     };
-    quickAccess.exportGIF = [](const QString& file) { RecordingController::exportGIF(file); };
+    quickAccess.exportGIF = [](const QString& file, std::function<void()> done) {
+        RecordingController::exportGIF(file, std::move(done));
+    };
     quickAccess.editRecording = [&recordingEditors](const RecordingProject& project, const QString& file) {
         recordingEditors.show(project, file);
     };

@@ -8,6 +8,7 @@
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
+#include "ZorvApp/preferences/PreferencesHooks.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 
@@ -19,6 +20,7 @@ namespace zorv {
 
 class AfterCapture;
 class HistoryWindowController;
+class PreferencesWindowController;
 class TextRecognitionService;
 class WindowList;
 struct OutputSettings;
@@ -29,7 +31,8 @@ struct OutputSettings;
 class Services {
 public:
     // `dialogs`: how every subsystem asks the user for files, colours and answers.
-    explicit Services(Dialogs dialogs = Dialogs::system());
+    // `application`: the application's items of every editor window's menu bar.
+    explicit Services(Dialogs dialogs = Dialogs::system(), ApplicationMenuActions application = {});
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -44,14 +47,20 @@ public:
     // Ties the eyedropper to the coordinator and the recorder to the shell.
     void wire(CaptureCoordinator& coordinator);
     // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
-    // the editors.
-    static QuickAccessController::Services quickAccessServices(RecordingEditors& recordingEditors);
-    // What the history window, pins, image import and project files use of other subsystems.
+    // the editors (image editors open with `editor`, which must outlive what is returned).
+    static QuickAccessController::Services quickAccessServices(
+        RecordingEditors& recordingEditors, const EditorServices& editor);
+    // What the history window, pins, image import and project files use of other subsystems;
+    // image editors open with `editor`, which must outlive what is returned.
     const HistoryServices& history() const { return history_; }
-    static HistoryServices historyServices(
-        const Dialogs& dialogs, RecordingEditors& recordingEditors, HistoryStore::RecognizeText recognizeText = {});
+    static HistoryServices historyServices(const Dialogs& dialogs, RecordingEditors& recordingEditors,
+        const EditorServices& editor, HistoryStore::RecognizeText recognizeText = {});
     // The one history window, made on first use.
     HistoryWindowController& historyWindow();
+    // The one preferences window, made on first use.
+    PreferencesWindowController& preferencesWindow();
+    // What every image editor opened by the application uses.
+    const EditorServices& editor() const { return editor_; }
     // What the image editor uses: output, history (pins and project files ask through
     // `history`'s dialogs), Present mode. Previews render on the first pool; the write-back's
     // clipboard PNG is encoded on the second.
@@ -78,7 +87,7 @@ private:
     // background, on one idle thread, so it never slows the next capture.
     HistoryStore::RecognizeText backgroundRecognition();
     // What the preferences panes do in other subsystems.
-    void wirePreferences();
+    PreferencesHooks preferencesHooks();
     // The eyedropper of the gradient editors, which samples through the coordinator once wired.
     InlineColorPicker::PickScreenColor screenColorPicker();
 
@@ -89,10 +98,15 @@ private:
     std::unique_ptr<TextRecognitionService> recognition_;
     std::unique_ptr<AfterCapture> afterCapture_;
     std::unique_ptr<RecordingEditors> recordingEditors_;
+    // Filled in once the history's services exist: pins reach the history through it, and the
+    // history opens editors with it.
+    EditorServices editor_;
     // After the recording editors, which the history's recording actions open.
     HistoryServices history_;
     QPointer<HistoryWindowController> historyWindow_;
     CaptureCoordinator* coordinator_ = nullptr;
+    // Last, so it goes first: its panes reach the services above.
+    std::unique_ptr<PreferencesWindowController> preferencesWindow_;
 };
 
 } // namespace zorv

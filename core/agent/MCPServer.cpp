@@ -35,56 +35,6 @@ bool isBlank(std::string_view line)
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// What a request line would build, counted before anything is built: the deepest bracket
-// nesting and the number of values (containers and list items) outside strings. Counting stops
-// once either passes its limit.
-struct Shape {
-    int depth = 0;
-    std::size_t values = 1;
-};
-
-Shape shapeOf(std::string_view text, int depthLimit, std::size_t valueLimit)
-{
-    Shape shape;
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            ++shape.values;
-            if (++depth > shape.depth)
-                shape.depth = depth;
-            break;
-        case ',':
-            ++shape.values;
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
-        if (shape.depth > depthLimit || shape.values > valueLimit)
-            break;
-    }
-    return shape;
-}
-
 OrderedJson toOrdered(const Json& value)
 {
     return OrderedJson(value);
@@ -131,7 +81,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
 
     // Bounded before parsing: a line of a million tiny objects would take far more memory built
     // (and again to take apart) than its bytes.
-    const Shape shape = shapeOf(line, kMaxNestingDepth, kMaxValues);
+    const json::Shape shape = json::shapeOf(line, kMaxNestingDepth, kMaxValues);
     if (shape.values > kMaxValues)
         return serialised(errorReply(nullptr, -32600,
             "Request too large: a request may hold at most " + std::to_string(kMaxValues) + " values"));

@@ -123,13 +123,15 @@ ScrollStep ScrollCaptureLoop::frame(RgbaImage grab)
 
 ScrollStep ScrollCaptureLoop::process(RgbaImage grab, GrayFrame print)
 {
-    if (ScrollStitcher::isUnchanged(lastPrint_, print)) {
+    const StaticRows fixedRows
+        = staticKnown_ ? staticRows_ : ScrollStitcher::staticRows(lastPrint_, print, kStaticTolerance);
+    if (ScrollStitcher::isUnchanged(lastPrint_, print)
+        && !ScrollStitcher::isScrolled(lastPrint_, print, fixedRows.top, fixedRows.bottom)) {
         ++unchangedCycles_;
         if (settings_.autoScroll && unchangedCycles_ >= 2)
             return finish(ScrollEnd::endOfContent);
     } else {
-        if (!staticKnown_)
-            staticRows_ = ScrollStitcher::staticRows(lastPrint_, print, kStaticTolerance);
+        staticRows_ = fixedRows;
         const std::optional<std::int64_t> offset = ScrollStitcher::scrollOffset(lastPrint_, print, staticRows_.top,
             staticRows_.bottom, settings_.autoScroll ? hint_ : std::nullopt, kMaxMeanDifference);
         if (!offset)

@@ -213,6 +213,22 @@ bool isUnchanged(const GrayFrame& a, const GrayFrame& b)
     return meanDifference(a, b) < 0.5;
 }
 
+bool isScrolled(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop, std::int64_t staticBottom)
+{
+    const std::optional<Search> search = searchFor(prev, next, staticTop, staticBottom);
+    if (!search)
+        return false;
+    std::uint64_t sum = 0;
+    for (std::int64_t w = 0; w < search->band; w += search->stride)
+        sum += absoluteDifferenceSum(
+            prev.row(search->top + w), next.row(search->top + w), static_cast<std::size_t>(prev.width));
+    if (sum == 0)
+        return false;
+    const double inPlace
+        = static_cast<double>(sum) / (static_cast<double>(prev.width) * static_cast<double>(search->rowsFor(0)));
+    return scrollOffset(prev, next, staticTop, staticBottom, std::nullopt, inPlace / 4).has_value();
+}
+
 StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double tolerance)
 {
     if (!sameShape(prev, next) || prev.height < 3)

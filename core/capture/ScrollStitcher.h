@@ -27,6 +27,12 @@ double meanDifference(const GrayFrame& a, const GrayFrame& b);
 // Whether the frames count as the same picture: a mean difference strictly below 0.5.
 bool isUnchanged(const GrayFrame& a, const GrayFrame& b);
 
+// Whether `next` shows the band between the fixed rows of `prev` moved rather than in place: some
+// shift lines the band up with at most a quarter of the difference it shows unmoved. A listing
+// scrolled by whole lines differs from where it was in a few glyphs, too few for isUnchanged;
+// a blinking caret or a ticking clock lines up no better shifted than in place.
+bool isScrolled(const GrayFrame& prev, const GrayFrame& next, std::int64_t staticTop, std::int64_t staticBottom);
+
 // How many rows at the top and at the bottom are the same in both frames (each row's mean
 // difference at most `tolerance`), each at most a third of the height; (0, 0) below 3 rows.
 StaticRows staticRows(const GrayFrame& prev, const GrayFrame& next, double tolerance);

@@ -32,6 +32,8 @@ Expected<std::string, std::string> ZorvProject::encoded() const
 
 Expected<ZorvProject, ZorvProject::Failure> ZorvProject::decode(std::string_view bytes)
 {
+    if (!limits.allow(bytes))
+        return Unexpected { Failure { TooLarge {} } };
     const auto parsed = json::parse(bytes);
     if (!parsed)
         return Unexpected { Failure { std::string(json::kNotJson) } };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/history/HistoryMeta.h"
+#include "core/json/Json.h"
 #include "core/util/Expected.h"
 
 #include <cstdint>
@@ -27,9 +28,17 @@ struct ZorvProject {
         std::int64_t newerVersion = 0;
         bool operator==(const ReadError&) const = default;
     };
+    // More than `limits` allow, refused before parsing.
+    struct TooLarge {
+        bool operator==(const TooLarge&) const = default;
+    };
     // Why decode() gave nothing: the reader's message (callers show "Couldn't open " and the
-    // file name), or a file from a newer version.
-    using Failure = std::variant<std::string, ReadError>;
+    // file name), a file from a newer version, or one too large to read.
+    using Failure = std::variant<std::string, ReadError, TooLarge>;
+
+    // Far beyond the marks of any real capture (tens of thousands); the image is one value
+    // however large. A real project nests a handful deep.
+    static constexpr json::Limits limits { 64, 1'000'000 };
 
     ZorvProject() = default;
     ZorvProject(HistoryMeta meta, std::string imagePNG);

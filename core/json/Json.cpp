@@ -26,6 +26,54 @@ std::optional<Json> parse(std::string_view text)
     return value;
 }
 
+Shape shapeOf(std::string_view text, int depthLimit, std::size_t valueLimit)
+{
+    Shape shape;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            ++shape.values;
+            if (++depth > shape.depth)
+                shape.depth = depth;
+            break;
+        case ',':
+            ++shape.values;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+        if (shape.depth > depthLimit || shape.values > valueLimit)
+            break;
+    }
+    return shape;
+}
+
+bool Limits::allow(std::string_view text) const
+{
+    const Shape shape = shapeOf(text, maxDepth, maxValues);
+    return shape.depth <= maxDepth && shape.values <= maxValues;
+}
+
 bool readBool(const Json& value, std::string_view context)
 {
     if (!value.is_boolean())

@@ -6,6 +6,7 @@
 
 #include "core/util/Expected.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,23 @@ public:
 
 // Parses UTF-8 JSON text; nothing when the text is not JSON.
 std::optional<Json> parse(std::string_view text);
+
+// What a text would build, counted before anything is built: the deepest bracket nesting and
+// the number of values (containers and list items) outside strings. Counting stops once either
+// passes its limit. A text of a million tiny arrays takes far more memory built than its bytes.
+struct Shape {
+    int depth = 0;
+    std::size_t values = 1;
+};
+Shape shapeOf(std::string_view text, int depthLimit, std::size_t valueLimit);
+
+// The most one stored document may build; a text beyond it is refused unparsed.
+struct Limits {
+    int maxDepth = 0;
+    std::size_t maxValues = 0;
+    bool allow(std::string_view text) const;
+};
+inline constexpr const char* kTooLarge = "The data holds more than may be read.";
 
 // Typed reads of one value; each throws DecodeError naming `context` on a wrong type.
 // Whole numbers may be written as 2 or 2.0; 2.5 is not an integer.
@@ -117,6 +135,14 @@ template <class T> Expected<T, std::string> decodeDocument(std::string_view text
     } catch (const Json::exception& error) {
         return Unexpected { std::string(error.what()) };
     }
+}
+
+// The same, refused with kTooLarge before parsing when the text goes beyond `limits`.
+template <class T> Expected<T, std::string> decodeDocument(std::string_view text, const Limits& limits)
+{
+    if (!limits.allow(text))
+        return Unexpected { std::string(kTooLarge) };
+    return decodeDocument<T>(text);
 }
 
 // [item.toJson(), …]

@@ -189,7 +189,7 @@ std::optional<std::string> CursorTrack::encoded() const
 
 Expected<CursorTrack, std::string> CursorTrack::decode(std::string_view text)
 {
-    return recording_json::decode<CursorTrack>(text);
+    return json::decodeDocument<CursorTrack>(text, limits);
 }
 
 } // namespace zorv

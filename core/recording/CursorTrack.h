@@ -83,7 +83,12 @@ struct CursorTrack {
 
     // The "cursor.json" text; nothing when a value can't be written as JSON.
     std::optional<std::string> encoded() const;
+    // Refused unparsed (json::kTooLarge) beyond `limits`.
     static Expected<CursorTrack, std::string> decode(std::string_view text);
+
+    // Over nine hours of positions at 60 a second (four values each), far beyond any real
+    // recording; a real track nests three deep.
+    static constexpr json::Limits limits { 16, 8'000'000 };
 };
 
 } // namespace zorv

@@ -120,12 +120,30 @@ std::vector<RecognitionPrep::Band> RecognitionPrep::bands(const GreyImage& image
     count = std::clamp(count, 1, std::max(1, image.height / minHeight));
     if (count == 1)
         return { { 0, image.height } };
-    // The prepared image has dark ink on a light ground.
-    const std::vector<bool> ink = inkRows(image, splitThreshold(image), false);
+    // The prepared image has dark ink on a light ground. A band takes about as long to read as
+    // the text it holds, so the cuts share out the strokes (edges between ground and ink along
+    // the rows) evenly rather than the rows: a screen whose text fills part of its height still
+    // keeps every band busy, and a solid block counts for its edges alone.
+    const std::uint8_t threshold = splitThreshold(image);
+    const std::vector<bool> ink = inkRows(image, threshold, false);
+    std::vector<std::int64_t> strokesAbove(static_cast<std::size_t>(image.height) + 1, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.row(y);
+        std::int64_t edges = 0;
+        for (int x = 1; x < image.width; ++x)
+            edges += (row[x] <= threshold) != (row[x - 1] <= threshold);
+        strokesAbove[static_cast<std::size_t>(y) + 1] = strokesAbove[static_cast<std::size_t>(y)] + edges;
+    }
+    const std::int64_t strokes = strokesAbove.back();
     std::vector<Band> out;
     int top = 0;
     for (int cut = 1; cut < count; ++cut) {
-        const int ideal = static_cast<int>(static_cast<std::int64_t>(image.height) * cut / count);
+        // The row above which this many shares of the strokes lie; by rows when there are none.
+        int ideal = static_cast<int>(static_cast<std::int64_t>(image.height) * cut / count);
+        if (strokes > 0)
+            ideal = static_cast<int>(std::lower_bound(strokesAbove.begin(), strokesAbove.end(), strokes * cut / count)
+                - strokesAbove.begin());
+        ideal = std::clamp(ideal, top + minHeight, std::max(top + minHeight, image.height - minHeight));
         // The nearest blank row that leaves both sides at least `minHeight` tall.
         std::optional<int> best;
         for (int distance = 0; distance <= minHeight / 2 && !best; ++distance)

@@ -60,8 +60,9 @@ struct RecognitionPrep {
     };
 
     // Up to `count` horizontal bands covering the whole image, cut only through rows without ink
-    // (so no line of text is split), each cut at the blank row nearest an even split. Fewer bands
-    // where no blank row lies near a cut, and one for images shorter than 2 × `minHeight`.
+    // (so no line of text is split), each cut at the blank row nearest an even share of the
+    // text's strokes (by rows where there are none). Fewer bands where no blank row lies near a
+    // cut, and one for images shorter than 2 × `minHeight`.
     static std::vector<Band> bands(const GreyImage& image, int count, int minHeight);
 
     // The image inverted and resized as the plan says (bilinear up, area average down); the

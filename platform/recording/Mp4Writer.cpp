@@ -50,13 +50,15 @@ Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     std::unique_ptr<Mp4Writer> writer(new Mp4Writer());
     writer->path_ = path;
+    writer->fragmented_ = settings.fragmented;
     const std::string file = path.string();
     if (int error = avformat_alloc_output_context2(&writer->format_, nullptr, "mp4", file.c_str()); error < 0) {
         writer->fail("can't make an MP4 file", error);
         return Unexpected(*writer->failure_);
     }
     writer->packet_ = av_packet_alloc();
-    if (!writer->packet_ || !writer->openVideo(settings))
+    writer->heldPacket_ = av_packet_alloc();
+    if (!writer->packet_ || !writer->heldPacket_ || !writer->openVideo(settings))
         return Unexpected(writer->failure_.value_or(RecordingError::writeFailed("out of memory")));
     for (int channels : settings.audioTracks)
         if (!writer->openAudio(channels))
@@ -97,6 +99,7 @@ Mp4Writer::~Mp4Writer()
     audio_.clear();
     avcodec_free_context(&video_);
     av_packet_free(&packet_);
+    av_packet_free(&heldPacket_);
     avformat_free_context(format_);
 }
 
@@ -244,16 +247,46 @@ void Mp4Writer::drain(AVCodecContext* codec, AVStream* stream, bool videoDuratio
                 packet_->duration = found->second;
                 durations_.erase(found);
             }
+            if (!sawVideoPacket_) {
+                sawVideoPacket_ = true;
+                firstPts_ = packet_->pts;
+                firstDts_ = packet_->dts;
+            }
+            const bool previousWritten = !heldPacket_->data || writePacket(heldPacket_, codec, stream);
+            av_packet_move_ref(heldPacket_, packet_);
+            if (!previousWritten)
+                return;
+            continue;
         }
-        // The duration goes in before rescaling, so it is rescaled with the time stamps.
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        if (int error = av_interleaved_write_frame(format_, packet_); error < 0) {
-            av_packet_unref(packet_);
-            fail("", error);
+        if (!writePacket(packet_, codec, stream))
             return;
-        }
     }
+}
+
+bool Mp4Writer::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream)
+{
+    // The duration goes in before rescaling, so it is rescaled with the time stamps.
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    const int error = av_interleaved_write_frame(format_, packet);
+    av_packet_unref(packet);
+    return error >= 0 || fail("", error);
+}
+
+void Mp4Writer::writeLastVideoPacket(std::int64_t end)
+{
+    if (!heldPacket_->data)
+        return;
+    // A sample lasts until the next one in decode order, so the last one stored decides where
+    // the samples end: a fragmented file has nothing else to tell its length. A whole file takes
+    // its length from the pictures' ends (time stamp plus duration), which this must not overshoot.
+    if (heldPacket_->dts != AV_NOPTS_VALUE && heldPacket_->pts != AV_NOPTS_VALUE) {
+        std::int64_t rest = end - firstPts_ - (heldPacket_->dts - firstDts_);
+        if (!fragmented_)
+            rest = std::min(rest, end - heldPacket_->pts);
+        heldPacket_->duration = std::max<std::int64_t>(rest, std::max<std::int64_t>(heldPacket_->duration, 1));
+    }
+    writePacket(heldPacket_, video_, videoStream_);
 }
 
 void Mp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fileTime)
@@ -343,14 +376,16 @@ std::optional<RecordingError> Mp4Writer::finish(double endTime)
 {
     if (closed_)
         return failure_.value_or(RecordingError::writeFailed("the file was already closed"));
+    const std::int64_t end = std::max(videoTicks(endTime), lastPts_ + 1);
     if (held_ && !failure_) {
-        const std::int64_t end = std::max(videoTicks(endTime), held_->pts + 1);
         durations_[held_->pts] = end - held_->pts;
         encodeVideo(held_.get());
         held_.reset();
     }
     if (!failure_)
         encodeVideo(nullptr);
+    if (!failure_)
+        writeLastVideoPacket(end);
     for (auto& track : audio_) {
         // Sound that stopped short (a source that fell silent or lagged) is padded with silence,
         // so every track lasts as long as the picture.
@@ -382,6 +417,7 @@ void Mp4Writer::syncToDisk()
 void Mp4Writer::abandon()
 {
     held_.reset();
+    av_packet_unref(heldPacket_);
     if (!closed_)
         closeFile();
 }

@@ -78,6 +78,8 @@ private:
     void encodeVideo(AVFrame* picture);
     void encodeAudioFrames(AudioTrack& track, bool flush);
     void drain(AVCodecContext* codec, AVStream* stream, bool videoDurations);
+    bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream);
+    void writeLastVideoPacket(std::int64_t end);
     void closeFile();
     void syncToDisk();
 
@@ -95,6 +97,13 @@ private:
     int fps_ = 30;
     std::int64_t lastPts_ = -1; // of the newest picture, in the video time base
     std::map<std::int64_t, std::int64_t> durations_; // pts → duration of pictures in the encoder
+    // The newest video packet in decode order, held until the next: the file's samples end with
+    // the last one stored, so that one carries the video's end.
+    AVPacket* heldPacket_ = nullptr;
+    std::int64_t firstPts_ = 0; // of the first video packet, in the video time base
+    std::int64_t firstDts_ = 0;
+    bool sawVideoPacket_ = false;
+    bool fragmented_ = false;
     bool headerWritten_ = false;
     bool closed_ = false;
 };

@@ -34,6 +34,9 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
         settings.audioTracks.push_back(parts.systemAudio->channels());
     if (parts.microphone)
         settings.audioTracks.push_back(parts.microphone->channels());
+    // A crash keeps all but about the last second; a disk found full only when the first
+    // fragment is written is reported then, like any later write failure.
+    settings.fragmented = true;
     auto writer = Mp4Writer::open(parts.file, settings);
     if (!writer)
         return Unexpected(writer.error());

@@ -61,24 +61,31 @@ TEST(Mp4Writer, LargeVideosGoOutAsTaggedHevc)
 
 TEST(Mp4Writer, PicturesSitOnTheFrameGridAndTheLastLastsUntilTheEnd)
 {
-    test::TempDir dir;
-    const auto file = dir / "timed.mp4";
-    OpenWriter open(file, { 160, 120 }, { 160, 120 });
-    ASSERT_TRUE(open.writer);
-    // Uneven capture times, two of them closer than the time base can tell apart.
-    const double times[] = { 0.0, 0.033, 0.070, 0.1000001, 0.1000002, 0.5 };
-    for (int i = 0; i < 6; ++i)
-        open.write(i, times[i]);
-    ASSERT_FALSE(open.writer->finish(2.0));
+    // A whole file keeps its length in its index; a fragmented one only in its samples' durations,
+    // where the last picture shown is not the last one stored.
+    for (bool fragmented : { false, true }) {
+        SCOPED_TRACE(fragmented ? "fragmented" : "whole");
+        test::TempDir dir;
+        const auto file = dir / "timed.mp4";
+        OpenWriter open(file, { 160, 120 }, { 160, 120 }, {}, fragmented);
+        ASSERT_TRUE(open.writer);
+        // Uneven capture times, two of them closer than the time base can tell apart.
+        const double times[] = { 0.0, 0.033, 0.070, 0.1000001, 0.1000002, 0.5, 0.6, 0.7, 0.8 };
+        for (int i = 0; i < 9; ++i)
+            open.write(i, times[i]);
+        ASSERT_FALSE(open.writer->finish(2.0));
 
-    const auto probe = test::probeMedia(file);
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 2.0, 0.01);
-    const auto shown = test::videoFrameTimes(file);
-    ASSERT_EQ(shown.size(), 6u);
-    // On the 30 fps grid; the two that share a slot take neighbouring ones.
-    const double expected[] = { 0.0, 1 / 30.0, 2 / 30.0, 3 / 30.0, 4 / 30.0, 15 / 30.0 };
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_NEAR(shown[i], expected[i], 0.0005) << i;
+        const auto probe = test::probeMedia(file);
+        EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), 2.0, 0.01);
+        // A picture reordered near the end may leave a whole file's samples a frame short.
+        EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), 2.0, fragmented ? 0.01 : 0.07);
+        const auto shown = test::videoFrameTimes(file);
+        ASSERT_EQ(shown.size(), 9u);
+        // On the 30 fps grid; the two that share a slot take neighbouring ones.
+        const double expected[] = { 0.0, 1 / 30.0, 2 / 30.0, 3 / 30.0, 4 / 30.0, 0.5, 0.6, 0.7, 0.8 };
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR(shown[i], expected[i], 0.0005) << i;
+    }
 }
 
 TEST(Mp4Writer, SoundThatStopsShortIsPaddedToTheEndOfThePicture)

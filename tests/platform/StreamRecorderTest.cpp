@@ -1,6 +1,7 @@
 #include "platform/recording/StreamRecorder.h"
 #include "fakes/FakeAudioSource.h"
 #include "fakes/FakeVideoSource.h"
+#include "platform/recording/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -293,6 +294,39 @@ TEST_F(StreamRecorderTest, ASourceStoppingByItselfIsReportedAndWhatWasRecordedIs
     expectEveryFrameAccountedFor(video, *recorder, 15);
 }
 
+TEST_F(StreamRecorderTest, ACrashKeepsWhatWasRecordedUpToAboutASecondBefore)
+{
+    auto recorder = make(std::make_unique<FakeVideoSource>(320, 240, 30), 30, std::make_unique<FakeAudioSource>(2));
+    ASSERT_TRUE(recorder);
+    ASSERT_FALSE(recorder->start());
+    const double began = hostClockNow();
+    while (videoSource->delivered < 90)
+        waitFor(0.05);
+    // The file as it stands on disk now is what a crash (kill -9, power kept) would leave.
+    const double crashedAt = hostClockNow() - began;
+    const auto crashed = dir / "crashed.mp4";
+    std::filesystem::copy_file(file, crashed);
+
+    auto decoder = VideoDecoder::open(crashed);
+    ASSERT_TRUE(decoder) << decoder.error().description() << ", " << std::filesystem::file_size(crashed) << " bytes";
+    std::vector<double> times;
+    while (auto frame = decoder->get()->next())
+        times.push_back(frame->time);
+    EXPECT_FALSE((*decoder)->failure()) << (*decoder)->failure()->description();
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.front(), 0.0);
+    // Fragments of at most a second, plus what the encoder holds back to look ahead.
+    EXPECT_GE(times.back(), crashedAt - 1.6) << times.size() << " frames of " << crashedAt << " s";
+    EXPECT_GE((*decoder)->duration(), times.back());
+    const auto sound = test::streamOf(test::probeMedia(crashed), "audio");
+    ASSERT_TRUE(sound.is_object());
+    EXPECT_GE(test::probeNumber(sound, "duration"), crashedAt - 1.6);
+
+    // The recording goes on and ends as a whole file.
+    ASSERT_FALSE(recorder->stop());
+    EXPECT_GT(test::videoFrameTimes(file).size(), times.size());
+}
+
 TEST_F(StreamRecorderTest, StoppingFromInsideTheStopReportIsRefusedNotADeadlock)
 {
     auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
@@ -355,15 +389,35 @@ TEST_F(StreamRecorderTest, AFileThatCannotBeMadeIsAWriteFailure)
 
 TEST_F(StreamRecorderTest, AFullDiskIsReportedNotSwallowed)
 {
+    // The file is written a fragment at a time, so the disk turns out full when the first one is
+    // cut while recording, or at the stop when the recording is shorter than a fragment.
     ASSERT_TRUE(std::filesystem::exists("/dev/full"));
-    StreamRecorderParts parts;
-    parts.video = std::make_unique<FakeVideoSource>(640, 360, 30);
-    parts.videoSize = { 640, 360 };
-    parts.file = "/dev/full";
-    auto made = StreamRecorder::make(std::move(parts));
-    ASSERT_FALSE(made) << "the header already can't be written";
-    EXPECT_EQ(made.error().description(), "Couldn't write the video: No space left on device");
-    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only regular files are ever deleted";
+    struct Row {
+        const char* name;
+        long long frames; // -1: until stopped
+    };
+    for (const Row row : { Row { "while_recording", -1 }, Row { "at_the_stop", 5 } }) {
+        SCOPED_TRACE(row.name);
+        file = "/dev/full";
+        auto source = std::make_unique<FakeVideoSource>(640, 360, 30);
+        source->frameCount = row.frames;
+        auto recorder = make(std::move(source), 30);
+        ASSERT_TRUE(recorder);
+        StopCatcher stopped;
+        stopped.attach(*recorder);
+        ASSERT_FALSE(recorder->start());
+        if (row.frames < 0) {
+            ASSERT_TRUE(stopped.wait()) << "the recording stops when its first fragment can't be written";
+            EXPECT_EQ(stopped.error->description(), "Couldn't write the video: No space left on device");
+        } else {
+            while (videoSource->delivered < row.frames)
+                waitFor(0.05);
+        }
+        const auto error = recorder->stop();
+        ASSERT_TRUE(error) << "a stop that couldn't write the file is no success";
+        EXPECT_EQ(error->description(), "Couldn't write the video: No space left on device");
+        EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only regular files are ever deleted";
+    }
 }
 
 // Lets this process write files of at most `bytes`, as a nearly full disk would, until it goes.

@@ -45,6 +45,10 @@ std::vector<std::string> seeds()
               R"("pixelWidth":6,"scale":1},"version":1})",
         R"({"fps":30,"showsCursor":true,"showsClicks":true,"created":"2026-12-14T17:16:00Z","duration":12.5})",
         R"({"samples":[[0,10,20],[0.5,30.5,40]],"clicks":[],"shapes":[],"shapeChanges":[],"scale":2})",
+        R"({"samples":[{"t":0,"x":10,"y":20},{"t":0.5,"x":30.5,"y":40}],"clicks":[{"t":0.25,"x":30.5,"y":40}],)"
+        R"("shapes":[{"width":16,"height":16,"hotspotX":1,"hotspotY":1}],"shapeChanges":[{"t":0,"shape":0}],"scale":2})",
+        R"({"trimStart":0.5,"trimEnd":9.25,"style":{},"zooms":[{"id":"0A1B2C3D-0000-4000-8000-000000000001","start":1,)"
+        R"("end":2.5,"scale":2,"focusX":0.25,"focusY":0.75}],"zoomsEdited":true})",
     };
 }
 
@@ -57,6 +61,8 @@ TEST(FileFuzz, SeedsAreReadAndPassTheChecks)
     }
     EXPECT_TRUE(ZorvProject::decode(all[5]));
     EXPECT_TRUE(RecordingProject::Info::decode(all[6]));
+    EXPECT_TRUE(CursorTrack::decode(all[8]));
+    EXPECT_TRUE(RecordingEdits::decode(all[9]));
     for (const std::string& seed : all)
         EXPECT_EQ(fuzz::checkFiles(seed), std::nullopt);
 }
@@ -64,7 +70,9 @@ TEST(FileFuzz, SeedsAreReadAndPassTheChecks)
 TEST(FileFuzz, SeededMutationsStayWithinTheLimits)
 {
     const std::vector<std::string> all = seeds();
-    test::JsonFuzz fuzz(20261215, { "imagePNG", "meta", "version", "duration", "fps", "created", "width", "height" });
+    test::JsonFuzz fuzz(20261215,
+        { "imagePNG", "meta", "version", "duration", "fps", "created", "width", "height", "samples", "shapes",
+            "shapeChanges", "zooms", "trimEnd" });
     int failures = 0;
     for (int i = 0; i < 3000 && failures < 5; ++i) {
         const std::string input = fuzz.mutateText(all[static_cast<std::size_t>(i) % all.size()]);

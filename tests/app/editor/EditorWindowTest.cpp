@@ -36,8 +36,6 @@ protected:
     {
         Settings::useFile(QString::fromStdString((settingsFolder / "Zorvik.conf").string()));
         Settings::registerDefaults();
-        EditorServices& services = EditorServices::shared();
-        services = EditorServices {};
         services.copyToClipboard = [this](const Capture& capture) { copies.push_back(capture); };
         services.save = [this](const Capture&) -> std::optional<QString> {
             ++saves;
@@ -55,11 +53,7 @@ protected:
         services.setLastPresentation = [this](const Presentation& look) { settingsLook = look; };
     }
 
-    void TearDown() override
-    {
-        closeAll();
-        EditorServices::shared() = EditorServices {};
-    }
+    void TearDown() override { closeAll(); }
 
     static void closeAll()
     {
@@ -72,7 +66,7 @@ protected:
         bool presenting = false, QSize size = QSize(400, 300))
     {
         EditorWindowController::show(
-            Capture { test::plainImage(size.width(), size.height()), 2, id }, state, presenting);
+            services, Capture { test::plainImage(size.width(), size.height()), 2, id }, state, presenting);
         return EditorWindowController::open().back();
     }
 
@@ -101,6 +95,8 @@ protected:
         EditorState state;
     };
     test::TempDir settingsFolder;
+    // What the editors this test opens use.
+    EditorServices services;
     std::vector<Capture> copies;
     std::vector<Write> writes;
     std::vector<std::string> toasts;
@@ -118,10 +114,10 @@ TEST_F(EditorWindowTest, OneWindowPerHistoryEntry)
     EXPECT_EQ(EditorWindowController::open().size(), 1U) << "the same entry brings the first forward";
     EXPECT_FALSE(first->isPresenting());
 
-    EditorWindowController::show(Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, true);
+    EditorWindowController::show(services, Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, true);
     ASSERT_EQ(EditorWindowController::open().size(), 1U);
     EXPECT_TRUE(first->isPresenting()) << "Beautify switches the open editor to Present mode";
-    EditorWindowController::show(Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, false);
+    EditorWindowController::show(services, Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, false);
     EXPECT_TRUE(first->isPresenting()) << "a plain reopening leaves Present mode on";
 
     openEditor(std::nullopt);
@@ -132,6 +128,54 @@ TEST_F(EditorWindowTest, OneWindowPerHistoryEntry)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(EditorWindowController::open().size(), 2U);
     EXPECT_EQ(EditorWindowController::forHistoryID("A"), nullptr);
+}
+
+// Nothing is shared between editors but what each was handed: one opened with other services
+// reaches those, from its first retain to its last release, and the first keeps its own.
+TEST_F(EditorWindowTest, EachEditorUsesTheServicesItWasOpenedWith)
+{
+    std::vector<std::string> otherCopies;
+    std::vector<std::string> otherWrites;
+    std::vector<std::string> otherEntries;
+    EditorServices other;
+    other.copyToClipboard = [&](const Capture& capture) { otherCopies.push_back(capture.historyID.value_or("")); };
+    other.updateHistory = [&](const std::string& id, const EditorState&) {
+        otherWrites.push_back(id);
+        return true;
+    };
+    other.retainEntry = [&](const std::string& id) { otherEntries.push_back("retain " + id); };
+    other.releaseEntry = [&](const std::string& id) { otherEntries.push_back("release " + id); };
+    other.proposedName = [] { return QString("Other 2026"); };
+
+    EditorWindowController* first = openEditor("A");
+    EditorWindowController::show(other, Capture { test::plainImage(40, 40), 1, "B" }, EditorState {}, false);
+    EditorWindowController* second = EditorWindowController::open().back();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(otherEntries, std::vector<std::string> { "retain B" });
+    EXPECT_EQ(second->window()->windowTitle(), "Other 2026");
+    EXPECT_EQ(first->window()->windowTitle(), "Zorvik") << "no name service was handed to the first";
+
+    second->copyImage();
+    EXPECT_EQ(otherCopies, std::vector<std::string> { "B" });
+    EXPECT_TRUE(copies.empty());
+    EXPECT_TRUE(toasts.empty()) << "the second has no toast of the test's";
+    first->copyImage();
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(copies[0].historyID, std::optional<std::string>("A"));
+
+    // Reopening the first entry with the other services brings it forward with its own.
+    EditorWindowController::show(other, Capture { test::plainImage(40, 40), 1, "A" }, EditorState {}, false);
+    ASSERT_EQ(EditorWindowController::open().size(), 2U);
+    edit(first);
+    edit(second);
+    EditorWindowController::flushAll();
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].id, "A");
+    EXPECT_EQ(otherWrites, std::vector<std::string> { "B" });
+
+    second->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(otherEntries, (std::vector<std::string> { "retain B", "release B" }));
 }
 
 TEST_F(EditorWindowTest, QuickEditsMakeOneWriteAfterTheLast)
@@ -323,7 +367,7 @@ TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
     std::function<void(const Presentation&)> change;
     std::function<void(const std::optional<Presentation>&)> preview;
     std::optional<Presentation> started;
-    EditorServices::shared().makePresentSidebar = [&](const Presentation& start, auto onChange, auto onPreview) {
+    services.makePresentSidebar = [&](const Presentation& start, auto onChange, auto onPreview) {
         started = start;
         change = std::move(onChange);
         preview = std::move(onPreview);
@@ -496,14 +540,14 @@ TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreed
 {
     test::TempDir folder;
     const QString root = QString::fromStdString(folder.path().string());
-    EditorServices::shared().encodeForExport = [](const Capture&) {
+    services.encodeForExport = [](const Capture&) {
         return std::optional<EditorServices::Encoded>({ QByteArray("JPEG bytes"), "jpg" });
     };
-    EditorServices::shared().proposedName = [] { return QString("Screenshot 2026"); };
+    services.proposedName = [] { return QString("Screenshot 2026"); };
     QString proposed;
     QString filter;
     QString answer;
-    EditorServices::shared().dialogs.saveFile
+    services.dialogs.saveFile
         = [&](QWidget*, const QString&, const QString& name, const QString& types, const QString&) {
               proposed = name;
               filter = types;

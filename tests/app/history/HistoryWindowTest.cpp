@@ -15,11 +15,17 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace zorv {
 namespace {
@@ -228,24 +234,30 @@ TEST_F(HistoryWindow, CaptureMenuActions)
     EXPECT_EQ(menuTitles(menu.get()),
         (QStringList { "Open in Editor", "Copy", "Pin to Screen", "Save Image…", "Save Project…", "-", "Delete…" }));
 
+    // Each action reads the entry off the main thread first.
     menu->actions()[0]->trigger();
+    waitForOpens();
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].capture.historyID, std::optional<std::string>(id));
     EXPECT_EQ(editors[0].state.annotations.size(), 1u);
 
     menu->actions()[1]->trigger();
+    waitForOpens();
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0].image.pixelColor(0, 0), QColor(Qt::red)) << "the copy is the flattened image";
     EXPECT_EQ(lastToast(), "Copied to clipboard");
 
     menu->actions()[2]->trigger();
+    waitForOpens();
     ASSERT_EQ(PinWindowController::pins().size(), 1u);
     EXPECT_EQ(PinWindowController::pins()[0]->capture().image.pixelColor(0, 0), QColor(Qt::red));
 
     menu->actions()[3]->trigger();
+    waitForOpens();
     EXPECT_EQ(lastToast(), "Saved Saved shot.png");
     saveResult.reset();
     menu->actions()[3]->trigger();
+    waitForOpens();
     EXPECT_EQ(lastToast(), "Couldn't save the image");
     EXPECT_TRUE(lastToastIsError());
 }
@@ -265,10 +277,13 @@ TEST_F(HistoryWindow, DeletingAsksFirstAndTheGridFollows)
     EXPECT_EQ(titles(), QStringList { "100×100" }) << "the store's notice reloads the grid";
     EXPECT_FALSE(HistoryStore::folder(id).has_value() && QDir(*HistoryStore::folder(id)).exists());
 
-    // An entry that vanished behind the window's back opens nothing.
+    // An entry that vanished behind the window's back opens nothing, and says so.
     QDir(*HistoryStore::folder(kept)).removeRecursively();
     controller->open(0);
+    waitForOpens();
     EXPECT_TRUE(editors.empty());
+    EXPECT_TRUE(lastToast().startsWith("Couldn't open the screenshot of ")) << lastToast().toStdString();
+    EXPECT_TRUE(lastToastIsError());
 }
 
 TEST_F(HistoryWindow, RecordingMenuFollowsTheLastExport)
@@ -394,6 +409,144 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     EXPECT_EQ(editors[0].capture.image.size(), QSize(16, 12));
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(titles(), QStringList { "16×12" }) << "the new entry shows at once";
+}
+
+// Holds the opening worker busy until released (or the test ends), so that what a test asks
+// for next is seen waiting behind it.
+struct BusyOpening {
+    BusyOpening()
+    {
+        FileOpening::start("busy", [this](const ImageFile::Options&) -> FileOpening::Finish {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return released; });
+            return {};
+        });
+    }
+    ~BusyOpening() { release(); }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+};
+
+// The progress window of the open labelled `label`, once shown.
+QProgressDialog* progressFor(const QString& label)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QProgressDialog*>(widget);
+            window && window->isVisible() && window->labelText() == label)
+            return window;
+    return nullptr;
+}
+
+// A default scrolling capture of a wide window is larger than Qt's own reading cap: every action
+// reads it off the main thread, which answers meanwhile, and then completes.
+TEST_F(HistoryWindow, ABigEntryIsReadOffTheMainThreadForEveryAction)
+{
+    const std::string id = addCapture({ 1899, 20024 }, Qt::darkGreen, 2);
+    controller->show();
+    ASSERT_EQ(rowOf(id), 0);
+    const QString name = "the screenshot of " + controller->model().rows()[0].title;
+    struct Action {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    const Action actions[] = {
+        { "double_click", [&] { controller->open(0); }, [&] { return editors.size() == 1; } },
+        { "copy", [&] { controller->copy(id); }, [&] { return copied.size() == 1; } },
+        { "pin", [&] { controller->pin(id); }, [&] { return PinWindowController::pins().size() == 1; } },
+        { "save_image", [&] { controller->saveImage(id); }, [&] { return savedCaptures.size() == 1; } },
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        BusyOpening busy;
+        action.start();
+        EXPECT_FALSE(action.done()) << "the main thread doesn't wait for the file";
+        EXPECT_EQ(FileOpening::running(), 2);
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+        EXPECT_FALSE(action.done());
+        // A long read shows its progress, with Cancel.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progressFor("Opening " + name + "…") != nullptr; }, 10000));
+        busy.release();
+        waitForOpens();
+        EXPECT_TRUE(action.done());
+    }
+    EXPECT_EQ(editors[0].capture.image.size(), QSize(1899, 20024));
+    EXPECT_EQ(editors[0].capture.historyID, std::optional<std::string>(id));
+    EXPECT_EQ(copied[0].image.size(), QSize(1899, 20024));
+    EXPECT_EQ(lastToast(), "Saved Saved shot.png");
+    ASSERT_EQ(PinWindowController::pins().size(), 1u);
+    EXPECT_EQ(PinWindowController::pins()[0]->capture().image.size(), QSize(1899, 20024));
+}
+
+TEST_F(HistoryWindow, ACancelledReadDoesNothing)
+{
+    const std::string id = addCapture({ 400, 300 });
+    controller->show();
+    const QString name = "the screenshot of " + controller->model().rows()[0].title;
+    {
+        BusyOpening busy;
+        controller->open(0);
+        controller->copy(id);
+        for (int i = 0; i < 2; ++i) {
+            QProgressDialog* window = nullptr;
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return (window = progressFor("Opening " + name + "…")) != nullptr; }, 10000));
+            QPushButton* cancel = window->findChild<QPushButton*>();
+            ASSERT_TRUE(cancel);
+            cancel->click();
+        }
+    }
+    waitForOpens();
+    EXPECT_TRUE(editors.empty());
+    EXPECT_TRUE(copied.empty());
+    EXPECT_EQ(lastToast(), kNoToast);
+}
+
+// An entry the reader refuses says why, whichever action asked for it.
+TEST_F(HistoryWindow, ARefusedEntryTellsWhy)
+{
+    const std::string id = seedCapture(kNoon, 320, 200);
+    const QString original = *HistoryStore::folder(id) + "/original.png";
+    controller->show();
+    const QString name = "the screenshot of " + controller->model().rows()[0].title;
+    // A few dozen bytes declaring a picture beyond anything that may be opened.
+    QByteArray huge("GIF89a\x30\x75\x30\x75\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
+    huge.append(",\x00\x00\x00\x00\x30\x75\x30\x75\x00\x02\x02\x44\x01\x00;", 16);
+    struct Planted {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const Planted planted[] = {
+        { "too_large", huge, "Couldn't open " + name + ": it is too large" },
+        { "damaged", "not a picture", "Couldn't open " + name },
+    };
+    for (const Planted& file : planted) {
+        SCOPED_TRACE(file.name);
+        QFile::remove(original);
+        write(original, file.bytes);
+        for (const auto& action : std::vector<std::function<void()>> { [&] { controller->open(0); },
+                 [&] { controller->copy(id); }, [&] { controller->pin(id); }, [&] { controller->saveImage(id); } }) {
+            Toast::show(kNoToast);
+            action();
+            waitForOpens();
+            EXPECT_EQ(lastToast(), file.message);
+            EXPECT_TRUE(lastToastIsError());
+        }
+    }
+    EXPECT_TRUE(editors.empty());
+    EXPECT_TRUE(copied.empty());
+    EXPECT_TRUE(PinWindowController::pins().empty());
+    EXPECT_TRUE(savedCaptures.empty());
 }
 
 } // namespace

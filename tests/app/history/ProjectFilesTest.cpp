@@ -2,6 +2,7 @@
 #include "ZorvApp/history/ImageImport.h"
 
 #include "core/util/Uuid.h"
+#include "support/JsonPadding.h"
 #include "support/app/HistoryFixture.h"
 
 #include <QFile>
@@ -206,6 +207,34 @@ TEST_F(ProjectFilesTest, UnreadableProjectsSayCouldNotOpenWithTheirName)
     }
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(HistoryStore::entries().empty());
+}
+
+// A project holding marks by the hundred thousand is refused before it is parsed, on the opening
+// worker, with the reason; one at the limit opens.
+TEST_F(ProjectFilesTest, AProjectBeyondItsLimitsSaysItIsTooLarge)
+{
+    const QByteArray project = projectBytes(1);
+    const std::size_t most = ZorvProject::limits.maxValues;
+    write(path("at-the-limit.zorv"), QByteArray::fromStdString(test::paddedToValues(project.toStdString(), most)));
+    const qsizetype marks = project.indexOf("\"annotations\":[") + 15;
+    const QByteArray mark = project.mid(marks, project.indexOf("}]", marks) + 1 - marks) + ",";
+    QByteArray many;
+    for (std::size_t i = 0; i <= most / 10; ++i)
+        many += mark;
+    write(path("big.zorv"), QByteArray(project).insert(marks, many));
+
+    ProjectFiles::open(path("big.zorv"), services);
+    EXPECT_EQ(FileOpening::running(), 1) << "read off the main thread";
+    waitForOpens();
+    EXPECT_EQ(lastToast(), "Couldn't open big.zorv: it is too large");
+    EXPECT_TRUE(lastToastIsError());
+    EXPECT_TRUE(editors.empty());
+    EXPECT_TRUE(HistoryStore::entries().empty());
+
+    ProjectFiles::open(path("at-the-limit.zorv"), services);
+    waitForOpens();
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0].state.annotations.size(), 1u);
 }
 
 TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)

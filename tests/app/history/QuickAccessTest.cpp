@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zorv {
@@ -326,11 +328,12 @@ TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsk
     };
     const Row rows[] = { { "full_size", false, { 120, 80 } }, { "downscaled", true, { 60, 40 } } };
     RecordingEditors recordingEditors({});
+    const EditorServices editor;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
         QuickAccessController controller;
-        controller.services = Services::quickAccessServices(recordingEditors);
+        controller.services = Services::quickAccessServices(recordingEditors, editor);
         controller.showPanel(shot({ 120, 80 }, 2));
         QString path;
         controller.thumbnail()->runDrag = [&](QDrag* drag) {
@@ -410,7 +413,10 @@ protected:
         video = folder.filePath("Recording.mp4");
         test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=10:duration=1 -pix_fmt yuv420p "
             + test::shellQuoted(video.toStdString()));
-        controller.services.exportGIF = [this](const QString& file) { gifs << file; };
+        controller.services.exportGIF = [this](const QString& file, std::function<void()> done) {
+            gifs << file;
+            gifDone = std::move(done);
+        };
         controller.services.editRecording
             = [this](const RecordingProject& project, const QString& file) { edits << project.folder + "|" + file; };
         controller.services.reveal = [this](const QString& file) {
@@ -423,6 +429,7 @@ protected:
     QString video;
     RecordingProject project { "/projects/20261215-010203-ABCDEF" };
     QStringList gifs;
+    std::function<void()> gifDone; // held: the GIF is being made until it is called
     QStringList edits;
     QStringList revealed;
     bool revealWorks = true;
@@ -495,6 +502,74 @@ TEST_F(QuickAccessRecording, ThePanelStaysWhileThePointerRestsOnIt)
     EXPECT_EQ(controller.dismissTimer().remainingTime() > controller.dismissDelayMs / 2, true);
 }
 
+TEST_F(QuickAccessRecording, ThePanelStaysWhileItsGIFIsMadeAndThenHasItsFullTime)
+{
+    controller.dismissDelayMs = 100;
+    controller.showRecording(video, project);
+    QPointer<QWidget> panel = controller.panel();
+    ASSERT_TRUE(panel);
+    QTest::mouseClick(button("gif"), Qt::LeftButton);
+    EXPECT_EQ(gifs, QStringList { video });
+    ASSERT_TRUE(gifDone);
+    ASSERT_EQ(controller.panel(), panel) << "the GIF's panel stays";
+    EXPECT_FALSE(controller.dismissTimer().isActive());
+    EXPECT_FALSE(button("gif")->isEnabled()) << "one GIF at a time";
+    // The pointer passing over it doesn't start its time either.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(panel, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
+    EXPECT_FALSE(controller.dismissTimer().isActive());
+    QTest::qWait(3 * controller.dismissDelayMs);
+    ASSERT_EQ(controller.panel(), panel) << "past its time while the GIF is made";
+
+    // Done while the pointer rests on it: its time starts once the pointer leaves.
+    QApplication::sendEvent(panel, &enter);
+    std::exchange(gifDone, {})();
+    EXPECT_FALSE(controller.dismissTimer().isActive());
+    EXPECT_TRUE(button("gif")->isEnabled());
+    QApplication::sendEvent(panel, &leave);
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    EXPECT_EQ(controller.dismissTimer().interval(), controller.dismissDelayMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000)) << "it closes after its time";
+    EXPECT_FALSE(controller.panel());
+}
+
+TEST_F(QuickAccessRecording, AGIFFinishingAfterItsPanelWentLeavesTheNextPanelAlone)
+{
+    controller.showRecording(video, project);
+    QTest::mouseClick(button("gif"), Qt::LeftButton);
+    ASSERT_TRUE(controller.panel());
+    const std::function<void()> firstDone = std::exchange(gifDone, {});
+    ASSERT_TRUE(firstDone);
+
+    // The next recording's panel replaces it and makes a GIF of its own.
+    controller.showRecording(video, project);
+    QPointer<QWidget> next = controller.panel();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    QTest::mouseClick(button("gif"), Qt::LeftButton);
+    ASSERT_EQ(controller.panel(), next);
+    const std::function<void()> nextDone = std::exchange(gifDone, {});
+    ASSERT_TRUE(nextDone);
+    firstDone();
+    EXPECT_FALSE(controller.dismissTimer().isActive()) << "the next panel still waits for its own GIF";
+    EXPECT_FALSE(button("gif")->isEnabled());
+    nextDone();
+    EXPECT_TRUE(controller.dismissTimer().isActive());
+    EXPECT_EQ(controller.panel(), next);
+
+    // A panel closed while its GIF is made: the GIF's end finds nothing to keep or close.
+    QTest::mouseClick(button("gif"), Qt::LeftButton);
+    const std::function<void()> closedDone = std::exchange(gifDone, {});
+    ASSERT_TRUE(closedDone);
+    QTest::mouseClick(button("close"), Qt::LeftButton);
+    EXPECT_FALSE(controller.panel());
+    closedDone();
+    EXPECT_FALSE(controller.panel());
+    EXPECT_FALSE(controller.dismissTimer().isActive());
+}
+
 TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
 {
     struct Row {
@@ -502,11 +577,12 @@ TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
         QStringList gifs;
         QStringList edits;
         QStringList revealed;
+        bool closes = true; // at once; the GIF's panel waits for the GIF
     };
     const QString opened = project.folder + "|" + video;
     const Row rows[] = {
         { "copyRecording", {}, {}, {} },
-        { "gif", { video }, {}, {} },
+        { "gif", { video }, {}, {}, false },
         { "reveal", {}, {}, { video } },
         { "close", {}, {}, {} },
         { "thumbnail", {}, { opened }, {} },
@@ -522,7 +598,7 @@ TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
             QTest::mouseClick(controller.thumbnail(), Qt::LeftButton);
         else
             QTest::mouseClick(button(row.name), Qt::LeftButton);
-        EXPECT_FALSE(controller.panel());
+        EXPECT_EQ(controller.panel() == nullptr, row.closes);
         EXPECT_EQ(gifs, row.gifs);
         EXPECT_EQ(edits, row.edits);
         EXPECT_EQ(revealed, row.revealed);
@@ -531,6 +607,7 @@ TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
         EXPECT_EQ(copied, std::string_view(row.name) == "copyRecording");
     }
     EXPECT_EQ(Toast::panel()->message(), "Copied to clipboard");
+    controller.dismiss();
 
     // A capture afterwards forgets the recording.
     controller.showPanel(shot());

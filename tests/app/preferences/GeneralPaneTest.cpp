@@ -79,7 +79,6 @@ TEST_F(GeneralPaneTest, ASmallerLimitThatDeletesAsksFirstAndPrunesOnlyWhenAllowe
     int prunes = 0;
     QStringList questions;
     bool answer = false;
-    PreferencesHooks& hooks = PreferencesHooks::shared();
     hooks.historyCount = [&] { return historyEntries; };
     hooks.pruneHistory = [&] {
         ++prunes;
@@ -90,7 +89,7 @@ TEST_F(GeneralPaneTest, ASmallerLimitThatDeletesAsksFirstAndPrunesOnlyWhenAllowe
         return answer;
     };
     Settings::setInt(SettingsKey::historyLimit, 25);
-    GeneralPane pane;
+    GeneralPane pane(hooks);
 
     choose(pane.historyPicker(), "Last 5");
     ASSERT_EQ(questions.size(), 1);
@@ -120,7 +119,6 @@ TEST_F(GeneralPaneTest, RecordingLimitPrunesTheProjects)
     int projects = 7;
     int prunes = 0;
     QString asked;
-    PreferencesHooks& hooks = PreferencesHooks::shared();
     hooks.recordingCount = [&] { return projects; };
     hooks.pruneRecordings = [&] { ++prunes; };
     hooks.confirmDelete = [&](QWidget*, const QString&, const QString& text) {
@@ -128,7 +126,7 @@ TEST_F(GeneralPaneTest, RecordingLimitPrunesTheProjects)
         return true;
     };
     Settings::setInt(SettingsKey::recordingHistoryLimit, 7);
-    GeneralPane pane;
+    GeneralPane pane(hooks);
     EXPECT_EQ(pane.recordingsPicker()->currentText(), "Last 10");
     choose(pane.recordingsPicker(), "Last 5");
     EXPECT_EQ(Settings::intValue(SettingsKey::recordingHistoryLimit), 5);

@@ -1,3 +1,4 @@
+#include "ZorvApp/preferences/GeneralPane.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/preferences/SavingPane.h"
 
@@ -16,13 +17,13 @@ protected:
     void SetUp() override
     {
         PrefsFixture::SetUp();
-        PreferencesHooks::shared().makeAgentsPane = [] { return new QLabel(QStringLiteral("agents")); };
+        hooks.makeAgentsPane = [] { return new QLabel(QStringLiteral("agents")); };
     }
 };
 
 TEST_F(PreferencesWindowTest, OpensOnGeneralAndTitlesItselfAfterTheChosenSection)
 {
-    PreferencesWindowController window;
+    PreferencesWindowController window(hooks);
     window.showCentred();
     EXPECT_EQ(window.section(), PrefsSection::general);
     EXPECT_EQ(window.windowTitle(), "General");
@@ -48,7 +49,7 @@ TEST_F(PreferencesWindowTest, OpensOnGeneralAndTitlesItselfAfterTheChosenSection
 
 TEST_F(PreferencesWindowTest, TheIdentityRowIsNeverChosen)
 {
-    PreferencesWindowController window;
+    PreferencesWindowController window(hooks);
     window.showCentred();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect identity = window.sidebar()->visualItemRect(window.sidebar()->item(0));
@@ -64,7 +65,7 @@ TEST_F(PreferencesWindowTest, TheIdentityRowIsNeverChosen)
 
 TEST_F(PreferencesWindowTest, KeepsTheLastSectionAcrossClosingAndCommitsTheFileNameOnLeaving)
 {
-    PreferencesWindowController window;
+    PreferencesWindowController window(hooks);
     window.showCentred();
     window.select(PrefsSection::saving);
     auto* saving = qobject_cast<SavingPane*>(window.pane());
@@ -82,6 +83,47 @@ TEST_F(PreferencesWindowTest, KeepsTheLastSectionAcrossClosingAndCommitsTheFileN
     EXPECT_EQ(window.windowTitle(), "Saving");
     ASSERT_NE(qobject_cast<SavingPane*>(window.pane()), nullptr);
     EXPECT_NE(window.pos(), QPoint(0, 0));
+}
+
+// Each window's panes reach the hooks that window was made with, and no other's.
+TEST_F(PreferencesWindowTest, EachWindowsPanesUseTheHooksItWasMadeWith)
+{
+    struct Side {
+        int entries = 20;
+        int prunes = 0;
+        QStringList asked;
+    };
+    Side first;
+    Side second;
+    const auto hooksOf = [](Side& side, const QString& agents) {
+        PreferencesHooks made;
+        made.historyCount = [&side] { return side.entries; };
+        made.pruneHistory = [&side] { ++side.prunes; };
+        made.confirmDelete = [&side](QWidget*, const QString& title, const QString&) {
+            side.asked << title;
+            return true;
+        };
+        made.makeAgentsPane = [agents] { return new QLabel(agents); };
+        return made;
+    };
+    PreferencesWindowController firstWindow(hooksOf(first, "first agents"));
+    PreferencesWindowController secondWindow(hooksOf(second, "second agents"));
+
+    auto* general = qobject_cast<GeneralPane*>(firstWindow.pane());
+    ASSERT_NE(general, nullptr);
+    choose(general->historyPicker(), "Last 5");
+    EXPECT_EQ(first.asked, QStringList { "Delete older screenshots?" });
+    EXPECT_EQ(first.prunes, 1);
+    EXPECT_TRUE(second.asked.isEmpty());
+    EXPECT_EQ(second.prunes, 0);
+
+    firstWindow.select(PrefsSection::agents);
+    secondWindow.select(PrefsSection::agents);
+    auto* firstAgents = qobject_cast<QLabel*>(firstWindow.pane());
+    auto* secondAgents = qobject_cast<QLabel*>(secondWindow.pane());
+    ASSERT_TRUE(firstAgents && secondAgents);
+    EXPECT_EQ(firstAgents->text(), "first agents");
+    EXPECT_EQ(secondAgents->text(), "second agents");
 }
 
 TEST(PrefsSectionNames, AcceptExactlyTheEightRawValues)

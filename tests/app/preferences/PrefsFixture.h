@@ -12,8 +12,8 @@
 
 namespace zorv::test {
 
-// A settings file of the test's own with the registered defaults, and no hooks to other
-// subsystems unless the test sets them.
+// A settings file of the test's own with the registered defaults, and hooks to other subsystems
+// for the test to set and hand to what it makes.
 class PrefsFixture : public testing::Test {
 protected:
     void SetUp() override
@@ -21,9 +21,7 @@ protected:
         Settings::useFile(QString::fromStdString((folder / "Zorvik.conf").string()));
         Settings::clearRegisteredDefaults();
         Settings::registerDefaults();
-        PreferencesHooks::shared() = PreferencesHooks {};
     }
-    void TearDown() override { PreferencesHooks::shared() = PreferencesHooks {}; }
 
     // What a user's pick in a pop-up does.
     static void choose(QComboBox* combo, const QString& text)
@@ -41,6 +39,8 @@ protected:
     static int checkedId(QButtonGroup* group) { return group->checkedId(); }
 
     TempDir folder;
+    // What the panes and windows the test makes reach in other subsystems.
+    PreferencesHooks hooks;
 };
 
 } // namespace zorv::test

@@ -790,9 +790,14 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
     };
     std::vector<std::optional<QString>> made;
     controller->onGIFMade = [&](const std::optional<QString>& gif) { made.push_back(gif); };
+    // Whoever asked hears when it is over, after the user was told, made or not.
+    std::vector<std::size_t> doneAfter;
+    auto done = [&] { doneAfter.push_back(made.size()); };
 
-    controller->makeGIFOf(video);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.size() == 1; }, 5000));
+    controller->makeGIFOf(video, done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 1; }, 5000));
+    EXPECT_EQ(doneAfter[0], 1u);
+    ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0], saveFolder.filePath("Take 2.gif"));
     EXPECT_EQ(contents(saveFolder.filePath("Take.gif")), "older");
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(),
@@ -801,8 +806,10 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
     EXPECT_EQ(toasts.back(), std::pair(QString("Copied Take 2.gif"), false));
 
     works = false;
-    controller->makeGIFOf(video);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.size() == 2; }, 5000));
+    controller->makeGIFOf(video, done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 2; }, 5000));
+    EXPECT_EQ(doneAfter[1], 2u);
+    ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1], std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(saveFolder.filePath("Take 3.gif")));
     EXPECT_EQ(toasts.back(), std::pair(QString("Couldn't make the GIF"), true));

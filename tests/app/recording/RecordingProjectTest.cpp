@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "support/JsonPadding.h"
 #include "support/MediaProbe.h"
 #include "support/qt/LogLines.h"
 
@@ -311,6 +312,45 @@ TEST_F(RecordingProjectTest, AHugePointerShapeIsRefusedUnread)
     EXPECT_TRUE(cursor.images.empty());
     EXPECT_TRUE(cursor.track.shapes.empty());
     EXPECT_EQ(cursor.track.samples, track.samples);
+}
+
+TEST_F(RecordingProjectTest, APlantedHugePointerTrackIsRefusedUnparsed)
+{
+    const Expected<RecordingProject, QString> project = RecordingProject::create();
+    ASSERT_TRUE(project);
+    CursorTrack track;
+    track.samples = { { 0, 10, 20 }, { 0.5, 30, 40 } };
+    track.clicks = { { 0.25, 30, 40 } };
+    ASSERT_EQ(project->save({ 30, true, true, kStopped, 2.0 }, track, {}), std::nullopt);
+    const QByteArray real = contents(project->file("cursor.json"));
+    const qint64 most = RecordingProject::kMaxCursorBytes;
+    const std::size_t mostValues = CursorTrack::limits.maxValues;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Row rows[] = {
+        { "at_the_byte_limit", real + QByteArray(most - real.size(), ' '), false },
+        { "a_byte_beyond", real + QByteArray(most - real.size() + 1, ' '), true },
+        { "a_value_beyond", QByteArray::fromStdString(test::paddedToValues(real.toStdString(), mostValues + 1)), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write(project->file("cursor.json"), row.bytes);
+        test::LogLines log;
+        const RecordingProject::Cursor cursor = project->loadCursor();
+        EXPECT_EQ(cursor.tooLarge, row.refused);
+        if (row.refused) {
+            // The recording plays without its pointer: an empty track, and a line saying why.
+            EXPECT_EQ(cursor.track, CursorTrack {});
+            ASSERT_EQ(log.lines.size(), 1);
+            EXPECT_TRUE(log.lines[0].startsWith("Zorvik: left the pointer track ")) << log.lines[0].toStdString();
+        } else {
+            EXPECT_EQ(cursor.track, track);
+            EXPECT_TRUE(log.lines.isEmpty());
+        }
+    }
 }
 
 TEST_F(RecordingProjectTest, APointerImageThatCantBeWrittenDropsOnlyItsShape)

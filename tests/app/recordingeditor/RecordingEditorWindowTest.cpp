@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
@@ -18,11 +19,15 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <utility>
 
 namespace zorv {
 namespace {
@@ -311,6 +316,92 @@ TEST(RecordingEditorWindow, ClosingAllEditorsCancelsTheExportAndLeavesNoFile)
         for (const QString& line : log.lines)
             EXPECT_FALSE(line.contains("export failed")) << line.toStdString();
     }
+}
+
+// The pointer track is read on a worker after the window opens: held up here, the window is
+// there and answering before it arrives, and an auto zoom asked for meanwhile is made from its
+// clicks once they are known.
+TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
+{
+    Project p;
+    CursorTrack track;
+    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
+    track.clicks = { { 0.8, 200, 150 } };
+    RecordingProject::Info info;
+    info.fps = 30;
+    ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    std::promise<void> gate;
+    // Whatever fails below, the worker is let go before the pool waits for it.
+    struct Open {
+        std::promise<void>& gate;
+        bool opened = false;
+        void now()
+        {
+            if (!std::exchange(opened, true))
+                gate.set_value();
+        }
+        ~Open() { now(); }
+    } open { gate };
+    pool.start([held = gate.get_future().share()] { held.wait(); });
+    RecordingEditors::Backend backend = p.backend();
+    backend.thumbnails = &pool;
+    RecordingEditors editors(backend);
+    editors.show(p.project, std::nullopt);
+    ASSERT_EQ(editors.open().size(), 1u);
+    RecordingEditorWindowController* editor = editors.open().front();
+    EXPECT_TRUE(editor->window()->isVisible());
+    EXPECT_FALSE(editor->hasCursor());
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_FALSE(editor->hasCursor());
+
+    RecordingStyle style = editor->edits().style;
+    style.autoZoom = true;
+    editor->styleChanged(style);
+    EXPECT_TRUE(editor->edits().zooms.empty()) << "no clicks are known yet";
+
+    open.now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
+    EXPECT_EQ(editor->cursor().track, track);
+    EXPECT_FALSE(editor->cursor().tooLarge);
+    EXPECT_FALSE(editor->edits().zooms.empty());
+    const auto stored = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value().zooms, editor->edits().zooms);
+    editor->window()->close();
+}
+
+TEST(RecordingEditorWindow, AHugePointerTrackOpensTheRecordingWithoutIt)
+{
+    Project p;
+    CursorTrack track;
+    track.samples = { { 0, 100, 100 } };
+    RecordingProject::Info info;
+    info.fps = 30;
+    ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);
+    // Planted: larger than any real track.
+    {
+        QFile file(p.project.file("cursor.json"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_TRUE(file.resize(RecordingProject::kMaxCursorBytes + 1));
+    }
+    Toast::show("(no toast)");
+    p.editors.show(p.project, std::nullopt);
+    RecordingEditorWindowController* editor = p.only();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->window()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
+    EXPECT_TRUE(editor->cursor().tooLarge);
+    EXPECT_EQ(editor->cursor().track, CursorTrack {});
+    ASSERT_TRUE(Toast::panel());
+    EXPECT_EQ(Toast::panel()->message(), "Opened without the pointer: its track is too large");
+    EXPECT_TRUE(Toast::panel()->isError());
+    // The recording itself plays.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
 }
 
 } // namespace

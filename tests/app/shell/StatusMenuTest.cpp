@@ -245,9 +245,9 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
     // Help and Preferences open their windows.
     EXPECT_TRUE(HelpWindowController::shared().isVisible());
     EXPECT_EQ(HelpWindowController::shared().selection(), "start");
-    EXPECT_TRUE(PreferencesWindowController::shared().isVisible());
+    EXPECT_TRUE(delegate.services().preferencesWindow().isVisible());
     HelpWindowController::shared().close();
-    PreferencesWindowController::shared().close();
+    delegate.services().preferencesWindow().close();
     EXPECT_EQ(dialogs.opens.size(), 1u);
     EXPECT_TRUE(delegate.services().historyWindow().window()->isVisible());
 }

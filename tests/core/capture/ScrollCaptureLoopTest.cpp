@@ -138,28 +138,35 @@ TEST(ScrollCaptureLoop, ScrollsToTheEndOfThePage)
 
 TEST(ScrollCaptureLoop, TheLastShortScrollOfAListingIsStitchedOnce)
 {
-    // 200 numbered 16-row lines seen through a 450 x 400 region, like a terminal: views a whole
+    // 200 numbered 16-row lines seen through a 400-row region, like a terminal: views a whole
     // number of lines apart differ in a few digit pixels, and the last scroll moves less than asked.
+    // Across a wide region those few pixels leave the whole picture nearly as it was.
     struct Row {
         const char* name;
         std::int64_t content;
         int rowsPerNotch;
+        int width = 450;
+        int header = 0;
+        int footer = 0;
     };
     const std::vector<Row> rows = {
         { "ends_on_a_line", 200 * 16, 48 },
         { "ends_mid_step", 200 * 16 + 7, 48 },
         { "ends_mid_line_odd_rate", 3150, 37 },
         { "short_last_step_of_one_line", 400 + 16 * 30 + 16, 16 },
+        { "wide_region_scrolled_by_whole_lines", 200 * 16, 48, 1600 },
+        { "wide_region_by_whole_lines_under_a_header", 200 * 16 + 7, 48, 1600, 30, 20 },
+        { "wide_region_a_line_a_notch", 100 * 16, 16, 1600 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Page page { 450, 400, 0, 0, row.content, 0, true };
+        Page page { row.width, 400, row.header, row.footer, row.content, 0, true };
         ScrollCaptureLoop loop(automatic(), page.view());
         Driver driver;
         driver.rowsFor = [&](int, int notches) { return static_cast<std::int64_t>(notches) * row.rowsPerNotch; };
         driver.run(loop, page);
         EXPECT_EQ(loop.end(), ScrollEnd::endOfContent);
-        EXPECT_EQ(loop.totalHeight(), page.content);
+        EXPECT_EQ(loop.totalHeight(), page.content + page.header + page.footer);
         expectStitched(loop, page);
     }
 }

@@ -13,6 +13,7 @@
 namespace zorv {
 namespace {
 
+using test::numberedLinesPage;
 using test::randomPage;
 using test::uniform;
 using test::window;
@@ -113,6 +114,45 @@ Shifted shiftedViews(std::int64_t width, std::int64_t height, std::int64_t shift
 {
     const GrayFrame page = randomPage(width, height + shift, seed);
     return { window(page, 0, height), window(page, shift, height) };
+}
+
+TEST(ScrollStitcher, ScrolledOrInPlace)
+{
+    // A wide terminal listing 48 rows (three lines) further down differs only in a few digits.
+    const GrayFrame listing = GrayFrame::fingerprint(numberedLinesPage(1600, 400, 0));
+    const GrayFrame listingLater = GrayFrame::fingerprint(numberedLinesPage(1600, 400, 48));
+    ASSERT_TRUE(ScrollStitcher::isUnchanged(listing, listingLater)) << "too different to need the shift test";
+    // A caret blinking at the end of the listing's tenth line, and a clock ticking on a random page.
+    GrayFrame caret = listing;
+    for (std::int64_t r = 9 * 16 + 3; r < 9 * 16 + 13; ++r)
+        for (std::int64_t c = 40; c < 42; ++c)
+            caret.pixels[static_cast<std::size_t>(r * caret.width + c)] = 20;
+    const GrayFrame page = randomPage(40, 300, 5);
+    GrayFrame clock = page;
+    for (std::int64_t r = 280; r < 290; ++r)
+        clock.pixels[static_cast<std::size_t>(r * clock.width + 3)] ^= 0x80;
+    const Shifted random = shiftedViews(40, 300, 37, 6);
+    struct Row {
+        const char* name;
+        GrayFrame prev;
+        GrayFrame next;
+        std::int64_t staticTop;
+        bool scrolled;
+    };
+    const std::vector<Row> rows = {
+        { "listing_by_whole_lines", listing, listingLater, 0, true },
+        { "listing_by_whole_lines_below_fixed_rows", listing, listingLater, 20, true },
+        { "listing_in_place", listing, listing, 0, false },
+        { "caret_blinking", listing, caret, 0, false },
+        { "clock_ticking", page, clock, 0, false },
+        { "random_page_moved", random.prev, random.next, 0, true },
+        { "band_too_short_to_line_up", listing, listingLater, 380, false },
+        { "another_size", listing, window(listingLater, 0, 399), 0, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScrollStitcher::isScrolled(row.prev, row.next, row.staticTop, 0), row.scrolled);
+    }
 }
 
 TEST(ScrollStitcher, BandSizesDecideTheShiftsTried)

@@ -1,4 +1,5 @@
 #include "core/history/ZorvProject.h"
+#include "support/JsonPadding.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,36 @@ TEST(ZorvProject, Decoding)
             EXPECT_EQ(std::get<ZorvProject::ReadError>(decoded.error()).newerVersion, row.version);
             break;
         }
+    }
+}
+
+TEST(ZorvProject, AProjectBeyondItsLimitsIsRefusedUnparsed)
+{
+    const std::string project = projectText("1", kMeta, R"("AAE=")");
+    const std::size_t most = ZorvProject::limits.maxValues;
+    const std::string atTheLimit = test::paddedToValues(project, most);
+    ASSERT_EQ(json::shapeOf(atTheLimit, 100, most + 10).values, most);
+    EXPECT_TRUE(ZorvProject::decode(atTheLimit));
+
+    // Marks by the hundred thousand, or nesting no capture makes: refused as too large, not as
+    // damaged, and never built.
+    const std::string mark = sampleMeta().annotations[0].toJson().dump() + ",";
+    // What one mark adds (the count starts at one).
+    const std::size_t perMark = json::shapeOf(mark, 100, most).values - 1;
+    std::string manyMarks;
+    for (std::size_t i = 0; i <= most / perMark; ++i)
+        manyMarks += mark;
+    manyMarks.pop_back();
+    const std::string nested = std::string(100, '[') + std::string(100, ']');
+    for (const std::string& text : { test::paddedToValues(project, most + 1),
+             projectText("1",
+                 R"({"annotations":[)" + manyMarks
+                     + R"(],"createdAt":"2026-01-02T03:00:00Z","id":"x","pixelHeight":1,"pixelWidth":1,"scale":1})",
+                 R"("AAE=")"),
+             projectText("1", kMeta, R"("AAE=")").insert(1, R"("deep":)" + nested + ",") }) {
+        const auto decoded = ZorvProject::decode(text);
+        ASSERT_FALSE(decoded);
+        EXPECT_TRUE(std::holds_alternative<ZorvProject::TooLarge>(decoded.error()));
     }
 }
 

@@ -14,6 +14,34 @@ TEST(JsonReader, ParseRejectsWhatIsNotJson)
     EXPECT_TRUE(parse(" {\"a\" : [1, 2]} ").has_value());
 }
 
+TEST(JsonReader, LimitsCountNestingAndValuesOutsideStrings)
+{
+    const Limits limits { 2, 4 };
+    struct Row {
+        const char* name;
+        std::string text;
+        bool allowed;
+    };
+    const Row rows[] = {
+        { "at_the_value_limit", "[1,2,3]", true },
+        { "one_value_beyond", "[1,2,3,4]", false },
+        { "at_the_depth_limit", "[[1]]", true },
+        { "one_level_beyond", "[[[1]]]", false },
+        { "brackets_and_commas_in_strings", R"(["[[[,,,{{"])", true },
+        { "an_escaped_quote_keeps_the_string_open", R"(["\"[[[,,,"])", true },
+        { "objects_count_like_arrays", R"({"a":{"b":1}})", true },
+        { "objects_nest_like_arrays", R"({"a":{"b":{}}})", false },
+        { "whitespace_is_free", "[1,     2,\n 3]", true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(limits.allow(row.text), row.allowed);
+    }
+    // Counting stops once past a limit, however long the rest.
+    const std::string many = "[" + std::string(1'000'000, '[');
+    EXPECT_EQ(shapeOf(many, 2, 4).depth, 3);
+}
+
 TEST(JsonReader, TypedReadsAreStrict)
 {
     const Json doc = *parse(R"({"b":true,"i":7,"w":2.0,"f":2.5,"s":"x","n":null,"big":1e30,"neg":-3})");

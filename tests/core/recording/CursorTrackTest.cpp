@@ -1,4 +1,5 @@
 #include "core/recording/CursorTrack.h"
+#include "support/JsonPadding.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,25 @@ TEST(CursorTrackJson, DecodingIsStrict)
         SCOPED_TRACE(row.name);
         const auto decoded = CursorTrack::decode(row.text);
         EXPECT_EQ(decoded.hasValue(), row.decodes);
+    }
+}
+
+TEST(CursorTrackJson, ATrackBeyondItsLimitsIsRefusedUnparsed)
+{
+    const std::string track
+        = R"({"samples":[{"t":0,"x":1,"y":2}],"clicks":[],"shapes":[],"shapeChanges":[],"scale":1})";
+    const std::size_t most = CursorTrack::limits.maxValues;
+    const std::string atTheLimit = test::paddedToValues(track, most);
+    ASSERT_EQ(json::shapeOf(atTheLimit, 100, most + 10).values, most);
+    const auto decoded = CursorTrack::decode(atTheLimit);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->samples, (std::vector<CursorTrack::Sample> { { 0, 1, 2 } }));
+
+    const std::string nested = R"({"samples":)" + std::string(20, '[') + std::string(20, ']') + "}";
+    for (const std::string& text : { test::paddedToValues(track, most + 1), nested }) {
+        const auto refused = CursorTrack::decode(text);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), json::kTooLarge);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace zorv {
 namespace {
@@ -121,6 +122,39 @@ TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
         }
         EXPECT_EQ(next, row.image.height);
     }
+}
+
+TEST(RecognitionPrep, BandsShareTheTextOutNotTheRows)
+{
+    // A 1080-row screen blank down to row 560, then 18 lines of text: cut by rows, the upper
+    // bands would hold nothing to read while the lower ones hold it all.
+    GreyImage image { 1920, 1080, std::vector<std::uint8_t>(1920u * 1080u, 250) };
+    constexpr int kFirst = 560, kLineHeight = 14, kPitch = 28, kLines = 18;
+    for (int l = 0; l < kLines; ++l)
+        for (int y = kFirst + l * kPitch; y < kFirst + l * kPitch + kLineHeight; ++y)
+            for (int x = 10; x < 1900; x += 3)
+                image.row(y)[x] = 20;
+    const auto bands = RecognitionPrep::bands(image, 4, 100);
+    ASSERT_EQ(bands.size(), 4u);
+    std::vector<int> lines;
+    for (const RecognitionPrep::Band& band : bands) {
+        int count = 0;
+        for (int l = 0; l < kLines; ++l) {
+            const int top = kFirst + l * kPitch;
+            if (top >= band.top && top + kLineHeight <= band.top + band.height)
+                ++count;
+        }
+        lines.push_back(count);
+    }
+    EXPECT_EQ(std::accumulate(lines.begin(), lines.end(), 0), kLines) << "no line is cut";
+    const auto [fewest, most] = std::minmax_element(lines.begin(), lines.end());
+    EXPECT_GE(*fewest, 4) << "every band has its share";
+    EXPECT_LE(*most - *fewest, 1);
+
+    // Without strokes the cuts fall by rows.
+    const GreyImage blank { 800, 1000, std::vector<std::uint8_t>(800u * 1000u, 250) };
+    EXPECT_EQ(RecognitionPrep::bands(blank, 4, 100),
+        (std::vector<RecognitionPrep::Band> { { 0, 250 }, { 250, 250 }, { 500, 250 }, { 750, 250 } }));
 }
 
 // A ground with glyph-like ink (vertical strokes with gaps) in `box`.

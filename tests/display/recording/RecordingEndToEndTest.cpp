@@ -124,6 +124,60 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     Settings::useFile(previousSettings);
 }
 
+TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNextStart)
+{
+    const QString previousSettings = Settings::filePath();
+    const QDir spoolFolder(QDir::tempPath() + "/Zorv-Recordings");
+    auto spoolFiles = [&] { return spoolFolder.entryList({ "recording-*.mp4" }, QDir::Files, QDir::Name); };
+    ASSERT_TRUE(spoolFiles().isEmpty());
+    QString spool;
+    std::vector<double> shown;
+    {
+        test::ZorvikProcess zorvik({
+            .ownFolders = true,
+            .configure = [] { Settings::setInt(SettingsKey::recordingCountdown, 0); },
+            .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+            .patience = kPatience,
+        });
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+            << zorvik.log().toStdString();
+        movePointerAndClick();
+        QTest::qWait(3000);
+        zorvik.crash();
+        ASSERT_FALSE(zorvik.running());
+        ASSERT_EQ(spoolFiles().size(), 1) << zorvik.log().toStdString();
+        spool = spoolFolder.filePath(spoolFiles()[0]);
+        // All but about the last second plays: the file is written in flushed fragments.
+        shown = test::videoFrameTimes(spool.toStdString());
+        ASSERT_FALSE(shown.empty()) << QFileInfo(spool).size() << " bytes";
+        EXPECT_EQ(shown.front(), 0.0);
+        EXPECT_GE(shown.back(), 1.0);
+    }
+    {
+        test::ZorvikProcess zorvik({
+            .ownFolders = true,
+            .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+            .patience = kPatience,
+        });
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        ASSERT_TRUE(zorvik.waitForLineContaining("recovered an unfinished recording into"))
+            << zorvik.log().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(spool));
+        const QStringList projects
+            = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        ASSERT_EQ(projects.size(), 1) << zorvik.log().toStdString();
+        const QDir project(zorvik.recordingsRoot() + "/" + projects[0]);
+        EXPECT_EQ(test::videoFrameTimes(project.filePath("raw.mp4").toStdString()), shown);
+        QFile info(project.filePath("info.json"));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+        const nlohmann::json facts = nlohmann::json::parse(info.readAll().toStdString(), nullptr, false);
+        EXPECT_GE(facts.value("duration", 0.0), shown.back()) << facts.dump();
+    }
+    Settings::useFile(previousSettings);
+}
+
 // Whether every pixel of `area` of `frame` is the desktop's colour, give or take the encoder's
 // rounding; the first pixel that isn't, in the message.
 testing::AssertionResult onlyDesktop(const QImage& frame, const QRect& area, const QColor& desktop)

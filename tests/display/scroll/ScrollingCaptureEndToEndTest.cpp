@@ -1,6 +1,7 @@
 // The real executable in the private X session: the scrolling-capture hot key, a drag over the
 // page program's window, automatic scrolling to the end of its page, and one tall PNG on the
-// clipboard and in history with every row of the page once, in order.
+// clipboard and in history with every row of the page once, in order; and the same for a
+// terminal-like listing of numbered lines whose last scroll moves less than a full step.
 #include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/Settings.h"
 #include "core/shortcut/Shortcut.h"
@@ -12,10 +13,13 @@
 #include <QDir>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -46,6 +50,44 @@ int rowsInOrder(const RgbaImage& image, int pageHeight)
         if (kPageHeader + y >= image.height || pageRow(image, kPageHeader + y) != y)
             return y;
     return pageHeight;
+}
+
+// The listing's line (from 1) that each line-high band of `image` shows, top down; 0 for a band
+// that is no line of `page`. Every line of a listing differs in its number, so a band matches one
+// line at most.
+std::vector<int> linesShown(const RgbaImage& image, const RgbaImage& page, int lineHeight)
+{
+    std::vector<int> shown;
+    if (image.width != page.width)
+        return shown;
+    const std::size_t bandBytes = page.rowBytes() * static_cast<std::size_t>(lineHeight);
+    const int pageLines = page.height / lineHeight;
+    for (int top = 0; top + lineHeight <= image.height; top += lineHeight) {
+        int found = 0;
+        for (int line = 0; line < pageLines && found == 0; ++line)
+            if (std::memcmp(image.row(top), page.row(line * lineHeight), bandBytes) == 0)
+                found = line + 1;
+        shown.push_back(found);
+    }
+    return shown;
+}
+
+// The numbers as runs of consecutive ones: "1-186, 183-200"; "?" for a band that is no line.
+std::string runsOf(const std::vector<int>& numbers)
+{
+    std::string out;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t end = i + 1;
+        while (numbers[i] != 0 && end < numbers.size() && numbers[end] == numbers[end - 1] + 1)
+            ++end;
+        if (!out.empty())
+            out += ", ";
+        out += numbers[i] == 0 ? "?" : std::to_string(numbers[i]);
+        if (end - i > 1)
+            out += "-" + std::to_string(numbers[end - 1]);
+        i = end;
+    }
+    return out;
 }
 
 class ScrollingCaptureEndToEnd : public testing::Test {
@@ -140,6 +182,52 @@ TEST_F(ScrollingCaptureEndToEnd, TheHotKeyCapturesTheWholePageOnceInOrder)
     ASSERT_FALSE(stored.isNull()) << "one entry in history";
     EXPECT_EQ(toRgba(stored), image);
     EXPECT_FALSE(zorvik.log().contains("failed")) << zorvik.log().toStdString();
+}
+
+TEST_F(ScrollingCaptureEndToEnd, AListingComesOutWithEveryLineOnceWhenTheLastScrollIsShort)
+{
+    // 600-row views of lines 20 rows tall; a full scroll moves hundreds of rows, the last one
+    // only what is left of the page.
+    constexpr int kLineHeight = 20;
+    struct Row {
+        const char* name;
+        int lines;
+        int tail; // blank rows after the last line
+        int wheelStep; // rows a scroll step moves; a notch is three steps
+    };
+    const Row rows[] = {
+        { "last_scroll_moves_two_lines", 200, 0, 20 },
+        { "content_ends_mid_step_and_mid_line", 190, 13, 20 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString pagePath = folder.filePath("page.png");
+        test::ScrollPageProgram program(
+            { "--text-lines", QString::number(row.lines), "--row-height", QString::number(kLineHeight), "--tail",
+                QString::number(row.tail), "--wheel-step", QString::number(row.wheelStep), "--save-page", pagePath });
+        const std::optional<PixelRect> region = program.region();
+        ASSERT_TRUE(region) << "the page program did not show its window";
+        const QImage saved(pagePath);
+        ASSERT_FALSE(saved.isNull());
+        const RgbaImage page = toRgba(saved);
+        ASSERT_EQ(page.height, row.lines * kLineHeight + row.tail);
+
+        test::ZorvikProcess zorvik(options());
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        const auto panels = test::windowsNamed(test::kQuickAccessTitle);
+        ASSERT_TRUE(selectRegion(*region)) << zorvik.log().toStdString();
+        ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, panels, 120000)) << zorvik.log().toStdString();
+
+        const QImage copied = test::clipboardImage();
+        ASSERT_FALSE(copied.isNull());
+        const RgbaImage image = toRgba(copied);
+        EXPECT_EQ(runsOf(linesShown(image, page, kLineHeight)), "1-" + std::to_string(row.lines));
+        EXPECT_EQ(image.width, page.width);
+        EXPECT_EQ(image.height, page.height);
+        EXPECT_TRUE(image == page) << "the capture is the page as drawn, its blank tail too";
+    }
 }
 
 TEST_F(ScrollingCaptureEndToEnd, EscEndsAManualCaptureWithTheFirstFrame)

@@ -73,6 +73,12 @@ int ZorvikProcess::terminate(int patience)
     return process_.exitCode();
 }
 
+void ZorvikProcess::crash()
+{
+    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(patience_);
+}
+
 QStringList ZorvikProcess::historyFolders() const
 {
     return QDir(historyRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

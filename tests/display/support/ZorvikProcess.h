@@ -55,6 +55,8 @@ public:
     // running after `patience` milliseconds, by default the one it was started with).
     int terminate(int patience = -1);
     qint64 processId() const { return process_.processId(); }
+    // Ends it at once with SIGKILL, as a crash would: nothing of its own runs at the end.
+    void crash();
 
     // Its history folder and the entries in it by name; only with its own folders.
     QString historyRoot() const { return data_ + "/Zorv/History"; }

@@ -3,9 +3,14 @@
 // row number in a binary code column at the right, so a stitched capture can be checked row by
 // row. Once shown it prints "region X Y WIDTH HEIGHT": the header, page and footer on screen.
 //   zorv-scroll-page [--rows N] [--row-height PX] [--wheel-step PX]
+// With --text-lines N it shows a terminal's listing instead: N numbered lines of the same words,
+// dark on white, each --row-height pixels tall, then --tail blank pixel rows, with no header or
+// footer; --save-page PATH writes the whole page as it is drawn, to compare a capture with.
+//   zorv-scroll-page --text-lines N [--row-height PX] [--tail PX] [--wheel-step PX] [--save-page PATH]
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -66,6 +71,42 @@ private:
     int rowHeight_;
 };
 
+// The listing, drawn once into a picture that the page only copies, so what is on screen is
+// exactly the saved page.
+QImage textListing(int width, int lines, int lineHeight, int tail)
+{
+    QImage page(width, lines * lineHeight + tail, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(std::max(8, lineHeight * 7 / 10));
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    for (int line = 0; line < lines; ++line)
+        painter.drawText(QRect(8, line * lineHeight, width - 16, lineHeight), Qt::AlignVCenter | Qt::AlignLeft,
+            QStringLiteral("%1  a numbered line of the listing").arg(line + 1, 3));
+    return page;
+}
+
+class TextPage : public QWidget {
+public:
+    explicit TextPage(QImage page)
+        : page_(std::move(page))
+    {
+        setFixedSize(page_.size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), page_, event->rect());
+    }
+
+private:
+    QImage page_;
+};
+
 int option(const QStringList& arguments, const QString& name, int fallback)
 {
     const int at = arguments.indexOf(name);
@@ -98,25 +139,39 @@ int main(int argc, char** argv)
     const int rows = option(arguments, "--rows", 150);
     const int rowHeight = option(arguments, "--row-height", 40);
     const int wheelStep = option(arguments, "--wheel-step", 17);
+    const int textLines = option(arguments, "--text-lines", 0);
+    constexpr int kWidth = 640;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zorvik scroll page"));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar(QStringLiteral("Scroll page \u2014 %1 numbered rows").arg(rows), QColor(40, 44, 52), 48));
+    if (textLines == 0)
+        layout->addWidget(bar(QStringLiteral("Scroll page \u2014 %1 numbered rows").arg(rows), QColor(40, 44, 52), 48));
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // No scroll bar: its moving thumb is not part of the page.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(new Page(rows, rowHeight));
+    if (textLines > 0) {
+        const QImage listing = textListing(kWidth, textLines, rowHeight, option(arguments, "--tail", 0));
+        const int at = arguments.indexOf(QStringLiteral("--save-page"));
+        if (at >= 0 && (at + 1 >= arguments.size() || !listing.save(arguments.at(at + 1), "PNG"))) {
+            std::fprintf(stderr, "zorv-scroll-page: couldn't save the page\n");
+            return 1;
+        }
+        scroll->setWidget(new TextPage(listing));
+    } else {
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(new Page(rows, rowHeight));
+    }
     // One wheel notch moves wheelScrollLines steps.
     scroll->verticalScrollBar()->setSingleStep(wheelStep);
     layout->addWidget(scroll, 1);
-    layout->addWidget(bar(QStringLiteral("Footer stays put"), QColor(70, 40, 90), 32));
-    window.resize(640, 600);
+    if (textLines == 0)
+        layout->addWidget(bar(QStringLiteral("Footer stays put"), QColor(70, 40, 90), 32));
+    window.resize(kWidth, 600);
     window.show();
 
     QTimer::singleShot(300, &window, [&] {
