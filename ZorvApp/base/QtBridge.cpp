@@ -1,5 +1,9 @@
 #include "ZorvApp/base/QtBridge.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
 #include <algorithm>
 #include <memory>
 
@@ -14,6 +18,17 @@ float unit(double value)
 }
 
 } // namespace
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+bool isMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 QColor toQColor(const RGBA& color)
 {

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <filesystem>
 #include <string_view>
 
 namespace zorv {
@@ -29,6 +30,12 @@ inline QString toQString(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// A file name as the system spells it (Qt's file-name encoding).
+std::filesystem::path nativePath(const QString& path);
+
+// Whether the caller runs on the application's main thread (false before there is one).
+bool isMainThread();
 
 // Straight RGBA doubles, each clamped to 0 … 1.
 QColor toQColor(const RGBA& color);

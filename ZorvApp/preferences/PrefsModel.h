@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZorvApp/base/QtBridge.h"
+
 #include <QObject>
 #include <QVariant>
 
@@ -14,12 +16,6 @@ class QComboBox;
 class QSpinBox;
 
 namespace zorv {
-
-// The raw texts and titles the panes show or store (UTF-8).
-inline QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Binds a pane's controls to the settings store without keeping a copy of any setting: each
 // control shows what its getter reads, and each change runs its setter and then re-reads every

@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/QtBridge.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -9,12 +10,6 @@
 namespace zorv {
 
 namespace {
-
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 QString saveFailure(const QString& reason)
 {
@@ -111,7 +106,7 @@ Expected<std::unique_ptr<BackgroundStore::EditLock>, QString> BackgroundStore::l
 {
     // Another writer may hold the lock for as long as it hangs: the main thread must go on
     // drawing and answering the user meanwhile.
-    return file_.lock(onMainThread() ? std::chrono::milliseconds(0) : lockWait);
+    return file_.lock(isMainThread() ? std::chrono::milliseconds(0) : lockWait);
 }
 
 void BackgroundStore::edit(const std::function<void(BackgroundLibrary&)>& change)

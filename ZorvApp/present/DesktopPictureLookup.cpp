@@ -1,5 +1,6 @@
 #include "ZorvApp/present/DesktopPictureLookup.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "core/background/DesktopPicture.h"
 #include "platform/process/ProcessRunner.h"
 
@@ -23,12 +24,6 @@ std::optional<QString> askDesktop()
     return QString::fromStdString(*path);
 }
 
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 DesktopPictureLookup::DesktopPictureLookup()
@@ -43,7 +38,7 @@ std::optional<QString> DesktopPictureLookup::wallpaperURL()
         if (wallpaper_ || asked_)
             return wallpaper_;
     }
-    if (!onMainThread())
+    if (!isMainThread())
         return std::nullopt;
     return refresh();
 }

@@ -1,6 +1,7 @@
 #include "ZorvApp/recording/RecordingSaver.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/VideoProbe.h"
@@ -14,11 +15,6 @@
 namespace zorv {
 
 namespace {
-
-std::filesystem::path nativePath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString description(const RecordingError& error)
 {

@@ -1,5 +1,6 @@
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "core/recording/RecordingMath.h"
@@ -35,11 +36,6 @@ constexpr double kPlayheadTop = 10;
 constexpr double kPlayheadTipTop = 6;
 constexpr double kPlayheadTipHalfWidth = 5;
 constexpr double kPlayheadTipBottom = 13;
-
-QRectF toQt(const Rect& rect)
-{
-    return { rect.x, rect.y, rect.width, rect.height };
-}
 
 QColor withAlpha(QColor color, double alpha)
 {
