@@ -93,18 +93,8 @@ QPixmap editBadge(double scale)
 
 } // namespace
 
-QuickAccessController& QuickAccessController::shared()
-{
-    // Owned by the application object, so its windows and timer go while Qt still runs.
-    static QPointer<QuickAccessController> controller;
-    if (!controller) {
-        controller = new QuickAccessController;
-        controller->setParent(QCoreApplication::instance());
-    }
-    return *controller;
-}
-
-QuickAccessController::QuickAccessController()
+QuickAccessController::QuickAccessController(Services services)
+    : services_(std::move(services))
 {
     dismissTimer_.setSingleShot(true);
     connect(&dismissTimer_, &QTimer::timeout, this, &QuickAccessController::dismiss);
@@ -221,8 +211,8 @@ void QuickAccessController::exportRecordingGIF()
 {
     const std::optional<QString> file = recording_;
     dismiss();
-    if (file && services.exportGIF)
-        services.exportGIF(*file);
+    if (file && services_.exportGIF)
+        services_.exportGIF(*file);
 }
 
 void QuickAccessController::revealRecording()
@@ -231,7 +221,7 @@ void QuickAccessController::revealRecording()
         dismiss();
         return;
     }
-    const bool shown = services.reveal ? services.reveal(*recording_) : revealInFileManager(*recording_);
+    const bool shown = services_.reveal ? services_.reveal(*recording_) : revealInFileManager(*recording_);
     if (shown) {
         dismiss();
         return;
@@ -258,8 +248,8 @@ void QuickAccessController::revealRecording()
 
 void QuickAccessController::editRecording()
 {
-    if (recording_ && recordingProject_ && services.editRecording)
-        services.editRecording(*recordingProject_, *recording_);
+    if (recording_ && recordingProject_ && services_.editRecording)
+        services_.editRecording(*recordingProject_, *recording_);
     dismiss();
 }
 
@@ -419,8 +409,8 @@ void QuickAccessController::closeWindow(QWidget* panel)
 
 void QuickAccessController::copy()
 {
-    if (capture_ && services.copyToClipboard)
-        services.copyToClipboard(*capture_);
+    if (capture_ && services_.copyToClipboard)
+        services_.copyToClipboard(*capture_);
     dismiss();
     Toast::show(QStringLiteral("Copied to clipboard"));
 }
@@ -428,8 +418,8 @@ void QuickAccessController::copy()
 void QuickAccessController::save()
 {
     std::optional<QString> saved;
-    if (capture_ && services.save)
-        saved = services.save(*capture_);
+    if (capture_ && services_.save)
+        saved = services_.save(*capture_);
     dismiss();
     const QString folder = abbreviatedHome(Settings::stringValue(SettingsKey::saveFolder).value_or(QString()));
     if (!saved)
@@ -441,15 +431,15 @@ void QuickAccessController::save()
 void QuickAccessController::annotate()
 {
     dismiss();
-    if (capture_ && services.openEditor)
-        services.openEditor(*capture_, false);
+    if (capture_ && services_.openEditor)
+        services_.openEditor(*capture_, false);
 }
 
 void QuickAccessController::beautify()
 {
     dismiss();
-    if (capture_ && services.openEditor)
-        services.openEditor(*capture_, true);
+    if (capture_ && services_.openEditor)
+        services_.openEditor(*capture_, true);
 }
 
 void QuickAccessController::closePanel()
@@ -459,7 +449,7 @@ void QuickAccessController::closePanel()
 
 std::optional<QString> QuickAccessController::writeTempFile(const Capture& capture)
 {
-    const QByteArray png = services.pngData ? services.pngData(capture) : QByteArray();
+    const QByteArray png = services_.pngData ? services_.pngData(capture) : QByteArray();
     if (png.isEmpty())
         return std::nullopt;
     const QString root = tempFolder();
