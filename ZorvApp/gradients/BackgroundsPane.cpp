@@ -3,6 +3,7 @@
 #include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/kit/SettingsForm.h"
 #include "ZorvApp/kit/Symbols.h"
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundDrawing.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -154,7 +155,7 @@ void BackgroundRow::saveName()
     }
     const std::string id = background_.id;
     const std::string name = trimmed.toStdString();
-    store_.edit([&](BackgroundLibrary& library) { library.rename(id, name); });
+    Toast::showFailure(store_.edit([&](BackgroundLibrary& library) { library.rename(id, name); }));
 }
 
 QString BackgroundRow::kind(const CustomBackground& background)
@@ -367,7 +368,7 @@ void BackgroundsPane::moveBackground(const CustomBackground& background, int off
         }
     if (position < 0)
         return;
-    store_.edit([&](BackgroundLibrary& library) { library.move(position, position + offset); });
+    Toast::showFailure(store_.edit([&](BackgroundLibrary& library) { library.move(position, position + offset); }));
 }
 
 void BackgroundsPane::reorder(int source, int destination)
@@ -375,20 +376,20 @@ void BackgroundsPane::reorder(int source, int destination)
     if (source < 0)
         return;
     const int target = source < destination ? destination - 1 : destination;
-    store_.edit([&](BackgroundLibrary& library) { library.move(source, target); });
+    Toast::showFailure(store_.edit([&](BackgroundLibrary& library) { library.move(source, target); }));
 }
 
 void BackgroundsPane::requestDelete(const CustomBackground& background)
 {
     if (BackdropPicker::askToDelete(this, background, confirmDelete))
-        store_.deleteBackground(background.id);
+        Toast::showFailure(store_.deleteBackground(background.id));
 }
 
 void BackgroundsPane::addImage()
 {
     const QStringList files = BackdropPicker::askForImages(this, chooseImages);
     for (const QString& file : files)
-        store_.importImage(file);
+        Toast::showFailure(store_.importImage(file));
 }
 
 bool BackgroundsPane::isImageFile(const QString& path)
@@ -403,7 +404,7 @@ bool BackgroundsPane::dropFiles(const QStringList& paths)
         if (isImageFile(path))
             images.append(path);
     for (const QString& path : images)
-        store_.importImage(path);
+        Toast::showFailure(store_.importImage(path));
     return !images.isEmpty();
 }
 

@@ -93,18 +93,8 @@ QPixmap editBadge(double scale)
 
 } // namespace
 
-QuickAccessController& QuickAccessController::shared()
-{
-    // Owned by the application object, so its windows and timer go while Qt still runs.
-    static QPointer<QuickAccessController> controller;
-    if (!controller) {
-        controller = new QuickAccessController;
-        controller->setParent(QCoreApplication::instance());
-    }
-    return *controller;
-}
-
-QuickAccessController::QuickAccessController()
+QuickAccessController::QuickAccessController(Services services)
+    : services_(std::move(services))
 {
     dismissTimer_.setSingleShot(true);
     connect(&dismissTimer_, &QTimer::timeout, this, &QuickAccessController::dismiss);
@@ -220,7 +210,7 @@ void QuickAccessController::copyRecording()
 void QuickAccessController::exportRecordingGIF()
 {
     const std::optional<QString> file = recording_;
-    if (!file || !services.exportGIF) {
+    if (!file || !services_.exportGIF) {
         dismiss();
         return;
     }
@@ -233,7 +223,7 @@ void QuickAccessController::exportRecordingGIF()
             button->setEnabled(false);
     }
     QPointer<QuickAccessController> self(this);
-    services.exportGIF(*file, [self, panel] {
+    services_.exportGIF(*file, [self, panel] {
         if (self && panel)
             self->gifFinished(panel);
     });
@@ -257,7 +247,7 @@ void QuickAccessController::revealRecording()
         dismiss();
         return;
     }
-    const bool shown = services.reveal ? services.reveal(*recording_) : revealInFileManager(*recording_);
+    const bool shown = services_.reveal ? services_.reveal(*recording_) : revealInFileManager(*recording_);
     if (shown) {
         dismiss();
         return;
@@ -284,8 +274,8 @@ void QuickAccessController::revealRecording()
 
 void QuickAccessController::editRecording()
 {
-    if (recording_ && recordingProject_ && services.editRecording)
-        services.editRecording(*recordingProject_, *recording_);
+    if (recording_ && recordingProject_ && services_.editRecording)
+        services_.editRecording(*recordingProject_, *recording_);
     dismiss();
 }
 
@@ -460,8 +450,8 @@ void QuickAccessController::closeWindow(QWidget* panel)
 
 void QuickAccessController::copy()
 {
-    if (capture_ && services.copyToClipboard)
-        services.copyToClipboard(*capture_);
+    if (capture_ && services_.copyToClipboard)
+        services_.copyToClipboard(*capture_);
     dismiss();
     Toast::show(QStringLiteral("Copied to clipboard"));
 }
@@ -469,8 +459,8 @@ void QuickAccessController::copy()
 void QuickAccessController::save()
 {
     std::optional<QString> saved;
-    if (capture_ && services.save)
-        saved = services.save(*capture_);
+    if (capture_ && services_.save)
+        saved = services_.save(*capture_);
     dismiss();
     const QString folder = abbreviatedHome(Settings::stringValue(SettingsKey::saveFolder).value_or(QString()));
     if (!saved)
@@ -482,15 +472,15 @@ void QuickAccessController::save()
 void QuickAccessController::annotate()
 {
     dismiss();
-    if (capture_ && services.openEditor)
-        services.openEditor(*capture_, false);
+    if (capture_ && services_.openEditor)
+        services_.openEditor(*capture_, false);
 }
 
 void QuickAccessController::beautify()
 {
     dismiss();
-    if (capture_ && services.openEditor)
-        services.openEditor(*capture_, true);
+    if (capture_ && services_.openEditor)
+        services_.openEditor(*capture_, true);
 }
 
 void QuickAccessController::closePanel()
@@ -500,7 +490,7 @@ void QuickAccessController::closePanel()
 
 std::optional<QString> QuickAccessController::writeTempFile(const Capture& capture)
 {
-    const QByteArray png = services.pngData ? services.pngData(capture) : QByteArray();
+    const QByteArray png = services_.pngData ? services_.pngData(capture) : QByteArray();
     if (png.isEmpty())
         return std::nullopt;
     const QString root = tempFolder();

@@ -26,14 +26,11 @@ namespace zorv {
 // itself. It closes itself after 8 seconds, on any of its actions but GIF, and when the next panel
 // replaces it; a panel being dragged from stays until the drag is over, and the drag file
 // stays readable until then. It stays while the pointer rests on it and while the GIF it asked
-// for is being made; its time starts again after either. Main thread only.
+// for is being made; its time starts again after either. The composition root owns the one the
+// application shows. Main thread only.
 class QuickAccessController : public QObject {
     Q_OBJECT
 public:
-    static QuickAccessController& shared();
-    QuickAccessController();
-    ~QuickAccessController() override;
-
     // What the panel's actions use: the composition root hands in the real services, tests fakes.
     // An action whose service is missing does nothing.
     struct Services {
@@ -51,14 +48,15 @@ public:
         // False when no file manager could show it.
         std::function<bool(const QString& file)> reveal;
     };
-    Services services;
+
+    explicit QuickAccessController(Services services = {});
+    ~QuickAccessController() override;
+
     // How long a panel stays, in milliseconds.
     int dismissDelayMs = 8000;
 
     // Shows the panel for a capture that carries its history id, replacing any panel on screen.
     void showPanel(const Capture& capture);
-    // The same on the shared controller: what the after-capture steps call.
-    static void show(const Capture& capture) { shared().showPanel(capture); }
     // Shows the panel for a saved recording file (MP4 or GIF) and its project.
     void showRecording(const QString& file, const RecordingProject& project);
     // Stops the timer and closes the panel; one being dragged from closes once the drag ends.
@@ -111,6 +109,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     static void closeWindow(QWidget* panel);
 
+    const Services services_;
     QPointer<QWidget> panel_;
     QPointer<QuickAccessThumbnail> thumbnail_;
     // A panel whose picture is being dragged, current or already replaced.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Expected.h"
+
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -45,6 +47,13 @@ struct Toast {
     static constexpr int kSideMargin = 40;
 
     static void show(const QString& message, bool isError = false);
+    // Shows the failure of `result`, if any, as an error toast; whether it succeeded.
+    template <class T> static bool showFailure(const Expected<T, QString>& result)
+    {
+        if (!result)
+            show(result.error(), true);
+        return result.hasValue();
+    }
     // The toast now on screen (also while it fades), or null.
     static ToastPanel* panel();
     // Where a toast of the given natural size goes on a screen's available area: centred, at most

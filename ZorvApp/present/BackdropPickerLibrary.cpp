@@ -1,6 +1,7 @@
 #include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/present/BackdropPicker.h"
 
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/TileDrawings.h"
 #include "core/background/BuiltInGradients.h"
@@ -88,10 +89,9 @@ void BackdropPicker::newGradient()
     QPointer<BackdropPicker> self(this);
     BackgroundStore* store = &store_;
     editGradient_(window(), std::nullopt, start, name, [self, store](const CustomBackground& made) {
-        store->edit([&](BackgroundLibrary& library) { library.add(made); });
-        // A failed save was reported by the store; an id that never reached the library is
-        // never selected.
-        if (self && store->library().background(made.id))
+        // An id that never reached the library is never selected.
+        const bool saved = Toast::showFailure(store->edit([&](BackgroundLibrary& library) { library.add(made); }));
+        if (saved && self && store->library().background(made.id))
             self->pick(Presentation::Backdrop::custom(made.id));
     });
 }
@@ -104,7 +104,7 @@ void BackdropPicker::editCustom(const std::string& id)
     BackgroundStore* store = &store_;
     editGradient_(window(), background, *background->content.gradientFill(), QString::fromStdString(background->name),
         [store](const CustomBackground& edited) {
-            store->edit([&](BackgroundLibrary& library) { library.update(edited); });
+            Toast::showFailure(store->edit([&](BackgroundLibrary& library) { library.update(edited); }));
         });
 }
 
@@ -133,7 +133,7 @@ void BackdropPicker::renameCustom(const std::string& id)
     const QString trimmed = answer->trimmed();
     if (trimmed.isEmpty())
         return;
-    store_.edit([&](BackgroundLibrary& library) { library.rename(id, trimmed.toStdString()); });
+    Toast::showFailure(store_.edit([&](BackgroundLibrary& library) { library.rename(id, trimmed.toStdString()); }));
 }
 
 bool BackdropPicker::askToDelete(QWidget* parent, const CustomBackground& background,
@@ -156,7 +156,7 @@ void BackdropPicker::deleteCustom(const std::string& id)
 {
     const auto background = store_.library().background(id);
     if (background && askToDelete(this, *background, confirmDelete))
-        store_.deleteBackground(id);
+        Toast::showFailure(store_.deleteBackground(id));
 }
 
 QStringList BackdropPicker::askForImages(QWidget* parent, const std::function<QStringList(QWidget*)>& choose)
@@ -184,8 +184,8 @@ void BackdropPicker::importImages(const QStringList& paths)
 {
     std::optional<std::string> last;
     for (const QString& path : paths)
-        // The store reports a file it can't import (or a library it can't save) and keeps no copy.
-        if (const auto imported = store_.importImage(path))
+        // A file the store can't import (or a library it can't save) leaves no copy behind.
+        if (const auto imported = store_.importImage(path); Toast::showFailure(imported))
             last = imported->id;
     if (last && store_.library().background(*last))
         pick(Presentation::Backdrop::custom(*last));

@@ -1,6 +1,5 @@
 #include "ZorvApp/present/BackgroundStore.h"
 
-#include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/QtBridge.h"
 
 #include <QCoreApplication>
@@ -89,14 +88,6 @@ void BackgroundStore::watchOtherProcesses()
     notices_.watch();
 }
 
-void BackgroundStore::report(const QString& message)
-{
-    if (onError)
-        onError(message);
-    else
-        logLine(message);
-}
-
 Expected<std::unique_ptr<BackgroundStore::EditLock>, QString> BackgroundStore::lockForEdit()
 {
     return file_.lock(lockWait);
@@ -109,26 +100,24 @@ Expected<std::unique_ptr<BackgroundStore::EditLock>, QString> BackgroundStore::l
     return file_.lock(isMainThread() ? std::chrono::milliseconds(0) : lockWait);
 }
 
-void BackgroundStore::edit(const std::function<void(BackgroundLibrary&)>& change)
+Expected<BackgroundStore::Written, QString> BackgroundStore::edit(const std::function<void(BackgroundLibrary&)>& change)
 {
     const auto lock = lockForUserEdit();
-    if (!lock) {
-        report(saveFailure(lock.error()));
-        return;
-    }
+    if (!lock)
+        return Unexpected { saveFailure(lock.error()) };
     BackgroundLibrary library = loadFromDisk();
     change(library);
-    if (const auto saved = save(library); !saved)
-        report(saveFailure(saved.error()));
+    auto saved = save(library);
+    if (!saved)
+        return Unexpected { saveFailure(saved.error()) };
+    return saved;
 }
 
-std::optional<CustomBackground> BackgroundStore::importImage(const QString& path)
+Expected<CustomBackground, QString> BackgroundStore::importImage(const QString& path)
 {
-    const auto copied = images_.copy(path, std::nullopt);
-    if (!copied) {
-        report(copied.error());
-        return std::nullopt;
-    }
+    auto copied = images_.copy(path, std::nullopt);
+    if (!copied)
+        return copied;
     const CustomBackground& background = *copied;
     auto lock = lockForUserEdit();
     std::optional<QString> failure;
@@ -143,31 +132,28 @@ std::optional<CustomBackground> BackgroundStore::importImage(const QString& path
     if (failure) {
         // Not in the library, so nothing would ever use or delete the copy.
         images_.remove(background);
-        report(saveFailure(*failure));
-        return std::nullopt;
+        return Unexpected { saveFailure(*failure) };
     }
-    return background;
+    return copied;
 }
 
-void BackgroundStore::deleteBackground(const std::string& id)
+Expected<BackgroundStore::Written, QString> BackgroundStore::deleteBackground(const std::string& id)
 {
     const auto lock = lockForUserEdit();
-    if (!lock) {
-        report(saveFailure(lock.error()));
-        return;
-    }
+    if (!lock)
+        return Unexpected { saveFailure(lock.error()) };
     BackgroundLibrary library = loadFromDisk();
     const std::optional<CustomBackground> removed = library.background(id);
     library.remove(id);
-    if (const auto saved = save(library); !saved) {
-        report(saveFailure(saved.error()));
-        return;
-    }
+    auto saved = save(library);
+    if (!saved)
+        return Unexpected { saveFailure(saved.error()) };
     // Only now that no entry names it; a file another entry still shows stays.
     if (!removed)
-        return;
+        return saved;
     if (const std::string* file = removed->content.imageFile(); file && !library.usesImageFile(*file))
         images_.remove(*removed);
+    return saved;
 }
 
 BackgroundFill BackgroundStore::fill(const Presentation::Backdrop& backdrop)

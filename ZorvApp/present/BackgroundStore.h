@@ -58,12 +58,12 @@ public:
     // Application start-up: re-read the library whenever another process announces a change.
     void watchOtherProcesses();
 
-    // The user interface's edits: each re-reads the file under the lock, changes and saves,
-    // and reports failures through `onError`. On the main thread the lock is tried once: when
-    // another program holds it, the user is told to try again.
-    void edit(const std::function<void(BackgroundLibrary&)>& change);
-    std::optional<CustomBackground> importImage(const QString& path);
-    void deleteBackground(const std::string& id);
+    // The user interface's edits: each re-reads the file under the lock, changes and saves;
+    // a failure is a text for the user, which the caller shows. On the main thread the lock is
+    // tried once: when another program holds it, the text asks to try again.
+    Expected<Written, QString> edit(const std::function<void(BackgroundLibrary&)>& change);
+    Expected<CustomBackground, QString> importImage(const QString& path);
+    Expected<Written, QString> deleteBackground(const std::string& id);
 
     // A backdrop resolved against the cached library; an id no longer in it gives the first
     // built-in gradient.
@@ -75,10 +75,6 @@ public:
     Expected<std::unique_ptr<EditLock>, QString> lockForEdit();
     std::chrono::milliseconds lockWait = std::chrono::seconds(60);
 
-    // Where user-facing failures of edit/importImage/deleteBackground go (the shell shows a
-    // toast); without one they are logged.
-    std::function<void(const QString& message)> onError;
-
 signals:
     // ZorvBackgroundsChanged: the library changed (a save here, or another process's).
     void backgroundsChanged();
@@ -86,7 +82,6 @@ signals:
 private:
     // The lock for an edit of the user interface.
     Expected<std::unique_ptr<EditLock>, QString> lockForUserEdit();
-    void report(const QString& message);
     void announce();
 
     BackgroundLibraryFile file_;

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -69,12 +68,6 @@ RecordingController::Backend RecordingController::Backend::system()
     return backend;
 }
 
-RecordingController& RecordingController::shared()
-{
-    static RecordingController controller;
-    return controller;
-}
-
 RecordingController::RecordingController(Backend backend)
     : backend_(std::move(backend))
     , context_(std::make_unique<QObject>())
@@ -97,13 +90,6 @@ RecordingController::~RecordingController()
     if (recorder_)
         recorder_->cancel();
     saver_.reset();
-    if (!QCoreApplication::instance()) {
-        // Past the application's end (the shared instance): its windows can't be touched any more.
-        (void)controls_.release();
-        (void)countdown_.release();
-        (void)timer_.release();
-        return;
-    }
     countdown_.reset();
     hideOverlays();
 }

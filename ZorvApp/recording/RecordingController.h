@@ -36,8 +36,8 @@ class WebcamBubble;
 
 // The single recording controller: from a record action to the finished file, with the
 // countdown, the floating controls, pause and resume, and Esc (countdown) or Control-Esc
-// (capture) as global keys that stop. Main thread only; stopped recordings are finished by its
-// saver's worker.
+// (capture) as global keys that stop. The composition root owns the application's one. Main
+// thread only; stopped recordings are finished by its saver's worker.
 class RecordingController {
 public:
     // What the controller reaches outside its subsystem; the composition root fills in the
@@ -81,8 +81,6 @@ public:
     static constexpr std::int64_t kEscapeKeyCode = keytable::escapeKeyCode;
     // Free space below which a recording doesn't start, and stops while its file is still whole.
     static constexpr std::int64_t kLowDiskBytes = 256LL * 1024 * 1024;
-
-    static RecordingController& shared();
 
     explicit RecordingController(Backend backend = Backend::system());
     ~RecordingController();
@@ -138,10 +136,6 @@ public:
 
     // Makes a GIF beside a saved video in the background and copies it; tells the user how it went,
     // then runs `done` (main thread), whether the GIF was made or not.
-    static void exportGIF(const QString& video, std::function<void()> done = {})
-    {
-        shared().makeGIFOf(video, std::move(done));
-    }
     void makeGIFOf(const QString& video, std::function<void()> done = {});
 
 private:

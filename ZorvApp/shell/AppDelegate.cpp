@@ -56,8 +56,8 @@ ApplicationMenuActions applicationMenu(AppDelegate* delegate)
 
 } // namespace
 
-AppDelegate::AppDelegate(Dialogs dialogs)
-    : services_(std::make_unique<Services>(std::move(dialogs), applicationMenu(this)))
+AppDelegate::AppDelegate(Dialogs dialogs, RecordingController::Backend recorder)
+    : services_(std::make_unique<Services>(std::move(dialogs), applicationMenu(this), std::move(recorder)))
     , coordinator_(services_->captureBackend())
 {
     services_->wire(coordinator_);
@@ -68,8 +68,9 @@ AppDelegate::AppDelegate(Dialogs dialogs)
 
 AppDelegate::~AppDelegate()
 {
-    // The recording controller outlives us; its callbacks must not reach a dead delegate.
-    RecordingController& recording = RecordingController::shared();
+    // The recording controller goes with the services, after the rest of us: its callbacks must
+    // not reach a delegate half gone.
+    RecordingController& recording = services_->recording();
     recording.onStateChange = nullptr;
     recording.onPauseChange = nullptr;
     recording.onTick = nullptr;
@@ -84,13 +85,13 @@ void AppDelegate::applicationDidFinishLaunching()
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();
     BackgroundStore::shared().watchOtherProcesses();
-    RecordingController::shared().recoverLeftovers();
+    services_->recording().recoverLeftovers();
     RecordingFiles::removeTempFiles();
     // The main menu bar belongs to each editor window and is built with it.
     setUpStatusMenu();
 
     QPointer<AppDelegate> weak(this);
-    RecordingController& recording = RecordingController::shared();
+    RecordingController& recording = services_->recording();
     recording.onStateChange = [weak](bool isRecording) {
         if (weak)
             weak->showRecordingState(isRecording);
@@ -100,7 +101,7 @@ void AppDelegate::applicationDidFinishLaunching()
             weak->showPauseState(isPaused);
     };
     recording.onTick = [weak](const QString& elapsed) {
-        if (!weak || !RecordingController::shared().isRecording() || !weak->statusItem_)
+        if (!weak || !weak->services_->recording().isRecording() || !weak->statusItem_)
             return;
         weak->statusItem_->setTitle(QLatin1Char(' ') + elapsed);
     };
@@ -249,10 +250,12 @@ std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)
     // The record keys end a running recording, whichever kind it is.
     auto recordToggle = [weak](void (CaptureCoordinator::*start)()) {
         return [weak, start] {
-            RecordingController& recording = RecordingController::shared();
+            if (!weak)
+                return;
+            RecordingController& recording = weak->services_->recording();
             if (recording.isRecording())
                 recording.stop();
-            else if (weak)
+            else
                 (weak->coordinator_.*start)();
         };
     };
@@ -279,10 +282,12 @@ std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)
         return onDelegate(&AppDelegate::showHistory);
     case HotkeyAction::recordScreen:
         return [weak] {
-            RecordingController& recording = RecordingController::shared();
+            if (!weak)
+                return;
+            RecordingController& recording = weak->services_->recording();
             if (recording.isRecording())
                 recording.stop();
-            else if (weak)
+            else
                 recording.start(RecordingTarget::display(screenUnderMouse()));
         };
     case HotkeyAction::recordArea:
@@ -290,7 +295,10 @@ std::function<void()> AppDelegate::hotKeyHandler(HotkeyAction action)
     case HotkeyAction::recordWindow:
         return recordToggle(&CaptureCoordinator::recordWindow);
     case HotkeyAction::pauseRecording:
-        return [] { RecordingController::shared().togglePause(); };
+        return [weak] {
+            if (weak)
+                weak->services_->recording().togglePause();
+        };
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
+#include "ZorvApp/recording/RecordingController.h"
 #include "core/shortcut/HotkeyAction.h"
 #include "core/shortcut/Shortcut.h"
 
@@ -30,8 +31,10 @@ class StatusItem;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // `dialogs`: how the application asks the user (tests hand fakes).
-    explicit AppDelegate(Dialogs dialogs = Dialogs::system());
+    // `dialogs`: how the application asks the user; `recorder`: what recordings are made with
+    // (tests hand fakes of both).
+    explicit AppDelegate(Dialogs dialogs = Dialogs::system(),
+        RecordingController::Backend recorder = RecordingController::Backend::system());
     ~AppDelegate() override;
 
     // The start-up steps, in order; called once after the application object exists.

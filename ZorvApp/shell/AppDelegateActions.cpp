@@ -90,16 +90,16 @@ void AppDelegate::showPreferences()
 }
 void AppDelegate::stopRecording()
 {
-    RecordingController::shared().stop();
+    services_->recording().stop();
 }
 void AppDelegate::togglePause()
 {
-    RecordingController::shared().togglePause();
+    services_->recording().togglePause();
 }
 
 void AppDelegate::recordScreen()
 {
-    RecordingController::shared().start(RecordingTarget::display(screenUnderMouse()));
+    services_->recording().start(RecordingTarget::display(screenUnderMouse()));
 }
 
 void AppDelegate::toggleWebcam()

@@ -22,7 +22,6 @@
 #include "ZorvApp/history/ProjectFiles.h"
 #include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/KeyNames.h"
-#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/kit/WheelGuard.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
@@ -53,7 +52,7 @@
 
 namespace zorv {
 
-Services::Services(Dialogs dialogs, ApplicationMenuActions application)
+Services::Services(Dialogs dialogs, ApplicationMenuActions application, RecordingController::Backend recorder)
     : dialogs_(std::move(dialogs))
     , windowList_(makeWindowList())
     , recognition_(
@@ -61,7 +60,7 @@ Services::Services(Dialogs dialogs, ApplicationMenuActions application)
               [] { return std::shared_ptr<BarcodeReader>(makeBarcodeReader()); }, pools_.recognition(),
               [] { return std::shared_ptr<TextRecognizer>(makeTextRecognizer(1)); }, pools_.backgroundRecognition()))
     , afterCapture_(std::make_unique<AfterCapture>(
-          makeSoundPlayer(), [](const Capture& capture) { QuickAccessController::show(capture); },
+          makeSoundPlayer(), [this](const Capture& capture) { quickAccess_->showPanel(capture); },
           backgroundRecognition()))
     , recordingEditors_(std::make_unique<RecordingEditors>(recordingEditorsBackend(pools_, gradientEditor())))
     , history_(historyServices(dialogs_, *recordingEditors_, editor_, backgroundRecognition()))
@@ -72,10 +71,9 @@ Services::Services(Dialogs dialogs, ApplicationMenuActions application)
     setPresentationRender(&PresentationRenderer::render);
     editor_ = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
     editor_.application = std::move(application);
-    QuickAccessController::shared().services = quickAccessServices(*recordingEditors_, editor_);
-    // A library change that couldn't be saved (or an image that couldn't be imported) is the
-    // user's to know, not only the log's.
-    BackgroundStore::shared().onError = [](const QString& message) { Toast::show(message, true); };
+    quickAccess_ = std::make_unique<QuickAccessController>(quickAccessServices(*recordingEditors_, editor_,
+        [this](const QString& video, std::function<void()> done) { recording_->makeGIFOf(video, std::move(done)); }));
+    recording_ = std::make_unique<RecordingController>(recordingBackend(std::move(recorder), *quickAccess_));
 }
 
 HistoryStore::RecognizeText Services::backgroundRecognition()
@@ -107,11 +105,8 @@ BackdropPicker::GradientEditor Services::gradientEditor()
 
 HistoryWindowController& Services::historyWindow()
 {
-    if (!historyWindow_) {
-        historyWindow_ = new HistoryWindowController(history_);
-        // Owned by the application object, so its window goes while Qt still runs.
-        historyWindow_->setParent(QCoreApplication::instance());
-    }
+    if (!historyWindow_)
+        historyWindow_ = std::make_unique<HistoryWindowController>(history_);
     return *historyWindow_;
 }
 
@@ -249,8 +244,8 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
     return editor;
 }
 
-QuickAccessController::Services Services::quickAccessServices(
-    RecordingEditors& recordingEditors, const EditorServices& editor)
+QuickAccessController::Services Services::quickAccessServices(RecordingEditors& recordingEditors,
+    const EditorServices& editor, std::function<void(const QString& video, std::function<void()> done)> exportGIF)
 {
     QuickAccessController::Services quickAccess;
     quickAccess.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
@@ -264,9 +259,7 @@ QuickAccessController::Services Services::quickAccessServices(
     quickAccess.openEditor = [&editor](const Capture& capture, bool presenting) {
         EditorWindowController::show(editor, capture, EditorState {}, presenting);
     };
-    quickAccess.exportGIF = [](const QString& file, std::function<void()> done) {
-        RecordingController::exportGIF(file, std::move(done));
-    };
+    quickAccess.exportGIF = std::move(exportGIF);
     quickAccess.editRecording = [&recordingEditors](const RecordingProject& project, const QString& file) {
         recordingEditors.show(project, file);
     };
@@ -275,7 +268,6 @@ QuickAccessController::Services Services::quickAccessServices(
 
 Services::~Services()
 {
-    BackgroundStore::shared().onError = nullptr;
     finishWork();
 }
 
@@ -294,12 +286,12 @@ CaptureCoordinator::Backend Services::captureBackend()
         CaptureFailureAlert::show(
             error, [] { PermissionsWindowController::shared().show(); }, alert);
     };
-    backend.startAreaRecording = [](QScreen* screen, Rect points) {
-        RecordingController::shared().start(RecordingTarget::areaOf(screen, points));
-    };
-    backend.startWindowRecording = [](const ScreenWindow& window) {
+    RecordingController* recording = recording_.get();
+    backend.startAreaRecording
+        = [recording](QScreen* screen, Rect points) { recording->start(RecordingTarget::areaOf(screen, points)); };
+    backend.startWindowRecording = [recording](const ScreenWindow& window) {
         const QRect frame(window.frame.x, window.frame.y, window.frame.width, window.frame.height);
-        RecordingController::shared().start(RecordingTarget::windowOf(window.id, frame));
+        recording->start(RecordingTarget::windowOf(window.id, frame));
     };
     return backend;
 }
@@ -307,10 +299,10 @@ CaptureCoordinator::Backend Services::captureBackend()
 void Services::wire(CaptureCoordinator& coordinator)
 {
     coordinator_ = &coordinator;
-    wireRecording(RecordingController::shared().backend());
 }
 
-void Services::wireRecording(RecordingController::Backend& backend)
+RecordingController::Backend Services::recordingBackend(
+    RecordingController::Backend backend, QuickAccessController& quickAccess)
 {
     backend.registerHotKey = [](std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler) {
         return HotKeyCenter::shared().registerHotKey(keyCode, modifiers, std::move(handler));
@@ -322,8 +314,8 @@ void Services::wireRecording(RecordingController::Backend& backend)
     const std::shared_ptr<SoundPlayer> sound = makeSoundPlayer();
     backend.playTick = [sound] { sound->play(SoundPlayer::captureEvent, "Countdown"); };
     backend.playSound = [sound] { sound->play(SoundPlayer::captureEvent, "Recording saved"); };
-    backend.showQuickAccess = [](const QString& file, const RecordingProject& project) {
-        QuickAccessController::shared().showRecording(file, project);
+    backend.showQuickAccess = [&quickAccess](const QString& file, const RecordingProject& project) {
+        quickAccess.showRecording(file, project);
     };
     backend.render = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
         return RecordingExporter::render(project, edits, target);
@@ -331,6 +323,7 @@ void Services::wireRecording(RecordingController::Backend& backend)
     backend.renderGIF = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
         return RecordingExporter::renderGIF(project, edits, target);
     };
+    return backend;
 }
 
 RecordingEditors::Backend Services::recordingEditorsBackend(
@@ -361,7 +354,7 @@ void Services::finishWork()
 {
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
-    RecordingController::shared().waitForSaves();
+    recording_->waitForSaves();
     pools_.waitForDone();
 }
 

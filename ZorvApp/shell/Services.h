@@ -12,8 +12,6 @@
 #include "ZorvApp/recording/RecordingController.h"
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 
-#include <QPointer>
-
 #include <memory>
 
 namespace zorv {
@@ -32,7 +30,10 @@ class Services {
 public:
     // `dialogs`: how every subsystem asks the user for files, colours and answers.
     // `application`: the application's items of every editor window's menu bar.
-    explicit Services(Dialogs dialogs = Dialogs::system(), ApplicationMenuActions application = {});
+    // `recorder`: the recording subsystem's own tools (tests hand fakes); the shell's ties are
+    // added here.
+    explicit Services(Dialogs dialogs = Dialogs::system(), ApplicationMenuActions application = {},
+        RecordingController::Backend recorder = RecordingController::Backend::system());
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -40,16 +41,22 @@ public:
     WorkerPools& pools() { return pools_; }
     AfterCapture& afterCapture() { return *afterCapture_; }
     RecordingEditors& recordingEditors() { return *recordingEditors_; }
+    // The corner panel after each capture and recording.
+    QuickAccessController& quickAccess() { return *quickAccess_; }
+    // The one recording controller: the record actions, the status item and the hot keys.
+    RecordingController& recording() { return *recording_; }
 
     // What the capture flows use: every capture goes to the after-capture steps, failures to the
     // alert with its way to the permissions window, recording requests to the recorder.
     CaptureCoordinator::Backend captureBackend();
-    // Ties the eyedropper to the coordinator and the recorder to the shell.
+    // Ties the eyedropper to the coordinator.
     void wire(CaptureCoordinator& coordinator);
     // What the corner thumbnail's actions use: the output service's copy, save and PNG, and
-    // the editors (image editors open with `editor`, which must outlive what is returned).
-    static QuickAccessController::Services quickAccessServices(
-        RecordingEditors& recordingEditors, const EditorServices& editor);
+    // the editors (image editors open with `editor`, which must outlive what is returned); a
+    // saved video's GIF is made by `exportGIF`.
+    static QuickAccessController::Services quickAccessServices(RecordingEditors& recordingEditors,
+        const EditorServices& editor,
+        std::function<void(const QString& video, std::function<void()> done)> exportGIF = {});
     // What the history window, pins, image import and project files use of other subsystems;
     // image editors open with `editor`, which must outlive what is returned.
     const HistoryServices& history() const { return history_; }
@@ -67,8 +74,10 @@ public:
     // The Present sidebar's backdrop picker opens gradients with `editGradient`.
     static EditorServices editorServices(QThreadPool& previewPool, QThreadPool& encodingPool,
         const HistoryServices& history = {}, BackdropPicker::GradientEditor editGradient = {});
-    // The recorder's ties to the shell: the Esc keys, the save folder, the permissions window.
-    static void wireRecording(RecordingController::Backend& backend);
+    // `recorder` with its ties to the shell: the Esc keys, the save folder, the permissions
+    // window, and the corner panel of a saved recording in `quickAccess`.
+    static RecordingController::Backend recordingBackend(
+        RecordingController::Backend recorder, QuickAccessController& quickAccess);
     // What the recording editors use: the save folder, the sound, previews and thumbnails on
     // the pools.
     static RecordingEditors::Backend recordingEditorsBackend(
@@ -96,6 +105,8 @@ private:
     std::shared_ptr<WindowList> windowList_;
     // Before the after-capture steps and the history, which read each new entry's text with it.
     std::unique_ptr<TextRecognitionService> recognition_;
+    // Before the after-capture steps, which show each capture in it, and the recorder.
+    std::unique_ptr<QuickAccessController> quickAccess_;
     std::unique_ptr<AfterCapture> afterCapture_;
     std::unique_ptr<RecordingEditors> recordingEditors_;
     // Filled in once the history's services exist: pins reach the history through it, and the
@@ -103,7 +114,9 @@ private:
     EditorServices editor_;
     // After the recording editors, which the history's recording actions open.
     HistoryServices history_;
-    QPointer<HistoryWindowController> historyWindow_;
+    std::unique_ptr<RecordingController> recording_;
+    // Gone with the services, while Qt still runs: its window and views go with it.
+    std::unique_ptr<HistoryWindowController> historyWindow_;
     CaptureCoordinator* coordinator_ = nullptr;
     // Last, so it goes first: its panes reach the services above.
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;

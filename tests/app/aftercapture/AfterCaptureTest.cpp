@@ -29,7 +29,7 @@ protected:
         auto sound = std::make_unique<test::FakeSoundPlayer>();
         sound_ = sound.get();
         pipeline_ = std::make_unique<AfterCapture>(
-            std::move(sound), [](const Capture& capture) { QuickAccessController::show(capture); },
+            std::move(sound), [this](const Capture& capture) { quickAccess_.showPanel(capture); },
             [this](const QImage& image, std::function<void(std::string)>) { recognized_.push_back(image.size()); });
         QDir(HistoryStore::rootFolder()).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
@@ -64,6 +64,8 @@ protected:
     }
 
     test::FakeSoundPlayer* sound_ = nullptr;
+    // Before the pipeline, which shows each capture in it.
+    QuickAccessController quickAccess_;
     std::unique_ptr<AfterCapture> pipeline_;
     // The images whose text the pipeline asked to have read.
     std::vector<QSize> recognized_;
@@ -86,7 +88,7 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         QDir(saveFolder).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         log.clear();
-        QuickAccessController::shared().dismiss();
+        quickAccess_.dismiss();
         const std::size_t soundsBefore = sound_->played().size();
         const std::size_t entriesBefore = HistoryStore::entries().size();
         recognized_.clear();
@@ -108,12 +110,12 @@ TEST_F(OutputPipelineTest, EachStepFollowsItsSetting)
         if (row.sound) {
             EXPECT_EQ(sound_->played().back(), "screen-capture");
         }
-        EXPECT_EQ(QuickAccessController::shared().panel() != nullptr, row.quickAccess);
+        EXPECT_EQ(quickAccess_.panel() != nullptr, row.quickAccess);
         if (row.quickAccess) {
             // The panel's capture belongs to the new history entry, so its editor does too.
-            ASSERT_TRUE(QuickAccessController::shared().capture());
-            EXPECT_EQ(QuickAccessController::shared().capture()->historyID,
-                std::optional<std::string>(HistoryStore::entries().front().id));
+            ASSERT_TRUE(quickAccess_.capture());
+            EXPECT_EQ(
+                quickAccess_.capture()->historyID, std::optional<std::string>(HistoryStore::entries().front().id));
         }
     }
 }
@@ -166,7 +168,7 @@ TEST_F(OutputPipelineTest, AFolderThatCantBeCreatedStillLeavesHistoryClipboardAn
     EXPECT_EQ(clipboardImage().size(), QSize(60, 40));
     EXPECT_EQ(HistoryStore::entries().size(), 1u);
     EXPECT_EQ(sound_->played().size(), 1u);
-    EXPECT_TRUE(QuickAccessController::shared().panel());
+    EXPECT_TRUE(quickAccess_.panel());
 }
 
 TEST_F(OutputPipelineTest, TheSaveFolderIsShownWithATildeInTheToast)

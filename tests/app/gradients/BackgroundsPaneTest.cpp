@@ -6,6 +6,7 @@
 #include "core/background/BuiltInGradients.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/ToastWatch.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,7 +20,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zorv {
 namespace {
@@ -215,6 +219,51 @@ TEST_F(BackgroundsPaneTest, DeleteAsksFirstAndCancelKeepsTheLibrary)
     settle();
     EXPECT_EQ(storedNames(), (std::vector<std::string> { "Dawn" }));
     EXPECT_EQ(pane.rows().size(), 1U);
+}
+
+TEST_F(BackgroundsPaneTest, EveryChangeThatCantBeSavedReachesTheUserAsAnErrorToast)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString png = QString::fromStdString((folder / "sky.png").string());
+    ASSERT_TRUE(image.save(png, "PNG"));
+    struct Row {
+        const char* name;
+        std::function<void(BackgroundsPane&)> change;
+    };
+    const Row rows[] = {
+        { "rename",
+            [](BackgroundsPane& pane) {
+                pane.rows()[0]->nameField()->setText("Noon");
+                pane.rows()[0]->saveName();
+            } },
+        { "move", [](BackgroundsPane& pane) { pane.rows()[0]->onMove(1); } },
+        { "reorder", [](BackgroundsPane& pane) { pane.reorder(0, 2); } },
+        { "delete", [](BackgroundsPane& pane) { pane.requestDelete(pane.rows()[0]->background()); } },
+        { "import", [](BackgroundsPane& pane) { pane.addImage(); } },
+    };
+    storeLibrary({ gradient("A", "Dawn"), gradient("B", "Dusk") });
+    const std::string before = test::readFile(store.libraryPath().toStdString());
+    // Another program holds the library and doesn't let go: the main thread doesn't wait for it.
+    const int other = ::open((store.libraryPath() + ".lock").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackgroundsPane pane(store);
+        pane.confirmDelete = [](QWidget*, const QString&, const QString&) { return true; };
+        pane.chooseImages = [png](QWidget*) { return QStringList { png }; };
+        test::ToastWatch toasts;
+        row.change(pane);
+        settle();
+        const std::vector<QString> errors = toasts.errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+            "Couldn't save backgrounds: Another program is changing the backgrounds right now; nothing was "
+            "changed. Try again.");
+        EXPECT_EQ(test::readFile(store.libraryPath().toStdString()), before);
+    }
+    ::close(other);
 }
 
 TEST_F(BackgroundsPaneTest, NewGradientAddsAtTheEndEditUpdatesInPlaceCancelLeavesTheFile)

@@ -47,6 +47,12 @@ struct Recorded {
     std::vector<bool> editorOpenings; // presenting flags
     std::optional<QString> saveResult = QString("/saved.png");
     QByteArray png = "\x89PNG fake bytes";
+    // A recording's panel: the GIFs made, the projects edited, the files shown.
+    QStringList gifs;
+    QStringList edits;
+    QStringList revealed;
+    bool revealWorks = true;
+    std::function<void()> gifDone; // held: the GIF is being made until it is called
 };
 
 class QuickAccess : public testing::Test {
@@ -56,16 +62,33 @@ protected:
         Settings::useFile(QDir::temp().filePath("quick-access-test.conf"));
         Settings::registerDefaults();
         QuickAccessController::removeTempFiles();
-        controller.services.copyToClipboard = [this](const Capture&) { ++recorded.copies; };
-        controller.services.save = [this](const Capture&) {
+    }
+
+    QuickAccessController::Services recordingServices()
+    {
+        QuickAccessController::Services services;
+        services.copyToClipboard = [this](const Capture&) { ++recorded.copies; };
+        services.save = [this](const Capture&) {
             ++recorded.saves;
             return recorded.saveResult;
         };
-        controller.services.pngData = [this](const Capture&) { return recorded.png; };
-        controller.services.openEditor = [this](const Capture& capture, bool presenting) {
+        services.pngData = [this](const Capture&) { return recorded.png; };
+        services.openEditor = [this](const Capture& capture, bool presenting) {
             EXPECT_EQ(capture.historyID, std::optional<std::string>("entry-1")) << "the editor gets the history entry";
             recorded.editorOpenings.push_back(presenting);
         };
+        services.exportGIF = [this](const QString& file, std::function<void()> done) {
+            recorded.gifs << file;
+            recorded.gifDone = std::move(done);
+        };
+        services.editRecording = [this](const RecordingProject& project, const QString& file) {
+            recorded.edits << project.folder + "|" + file;
+        };
+        services.reveal = [this](const QString& file) {
+            recorded.revealed << file;
+            return recorded.revealWorks;
+        };
+        return services;
     }
 
     QAbstractButton* button(const char* name) const
@@ -82,8 +105,8 @@ protected:
         return files;
     }
 
-    QuickAccessController controller;
     Recorded recorded;
+    QuickAccessController controller { recordingServices() };
 };
 
 TEST_F(QuickAccess, ThumbnailSizeFitsWithoutEnlargingAndKeepsItsMinimum)
@@ -332,8 +355,7 @@ TEST(QuickAccessServices, TheDragFileIsTheClipboardsPngAtOnePixelPerPointWhenAsk
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setBool(SettingsKey::downscaleTo1x, row.downscale);
-        QuickAccessController controller;
-        controller.services = Services::quickAccessServices(recordingEditors, editor);
+        QuickAccessController controller(Services::quickAccessServices(recordingEditors, editor));
         controller.showPanel(shot({ 120, 80 }, 2));
         QString path;
         controller.thumbnail()->runDrag = [&](QDrag* drag) {
@@ -413,26 +435,16 @@ protected:
         video = folder.filePath("Recording.mp4");
         test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=10:duration=1 -pix_fmt yuv420p "
             + test::shellQuoted(video.toStdString()));
-        controller.services.exportGIF = [this](const QString& file, std::function<void()> done) {
-            gifs << file;
-            gifDone = std::move(done);
-        };
-        controller.services.editRecording
-            = [this](const RecordingProject& project, const QString& file) { edits << project.folder + "|" + file; };
-        controller.services.reveal = [this](const QString& file) {
-            revealed << file;
-            return revealWorks;
-        };
     }
 
     QTemporaryDir folder;
     QString video;
     RecordingProject project { "/projects/20261215-010203-ABCDEF" };
-    QStringList gifs;
-    std::function<void()> gifDone; // held: the GIF is being made until it is called
-    QStringList edits;
-    QStringList revealed;
-    bool revealWorks = true;
+    QStringList& gifs = recorded.gifs;
+    QStringList& edits = recorded.edits;
+    QStringList& revealed = recorded.revealed;
+    bool& revealWorks = recorded.revealWorks;
+    std::function<void()>& gifDone = recorded.gifDone;
 };
 
 TEST_F(QuickAccessRecording, RecordingThumbnailFitsUpOrDownWithItsMinimum)

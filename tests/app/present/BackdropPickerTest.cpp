@@ -7,6 +7,7 @@
 #include "core/background/AbstractBackground.h"
 #include "core/background/BuiltInGradients.h"
 #include "support/TestEnvironment.h"
+#include "support/app/ToastWatch.h"
 #include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,11 @@ protected:
     void SetUp() override
     {
         store().desktop().ask = [] { return std::optional<QString>(); };
-        store().onError = [this](const QString& message) { errors.push_back(message); };
         fs::remove_all(folder());
         store().loadFromDisk();
     }
     void TearDown() override
     {
-        store().onError = nullptr;
         gradientEditor = nullptr;
         flush();
         std::error_code ignored;
@@ -134,7 +133,8 @@ protected:
 
     test::TempDir files;
     std::vector<Sent> sent;
-    std::vector<QString> errors;
+    // The library's failures reach the user as error toasts.
+    test::ToastWatch toasts;
 };
 
 TEST_F(BackdropPickerTest, ChoosingEachKindOfTileReportsItsBackdrop)
@@ -465,6 +465,7 @@ TEST_F(BackdropPickerTest, ImportsReportFailuresAndSelectTheLastImported)
     test::writeFile(files.path() / "notes.png", "not an image");
     picker->importImages({ imageFile("one.png"), text, imageFile("two.png") });
     flush();
+    const std::vector<QString> errors = toasts.errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Couldn't open notes.png as an image.")))
         << errors[0].toStdString();
@@ -551,6 +552,7 @@ TEST_F(BackdropPickerTest, NewGradientsStartFromTheSelectionAndAreSelectedOnceSa
     sent.clear();
     save(gradientBackground("LOST", "Lost"));
     flush();
+    const std::vector<QString> errors = toasts.errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Couldn't save backgrounds: "))) << errors[0].toStdString();
     EXPECT_TRUE(sent.empty());

@@ -112,10 +112,13 @@ protected:
     test::NoSessionBus noBus;
     test::TempDir root;
     BackgroundStore store { folderPath() };
+    // The failures the user interface would have shown, in order.
     QStringList errors;
-    void SetUp() override
+    template <class T> const Expected<T, QString>& noted(const Expected<T, QString>& result)
     {
-        store.onError = [this](const QString& message) { errors << message; };
+        if (!result)
+            errors << result.error();
+        return result;
     }
 };
 
@@ -286,7 +289,7 @@ TEST_F(BackgroundStoreTest, AnImportOnAFullDiskLeavesNothingAndSaysWhy)
     const fs::path source = writePNG("sky.png");
     {
         test::FullDisk full;
-        EXPECT_FALSE(store.importImage(QString::fromStdString(source.string())));
+        EXPECT_FALSE(noted(store.importImage(QString::fromStdString(source.string()))));
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].endsWith(": No space left on device")) << errors[0].toStdString();
@@ -312,9 +315,9 @@ TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
     // The user's edits on the main thread don't wait at all (a wait would hold this test for
     // hours): they tell the user at once.
     store.lockWait = std::chrono::hours(1);
-    store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
-    store.deleteBackground("A");
-    EXPECT_FALSE(store.importImage(QString::fromStdString(writePNG("sky.png").string())));
+    noted(store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); }));
+    noted(store.deleteBackground("A"));
+    EXPECT_FALSE(noted(store.importImage(QString::fromStdString(writePNG("sky.png").string()))));
     ASSERT_EQ(errors.size(), 3);
     for (const QString& error : errors)
         EXPECT_EQ(error,
@@ -325,7 +328,7 @@ TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
         EXPECT_TRUE(name.starts_with("library.json")) << name << " left behind by a refused import";
 
     ::close(other);
-    store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); });
+    noted(store.edit([](BackgroundLibrary& library) { library.add(gradient("C", "Gamma")); }));
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 2u);
 }
 
@@ -346,14 +349,14 @@ TEST_F(BackgroundStoreTest, DeletingRemovesOnlyOurOwnCopiesNoEntryStillShows)
     } });
 
     for (const char* id : { "L", "U", "N", "S1" })
-        store.deleteBackground(id);
+        noted(store.deleteBackground(id));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
     EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / aside), "an older library");
     EXPECT_EQ(test::readFile(root.path() / "Backgrounds" / "notes.png"), "someone's file");
     EXPECT_TRUE(fs::exists(root.path() / "Backgrounds" / shared)) << "the other entry still shows it";
 
-    store.deleteBackground("S2");
+    noted(store.deleteBackground("S2"));
     EXPECT_FALSE(fs::exists(root.path() / "Backgrounds" / shared));
     EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
 }
@@ -387,7 +390,7 @@ TEST_F(BackgroundStoreTest, ImportsHeicPhotosThatQtCantRead)
         SCOPED_TRACE(c.name);
         const fs::path source = writeHEIC(c.file, redHEIC());
         const std::string original = test::readFile(source);
-        const auto imported = store.importImage(QString::fromStdString(source.string()));
+        const auto imported = noted(store.importImage(QString::fromStdString(source.string())));
         ASSERT_TRUE(imported) << errors.join("; ").toStdString();
         EXPECT_EQ(imported->name, c.shown);
         ASSERT_TRUE(imported->content.imageFile());
@@ -425,7 +428,7 @@ TEST_F(BackgroundStoreTest, ImageFileNamesNeverLeaveTheFolder)
 TEST_F(BackgroundStoreTest, DeleteSavesBeforeRemovingTheFile)
 {
     const fs::path source = writePNG("sky.png");
-    const auto imported = store.importImage(QString::fromStdString(source.string()));
+    const auto imported = noted(store.importImage(QString::fromStdString(source.string())));
     ASSERT_TRUE(imported) << errors.join("; ").toStdString();
     const fs::path file = root.path() / "Backgrounds" / *imported->content.imageFile();
     ASSERT_TRUE(fs::exists(file));
@@ -435,14 +438,14 @@ TEST_F(BackgroundStoreTest, DeleteSavesBeforeRemovingTheFile)
     const std::string saved = test::readFile(libraryFile());
     fs::remove(libraryFile());
     fs::create_directories(libraryFile());
-    store.deleteBackground(imported->id);
+    noted(store.deleteBackground(imported->id));
     EXPECT_TRUE(fs::exists(file));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Couldn't save backgrounds: ")) << errors[0].toStdString();
     fs::remove_all(libraryFile());
     test::writeFile(libraryFile(), saved);
 
-    store.deleteBackground(imported->id);
+    noted(store.deleteBackground(imported->id));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(store.loadFromDisk(), BackgroundLibrary {});
 }
@@ -451,7 +454,7 @@ TEST_F(BackgroundStoreTest, AnImportWhoseSaveFailsLeavesNoCopyBehind)
 {
     fs::create_directories(libraryFile()); // every save fails
     const fs::path source = writePNG("sky.png");
-    EXPECT_FALSE(store.importImage(QString::fromStdString(source.string())));
+    EXPECT_FALSE(noted(store.importImage(QString::fromStdString(source.string()))));
     EXPECT_EQ(folderEntries(), (std::vector<std::string> { "library.json", "library.json.lock" }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Couldn't save backgrounds: "));
@@ -478,7 +481,7 @@ TEST_F(BackgroundStoreTest, BackdropsResolveAgainstTheLibrary)
     const CustomBackground alpha = gradient("A", "Alpha");
     store.save(BackgroundLibrary { { alpha } });
     EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")), BackgroundFill::gradient(*alpha.content.gradientFill()));
-    store.deleteBackground("A");
+    noted(store.deleteBackground("A"));
     EXPECT_EQ(store.fill(Presentation::Backdrop::custom("A")),
         BackgroundFill::gradient(BuiltInGradients::all().front().fill));
 }

@@ -11,6 +11,7 @@
 #include "ZorvApp/shell/CommandLine.h"
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
+#include "ZorvApp/shell/Services.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include "support/TestEnvironment.h"
@@ -225,7 +226,7 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
     EXPECT_TRUE(PermissionsWindowController::shared().sessionNote()->isVisible());
 
     // The recording callbacks are installed and follow the recording controller.
-    RecordingController& recording = RecordingController::shared();
+    RecordingController& recording = delegate.services().recording();
     ASSERT_TRUE(recording.onStateChange && recording.onPauseChange && recording.onTick);
     recording.onStateChange(true);
     EXPECT_EQ(delegate.statusItem()->symbol(), "stop.circle.fill");
@@ -243,23 +244,20 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndShutdownEmptiesTheTemporaryFolder
 
 TEST_F(Lifecycle, CallbacksOfAGoneDelegateDoNothing)
 {
-    RecordingController& recording = RecordingController::shared();
     std::function<void(bool)> stateChange;
     std::function<void(bool)> pauseChange;
     std::function<void(const QString&)> tick;
     {
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
+        const RecordingController& recording = delegate.services().recording();
         stateChange = recording.onStateChange;
         pauseChange = recording.onPauseChange;
         tick = recording.onTick;
         ASSERT_TRUE(stateChange && pauseChange && tick) << "a running delegate listens to the recording";
     }
-    // The controller outlives the delegate and drops what pointed at it...
-    EXPECT_FALSE(recording.onStateChange);
-    EXPECT_FALSE(recording.onPauseChange);
-    EXPECT_FALSE(recording.onTick);
-    // ... and a copy kept elsewhere finds the delegate gone and leaves everything as it was.
+    // The controller went with the delegate's services; a copy kept elsewhere finds the delegate
+    // gone and leaves everything as it was.
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     log.lines.clear();

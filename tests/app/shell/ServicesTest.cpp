@@ -1,5 +1,7 @@
 #include "ZorvApp/shell/Services.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/history/HistoryWindowController.h"
+#include "ZorvApp/history/QuickAccessController.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -13,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QSlider>
 #include <QThreadPool>
 
@@ -94,27 +97,30 @@ TEST(ServicesWiring, TheEditorsPresentSidebarIsThePresentInspector)
     EXPECT_EQ(gradientsOpened.size(), 1u) << "the sidebar's picker opens the gradient editor it was given";
 }
 
-TEST(ServicesWiring, ABackgroundsSaveThatFailsReachesTheUserAsAnErrorToast)
+TEST(ServicesWiring, TheWindowsItOwnsGoWithIt)
 {
-    namespace fs = std::filesystem;
-    BackgroundStore& store = BackgroundStore::shared();
-    const fs::path library = store.libraryPath().toStdString();
-    // A folder where the library should be: every save fails, even for root.
-    fs::create_directories(library);
+    QPointer<QWidget> history;
+    QPointer<QWidget> panel;
     {
         Services services;
-        EXPECT_TRUE(services.gradientEditor()) << "the picker can open the gradient editor";
-        EXPECT_TRUE(services.recordingEditors().backend().editGradient) << "and so can the recording inspector's";
-        store.edit([](BackgroundLibrary& changed) {
-            changed.add({ "A", "Alpha", CustomBackground::Content::gradient(GradientFill {}) });
-        });
-        ASSERT_NE(Toast::panel(), nullptr);
-        EXPECT_TRUE(Toast::panel()->isError());
-        EXPECT_TRUE(Toast::panel()->message().startsWith(QStringLiteral("Couldn't save backgrounds: ")))
-            << Toast::panel()->message().toStdString();
+        history = services.historyWindow().window();
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        services.quickAccess().showPanel({ image, 1, std::string("entry-1") });
+        panel = services.quickAccess().panel();
+        ASSERT_TRUE(history && panel);
     }
-    EXPECT_FALSE(store.onError) << "nothing is left pointing at the services once they are gone";
-    fs::remove_all(fs::path(store.folder().toStdString()));
+    // Taken down while Qt still runs, not left to the application object's end, when their views
+    // would start timers that no event loop serves any more.
+    EXPECT_FALSE(history);
+    EXPECT_FALSE(panel);
+}
+
+TEST(ServicesWiring, TheBackdropPickersOpenTheGradientEditor)
+{
+    Services services;
+    EXPECT_TRUE(services.gradientEditor()) << "the picker can open the gradient editor";
+    EXPECT_TRUE(services.recordingEditors().backend().editGradient) << "and so can the recording inspector's";
     setPresentationRender({});
 }
 

@@ -86,17 +86,8 @@ protected:
         log.lines.clear(); // that, and the one-time note about a missing tray
         // The full-screen flow is real: its result (a failure here, without X11) ends in the
         // fake alert, not a modal one.
-        // Recording starts reach the controller and stop there, at once and in the log.
-        RecordingController::shared().backend().makeRecorder
-            = [](const ScreenRecorderRequest&) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
-            return Unexpected(RecordingError::captureFailed("no recorder here"));
-        };
     }
-    ~StatusMenu() override
-    {
-        delegate.services().historyWindow().window()->hide();
-        RecordingController::shared().backend().makeRecorder = &makeScreenRecorder;
-    }
+    ~StatusMenu() override { delegate.services().historyWindow().window()->hide(); }
     // A record action that reached the recording controller.
     static inline const QString startsRecording = "(a recording starts)";
     // What a built capture flow shows at once: nothing in the log, and the coordinator busy.
@@ -110,6 +101,16 @@ protected:
         EXPECT_EQ(Toast::panel()->message(), QString::fromUtf8("No previous area yet \u2014 capture one first"));
         EXPECT_TRUE(Toast::panel()->isError());
     }
+    // Recording starts reach the controller and stop there, at once and in the log.
+    static RecordingController::Backend failingRecorder()
+    {
+        RecordingController::Backend recorder = RecordingController::Backend::system();
+        recorder.makeRecorder
+            = [](const ScreenRecorderRequest&) -> Expected<std::unique_ptr<ScreenRecorder>, RecordingError> {
+            return Unexpected(RecordingError::captureFailed("no recorder here"));
+        };
+        return recorder;
+    }
     void expectCaptureStarted()
     {
         EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
@@ -118,7 +119,7 @@ protected:
     test::TempDir folder;
     LogCapture log;
     test::FakeDialogs dialogs;
-    AppDelegate delegate { dialogs.dialogs() };
+    AppDelegate delegate { dialogs.dialogs(), failingRecorder() };
     std::vector<int> scheduled;
 };
 
@@ -362,7 +363,7 @@ TEST_F(StatusMenu, TheRecordingLookStopsOnClickAndPausesAtHalfOpacity)
     status->click(); // no menu opens: the recording is asked to stop (none runs here)
     delegate.pauseItem()->click();
     EXPECT_TRUE(log.lines.isEmpty());
-    EXPECT_FALSE(RecordingController::shared().isRecording());
+    EXPECT_FALSE(delegate.services().recording().isRecording());
 
     delegate.showPauseState(true);
     EXPECT_DOUBLE_EQ(status->alpha(), 0.5);

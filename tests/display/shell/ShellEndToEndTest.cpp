@@ -107,6 +107,24 @@ TEST(ShellEndToEnd, StartsInTheTrayAnswersHotKeysHandsOverAndQuitsCleanly)
     EXPECT_TRUE(tempFoldersGone()); // emptied at quit
 }
 
+TEST(ShellEndToEnd, QuitsQuietlyWithItsWindowsOpen)
+{
+    // History on a key of its own, stored before the start.
+    Settings::setShortcut(Shortcut { 4, Shortcut::command | Shortcut::shift, "H" }, HotkeyAction::history);
+    Zorvik zorvik;
+    ASSERT_TRUE(QTest::qWaitFor(test::trayIconEmbedded, kPatience)) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::captureToNewPanel()) << zorvik.log().toStdString();
+    const std::set<QString> before = test::windowsNamed("History");
+    pressKeys("super+shift+h");
+    EXPECT_TRUE(test::waitForNewWindow("History", before)) << zorvik.log().toStdString();
+
+    EXPECT_EQ(zorvik.terminate(), 0);
+    Settings::setShortcut(std::nullopt, HotkeyAction::history);
+    // What goes at quit goes while Qt still runs: no view starts a timer after the event loop.
+    EXPECT_FALSE(zorvik.log().contains("can only be used with threads started with QThread"))
+        << zorvik.log().toStdString();
+}
+
 TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
 {
     Zorvik zorvik;
