@@ -8,6 +8,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace zorv {
@@ -62,6 +67,68 @@ bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int toleranc
         if (std::abs(a[i] - b[i]) > tolerance)
             return false;
     return true;
+}
+
+// A 440 Hz tone played into the session's default output until destroyed (a minute at most). A
+// short playback buffer lets it sound within a moment of being asked instead of after the
+// server's default two seconds of pre-buffering.
+class Tone {
+public:
+    Tone()
+    {
+        const std::string pid = test::commandOutput("(ffmpeg -v error -f lavfi -i sine=frequency=440:duration=60 -f "
+                                                    "pulse -buffer_duration 100 default >/dev/null 2>&1 & echo $!)");
+        pid_ = std::atoi(pid.c_str());
+    }
+    ~Tone()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+    }
+    Tone(const Tone&) = delete;
+    Tone& operator=(const Tone&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Listens to the default output's monitor until something louder than -30 dBFS is heard, for up
+// to 20 seconds: the tone is then really playing, wherever the player and server are in their
+// start-up on a busy machine.
+bool monitorCarriesSound()
+{
+    FILE* pipe = popen("timeout 20 parec --latency-msec=10 -d @DEFAULT_MONITOR@ --format=s16le --channels=1 "
+                       "--rate=48000 --raw 2>/dev/null",
+        "r");
+    if (!pipe)
+        return false;
+    bool heard = false;
+    std::int16_t samples[480];
+    std::size_t n = 0;
+    while (!heard && (n = std::fread(samples, sizeof samples[0], std::size(samples), pipe)) > 0)
+        for (std::size_t i = 0; i < n && !heard; ++i)
+            heard = std::abs(static_cast<int>(samples[i])) > 1036; // -30 dBFS
+    pclose(pipe);
+    return heard;
+}
+
+// How many seconds of audio track `track` lie below -30 dB, in stretches of 50 ms or more.
+double silentSeconds(const std::filesystem::path& file, int track, double length)
+{
+    const std::string found = test::commandOutput("ffmpeg -v info -i " + test::shellQuoted(file.string())
+        + " -map 0:a:" + std::to_string(track) + " -af silencedetect=noise=-30dB:d=0.05 -f null - 2>&1");
+    double silent = 0;
+    double since = -1; // where the silence running now began; negative while there is sound
+    for (std::size_t at = 0; (at = found.find("silence_", at)) != std::string::npos; ++at) {
+        if (found.compare(at, 15, "silence_start: ") == 0)
+            since = std::stod(found.substr(at + 15));
+        else if (found.compare(at, 13, "silence_end: ") == 0 && since >= 0) {
+            silent += std::stod(found.substr(at + 13)) - since;
+            since = -1;
+        }
+    }
+    return since >= 0 ? silent + length - since : silent;
 }
 
 class ScreenRecordingDisplayTest : public ::testing::Test {
@@ -169,11 +236,10 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
 {
     if (test::commandOutput("pactl info 2>/dev/null").find("Default Sink") == std::string::npos)
         GTEST_SKIP() << "no sound server in this session";
-    // A tone played into the default output for longer than the recording.
-    const std::string tone = test::commandOutput("(ffmpeg -v error -re -f lavfi -i sine=frequency=440:duration=4 -f "
-                                                 "pulse default >/dev/null 2>&1 &) ; echo started");
-    ASSERT_NE(tone.find("started"), std::string::npos);
-    QTest::qWait(400);
+    // The tone plays from before the start until after the stop.
+    Tone tone;
+    ASSERT_TRUE(tone.started());
+    ASSERT_TRUE(monitorCarriesSound()) << "the tone never reached the default output";
 
     RecordingOptions options;
     options.systemAudio = true;
@@ -202,6 +268,12 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     const auto at = levels.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << levels;
     EXPECT_GT(std::stod(levels.substr(at + 12)), -30.0) << "the tone is in the track, not silence";
+    // The tone sounded all along: each track carries it nearly from end to end (a moment may go
+    // while the sound streams connect after the first frame).
+    for (int track : { 0, 1 }) {
+        SCOPED_TRACE("audio track " + std::to_string(track));
+        EXPECT_LT(silentSeconds(file, track, length), 0.5);
+    }
 }
 
 } // namespace
