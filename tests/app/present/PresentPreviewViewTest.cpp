@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,15 +140,27 @@ TEST_F(PresentPreviewViewTest, RendersOffTheMainThreadAndShowsTheNewestLook)
 
 TEST_F(PresentPreviewViewTest, WhileChangesKeepComingAFastPictureShowsThenTheFullOne)
 {
-    PresentPreviewView view(pool);
-    view.fastAfterMs = -1; // every full render counts as slow
-    view.resize(600, 400);
-    std::vector<QSize> shown;
-    QObject::connect(&view, &PresentPreviewView::rendered, [&] { shown.push_back(view.image().size()); });
     const Capture capture = filled(400, 300, 2);
-    view.present(capture, padded(10));
-    view.present(capture, padded(20));
-    ASSERT_TRUE(settle(view));
+    std::unique_ptr<PresentPreviewView> made;
+    std::vector<QSize> shown;
+    // Two changes count as one movement only when they come within the pause; a machine that
+    // stalls between them makes them two settled changes, so such a try is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        made = std::make_unique<PresentPreviewView>(pool);
+        made->fastAfterMs = -1; // every full render counts as slow
+        made->resize(600, 400);
+        shown.clear();
+        QObject::connect(made.get(), &PresentPreviewView::rendered, [&] { shown.push_back(made->image().size()); });
+        QElapsedTimer between;
+        between.start();
+        made->present(capture, padded(10));
+        made->present(capture, padded(20));
+        const bool together = between.elapsed() < PresentPreviewView::kPauseMs / 2;
+        ASSERT_TRUE(settle(*made));
+        if (together)
+            break;
+    }
+    const PresentPreviewView& view = *made;
     const auto full = PresentationRenderer::render(capture, padded(20));
     ASSERT_TRUE(full);
     ASSERT_EQ(shown.size(), 3u) << "the first look, the fast one, then the full one after the pause";

@@ -307,8 +307,9 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
 
     AppDelegate delegate;
     delegate.openFiles({ image, newer });
-    // Files are read in the background, one after another; wait until both have been taken in.
-    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, 10000));
+    // Files are read in the background, one after another; wait until both have been taken in
+    // (a minute: a sanitizer build on a busy machine reads slowly).
+    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, 60000));
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
     EXPECT_TRUE(log.lines.isEmpty());
