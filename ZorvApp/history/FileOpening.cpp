@@ -124,6 +124,25 @@ void FileOpening::start(const QString& fileName, Work work)
     });
 }
 
+void FileOpening::openEntry(const std::string& id, const QString& title, std::function<void(LoadedCapture loaded)> then)
+{
+    const QString name
+        = title.isEmpty() ? QStringLiteral("the screenshot") : QStringLiteral("the screenshot of ") + title;
+    start(name,
+        [reading = HistoryStore::reading(id), name, then = std::move(then)](
+            const ImageFile::Options& options) -> Finish {
+            Expected<LoadedCapture, ImageFile::Error> loaded = reading(options);
+            if (!loaded) {
+                if (loaded.error() == ImageFile::Error::cancelled)
+                    return {};
+                return [message = ImageFile::message(loaded.error(), name)] { Toast::show(message, true); };
+            }
+            return [then, loaded = std::make_shared<LoadedCapture>(std::move(loaded).value())] {
+                then(std::move(*loaded));
+            };
+        });
+}
+
 int FileOpening::running()
 {
     return static_cast<int>(state().jobs.size());

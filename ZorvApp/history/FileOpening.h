@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ZorvApp/base/ImageFile.h"
+#include "ZorvApp/history/HistoryStore.h"
 
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QProgressDialog;
 
@@ -22,6 +24,10 @@ struct FileOpening {
 
     // Opens `fileName` (shown in the progress window) with `work`.
     static void start(const QString& fileName, Work work);
+    // Opens the history entry `id` with start(): "the screenshot of <title>" in the progress
+    // window and toasts ("the screenshot" without a title), then hands the entry to `then`. One
+    // that can't be read says why in a toast; a cancelled one does nothing.
+    static void openEntry(const std::string& id, const QString& title, std::function<void(LoadedCapture loaded)> then);
     // Opens not yet finished.
     static int running();
     // Stops every open; their results are dropped.

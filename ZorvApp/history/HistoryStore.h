@@ -73,14 +73,16 @@ struct HistoryStore {
     static std::vector<HistoryEntry> entries();
 
     // The entry's image and edits; waits for the entry's images when they are still being
-    // written, so a listed entry can always be opened. Nothing when it can't be read.
+    // written, so a listed entry can always be opened. Nothing when it can't be read. It reads
+    // and decodes on the calling thread: never the main thread's, which opens entries with
+    // FileOpening::openEntry.
     static std::optional<LoadedCapture> loadEntry(const std::string& id);
     // loadEntry as work for a worker thread: made on the main thread, it then waits on its own
     // thread for the entry's images still being written, and reads the image with the options'
     // budget, cancel flag and progress. Why not, when the entry can't be read.
     using EntryReading = std::function<Expected<LoadedCapture, ImageFile::Error>(const ImageFile::Options&)>;
     static EntryReading reading(const std::string& id);
-    // The same in the editor's terms.
+    // loadEntry in the editor's terms (the same waiting: not on the main thread).
     static std::optional<std::pair<Capture, EditorState>> load(const std::string& id);
 
     // Stores the edits in the entry's "meta.json"; keeps everything else. False, with the file

@@ -510,23 +510,11 @@ void HistoryWindowController::open(int index)
 
 void HistoryWindowController::withEntry(const std::string& id, std::function<void(LoadedCapture loaded)> then)
 {
-    QString name = QStringLiteral("the screenshot");
+    QString title;
     for (const HistoryRow& row : allRows_)
         if (row.entry && row.entry->id == id)
-            name = QStringLiteral("the screenshot of ") + row.title;
-    FileOpening::start(name,
-        [reading = HistoryStore::reading(id), name, then = std::move(then)](
-            const ImageFile::Options& options) -> FileOpening::Finish {
-            Expected<LoadedCapture, ImageFile::Error> loaded = reading(options);
-            if (!loaded) {
-                if (loaded.error() == ImageFile::Error::cancelled)
-                    return {};
-                return [message = ImageFile::message(loaded.error(), name)] { Toast::show(message, true); };
-            }
-            return [then, loaded = std::make_shared<LoadedCapture>(std::move(loaded).value())] {
-                then(std::move(*loaded));
-            };
-        });
+            title = row.title;
+    FileOpening::openEntry(id, title, std::move(then));
 }
 
 std::unique_ptr<QMenu> HistoryWindowController::contextMenu(int index)

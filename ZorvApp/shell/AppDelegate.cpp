@@ -7,6 +7,8 @@
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorWindowController.h"
+#include "ZorvApp/history/FileOpening.h"
+#include "ZorvApp/history/HistoryRows.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
@@ -187,10 +189,12 @@ void AppDelegate::reopenLast()
     case ReopenRule::Choice::capture:
         break;
     }
-    if (const auto loaded = HistoryStore::load(captures.front().id))
-        EditorWindowController::show(services_->editor(), loaded->first, loaded->second, false);
-    else
-        QApplication::beep();
+    QPointer<AppDelegate> self(this);
+    FileOpening::openEntry(
+        captures.front().id, HistoryRows::capture(captures.front()).title, [self](LoadedCapture loaded) {
+            if (self)
+                EditorWindowController::show(self->services_->editor(), loaded.capture, loaded.edits, false);
+        });
 }
 
 void AppDelegate::openFiles(const QStringList& paths)

@@ -6,6 +6,8 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/history/FileOpening.h"
+#include "ZorvApp/history/HistoryRows.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
@@ -126,12 +128,12 @@ void AppDelegate::pinLast()
         QApplication::beep();
         return;
     }
-    const auto loaded = HistoryStore::load(entries.front().id);
-    if (!loaded) {
-        QApplication::beep();
-        return;
-    }
-    PinWindowController::pin(flatten(loaded->first, loaded->second), services_->history());
+    QPointer<AppDelegate> self(this);
+    FileOpening::openEntry(
+        entries.front().id, HistoryRows::capture(entries.front()).title, [self](LoadedCapture loaded) {
+            if (self)
+                PinWindowController::pin(flatten(loaded.capture, loaded.edits), self->services_->history());
+        });
 }
 
 void AppDelegate::releasePins()

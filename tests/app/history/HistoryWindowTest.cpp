@@ -411,39 +411,6 @@ TEST_F(HistoryWindow, DroppedFilesOpenLikeHandedOverOnes)
     EXPECT_EQ(titles(), QStringList { "16×12" }) << "the new entry shows at once";
 }
 
-// Holds the opening worker busy until released (or the test ends), so that what a test asks
-// for next is seen waiting behind it.
-struct BusyOpening {
-    BusyOpening()
-    {
-        FileOpening::start("busy", [this](const ImageFile::Options&) -> FileOpening::Finish {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [this] { return released; });
-            return {};
-        });
-    }
-    ~BusyOpening() { release(); }
-    void release()
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-};
-
-// The progress window of the open labelled `label`, once shown.
-QProgressDialog* progressFor(const QString& label)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<QProgressDialog*>(widget);
-            window && window->isVisible() && window->labelText() == label)
-            return window;
-    return nullptr;
-}
-
 // A default scrolling capture of a wide window is larger than Qt's own reading cap: every action
 // reads it off the main thread, which answers meanwhile, and then completes.
 TEST_F(HistoryWindow, ABigEntryIsReadOffTheMainThreadForEveryAction)
@@ -452,32 +419,15 @@ TEST_F(HistoryWindow, ABigEntryIsReadOffTheMainThreadForEveryAction)
     controller->show();
     ASSERT_EQ(rowOf(id), 0);
     const QString name = "the screenshot of " + controller->model().rows()[0].title;
-    struct Action {
-        const char* name;
-        std::function<void()> start;
-        std::function<bool()> done;
-    };
-    const Action actions[] = {
+    const Opening actions[] = {
         { "double_click", [&] { controller->open(0); }, [&] { return editors.size() == 1; } },
         { "copy", [&] { controller->copy(id); }, [&] { return copied.size() == 1; } },
         { "pin", [&] { controller->pin(id); }, [&] { return PinWindowController::pins().size() == 1; } },
         { "save_image", [&] { controller->saveImage(id); }, [&] { return savedCaptures.size() == 1; } },
     };
-    for (const Action& action : actions) {
+    for (const Opening& action : actions) {
         SCOPED_TRACE(action.name);
-        BusyOpening busy;
-        action.start();
-        EXPECT_FALSE(action.done()) << "the main thread doesn't wait for the file";
-        EXPECT_EQ(FileOpening::running(), 2);
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
-        EXPECT_FALSE(action.done());
-        // A long read shows its progress, with Cancel.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return progressFor("Opening " + name + "…") != nullptr; }, 10000));
-        busy.release();
-        waitForOpens();
-        EXPECT_TRUE(action.done());
+        expectOpenedInTheBackground(action, "Opening " + name + "…");
     }
     EXPECT_EQ(editors[0].capture.image.size(), QSize(1899, 20024));
     EXPECT_EQ(editors[0].capture.historyID, std::optional<std::string>(id));
@@ -493,16 +443,11 @@ TEST_F(HistoryWindow, ACancelledReadDoesNothing)
     controller->show();
     const QString name = "the screenshot of " + controller->model().rows()[0].title;
     {
-        BusyOpening busy;
+        test::BusyOpening busy;
         controller->open(0);
         controller->copy(id);
         for (int i = 0; i < 2; ++i) {
-            QProgressDialog* window = nullptr;
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return (window = progressFor("Opening " + name + "…")) != nullptr; }, 10000));
-            QPushButton* cancel = window->findChild<QPushButton*>();
-            ASSERT_TRUE(cancel);
-            cancel->click();
+            ASSERT_NO_FATAL_FAILURE(test::pressCancel("Opening " + name + "…"));
         }
     }
     waitForOpens();
@@ -518,19 +463,7 @@ TEST_F(HistoryWindow, ARefusedEntryTellsWhy)
     const QString original = *HistoryStore::folder(id) + "/original.png";
     controller->show();
     const QString name = "the screenshot of " + controller->model().rows()[0].title;
-    // A few dozen bytes declaring a picture beyond anything that may be opened.
-    QByteArray huge("GIF89a\x30\x75\x30\x75\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
-    huge.append(",\x00\x00\x00\x00\x30\x75\x30\x75\x00\x02\x02\x44\x01\x00;", 16);
-    struct Planted {
-        const char* name;
-        QByteArray bytes;
-        QString message;
-    };
-    const Planted planted[] = {
-        { "too_large", huge, "Couldn't open " + name + ": it is too large" },
-        { "damaged", "not a picture", "Couldn't open " + name },
-    };
-    for (const Planted& file : planted) {
+    for (const Refused& file : refusedOriginals(name)) {
         SCOPED_TRACE(file.name);
         QFile::remove(original);
         write(original, file.bytes);

@@ -8,11 +8,19 @@
 #include "support/TestEnvironment.h"
 #include "support/app/FakeDialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +92,34 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
+    // Something read through FileOpening, and how its result shows.
+    struct Opening {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    // Starts `opening` behind a busy opening worker: it returns without waiting for the file, the
+    // main thread answers meanwhile and the progress window shows `label`, with Cancel; released,
+    // the opening completes.
+    static void expectOpenedInTheBackground(const Opening& opening, const QString& label);
+
+    // Originals the reader refuses, each with the toast that says why for the entry called `name`.
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    static std::vector<Refused> refusedOriginals(const QString& name)
+    {
+        // A few dozen bytes declaring a picture beyond anything that may be opened.
+        QByteArray huge("GIF89a\x30\x75\x30\x75\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
+        huge.append(",\x00\x00\x00\x00\x30\x75\x30\x75\x00\x02\x02\x44\x01\x00;", 16);
+        return {
+            { "too_large", huge, "Couldn't open " + name + ": it is too large" },
+            { "damaged", "not a picture", "Couldn't open " + name },
+        };
+    }
+
     static QString lastToast() { return Toast::panel() ? Toast::panel()->message() : QString(); }
     static bool lastToastIsError() { return Toast::panel() && Toast::panel()->isError(); }
 
@@ -101,5 +137,64 @@ protected:
 private:
     QString previousSettings_ = Settings::filePath();
 };
+
+// Holds the opening worker busy until released (or the test ends), so that what a test asks
+// for next is seen waiting behind it.
+struct BusyOpening {
+    BusyOpening()
+    {
+        FileOpening::start("busy", [this](const ImageFile::Options&) -> FileOpening::Finish {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return released; });
+            return {};
+        });
+    }
+    ~BusyOpening() { release(); }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+};
+
+// The progress window of the open labelled `label`, once shown.
+inline QProgressDialog* progressFor(const QString& label)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QProgressDialog*>(widget);
+            window && window->isVisible() && window->labelText() == label)
+            return window;
+    return nullptr;
+}
+
+// Presses Cancel in the progress window labelled `label`, once it shows.
+inline void pressCancel(const QString& label)
+{
+    QProgressDialog* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = progressFor(label)) != nullptr; }, 10000));
+    QPushButton* cancel = window->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+}
+
+inline void HistoryFixture::expectOpenedInTheBackground(const Opening& opening, const QString& label)
+{
+    BusyOpening busy;
+    opening.start();
+    EXPECT_FALSE(opening.done()) << "the main thread doesn't wait for the file";
+    EXPECT_EQ(FileOpening::running(), 2);
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_FALSE(opening.done());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progressFor(label) != nullptr; }, 10000));
+    busy.release();
+    waitForOpens();
+    EXPECT_TRUE(opening.done());
+}
 
 } // namespace zorv::test
