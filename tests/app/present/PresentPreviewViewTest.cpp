@@ -140,24 +140,32 @@ TEST_F(PresentPreviewViewTest, RendersOffTheMainThreadAndShowsTheNewestLook)
 
 TEST_F(PresentPreviewViewTest, WhileChangesKeepComingAFastPictureShowsThenTheFullOne)
 {
-    const Capture capture = filled(400, 300, 2);
+    const Capture capture = filled(120, 80, 2);
     std::unique_ptr<PresentPreviewView> made;
     std::vector<QSize> shown;
-    // Two changes count as one movement only when they come within the pause; a machine that
-    // stalls between them makes them two settled changes, so such a try is made again.
+    // The fast picture is seen only when the first render ends within the pause after the
+    // second change (else the full one replaces it before it starts, as it should) and the
+    // two changes come within the pause. A machine that stalls breaks either, so such a try
+    // is made again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         made = std::make_unique<PresentPreviewView>(pool);
         made->fastAfterMs = -1; // every full render counts as slow
         made->resize(600, 400);
         shown.clear();
-        QObject::connect(made.get(), &PresentPreviewView::rendered, [&] { shown.push_back(made->image().size()); });
-        QElapsedTimer between;
-        between.start();
+        QElapsedTimer clock;
+        qint64 firstShownMs = -1;
+        QObject::connect(made.get(), &PresentPreviewView::rendered, [&] {
+            if (shown.empty())
+                firstShownMs = clock.elapsed();
+            shown.push_back(made->image().size());
+        });
+        clock.start();
         made->present(capture, padded(10));
         made->present(capture, padded(20));
-        const bool together = between.elapsed() < PresentPreviewView::kPauseMs / 2;
+        const qint64 secondMs = clock.elapsed();
         ASSERT_TRUE(settle(*made));
-        if (together)
+        if (secondMs < PresentPreviewView::kPauseMs / 2 && firstShownMs >= 0
+            && firstShownMs - secondMs < PresentPreviewView::kPauseMs / 2)
             break;
     }
     const PresentPreviewView& view = *made;

@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -139,26 +140,32 @@ private:
 };
 
 // Holds the opening worker busy until released (or the test ends), so that what a test asks
-// for next is seen waiting behind it.
+// for next is seen waiting behind it. The worker shares the state, since it may still be
+// leaving its wait when the holder goes.
 struct BusyOpening {
     BusyOpening()
     {
-        FileOpening::start("busy", [this](const ImageFile::Options&) -> FileOpening::Finish {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [this] { return released; });
+        FileOpening::start("busy", [state = state_](const ImageFile::Options&) -> FileOpening::Finish {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&state] { return state->released; });
             return {};
         });
     }
     ~BusyOpening() { release(); }
     void release()
     {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The progress window of the open labelled `label`, once shown.
