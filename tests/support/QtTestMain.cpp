@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -23,6 +24,20 @@ void watchForThreadlessTimers(QtMsgType type, const QMessageLogContext& context,
         previousHandler(type, context, message);
 }
 
+// Windows a test leaves open, kept by an object that outlives it, would stand over the screen
+// of the tests after it in the same process: hidden when the test ends, after what it deleted
+// later is gone.
+class HideLeftoverWindows : public testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->hide();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,6 +53,8 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         testing::InitGoogleMock(&argc, argv);
+        environment.emptyHomeForEachTest();
+        testing::UnitTest::GetInstance()->listeners().Append(new HideLeftoverWindows);
         status = RUN_ALL_TESTS();
     }
     // Counted up to the application object's end: what it takes down with it counts too.

@@ -1,7 +1,10 @@
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -20,6 +23,50 @@ fs::path makeTempFolder(const char* prefix)
     return pattern;
 }
 
+// The folders a test may fill, emptied after each test.
+const std::pair<const char*, const char*> homeFolders[] = {
+    { "HOME", "home" },
+    { "XDG_CONFIG_HOME", "home/.config" },
+    { "XDG_DATA_HOME", "home/.local/share" },
+    { "XDG_CACHE_HOME", "home/.cache" },
+};
+
+using Folders = std::span<const std::pair<const char*, const char*>>;
+
+void makeFolders(const fs::path& root, Folders folders)
+{
+    for (const auto& [variable, folder] : folders)
+        fs::create_directories(root / folder);
+}
+
+void pointAt(const fs::path& root, Folders folders)
+{
+    makeFolders(root, folders);
+    for (const auto& [variable, folder] : folders)
+        setenv(variable, (root / folder).c_str(), 1);
+}
+
+// Emptied at the end of each test rather than the start, so that a suite's set-up, which runs
+// between two tests, finds the folders there. The paths stay the same: objects that live as
+// long as the process keep finding them.
+class EmptyHomes : public testing::EmptyTestEventListener {
+public:
+    explicit EmptyHomes(fs::path root)
+        : root_(std::move(root))
+    {
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        std::error_code ignored;
+        fs::remove_all(root_ / "home", ignored);
+        makeFolders(root_, homeFolders);
+    }
+
+private:
+    fs::path root_;
+};
+
 } // namespace
 
 IsolatedEnvironment::IsolatedEnvironment()
@@ -30,21 +77,20 @@ IsolatedEnvironment::IsolatedEnvironment()
     }
     root_ = makeTempFolder("zorv-test-");
     owned_ = true;
-    const std::pair<const char*, const char*> folders[] = {
-        { "HOME", "home" },
-        { "XDG_CONFIG_HOME", "home/.config" },
-        { "XDG_DATA_HOME", "home/.local/share" },
-        { "XDG_CACHE_HOME", "home/.cache" },
+    const std::pair<const char*, const char*> processFolders[] = {
         { "XDG_RUNTIME_DIR", "runtime" },
         { "TMPDIR", "tmp" },
     };
-    for (const auto& [variable, folder] : folders) {
-        const fs::path path = root_ / folder;
-        fs::create_directories(path);
-        setenv(variable, path.c_str(), 1);
-    }
+    pointAt(root_, homeFolders);
+    pointAt(root_, processFolders);
     chmod((root_ / "runtime").c_str(), 0700);
     setenv("ZORV_TEST_ROOT", root_.c_str(), 1);
+}
+
+void IsolatedEnvironment::emptyHomeForEachTest()
+{
+    if (owned_)
+        testing::UnitTest::GetInstance()->listeners().Append(new EmptyHomes(root_));
 }
 
 IsolatedEnvironment::~IsolatedEnvironment()

@@ -17,6 +17,12 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
+    // Empties HOME and the XDG config, data and cache folders after every test of this process,
+    // so that a test sees nothing an earlier test of the same process stored. The runtime folder
+    // and TMPDIR stay as they are: a session bus started once may live there. Does nothing in an
+    // inherited tree, whose owner decides.
+    void emptyHomeForEachTest();
+
 private:
     std::filesystem::path root_;
     bool owned_ = false;

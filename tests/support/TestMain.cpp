@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     zorv::test::IsolatedEnvironment environment;
     testing::InitGoogleMock(&argc, argv);
+    environment.emptyHomeForEachTest();
     return RUN_ALL_TESTS();
 }
