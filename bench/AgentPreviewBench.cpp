@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // What render_preview costs end to end after the tool layer: drawing and PNG encoding.
 
@@ -91,6 +92,8 @@ BENCHMARK(BM_PreviewRadial) PREVIEW_SIZES;
 BENCHMARK(BM_PreviewMesh) PREVIEW_SIZES;
 BENCHMARK(BM_PreviewImageCold) PREVIEW_SIZES;
 BENCHMARK(BM_PreviewImageCached) PREVIEW_SIZES;
+#undef PREVIEW_SIZES
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A card-shaped mask the size of a 1080p shadow plane, blurred at full resolution (a small
 // shadow, where no reduction applies) on one thread and on all of them.
@@ -43,5 +44,6 @@ void BM_AlphaBlurPool(benchmark::State& state)
 BENCHMARK(BM_AlphaBlurOneThread)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaBlurPool)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

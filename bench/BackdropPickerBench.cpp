@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPhotos = 60;
 constexpr int kGradients = 40;
@@ -153,5 +154,6 @@ void BM_CustomTilesDrawnInline(benchmark::State& state)
 }
 BENCHMARK(BM_CustomTilesDrawnInline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

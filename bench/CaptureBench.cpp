@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -303,4 +304,5 @@ void BM_Thumbnail(benchmark::State& state)
 }
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace zorv;
 
@@ -181,4 +182,5 @@ void BM_Flatten5K50Marks(benchmark::State& state)
 }
 BENCHMARK(BM_Flatten5K50Marks)->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace zorv;
 
@@ -140,4 +141,5 @@ void BM_EditorWriteBack5K(benchmark::State& state)
 }
 BENCHMARK(BM_EditorWriteBack5K)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace

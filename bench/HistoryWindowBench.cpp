@@ -21,6 +21,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kEntries = 1000;
 
@@ -129,5 +130,6 @@ void BM_HistorySearchKeystrokeLowercasingEachTime(benchmark::State& state)
 }
 BENCHMARK(BM_HistorySearchKeystrokeLowercasingEachTime)->Unit(benchmark::kMicrosecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A history-sized document: a few hundred marks written pretty with sorted keys.
 void BM_WritePrettySorted(benchmark::State& state)
@@ -17,4 +18,5 @@ void BM_WritePrettySorted(benchmark::State& state)
 }
 BENCHMARK(BM_WritePrettySorted)->Arg(10)->Arg(500);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Background drawing renders meshes at most 384 pixels along the longer side, so these sizes
 // are the ones that matter: a 16:9 target and a square one, for 2- and 3-cell meshes.
@@ -48,4 +49,5 @@ void BM_MeshRenderPlain(benchmark::State& state, const char* name)
 }
 BENCHMARK_CAPTURE(BM_MeshRenderPlain, three_cells_northern, "Northern")->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

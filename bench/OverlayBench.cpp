@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using zorv::bench::ensureWidgetApplication;
 
@@ -104,4 +105,5 @@ void BM_OverlayPointerMoveFullRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_OverlayPointerMoveFullRepaint)->Unit(benchmark::kMicrosecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A 20-megapixel RGBA8 image.
 constexpr int kWidth = 5000;
@@ -115,4 +116,5 @@ void BM_EdgeMeasure(benchmark::State& state)
 }
 BENCHMARK(BM_EdgeMeasure)->ArgName("column")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A capture with some structure, at `width` × `height` pixels and `scale`.
 Capture screenshot(int width, int height, double scale)
@@ -186,5 +187,6 @@ void BM_Backdrop1080(benchmark::State& state)
 }
 BENCHMARK(BM_Backdrop1080)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using zorv::bench::kDesktopHeight;
 using zorv::bench::kDesktopWidth;
@@ -174,4 +175,5 @@ void BM_RecorderRealTime1080p(benchmark::State& state)
 }
 BENCHMARK(BM_RecorderRealTime1080p)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace

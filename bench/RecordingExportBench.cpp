@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr double kSeconds = 10;
 constexpr int kFps = 30;
@@ -134,4 +135,5 @@ void BM_RecordingExportMp4(benchmark::State& state)
 }
 BENCHMARK(BM_RecordingExportMp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

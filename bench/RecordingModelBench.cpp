@@ -7,6 +7,7 @@
 #include <cmath>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr double kTenMinutes = 600;
 
@@ -61,4 +62,5 @@ void BM_CameraRectEveryFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CameraRectEveryFrame)->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A 1600 × 1200 recording with a pointer sweeping across it and a click every two seconds.
 zorv::CursorTrack sweepingPointer()
@@ -51,4 +52,5 @@ void BM_RecordingPreviewFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RecordingPreviewFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A pointer circling over a 1080p desktop for ten seconds, clicking every two seconds.
 zorv::CursorTrack circlingPointer()
@@ -72,4 +73,5 @@ BENCHMARK(BM_RecordingRenderFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace

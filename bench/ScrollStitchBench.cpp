@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using zorv::GrayFrame;
 using zorv::RgbaImage;
@@ -159,4 +160,5 @@ void BM_StitchCompose20000(benchmark::State& state)
 }
 BENCHMARK(BM_StitchCompose20000)->Unit(benchmark::kMillisecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 using zorv::ShaderBackground;
 using zorv::ShaderRenderer;
@@ -50,6 +51,7 @@ ZORV_SHADER_BENCH(flow);
 ZORV_SHADER_BENCH(aurora);
 ZORV_SHADER_BENCH(chrome);
 ZORV_SHADER_BENCH(halftone);
+#undef ZORV_SHADER_BENCH
 
 // The most octaves: flow's worst case.
 void BM_ShaderFlowFullDetail(benchmark::State& state)
@@ -95,5 +97,7 @@ ZORV_SHADER_SIMD_BENCH(flow);
 ZORV_SHADER_SIMD_BENCH(aurora);
 ZORV_SHADER_SIMD_BENCH(chrome);
 ZORV_SHADER_SIMD_BENCH(halftone);
+#undef ZORV_SHADER_SIMD_BENCH
 
+} // namespace ZORV_UNITY_ID
 } // namespace

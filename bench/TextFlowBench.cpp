@@ -22,6 +22,7 @@
 #include <cstring>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A white screen with one 14-pixel line in its top-left 600 × 100.
 void paintLine(zorv::RgbaImage& desktop)
@@ -107,4 +108,5 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
 }
 BENCHMARK(BM_TextKeyToToastLine600x100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 bool ensureApplication()
 {
@@ -284,4 +285,5 @@ void BM_TextAssembly1000Lines(benchmark::State& state)
 }
 BENCHMARK(BM_TextAssembly1000Lines)->Unit(benchmark::kMicrosecond);
 
+} // namespace ZORV_UNITY_ID
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ZORV_UNITY_ID {
 
 class SolidWidget : public QWidget {
 protected:
@@ -37,4 +38,5 @@ TEST(DisplaySession, DrawsAWindowAndReadsItsPixelBack)
     EXPECT_EQ(seen, QColor(200, 30, 60));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace

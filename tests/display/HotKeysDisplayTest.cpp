@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr std::int64_t kCommandShift = 0x300;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
@@ -191,5 +192,6 @@ TEST(GlobalHotKeysOnX11, KeysWithoutAnXCounterpartAreRefused)
     EXPECT_EQ(center.registerHotKey(-1, kCommandShift, [] {}), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(DisplayCaptureChoice, FollowsTheOverrideElseTheSession)
 {
@@ -41,5 +42,6 @@ TEST(DisplayCaptureChoice, TheNullBackendFailsWithItsReason)
     EXPECT_EQ(image.error().reason, "screen capture needs an X11 session");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

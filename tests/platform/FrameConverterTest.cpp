@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 VideoFrame solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
@@ -80,5 +81,6 @@ TEST(FrameConverter, IncompleteFramesAreRefused)
     EXPECT_FALSE(converter.convert(VideoFrame {}));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

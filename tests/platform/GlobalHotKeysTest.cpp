@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Without an X11 session there is nothing to grab keys in: every grab is refused, never
 // reported as done.
@@ -16,5 +17,6 @@ TEST(GlobalHotKeys, WithoutX11EveryGrabIsRefused)
     keys->ungrab(99);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

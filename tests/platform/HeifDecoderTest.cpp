@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr HeifDecoder::Limits kLimits { 32768, 100'000'000 };
 
@@ -187,5 +188,6 @@ TEST(HeifDecoder, NeedsAnOpenSeekableDevice)
     EXPECT_TRUE(HeifDecoder::decode(readable, kLimits)) << "read from the start wherever the device stood";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

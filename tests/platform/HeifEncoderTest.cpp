@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 std::vector<std::uint8_t> gradient(int width, int height, std::uint8_t alpha)
 {
@@ -85,5 +86,6 @@ TEST(HeifEncoder, RefusesImpossibleInput)
     EXPECT_TRUE(encodeHeic(rgba.data(), 8, 4, 4, 0.9).empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A writer of `size` pictures with the encoding of a `source` video at 30 fps, and its converter.
 struct OpenWriter {
@@ -157,5 +158,6 @@ TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)
     open.write(1, 0.2);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -17,6 +17,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 struct Chunk {
     std::string type;
@@ -421,5 +422,6 @@ TEST(PngEncoder, TakesAnyImageFormat)
     EXPECT_TRUE(encodePngData(QImage()).isEmpty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

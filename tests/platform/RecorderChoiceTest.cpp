@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(RecorderChoice, OverrideThenDisplay)
 {
@@ -55,5 +56,6 @@ TEST(RecorderChoice, WithoutADisplayTheSessionGetsTheNullRecorder)
     EXPECT_EQ((*made)->start()->description(), "screen recording needs an X11 session");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,7 +9,8 @@
 
 namespace zorv::test {
 
-namespace {
+// A named namespace: the generators stay out of the anonymous one the files of a batch share.
+namespace screens {
 
 QImage flatDesktop(int width, int height)
 {
@@ -94,7 +95,7 @@ QImage noise(int width, int height)
     return image;
 }
 
-} // namespace
+} // namespace screens
 
 std::string_view screenKindName(ScreenKind kind)
 {
@@ -115,13 +116,13 @@ QImage screenSample(ScreenKind kind, int width, int height)
 {
     switch (kind) {
     case ScreenKind::flatDesktop:
-        return flatDesktop(width, height);
+        return screens::flatDesktop(width, height);
     case ScreenKind::text:
-        return text(width, height);
+        return screens::text(width, height);
     case ScreenKind::photo:
-        return photo(width, height);
+        return screens::photo(width, height);
     case ScreenKind::noise:
-        return noise(width, height);
+        return screens::noise(width, height);
     }
     return {};
 }

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ScrollInputChoice, FollowsTheOverrideElseTheSession)
 {
@@ -98,5 +99,6 @@ TEST(ScrollInput, DrivesAScrollingCaptureThroughTheFakes)
     EXPECT_FALSE(input.movePointer(centre));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

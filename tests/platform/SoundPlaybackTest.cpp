@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Outcome = SoundPlayback::Outcome;
 
@@ -133,5 +134,6 @@ TEST(SoundPlayback, PlaysToTheServerAndStopsOnRequest)
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::FakeAudioSource;
 using test::FakeVideoSource;
@@ -460,5 +461,6 @@ TEST_F(StreamRecorderTest, AWriteFailingWhileRecordingStopsItAndFailsTheStop)
     EXPECT_EQ(stopped.calls, 1);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

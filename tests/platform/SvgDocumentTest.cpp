@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const QByteArray kPlain
     = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)";
@@ -72,5 +73,6 @@ TEST(SvgDocument, PassesOnlyBoundedSelfContainedSvg)
     EXPECT_FALSE(SvgDocument::looksLikeSvg("\x89PNG\r\n\x1a\n"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::toRgba;
 
@@ -60,5 +61,6 @@ TEST(TextRecognitionCorpus, ReadsEveryScreenAtLeastAsWellAsTheCommandLine)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::toRgba;
 
@@ -259,5 +260,6 @@ TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
     EXPECT_EQ(recognizeText(*text, *codes, toRgba(image)), "still read");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::screenWindow;
 using test::windowIds;
@@ -190,5 +191,6 @@ TEST(WindowListNull, FailsEveryCallWithItsReason)
         list->bringToFront(1, std::chrono::milliseconds(10)).error().reason, "window capture needs an X11 session");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class OutputPipelineTest : public test::OutputSettingsFixture {
 protected:
@@ -203,5 +204,6 @@ TEST_F(OutputPipelineTest, SuccessiveCapturesFinishInTheirOrder)
     EXPECT_EQ(clipboardImage().size(), QSize(16, 8));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -87,5 +88,6 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     EXPECT_EQ(seen.backgrounds.back().name, "agent last");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The official MCP client drives the real executable over pipes (tests/agent/node/e2e.mjs). Its
 // packages are installed before the tests run (scripts/install-agent-client.sh), never here: an
@@ -36,5 +37,6 @@ TEST(AgentClient, OfficialClientRunsEveryToolEndToEnd)
     EXPECT_NE(output.find(" passed, 0 failed"), std::string::npos) << output;
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -134,5 +135,6 @@ TEST(AgentsPaneGate, TheSwitchOpensTheGateOfARunningAgentServer)
     EXPECT_TRUE(agent.waitForFinished(20000));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

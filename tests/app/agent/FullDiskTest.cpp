@@ -21,6 +21,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -146,5 +147,6 @@ TEST_F(AgentOnAFullDisk, ARealFullFileSystemLosesNothing)
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 7u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

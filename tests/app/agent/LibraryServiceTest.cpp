@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 GradientFill twoColours(GradientFill::Kind kind)
 {
@@ -107,5 +108,6 @@ TEST(LibraryService, ImportLooksAtTheExtensionBeforeTheFile)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -211,5 +212,6 @@ TEST_F(MCPHostPipe, ImportsHeicPhotosAndPreviewsThem)
     EXPECT_TRUE(stored) << "the photo is copied unchanged";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -16,6 +16,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QString q(const std::filesystem::path& path)
 {
@@ -145,5 +146,6 @@ TEST(AtomicFile, ReplacingKeepsTheOldFilesPermissions)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

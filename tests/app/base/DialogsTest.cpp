@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Answers the next file panel with `file` (or cancels it when empty), noting the folder it
 // opened in.
@@ -60,5 +61,6 @@ TEST(Dialogs, AStartFolderThatIsGoneGivesTheHomeFolder)
     EXPECT_EQ(openedIn, QDir::homePath());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

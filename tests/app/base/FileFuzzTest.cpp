@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 std::string encoded(const char* format)
 {
@@ -83,5 +84,6 @@ TEST(FileFuzz, SeededMutationsStayWithinTheLimits)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QByteArray encoded(const QImage& image, const char* format)
 {
@@ -160,5 +161,6 @@ TEST(ImageFile, MessagesNameTheFileAndTheReason)
     EXPECT_EQ(ImageFile::message(ImageFile::Error::external, "a.svg"), "Couldn't open a.svg: it refers to other files");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

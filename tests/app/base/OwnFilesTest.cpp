@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -117,5 +118,6 @@ TEST(OwnFiles, APrivateFolderIsMadeAndKeptForThisUserOnly)
     EXPECT_FALSE(OwnFiles::privateFolderReady(q(folder / "link")));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

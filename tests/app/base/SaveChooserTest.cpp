@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QByteArray contents(const QString& path)
 {
@@ -77,5 +78,6 @@ TEST(SaveChooser, ChoosingGoesThroughThePanel)
     EXPECT_FALSE(SaveChooser::choose({}, nullptr, "Save", "Shot", "", "jpg")) << "no panel";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

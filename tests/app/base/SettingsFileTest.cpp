@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -190,5 +191,6 @@ TEST_F(DamagedSettingsFile, ValuesKeepTheirMeaningThroughTheCarefulReader)
     EXPECT_TRUE(asideCopies().isEmpty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

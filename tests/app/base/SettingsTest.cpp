@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -459,5 +460,6 @@ TEST_F(SettingsStore, FileLivesUnderTheConfigFolder)
     EXPECT_FALSE(Settings::contains(SettingsKey::largerWindow));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

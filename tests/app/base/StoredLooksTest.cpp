@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class StoredLooks : public testing::Test {
 protected:
@@ -123,5 +124,6 @@ TEST_F(StoredLooks, RecordingPresetsMigrateTheOlderStyleAndKeepDamagedListsAside
     EXPECT_NE(config.find("recordingStyle="), std::string::npos) << "the older key is never removed";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::FakeDisplayCapture;
 
@@ -275,5 +276,6 @@ TEST_F(AreaFlows, AFailedFreezeAlertsAndShowsNoOverlay)
     EXPECT_EQ(log, QStringList { "Zorvik: capture failed: refused" });
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::FakeDisplayCapture;
 
@@ -86,5 +87,6 @@ TEST_F(CaptureCoordinatorTest, ACompletionAfterTheCoordinatorIsGoneDoesNothing)
     EXPECT_FALSE(reached);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(CaptureFailureAlert, WordsDependOnWhetherCaptureIsPossible)
 {
@@ -32,5 +33,6 @@ TEST(CaptureFailureAlert, WordsDependOnWhetherCaptureIsPossible)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QImage sample()
 {
@@ -46,5 +47,6 @@ TEST(ClipboardImageData, OffersThePngAndMakesTiffOnlyWhenAsked)
     EXPECT_EQ(fromTiff.pixelColor(0, 4).alpha(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QImage decode(const QByteArray& bytes)
 {
@@ -301,5 +302,6 @@ TEST_F(OutputServiceTest, AFailedOneXCopyLeavesTheSaveSuccessful)
     EXPECT_TRUE(log[0].startsWith("Zorvik: failed to save the @1x copy of the screenshot: ")) << log[0].toStdString();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(SaveNaming, ResolvesTheFolderSettingAgainstHome)
 {
@@ -84,5 +85,6 @@ TEST(SaveNaming, AbbreviatesHomeInMessages)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

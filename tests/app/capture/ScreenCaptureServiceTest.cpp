@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::FakeDisplayCapture;
 
@@ -173,5 +174,6 @@ TEST_F(ScreenCaptureServiceTest, GrabsAsSoonAsWhatAHiddenWindowCoveredIsDrawnAga
     EXPECT_EQ(screen->grabs.size(), 6u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ScrollHUD, SitsNearTheTopOutOfTheRegionsWay)
 {
@@ -56,5 +57,6 @@ TEST(ScrollHUD, ShowsItsMessageWithinTheScreenAndDoneCallsBack)
     EXPECT_EQ(hud.message(), QString());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

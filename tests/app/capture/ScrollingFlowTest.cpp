@@ -25,6 +25,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The session owns its wheel and key grab and drops them when it ends; these hand the calls to
 // fakes the test keeps, so they can be read afterwards.
@@ -400,5 +401,6 @@ TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)
         EXPECT_FALSE(window->isVisible() && window->windowTitle() == "Scrolling Capture");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Capture frame(QColor color = Qt::darkCyan)
 {
@@ -199,5 +200,6 @@ TEST(SelectionOverlay, GoingAwayWhileShownClosesTheWindowWithoutReporting)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 1000));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

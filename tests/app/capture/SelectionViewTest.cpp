@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A frozen frame whose every pixel tells where it is: red = x mod 256, green = y mod 256,
 // blue = x / 256 * 16 + y / 256. Any misplaced cut shows in its first pixel.
@@ -410,5 +411,6 @@ TEST(SelectionView, PartialRepaintsMatchAFullRepaint)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

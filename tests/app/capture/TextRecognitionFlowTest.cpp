@@ -22,6 +22,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Reads what it is told, notes the image and the thread it ran on.
 class ScriptedText final : public TextRecognizer {
@@ -261,5 +262,6 @@ TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
     EXPECT_FALSE(answered);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

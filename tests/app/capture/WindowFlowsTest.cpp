@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::screenWindow;
 
@@ -312,5 +313,6 @@ TEST_F(WindowFlows, ALabelNearTheRightEdgeStaysInsideTheScreen)
     key(view, Qt::Key_Escape);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -17,6 +17,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::colourNear;
 using test::countNear;
@@ -371,5 +372,6 @@ TEST(AnnotationRenderer, RefusesMarksWithoutFiniteOrSaneGeometry)
     EXPECT_EQ(countNear(untouched, untouched.rect(), grey, 0), 400 * 300);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::mark;
 
@@ -175,5 +176,6 @@ TEST_F(CanvasCommandsTest, ReadOutsFollowTheSelectionThenTheTool)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

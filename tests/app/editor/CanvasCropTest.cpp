@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::mark;
 
@@ -210,5 +211,6 @@ TEST_F(CanvasCropTest, OverlayDimsOutsideAndLabelsTheSize)
     EXPECT_GT(shot.pixelColor(edge.toPoint()).value(), 200);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A grey 400 × 300 capture at scale 2 with a white 200 × 100 pixel button at (100, 100).
 QImage buttonImage()
@@ -164,5 +165,6 @@ TEST_F(CanvasMeasureTest, GuidesAndHintAreDrawnOverTheImage)
     EXPECT_LT(shot.pixelColor(shot.width() / 2, shot.height() - 14).value(), 90);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

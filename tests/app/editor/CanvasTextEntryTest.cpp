@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::mark;
 
@@ -166,11 +167,13 @@ TEST_F(CanvasTextEntryTest, TypingShowsInPlace)
     EXPECT_GT(test::countNear(shot, area, toQColor(canvas->color()), 60), 10);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST_F(CanvasTextEntryTest, BubblesAndNotesGrowWithWhatIsTyped)
 {
@@ -222,5 +225,6 @@ TEST_F(CanvasTextEntryTest, AHugePasteIsCutToTheFieldsLimit)
     EXPECT_EQ(items()[0].text.size(), static_cast<std::size_t>(CanvasView::kMaxTextLength));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -21,6 +21,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::mark;
 
@@ -323,11 +324,13 @@ TEST_F(CanvasViewTest, ExportsLeaveMarkupOutOfPresentMode)
     EXPECT_EQ(canvas->state().presentation, Presentation {});
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Something like a window: a title bar, text-like rows and a coloured panel.
 QImage windowLikeImage(int width, int height)
@@ -467,5 +470,6 @@ TEST_F(CanvasViewTest, ShowsEveryKindOfMarkWithSelectionAndRegionLabel)
         toQColor(color(MarkerType::issue)), 20));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -23,6 +23,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The inspector in a sidebar panel in its own window, with every callback recorded.
 struct InspectorFixture : testing::Test {
@@ -359,5 +360,6 @@ TEST(SidebarPanel, KeepsOneContentViewAtAFixedWidth)
     EXPECT_FALSE(second->isVisible());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // An editor-like window: a menu bar, a canvas and a text field, every command logged.
 class EditorMenuBarTest : public testing::Test {
@@ -254,5 +255,6 @@ TEST_F(EditorMenuBarTest, CutAndPasteAreOnlyEnabledWhileTyping)
     EXPECT_FALSE(item("Cut")->isEnabled());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -28,6 +28,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Editors opened with services that record what reaches them.
 class EditorWindowTest : public testing::Test {
@@ -599,5 +600,6 @@ TEST_F(EditorWindowTest, CopyExportsAndSays)
     EXPECT_EQ(projects, std::vector<std::string> { "A" });
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::colourNear;
 using test::countNear;
@@ -153,5 +154,6 @@ TEST_F(FlatteningTest, RendersAStoredCaptureWithItsStoredEdits)
     QDir(HistoryStore::rootFolder()).removeRecursively();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

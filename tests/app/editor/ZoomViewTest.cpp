@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class ZoomViewTest : public CanvasViewTest {
 protected:
@@ -115,5 +116,6 @@ TEST_F(ZoomViewTest, NewViewportSizesLayOutAgain)
     EXPECT_DOUBLE_EQ(zoom->scale(), 1);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

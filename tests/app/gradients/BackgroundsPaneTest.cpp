@@ -27,6 +27,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -364,5 +365,6 @@ TEST(BackgroundsPaneAgent, AGradientMadeInTheEditorIsListedToAnAgent)
     EXPECT_TRUE(agent.waitForFinished(20000));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

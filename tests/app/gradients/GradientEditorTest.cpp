@@ -26,6 +26,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const RGBA kRed { 1, 0, 0, 1 };
 const RGBA kBlue { 0, 0, 1, 1 };
@@ -544,5 +545,6 @@ TEST_F(GradientEditorTest, NewGradientsGetAFreshIdEachTime)
     EXPECT_EQ(ids[0].size(), 36U);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

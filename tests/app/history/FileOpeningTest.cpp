@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using FileOpeningTest = test::HistoryFixture;
 
@@ -63,5 +64,6 @@ TEST_F(FileOpeningTest, OpensFinishOnTheMainThreadInTheirOrder)
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

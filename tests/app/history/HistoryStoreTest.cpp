@@ -25,6 +25,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QImage picture(int width, int height, QColor colour = QColor(30, 140, 220))
 {
@@ -573,5 +574,6 @@ TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
     EXPECT_FALSE(QDir(*HistoryStore::folder(deleted)).exists());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

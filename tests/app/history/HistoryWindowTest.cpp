@@ -29,6 +29,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -345,11 +346,13 @@ TEST_F(HistoryWindow, ThumbnailsArriveFromTheWorkersAndAreKept)
     EXPECT_EQ(model.data(first, HistoryModel::thumbnailRole).value<QImage>().size(), QSize(40, 30));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST_F(HistoryWindow, AMissingRecordingThumbnailAndDurationAreFilledOnce)
 {
@@ -482,5 +485,6 @@ TEST_F(HistoryWindow, ARefusedEntryTellsWhy)
     EXPECT_TRUE(savedCaptures.empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

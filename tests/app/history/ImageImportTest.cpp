@@ -17,6 +17,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class ImageImportTest : public test::HistoryFixture {
 protected:
@@ -296,5 +297,6 @@ TEST_F(ImageImportTest, ClipboardImagesAndChosenFilesGoTheSameWay)
     EXPECT_EQ(HistoryStore::entries().size(), 2u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

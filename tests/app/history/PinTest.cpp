@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class Pins : public test::HistoryFixture {
 protected:
@@ -207,5 +208,6 @@ TEST_F(Pins, ClickThroughCanAlwaysBeTurnedOffAgain)
     EXPECT_FALSE(pin->isClickThrough());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class ProjectFilesTest : public test::HistoryFixture {
 protected:
@@ -255,5 +256,6 @@ TEST_F(ProjectFilesTest, ProjectExtensionInAnyCaseAndThePanelReachTheReader)
     EXPECT_EQ(editors.size(), 1u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -32,6 +32,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Capture shot(QSize size = { 400, 300 }, double scale = 1, QColor color = Qt::darkMagenta)
 {
@@ -419,11 +420,13 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A saved recording and its project, with the services the recording panel uses recorded.
 class QuickAccessRecording : public QuickAccess {
@@ -627,5 +630,6 @@ TEST_F(QuickAccessRecording, EachRecordingActionDoesItsWorkAndClosesThePanel)
     EXPECT_TRUE(button("annotate"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -23,6 +23,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ScreenUnderMouse, PicksTheFirstScreenHoldingThePointerWithEdgesInside)
 {
@@ -198,11 +199,13 @@ TEST(CheckerPattern, UsesTheWindowGridOutsideAScrollAreaAndDarkGreysInDarkMode)
     EXPECT_EQ(image.pixelColor(4, 0).rgb(), greys.base.rgb()); // window x 8: square 1
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Every symbol the menus, rails and panes name shows a picture, drawn by the kit or found in an
 // icon theme, also on a desktop with no theme of its own: none falls back to a word.
@@ -220,11 +223,13 @@ TEST(Symbols, EveryNamedSymbolHasAPicture)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Small dialogs leave room for their whole title beside the window manager's buttons and for a
 // 240-point field: Qt alone made "Rename Background" a 200-pixel window.
@@ -245,5 +250,6 @@ TEST(DialogFit, SmallDialogsFitTheirTitle)
     EXPECT_GE(rename.minimumWidth(), 300);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

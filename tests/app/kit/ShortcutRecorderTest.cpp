@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const QString kArmed = QStringLiteral("Type shortcut\u2026");
 
@@ -171,5 +172,6 @@ TEST_F(Recorder, WhileArmedAWindowShortcutIsRecordedInsteadOfPerformed)
     EXPECT_EQ(recorder_->shortcut(), (Shortcut { 13, 0x1000, "W" }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Clicks as a user does: through the window, so the widget under the point takes it.
 void clickAt(QWidget* target, QPoint local)
@@ -330,5 +331,6 @@ TEST(CardView, HoldsItsContentTwelvePointsInside)
     EXPECT_EQ(content->geometry(), QRect(12, 12, 176, 56));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

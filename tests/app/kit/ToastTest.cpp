@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ToastFrame, CentresAboveTheBottomOfTheVisibleArea)
 {
@@ -132,5 +133,6 @@ TEST_F(ToastTest, TruncatesAMessageWiderThanTheScreenInTheMiddle)
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Renders with a white window and black text, so a 16 % highlight reads as grey 214.
 QImage render(QWidget& widget)
@@ -91,5 +92,6 @@ TEST(ColorDot, IsAnEighteenPointRoundSwatchWithAFaintOutlineAndTheOwnersFill)
     delete dot;
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

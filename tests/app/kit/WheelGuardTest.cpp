@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 void wheelDown(QWidget* target)
 {
@@ -77,5 +78,6 @@ TEST_F(WheelGuardTest, AFocusedControlTakesTheWheel)
     EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using CapturePaneTest = test::PrefsFixture;
 using EditorPaneTest = test::PrefsFixture;
@@ -141,5 +142,6 @@ TEST_F(EditorPaneTest, AnUnknownColorFormatShowsHexAndStaysStored)
     EXPECT_EQ(Settings::stringValue(SettingsKey::colorFormat), "SwiftUI");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -213,5 +214,6 @@ TEST_F(GeneralPaneTest, AutostartEntryQuotesAwkwardExecutablePaths)
     EXPECT_EQ(LaunchAtStartup::set(false), std::nullopt); // nothing there is fine
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

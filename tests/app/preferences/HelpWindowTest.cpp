@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using HelpWindowTest = test::PrefsFixture;
 
@@ -107,5 +108,6 @@ TEST_F(HelpWindowTest, AllShortcutsFollowsTheStoredShortcutsAtTheNextShow)
     EXPECT_TRUE(caps.contains("Shift+Super+W"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

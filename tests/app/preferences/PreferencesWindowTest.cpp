@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class PreferencesWindowTest : public test::PrefsFixture {
 protected:
@@ -136,5 +137,6 @@ TEST(PrefsSectionNames, AcceptExactlyTheEightRawValues)
     EXPECT_EQ(symbol(PrefsSection::agents), "sparkles");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

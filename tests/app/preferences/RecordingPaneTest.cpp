@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class RecordingPaneTest : public test::PrefsFixture {
 protected:
@@ -104,5 +105,6 @@ TEST_F(RecordingPaneTest, StoredValuesOutsideTheChoicesShowCorrected)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using SavingPaneTest = test::PrefsFixture;
 
@@ -117,5 +118,6 @@ TEST_F(SavingPaneTest, FolderChooserStoresTheChosenFolderAndCancelKeepsIt)
     EXPECT_EQ(Settings::stringValue(SettingsKey::saveFolder), desktop);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using ShortcutsPaneTest = test::PrefsFixture;
 
@@ -153,5 +154,6 @@ TEST(KeyboardSettings, OpensTheRunningDesktopsOwnSettingsElseAnyInstalled)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -23,6 +23,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const QStringList kForbidden = { QStringLiteral("\u2318"), QStringLiteral("\u2325"), QStringLiteral("\u2303"),
     QStringLiteral("\u21E7"), QStringLiteral("\u232B"), QStringLiteral("menu bar"), QStringLiteral("menu-bar"),
@@ -189,5 +190,6 @@ TEST_F(UserTextsTest, BuiltTextsSpeakLinux)
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -33,6 +33,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using Backdrop = Presentation::Backdrop;
@@ -687,5 +688,6 @@ TEST_F(BackdropPickerTest, ThirtyCustomBackgroundsFitWithoutClippingOrOverlap)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 GradientFill linear(double angle)
 {
@@ -259,5 +260,6 @@ TEST(BackgroundDrawing, PatternsBelowTwoPixelsAreNotDrawn)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

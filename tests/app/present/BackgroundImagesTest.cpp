@@ -17,6 +17,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -329,5 +330,6 @@ TEST_F(BackgroundImagesTest, PixelSizeFollowsTheStoredOrientation)
     EXPECT_FALSE(BackgroundImages::pixelSize(BackgroundImage::file("nope.png")));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -31,6 +31,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -585,5 +586,6 @@ TEST_F(BackgroundStoreNotice, AFloodOfNoticesCostsOneReload)
     QDBusConnection::disconnectFromBus(QStringLiteral("test-flood"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

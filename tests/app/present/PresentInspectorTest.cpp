@@ -28,6 +28,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The Present inspector as the image editor holds it.
 struct Sidebar : test::InspectorDriver<PresentInspector, Presentation> {
@@ -285,5 +286,6 @@ TEST_F(Inspector, SummariesDescribeEachSection)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

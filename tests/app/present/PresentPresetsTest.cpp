@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Presets = test::PresentSettingsFixture;
 
@@ -148,5 +149,6 @@ TEST_F(Presets, ALookThatCantBeStoredLeavesTheLibraryAlone)
     EXPECT_EQ(storedPresets()[0], (PresentationPreset { "Kept", look(1) }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

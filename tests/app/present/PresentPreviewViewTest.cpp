@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Capture filled(int width, int height, double scale = 1, std::optional<std::string> id = std::nullopt)
 {
@@ -216,5 +217,6 @@ TEST_F(PresentPreviewViewTest, LooksRightOnScreen)
     EXPECT_NE(shot.pixel(5, 5), shot.pixel(picture.center()));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

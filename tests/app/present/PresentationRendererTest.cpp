@@ -24,6 +24,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -732,5 +733,6 @@ TEST_F(PresentationRendererTest, GalleryOfEveryFrameAndBackdrop)
     EXPECT_EQ(written, static_cast<int>(std::size(kAllPresentationFrames) * backdrops.size()));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

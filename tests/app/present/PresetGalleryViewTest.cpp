@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 GalleryCard card(PresetRef ref, std::optional<PresetCategory> category, std::string name = {})
 {
@@ -312,5 +313,6 @@ TEST_F(Gallery, ACardWithoutItsBackgroundSaysSo)
     EXPECT_EQ(view->accessibleName(), "Mine 0, yours, its background was deleted");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

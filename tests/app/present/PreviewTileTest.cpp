@@ -28,6 +28,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 QImage grabbed(QWidget& widget)
 {
@@ -471,5 +472,6 @@ TEST_F(TilePicturesFileTest, AFailedRenderIsAskedForAgainNotKeptAsNothing)
     EXPECT_TRUE(near(shown(), Qt::red));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -31,6 +31,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Key = std::pair<std::int64_t, std::int64_t>; // key code, modifiers
 
@@ -987,5 +988,6 @@ TEST(RecordingControls, ShowAtTheTopWithTheirLabelsAndDimWhilePaused)
     EXPECT_EQ(controls.panel(), nullptr);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

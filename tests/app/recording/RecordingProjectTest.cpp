@@ -19,6 +19,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -474,5 +475,6 @@ TEST_F(RecordingProjectTest, RemoveDeletesOnlyFoldersOfOursInsideTheRoot)
     EXPECT_EQ(changed.count(), 2); // posted either way
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 90;
@@ -208,5 +209,6 @@ TEST(RecordingCompositor, StopsWhenDroppedHalfway)
     SUCCEED();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -31,6 +31,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -404,5 +405,6 @@ TEST(RecordingEditorWindow, AHugePointerTrackOpensTheRecordingWithoutIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

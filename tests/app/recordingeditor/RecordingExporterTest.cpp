@@ -18,6 +18,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -451,5 +452,6 @@ TEST(RecordingExporter, CompositionTakesTheRecordingsFrameRateAndSize)
     EXPECT_EQ(made.value().renderer->scene().blurSamples(), 4);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

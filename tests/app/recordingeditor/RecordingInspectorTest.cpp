@@ -34,6 +34,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A style no catalog entry has.
 RecordingStyle styleWith(double padding)
@@ -388,5 +389,6 @@ TEST_F(RecordingInspectorTest, EveryRowIsLabelledAndUnclipped)
         sidebar.inspector->grab().save(QString::fromLocal8Bit(path));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
@@ -342,5 +343,6 @@ TEST(RecordingRenderer, AnimatedShaderBackgroundMovesAndNeverRepeats)
     EXPECT_EQ(draw(still, source, 1), draw(still, source, 2));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

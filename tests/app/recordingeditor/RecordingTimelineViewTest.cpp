@@ -16,6 +16,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A 632-point-wide view of 60 seconds, where a second is 10 points.
 constexpr int kWidth = 632;
@@ -467,5 +468,6 @@ TEST_F(RecordingTimelineViewTest, AnEmptyTrackInvitesAClick)
     EXPECT_EQ(test::countNear(withZoom, hint, QColor(150, 150, 150), 70), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

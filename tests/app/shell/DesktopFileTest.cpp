@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -93,5 +94,6 @@ TEST(DesktopFile, RefusesAPathWithALineBreak)
     EXPECT_FALSE(fs::exists(data / "applications/zorvik.desktop"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(HandOver, AFileNameCantForgeALogLine)
 {
@@ -23,5 +24,6 @@ TEST(HandOver, AFileNameCantForgeALogLine)
         << log.lines[0].toStdString();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

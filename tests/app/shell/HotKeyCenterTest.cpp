@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class HotKeys : public testing::Test {
 protected:
@@ -206,5 +207,6 @@ TEST_F(HotKeys, ActionsWithoutAHandlerAreSkipped)
     EXPECT_EQ(keys_->grabAttempts, 1);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

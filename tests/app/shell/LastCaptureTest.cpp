@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The tray's "Open Editor" and "Pin Last Capture" (and the hot key) of the newest capture.
 class LastCapture : public test::HistoryFixture {
@@ -151,5 +152,6 @@ TEST_F(LastCapture, ARefusedCaptureTellsWhy)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -34,6 +34,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -321,5 +322,6 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     EXPECT_EQ(Toast::panel()->message(), "That project was made by a newer version of Zorvik");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 struct FakeProbe : PermissionProbe {
     bool screen = false;
@@ -92,5 +93,6 @@ TEST_F(PermissionsWindow, SaysPlainlyWhatThisSessionAllows)
     window->close();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

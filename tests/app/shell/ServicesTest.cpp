@@ -23,6 +23,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
 {
@@ -124,5 +125,6 @@ TEST(ServicesWiring, TheBackdropPickersOpenTheGradientEditor)
     setPresentationRender({});
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

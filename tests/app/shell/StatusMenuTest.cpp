@@ -32,6 +32,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using LogCapture = test::LogLines;
 
@@ -434,6 +435,7 @@ TEST_F(StatusMenu, HotKeyHandlersDoNothingOnceTheDelegateIsGone)
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 

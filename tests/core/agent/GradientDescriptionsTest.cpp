@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using json::Json;
 
@@ -308,5 +309,6 @@ TEST(GradientSpec, NumberAcceptsOnlyJsonNumbers)
     EXPECT_EQ(GradientSpec::number(nullptr), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 std::vector<std::string> linesOf(const std::vector<std::string>& chunks)
 {
@@ -105,5 +106,6 @@ TEST(LineReader, AnOverlongLineIsDroppedAsItComesAndReportedOnce)
     EXPECT_EQ(reader.next()->text, "{}");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

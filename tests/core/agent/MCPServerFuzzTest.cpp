@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using json::Json;
 
@@ -109,11 +110,13 @@ TEST(MCPServerFuzz, RandomLinesGetAReplyExactlyWhenOneIsDue)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Random values of every JSON type, a little nested, for tool arguments.
 json::Json randomValue(std::mt19937& random, int depth = 0)
@@ -182,5 +185,6 @@ TEST(MCPServerFuzz, RandomToolArgumentsAlwaysGetAToolResult)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using json::Json;
 
@@ -278,5 +279,6 @@ TEST(MCPServerProtocol, RefusesRequestsOfTooManyValuesUnbuilt)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using json::Json;
 using test::FakeBackgroundService;
@@ -474,5 +475,6 @@ TEST(MCPServerTools, SaveFailuresAreReportedAsFailures)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Annotation mark(AnnotationKind kind, Point start, Point end, std::int64_t number = 0,
     std::optional<bool> ignoresCanvasGrowth = std::nullopt)
@@ -457,5 +458,6 @@ TEST(AnnotationDocument, PresentationDocumentKeepsRedactionsOnly)
     EXPECT_FALSE(presented.canUndo());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

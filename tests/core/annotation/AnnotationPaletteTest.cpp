@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(AnnotationPalette, HoldsTheSevenSwatchesInOrderWithExactByteChannels)
 {
@@ -100,5 +101,6 @@ TEST(AnnotationPalette, ColorAtFallsBackToTheDefaultOutsideThePalette)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

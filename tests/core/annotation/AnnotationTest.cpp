@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const Uuid kId = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
@@ -347,5 +348,6 @@ TEST(AnnotationKinds, RawValuesAndRedactions)
     EXPECT_EQ(emoji(MarkerType::question), "\u26A0\uFE0F");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(CanvasLimits, Allows)
 {
@@ -55,5 +56,6 @@ TEST(CanvasLimits, LimitedKeepsTheCornerAndFitsTheLimits)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

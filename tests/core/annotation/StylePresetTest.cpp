@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(StylePreset, EncodesACompactArrayInListAndFieldOrder)
 {
@@ -102,5 +103,6 @@ TEST(StylePreset, DecodeNeverFailsAndDropsTheWholeListOnAnyDamage)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(AbstractBackground, TableKeepsItsOrderSoStoredIndexesNameTheSamePreset)
 {
@@ -114,5 +115,6 @@ TEST(AbstractBackground, EqualityComparesEveryBlobInOrder)
     EXPECT_NE(haze, fewer);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

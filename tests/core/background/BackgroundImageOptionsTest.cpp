@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(BackgroundImageOptions, CoverRectSplitsTheOverflowByTheFocus)
 {
@@ -102,5 +103,6 @@ TEST(BackgroundImageOptions, JsonFormRequiresFocusAndBlur)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

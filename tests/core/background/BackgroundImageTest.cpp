@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(BackgroundImage, EqualityAndHashingFollowCaseAndPayload)
 {
@@ -55,5 +56,6 @@ TEST(BackgroundImage, FilePathNeverLeavesTheBackgroundsFolder)
     EXPECT_EQ(BackgroundImage::pathInFolder("", "a.png"), "a.png");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

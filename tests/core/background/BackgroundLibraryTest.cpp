@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 CustomBackground gradientEntry(std::string id, std::string name)
 {
@@ -303,5 +304,6 @@ TEST(CustomBackground, ImagePathStaysInsideTheBackgroundsFolder)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Kind = BackgroundTexture::Kind;
 
@@ -89,5 +90,6 @@ TEST(BackgroundTextureJson, RoundTripAndStrictReading)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Kind = GradientFill::Kind;
 
@@ -171,5 +172,6 @@ TEST(BuiltInGradients, ConcurrentFirstReadersShareOneTable)
         EXPECT_EQ(table, seen.front());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

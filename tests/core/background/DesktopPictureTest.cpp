@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
 using Source = DesktopPicture::Source;
@@ -479,5 +480,6 @@ TEST_F(DesktopPictureFiles, NoAnswerIsNoPicture)
     EXPECT_EQ(DesktopPicture::locate(env, runner), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const RGBA kRed { 1, 0, 0, 1 };
 const RGBA kGreen { 0, 1, 0, 1 };
@@ -399,5 +400,6 @@ TEST(GradientFillKind, RawValues)
     EXPECT_EQ(fromRaw<GradientFill::Kind>(""), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

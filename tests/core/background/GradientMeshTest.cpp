@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const RGBA kBlack { 0, 0, 0, 1 };
 
@@ -639,5 +640,6 @@ TEST(GradientMeshJson, SidesBeyondThirtyTwoBitsReadAndWriteBackUnchanged)
     EXPECT_FALSE(wrapped.isConsistent());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

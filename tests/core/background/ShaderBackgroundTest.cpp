@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Kind = ShaderBackground::Kind;
 
@@ -195,5 +196,6 @@ TEST(ShaderBackgroundJson, RefusesWrongForms)
     EXPECT_THROW(ShaderBackground::fromJson(infinite), json::DecodeError);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

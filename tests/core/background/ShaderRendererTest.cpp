@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Kind = ShaderBackground::Kind;
 using Simd = ShaderRenderer::Simd;
@@ -350,5 +351,6 @@ TEST(ShaderRenderer, ThreadCountDoesNotChangeThePicture)
     EXPECT_EQ(borrowing.frame(ShaderBackground(), 40, 30, 1)->pixels, one.frame(ShaderBackground(), 40, 30, 1)->pixels);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

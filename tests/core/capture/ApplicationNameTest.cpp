@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ApplicationName, ReadsNameAndWindowClassOfTheDesktopEntryGroupOnly)
 {
@@ -46,5 +47,6 @@ TEST(ApplicationName, NamesTheWindowAsTheDesktopFileOrTheTitleCasedClassDoes)
     EXPECT_EQ(ApplicationName::titleCased("--a__b  c-"), "A B C");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const Rect kScreen { 0, 0, 1920, 1080 };
 
@@ -158,5 +159,6 @@ TEST(AreaSelection, NudgingDuringADragMovesTheCornerEvenWithTheMoveKeyHeld)
     EXPECT_EQ(s.selection(), (Rect { 110, 110, 110, 100 })) << "and moving resumes afterwards";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Date at(const char* iso)
 {
@@ -182,5 +183,6 @@ TEST(FilenameTemplate, UniqueFilenameGivesUpWhenEveryNameIsTaken)
     EXPECT_EQ(last, "s " + std::to_string(FilenameTemplate::maxCopyNumber) + ".png");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

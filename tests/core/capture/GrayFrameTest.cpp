@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(GrayFrame, FingerprintIsNarrowAndFullHeight)
 {
@@ -78,5 +79,6 @@ TEST(GrayFrame, FingerprintIsNarrowAndFullHeight)
     EXPECT_EQ(GrayFrame::fingerprint(RgbaImage::blank(1921, 7)).width, 96);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const Rect kScreen { 0, 0, 1920, 1080 };
 
@@ -117,5 +118,6 @@ TEST(OverlayLayout, TheLoupeDrawsOnlyThePixelsInsideTheImage)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

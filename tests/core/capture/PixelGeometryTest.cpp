@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(PixelGeometry, APointLiesOverThePixelItsScaledPositionFloorsTo)
 {
@@ -107,5 +108,6 @@ TEST(PixelGeometry, HugeAndInvalidValuesSaturateInsteadOfOverflowing)
         (PixelRect { maxInt - 5, 0, 5, 10 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

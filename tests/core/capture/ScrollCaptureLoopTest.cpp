@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::colourPage;
 using test::numberedLinesPage;
@@ -434,5 +435,6 @@ TEST(ScrollCaptureLoop, CapturedLabel)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::numberedLinesPage;
 using test::randomPage;
@@ -391,5 +392,6 @@ TEST(ScrollStitcher, VectorDifferenceSumMatchesBytes)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::colourPage;
 
@@ -145,5 +146,6 @@ TEST(StitchPlan, ComposeRefusesBeforeAllocating)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

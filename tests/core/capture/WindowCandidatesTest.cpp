@@ -5,6 +5,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 ScreenWindow window(std::uint32_t id, std::int64_t pid, PixelRect frame = { 100, 100, 400, 300 },
     WindowKind kind = WindowKind::normal, bool visible = true, std::string cls = "Editor")
@@ -84,5 +85,6 @@ TEST(WindowCandidates, ActiveWindowPrefersTheActiveOneThenItsProcessThenTheFront
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

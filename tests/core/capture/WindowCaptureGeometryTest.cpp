@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 RgbaImage filled(int width, int height, std::array<std::uint8_t, 4> rgba)
 {
@@ -194,11 +195,13 @@ TEST(WindowCaptureGeometry, CanvasRefusesPixelsThatDoNotFitTheirRectangle)
     EXPECT_EQ(pixel(cut, 15, 5), (std::array<std::uint8_t, 4> { 0, 0, 0, 0 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(WindowCaptureGeometry, FrameIsTheClientWithDecorationsAndWithoutADrawnShadow)
 {
@@ -222,5 +225,6 @@ TEST(WindowCaptureGeometry, FrameIsTheClientWithDecorationsAndWithoutADrawnShado
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

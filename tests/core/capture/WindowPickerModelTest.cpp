@@ -5,6 +5,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 ScreenWindow window(std::uint32_t id, PixelRect frame)
 {
@@ -106,5 +107,6 @@ TEST(WindowPickerModel, LabelPillSitsInsideTheWindowTopCentredAndOnScreen)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A window of `side` pixels, opaque red, centred on a transparent canvas with a margin of 64.
 RgbaImage windowOnCanvas(int side, int margin)
@@ -87,5 +88,6 @@ TEST(WindowShadow, SeeThroughPartsOfTheWindowShowTheShadowThrough)
     EXPECT_GT(mixed[0], 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(EditorWindowMath, WindowFitsTheScreenAndNeverOpensAboveActualSize)
 {
@@ -77,11 +78,13 @@ TEST(EditorWindowMath, EveryToolAndKindHasItsTexts)
     EXPECT_EQ(EditorWindowMath::hint(Tool::blur), EditorWindowMath::hint(Tool::pixelate));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(EditorWindowMath, NewWindowsCascadePastOpenOnes)
 {
@@ -114,5 +117,6 @@ TEST(EditorWindowMath, NewWindowsCascadePastOpenOnes)
     EXPECT_GE(spot.x, 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

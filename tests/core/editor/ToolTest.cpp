@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(Tool, RawValuesRoundTripAndOutsideTagsNameNoTool)
 {
@@ -70,5 +71,6 @@ TEST(Tool, KindsTitlesAndMarkerTypes)
     EXPECT_EQ(shortcuts.size(), 16u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ZoomLadder, StepsInAndOut)
 {
@@ -93,5 +94,6 @@ TEST(ZoomLadder, KeepsTheRelativeCentre)
     EXPECT_DOUBLE_EQ(start[1], 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

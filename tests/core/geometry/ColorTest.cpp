@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(RGBA, HexStringUsesClampedChannelBytes)
 {
@@ -123,5 +124,6 @@ TEST(RGBA, JsonFormRequiresEveryChannel)
     EXPECT_THROW(RGBA::fromJson(json::Json::parse(R"({"r":1,"g":0.5,"b":0,"a":null})")), json::DecodeError);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(Rect, SpanningNormalisesAnyCornerOrder)
 {
@@ -60,5 +61,6 @@ TEST(GeometryJson, RoundTripsAndRequiresEveryKey)
     EXPECT_THROW(Point::fromJson(json::Json::parse("[1,2]")), json::DecodeError);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The shortcuts a fresh installation has.
 std::optional<Shortcut> defaults(HotkeyAction action)
@@ -174,5 +175,6 @@ TEST(HelpContent, ShortcutsPageKeepsTopicsWithKeyedItemsOnly)
     EXPECT_EQ(HelpContent::topicOrFirst(std::nullopt, book).id, "start");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

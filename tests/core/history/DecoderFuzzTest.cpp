@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const char* const kSeeds[] = {
     R"({"annotations":[],"createdAt":"2026-12-14T17:16:30Z","id":"0B1D2A3C-4E5F-4071-8293-A4B5C6D7E8F9",)"
@@ -122,5 +123,6 @@ TEST(DecoderFuzz, LibraryAndRecordingDocumentsNeitherCrashNorLoseRoundTrips)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

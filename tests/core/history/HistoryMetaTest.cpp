@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono;
 
@@ -255,5 +256,6 @@ TEST(HistoryMeta, Matches)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -5,6 +5,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono;
 
@@ -153,5 +154,6 @@ TEST(ZorvProject, ImageBytesSurviveUnchanged)
     EXPECT_TRUE(ZorvProject::decode(projectText("1", kMeta, R"("")"))->imagePNG.empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 struct Plane {
     int width = 0;
@@ -141,5 +142,6 @@ TEST(AlphaBlur, ReductionKeepsAFewPixelsPerSigma)
     EXPECT_EQ(AlphaBlur::reduction(std::nan("")), 1);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

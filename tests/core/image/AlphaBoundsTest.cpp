@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using testing::GuardedPixels;
 using Bounds = AlphaBounds::Bounds;
@@ -167,5 +168,6 @@ TEST(AlphaBounds, MatchesThePlainScanOnRandomImages)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using testing::GuardedPixels;
 
@@ -144,5 +145,6 @@ TEST(DominantColor, MatchesThePlainCountOnRandomImages)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Sample = EdgeMeasure::Sample;
 using Extent = EdgeMeasure::Extent;
@@ -86,5 +87,6 @@ TEST(EdgeMeasure, AsksForSamplesDownwardsFirstThenUpwards)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(FrameAverage, VectorFormsMatchThePlainOnes)
 {
@@ -55,5 +56,6 @@ TEST(FrameAverage, AveragesRoundHalvesUp)
     EXPECT_EQ(out, (std::vector<std::uint8_t> { 0, 0, 1, 1, 255, 2, 1 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Each pixel's red and green say where it came from.
 RgbaImage coordinates(int width, int height)
@@ -67,5 +68,6 @@ TEST(ImageCrop, NothingIsCutFromAnEmptyImage)
     EXPECT_EQ(crop(RgbaImage {}, { 0, 0, 1, 1 }), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ImageFormat, TableOfEveryFormat)
 {
@@ -97,5 +98,6 @@ TEST(ImageFormat, OneXNameGoesBeforeTheExtension)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

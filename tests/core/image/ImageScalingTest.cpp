@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ImageScaling, OneXSizeRoundsHalvesAwayFromZero)
 {
@@ -155,5 +156,6 @@ TEST(ImageScaling, DownscaleByTwoAveragesEachBlockOfFour)
     EXPECT_EQ(at(small, 1, 0)[0], 101);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(PixelConvert, FramePixelsBecomeOpaqueRgba)
 {
@@ -109,5 +110,6 @@ TEST(PixelConvert, MatchesThePlainPerPixelDefinitionOnRandomFrames)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

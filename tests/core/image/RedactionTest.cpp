@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 RgbaImage randomImage(int width, int height, std::mt19937& random, bool opaque)
 {
@@ -277,5 +278,6 @@ TEST(Redaction, BandsOnSeveralThreadsGiveTheSameResultAsOne)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -5,6 +5,7 @@
 
 namespace zorv::json {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono;
 
@@ -60,5 +61,6 @@ TEST(Iso8601, ReadsUtcAndOffsets)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv::json

@@ -5,6 +5,7 @@
 
 namespace zorv::json {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(JsonReader, ParseRejectsWhatIsNotJson)
 {
@@ -132,5 +133,6 @@ TEST(TaggedVariant, ReadsExactlyOneKnownCase)
     EXPECT_THROW(read(R"([1])"), DecodeError);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv::json

@@ -6,6 +6,7 @@
 
 namespace zorv::json {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(JsonWriter, NumbersUseShortestRoundTripForm)
 {
@@ -104,5 +105,6 @@ TEST(JsonWriter, WrittenDocumentsParseBackEqual)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv::json

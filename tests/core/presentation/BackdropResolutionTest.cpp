@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Backdrop = Presentation::Backdrop;
 
@@ -142,5 +143,6 @@ TEST(BackdropResolution, ShaderKindsAreNamedByTheirLabels)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

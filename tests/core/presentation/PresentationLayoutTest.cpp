@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 Presentation look(const std::function<void(Presentation&)>& change)
 {
@@ -141,5 +142,6 @@ TEST(PresentationLayout, CornerRadiusShadowTextureBackdropAndAddressDoNotMove)
     EXPECT_EQ(plain, dressed);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

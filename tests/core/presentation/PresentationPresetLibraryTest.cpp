@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Stored = PresentationPresetLibrary::Stored;
 
@@ -201,5 +202,6 @@ TEST(PresentationPresetLibrary, IndexMatchingIgnoresTheAddressAndFindsTheFirst)
     EXPECT_EQ(PresentationPresetLibrary {}.index(portfolio()), std::nullopt);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Frame = Presentation::Frame;
 using Backdrop = Presentation::Backdrop;
@@ -160,5 +161,6 @@ TEST(PresentationPreset, Json)
     EXPECT_EQ(json::write(builtIn(3).toJson()).find("aspect"), std::string::npos);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const char* kDefaultJson = R"({"backdrop":{"gradient":{"_0":0}},"padding":64,"cornerRadius":10,"shadow":0.5,)"
                            R"("frame":"none","urlText":"","imageOptions":{"focus":{"x":0.5,"y":0.5},"blur":0},)"
@@ -318,5 +319,6 @@ TEST(PresentationAspect, BuiltInShapes)
         (Presentation::Aspect { "4:3", 4, 3, 1600, std::nullopt }), (Presentation::Aspect { "4:3", 4, 3, 1600, 1200 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

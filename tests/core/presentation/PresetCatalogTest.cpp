@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Backdrop = Presentation::Backdrop;
 
@@ -262,5 +263,6 @@ TEST(PresetCatalog, EntriesDifferByCategory)
     EXPECT_NE(a, b);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

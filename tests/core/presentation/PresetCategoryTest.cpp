@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(PresetCategory, RawValuesAreExactAndOrdered)
 {
@@ -33,5 +34,6 @@ TEST(PresetCategory, RawValuesAreExactAndOrdered)
     EXPECT_EQ(labels, (std::vector<std::string> { "Essentials", "Minimal", "Dark", "Vivid", "Soft", "Editorial" }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 ZoomSegment segment(double start, double end, double scale, std::optional<double> fx = std::nullopt,
     std::optional<double> fy = std::nullopt)
@@ -206,5 +207,6 @@ TEST(MotionBlur, Offsets)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using Position = CursorTrack::Position;
 
@@ -276,5 +277,6 @@ TEST(CursorTrackJson, ATrackBeyondItsLimitsIsRefusedUnparsed)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

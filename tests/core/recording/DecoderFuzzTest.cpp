@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const std::vector<std::string> kTrackKeys = { "samples", "clicks", "shapes", "shapeChanges", "scale", "t", "x", "y",
     "width", "height", "hotspotX", "hotspotY", "shape" };
@@ -135,5 +136,6 @@ TEST(RecordingEditsDecoding, SurvivesRandomJson)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

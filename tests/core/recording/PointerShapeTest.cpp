@@ -5,6 +5,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(PointerShape, UnpremultipliesTheServersWords)
 {
@@ -96,5 +97,6 @@ TEST(KeystrokeLabelForKeysym, ShowsShortcutsNotTyping)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

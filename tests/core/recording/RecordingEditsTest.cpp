@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(RecordingEdits, DecodesTheMinimalDocument)
 {
@@ -140,5 +141,6 @@ TEST(RecordingEdits, RegenerateZooms)
     EXPECT_TRUE(none.zooms.empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using F = RecordingStyle::Format;
 using R = RecordingStyle::Resolution;
@@ -181,5 +182,6 @@ TEST(RecordingLayout, FittedAndPresentationLayout)
     EXPECT_EQ(p.scale, layout.scale);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

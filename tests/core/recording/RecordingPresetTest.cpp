@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const RecordingPreset& catalogPreset(std::string_view name)
 {
@@ -268,5 +269,6 @@ TEST(RecordingPresetLibrary, EncodesAndDecodes)
     EXPECT_FALSE(broken.encoded().has_value());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr double kWidth = 1920;
 constexpr double kHeight = 1080;
@@ -291,5 +292,6 @@ TEST(RecordingScene, LayoutAndSmoothingFromTheStyle)
     EXPECT_EQ(capped.blurSamples(), 4);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -5,6 +5,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 RecordingStyle decodeStyle(const char* text)
 {
@@ -178,5 +179,6 @@ TEST(CursorStyle, Sigma)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

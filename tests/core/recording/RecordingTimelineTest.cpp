@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(RecordingTimeline, HostToVideoTimeAcrossPauses)
 {
@@ -178,5 +179,6 @@ TEST(RecordingClock, NeverGoesBackwardsOrNegative)
     EXPECT_EQ(clock.elapsed(25), 15);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Samples of a pointer moving right at `speed` pixels per second from t0 to t1.
 CursorTrack straightLine(double t0, double t1, double speed)
@@ -204,5 +205,6 @@ TEST(SmoothedPath, AbsurdTimesAndSigmasStayBounded)
     EXPECT_EQ(infinite, wide);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(StreamGeometry, WholeDisplays)
 {
@@ -144,5 +145,6 @@ TEST(RecordingOptions, StoredFrameRate)
     EXPECT_EQ(RecordingOptions::fpsFromStored(120), 30);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr double kFrame = 1.0 / 30;
 
@@ -194,5 +195,6 @@ TEST(CaptureSampleClock, BurstsAreSpreadAndStraysReanchor)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

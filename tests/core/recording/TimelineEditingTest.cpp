@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using TimelineEditing::ZoomPart;
 using TimelineEditing::ZoomSpan;
@@ -150,5 +151,6 @@ TEST(TimelineEditing, DraggingAZoomThatIsGoneChangesNothing)
     EXPECT_EQ(zooms, before);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

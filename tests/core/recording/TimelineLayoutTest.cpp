@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using TimelineEditing::ZoomPart;
 
@@ -200,5 +201,6 @@ TEST(TimelineLayout, ThumbnailTilesCoverTheStripInTimeOrder)
     EXPECT_TRUE(layout.thumbnailTiles(5, std::numeric_limits<double>::quiet_NaN()).empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 const Uuid kId = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
@@ -109,5 +110,6 @@ TEST(ZoomSegment, EqualityIncludesIdAndFocus)
     EXPECT_NEAR((ZoomSegment { kId, 1.2, 4.2, 2, std::nullopt, std::nullopt }).duration(), 3.0, 1e-12);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

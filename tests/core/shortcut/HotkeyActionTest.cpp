@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(HotkeyAction, CasesRawValuesAndTitlesInOrder)
 {
@@ -68,5 +69,6 @@ TEST(HotkeyAction, NotificationName)
     EXPECT_EQ(kShortcutsChangedNotification, "ZorvShortcutsChanged");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

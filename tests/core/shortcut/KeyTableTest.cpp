@@ -8,6 +8,7 @@
 
 namespace zorv::keytable {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(KeyTable, StoredKeyCodesMeetTheirXKeys)
 {
@@ -118,5 +119,6 @@ TEST(KeyTable, ModifierMasksBothWays)
     EXPECT_EQ(xModifiers(0x300 | 0x400 | 0x1 | 0x10000), xMod4 | xShift);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv::keytable

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(Shortcut, DisplayStringWritesLinuxModifiersInFixedOrderThenTheKeyName)
 {
@@ -105,5 +106,6 @@ TEST(Shortcut, DecodingTheEncodedTextGivesAnEqualValue)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A page of `lines` bars of ink `lineHeight` rows tall, one line height apart, on a ground.
 GreyImage page(int width, int height, int lineHeight, int lines, std::uint8_t ground, std::uint8_t ink)
@@ -83,11 +84,13 @@ TEST(RecognitionPrep, PreparedImageIsInvertedAndResizedAsPlanned)
     EXPECT_EQ(tiny.height, 1);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
 {
@@ -248,5 +251,6 @@ TEST(RecognitionPrep, NormalizedCropsAreDarkInkOnWhiteAtFullContrast)
     EXPECT_TRUE(RecognitionPrep::normalizedCrop(plain(50, 50, 100), { 60, 60, 10, 10 }, 4).isEmpty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

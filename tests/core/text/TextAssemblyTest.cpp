@@ -4,6 +4,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 RecognizedLine line(std::string text, double x, double midY, double height = 0.04)
 {
@@ -67,11 +68,13 @@ TEST(TextAssembly, AnyUnitWorksWhenMidYAndHeightShareIt)
     EXPECT_EQ(TextAssembly::join(pixels), TextAssembly::join(normalised));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(TextAssembly, CodesFollowTheTextAfterAnEmptyLine)
 {
@@ -95,11 +98,13 @@ TEST(TextAssembly, CodesFollowTheTextAfterAnEmptyLine)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(TextAssembly, ScrapsReadOffACodeAreLeftOut)
 {
@@ -127,5 +132,6 @@ TEST(TextAssembly, ScrapsReadOffACodeAreLeftOut)
     EXPECT_EQ(TextAssembly::linesOffCodes({ line("i :", 0.7, 0.5) }, codes, 0, 0).size(), 1u);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

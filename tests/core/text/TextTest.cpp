@@ -4,6 +4,7 @@
 
 namespace zorv::text {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono;
 
@@ -92,5 +93,6 @@ TEST(Text, FormatsDatesWithUts35PatternsInPosixLocale)
     EXPECT_EQ(formatDate("'at' HH", date, "UTC"), "at 14");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv::text

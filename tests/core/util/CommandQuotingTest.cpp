@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 struct Case {
     const char* name;
@@ -56,5 +57,6 @@ TEST(CommandQuoting, ShellReadsTheWordBackUnchanged)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

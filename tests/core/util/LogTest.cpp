@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(Log, ControlCharactersCantStartALineOfTheirOwn)
 {
@@ -43,5 +44,6 @@ TEST(Log, ASinkReceivesWholeLinesAndTheOldSinkComesBack)
     EXPECT_EQ(outer, std::vector<std::string> { "Zorvik: three" });
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -9,6 +9,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(ThreadPool, RunsEveryIndexExactlyOnce)
 {
@@ -74,5 +75,6 @@ TEST(ThreadPool, SpreadsWorkOverItsThreadsAndTheCaller)
     EXPECT_TRUE(seen.count(std::this_thread::get_id()));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(Uuid, ParsesEitherCaseAndWritesUpperCase)
 {
@@ -53,5 +54,6 @@ TEST(Uuid, GeneratedIdsAreVersionFourAndDistinct)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -24,6 +24,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 const QColor kDesktop(0x33, 0x66, 0x99);
@@ -316,5 +317,6 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
     EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed(kQuickAccessTitle).empty(); }, 7000));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -24,6 +24,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -242,5 +243,6 @@ TEST_F(CaptureEndToEnd, HistoryIsPrunedToItsLimit)
     EXPECT_EQ(kept, newest);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

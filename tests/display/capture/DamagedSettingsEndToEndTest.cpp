@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -92,5 +93,6 @@ TEST_F(DamagedSettings, CapturesFollowEveryReadableLineAndTheFileIsKeptBeforeItI
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

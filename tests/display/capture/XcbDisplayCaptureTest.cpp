@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class Painted : public QWidget {
 public:
@@ -156,5 +157,6 @@ TEST(XcbDisplayCapture, FilteredPicturesLeaveOutOnlyTheWindowsMeant)
     EXPECT_EQ(pixel(*alone, 10, 10), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

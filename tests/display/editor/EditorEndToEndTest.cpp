@@ -22,6 +22,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -191,5 +192,6 @@ TEST_F(EditorEndToEnd, MarksReachHistoryAndClipboardAndEscEndsTheEditor)
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -26,6 +26,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -154,5 +155,6 @@ TEST(LinuxGestures, WheelOverAnUnfocusedPopUpScrollsTheSidebar)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -19,6 +19,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = 10000;
 
@@ -130,5 +131,6 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     PinWindowController::closeAll();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -21,6 +21,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -97,5 +98,6 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::xdotool;
 
@@ -100,5 +101,6 @@ TEST(KeystrokeOverlayRepeats, CountsOnlyQuickRepeatsOfTheSameText)
     EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Super+V"));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::xdotool;
 
@@ -109,5 +110,6 @@ TEST(PointerLoggerOnX11, FollowsAMovingWindow)
     logger.stop();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

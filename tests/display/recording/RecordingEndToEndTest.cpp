@@ -21,6 +21,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 // Super-Shift-Alt, in X modifier bits: the record-screen key's default combination.
@@ -395,5 +396,6 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     Settings::useFile(previousSettings);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -17,6 +17,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A flat green window with a red square that moves on every repaint.
 class Scene : public QWidget {
@@ -276,5 +277,6 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 TEST(WebcamBubblePlacement, SizesAndPlacesTheBubble)
 {
@@ -50,5 +51,6 @@ TEST(WebcamBubbleOnX11, WithoutACameraSaysSoAndShowsNothing)
     EXPECT_EQ(Toast::panel()->shownText(), "No camera found");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -14,6 +14,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::kPageFooter;
 using test::kPageHeader;
@@ -175,5 +176,6 @@ TEST(ScrollCaptureDisplay, StopsAtTheMaximumHeightWithRowsInOrder)
         ASSERT_EQ(pageRow(stitched->image, kPageHeader + y), y);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -23,6 +23,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::kPageFooter;
 using test::kPageHeader;
@@ -252,5 +253,6 @@ TEST_F(ScrollingCaptureEndToEnd, EscEndsAManualCaptureWithTheFirstFrame)
     EXPECT_EQ(pageRow(toRgba(copied), kPageHeader), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -8,6 +8,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The private X session has no compositor: a translucent panel would show black corners, so a
 // glass surface that fills its window cuts the window to its rounded shape instead.
@@ -41,5 +42,6 @@ TEST(GlassOnX11, APanelWithoutACompositorIsCutToItsRoundedShape)
     EXPECT_TRUE(window.mask().isEmpty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
@@ -128,5 +129,6 @@ TEST_F(LaterStart, WithATrayAPlainStartOpensTheNewestCaptureInTheRunningCopy)
     EXPECT_EQ(running.terminate(), 0);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

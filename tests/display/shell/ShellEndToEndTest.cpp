@@ -13,6 +13,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = 20000; // generous: these waits end as soon as their condition holds
 
@@ -229,5 +230,6 @@ TEST(ShellEndToEnd, WithoutADisplayExplainsAndFailsButTheAgentModeRuns)
     }
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

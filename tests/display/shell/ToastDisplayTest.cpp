@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class ClickCounter : public QWidget {
 public:
@@ -46,5 +47,6 @@ TEST(ToastOnX11, LetsClicksThroughAndLeavesTheFocusAlone)
     EXPECT_EQ(Toast::panel(), nullptr);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

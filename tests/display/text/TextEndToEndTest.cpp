@@ -20,6 +20,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 const QString kInvoice = "Invoice total 42.50";
@@ -172,5 +173,6 @@ TEST_F(TextEndToEnd, ACapturedAreaKeepsItsTextForTheHistorySearch)
     EXPECT_TRUE(meta.contains("\"recognizedText\" : \"" + kInvoice + "\"")) << meta.toStdString();
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

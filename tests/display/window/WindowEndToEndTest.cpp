@@ -24,6 +24,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 const QString kPickerTitle = "Zorvik window picker";
@@ -369,5 +370,6 @@ TEST_F(WindowEndToEnd, AWindowThatClosesBeforeTheGrabAlertsAndKeepsNothing)
     EXPECT_TRUE(zorvik.running()) << "no crash";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

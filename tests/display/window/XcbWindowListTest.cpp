@@ -15,6 +15,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 class Painted : public QWidget {
 public:
@@ -284,5 +285,6 @@ TEST_F(XcbWindowListTest, AClosedWindowFailsEveryCallWithoutHarm)
     EXPECT_FALSE(find(*windows, id));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

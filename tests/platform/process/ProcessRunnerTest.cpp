@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -28,5 +29,6 @@ TEST(ProcessRunner, FailuresGiveNothing)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "a slow program is not waited for";
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -7,6 +7,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Copies the sound of [start, end) of `source` beside one second of grey pictures per second of
 // span, interleaved as an export does.
@@ -78,5 +79,6 @@ TEST(AudioPackets, NoSoundMeansNoReaderAndABrokenFileIsAnError)
     EXPECT_EQ(junk.error().kind, RecordingError::Kind::writeFailed);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -12,6 +12,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // Time, size, flags and a hash of every video packet: equal lists mean the same video samples.
 std::string videoPackets(const std::filesystem::path& file)
@@ -144,5 +145,6 @@ TEST(AudioTrackMixer, AFailureKeepsTheTracksSeparateAndLeavesNoTemporaryFile)
     EXPECT_EQ(test::readFile(dir / "broken.mp4"), "not a recording");
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

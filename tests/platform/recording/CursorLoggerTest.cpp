@@ -10,6 +10,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 using test::FakeGlobalInput;
 
@@ -213,5 +214,6 @@ TEST_F(CursorLoggerTest, NoPointerNoSamplesNoShapes)
     EXPECT_TRUE(log.builder.shapeChanges.empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

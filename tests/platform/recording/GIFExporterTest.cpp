@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The sample picture index each GIF picture shows, read from its centre.
 std::vector<long long> shownPictures(const std::filesystem::path& gif)
@@ -147,5 +148,6 @@ TEST(GIFExporter, AFullDiskLeavesTheEarlierGifWhole)
     EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string> { "in.mp4", "out.gif" }));
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -11,6 +11,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // A picture whose top half is grey `top` and bottom half grey `bottom`.
 RgbaImage halves(int width, int height, std::uint8_t top, std::uint8_t bottom)
@@ -155,5 +156,6 @@ TEST(GifWriter, RefusesSizesAndPlacesItCannotWrite)
     EXPECT_TRUE(test::filesIn(dir.path()).empty());
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 namespace zorv {
 namespace {
+namespace ZORV_UNITY_ID {
 
 // The sample picture a decoded frame shows, read from its centre.
 long long shownIndex(const DecodedFrame& frame)
@@ -169,5 +170,6 @@ TEST(VideoDecoder, RefusesWhatIsNotAVideo)
     EXPECT_FALSE(huge);
 }
 
+} // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
