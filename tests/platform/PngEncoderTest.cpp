@@ -307,8 +307,9 @@ TEST(PngEncoder, EachStripTakesTheStrategyThatSuitsIt)
         const std::size_t runs = size(PngStrategy::runs);
         const std::size_t perStrip = size(PngStrategy::perStrip);
         EXPECT_LE(perStrip, std::min(matches, runs) * 102 / 100) << matches << " " << runs;
-        if (row.runsWin)
+        if (row.runsWin) {
             EXPECT_LT(perStrip, matches * 9 / 10);
+        }
 
         PngOptions options;
         const QImage decoded = decodedRgba(encodePng(screen, options));

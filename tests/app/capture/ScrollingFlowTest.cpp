@@ -118,7 +118,7 @@ protected:
     {
         if (coordinator->scrollingSession()) {
             coordinator->scrollingSession()->requestFinish();
-            QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 20000));
         }
     }
 
@@ -263,8 +263,9 @@ TEST_F(ScrollingFlow, EscAndDoneEndBothModesWithWhatWasCaptured)
         const QImage& image = delivered[0].image;
         EXPECT_GT(image.height(), kRegion.height);
         EXPECT_LT(image.height(), kContentRows) << "ended before the page did";
-        if (!row.automatic)
+        if (!row.automatic) {
             EXPECT_EQ(image.height(), kRegion.height + 360);
+        }
         EXPECT_EQ(image, pageImage(kRegion.width, image.height()));
         EXPECT_TRUE(keys.grabs.empty());
         EXPECT_FALSE(coordinator->isBusy());

@@ -136,8 +136,9 @@ TEST_F(CanvasTextEntryTest, EndingTheEntryByFocusOrNewEntryCommits)
         QTest::keyClicks(field, "note");
         row.end();
         ASSERT_EQ(items().size(), row.marks);
-        if (row.marks)
+        if (row.marks) {
             EXPECT_EQ(items()[0].text, "note");
+        }
         EXPECT_EQ(document.canUndo(), row.marks > 0);
         canvas->cancelText();
     }

@@ -121,8 +121,9 @@ TEST_F(Pins, AltAndTheWheelChangeOpacityWithinItsLimits)
     EXPECT_NEAR(panel->windowOpacity(), 0.5, 0.01);
     menu = pin->makeMenu();
     for (QAction* action : menu->actions())
-        if (action->text() == "Opacity")
+        if (action->text() == "Opacity") {
             EXPECT_TRUE(action->menu()->actions()[2]->isChecked());
+        }
 }
 
 TEST_F(Pins, TheMenuCopiesAnnotatesAndCloses)

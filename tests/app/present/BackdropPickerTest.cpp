@@ -671,11 +671,13 @@ TEST_F(BackdropPickerTest, ThirtyCustomBackgroundsFitWithoutClippingOrOverlap)
             EXPECT_TRUE(parent.contains(inParent))
                 << child->metaObject()->className() << " " << child->toolTip().toStdString() << " cut off";
             for (QWidget* other : shown)
-                if (other != child && other->parentWidget() == child->parentWidget())
+                if (other != child && other->parentWidget() == child->parentWidget()) {
                     EXPECT_FALSE(inParent.intersects(other->geometry()))
                         << child->metaObject()->className() << " over " << other->metaObject()->className();
-            if (auto* tile = qobject_cast<PreviewTile*>(child))
+                }
+            if (auto* tile = qobject_cast<PreviewTile*>(child)) {
                 EXPECT_FALSE(tile->toolTip().isEmpty()) << "every tile is named";
+            }
         }
         if (!shots.isEmpty()) {
             // Long enough for the thumbnails to arrive.

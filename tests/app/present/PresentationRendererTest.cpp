@@ -503,8 +503,9 @@ TEST(PresentationRendererTexture, WorkedOutPixelsMatchThePaintedShapes)
                     }
                 EXPECT_LE(worst, 4) << "at (" << at.x() << ", " << at.y() << ")";
                 EXPECT_LT(static_cast<double>(total) / (fast.width() * fast.height()), 1.0);
-                if (kind != BackgroundTexture::Kind::none)
+                if (kind != BackgroundTexture::Kind::none) {
                     EXPECT_NE(fast, ground) << "the texture shows";
+                }
             }
         }
     }
@@ -573,13 +574,15 @@ TEST_F(PresentationRendererTest, CatalogLooksComposeAsTheirLayoutSays)
         EXPECT_NEAR(static_cast<double>(image.width()) / image.height(), c.ratio, 0.01);
         EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.image.x + layout.image.width / 2),
             static_cast<int>(layout.image.y + layout.image.height / 2), QColor(20, 160, 90)));
-        if (presentation.frame != Presentation::Frame::none)
+        if (presentation.frame != Presentation::Frame::none) {
             EXPECT_TRUE(pixelIs(image, static_cast<int>(layout.window.x + layout.window.width - 30),
                 static_cast<int>(layout.window.y + 10), PresentationRenderer::barColours(presentation.frame).fill));
+        }
         EXPECT_EQ(qAlpha(image.pixel(1, 1)), 255);
-        if (c.backdropAtCorner) // within what the grain may move it
+        if (c.backdropAtCorner) { // within what the grain may move it
             EXPECT_TRUE(pixelIs(image, 1, 1, *c.backdropAtCorner,
                 std::lround(255 * BackgroundDrawing::textureAlpha(presentation.texture))));
+        }
     }
 }
 

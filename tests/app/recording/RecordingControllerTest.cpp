@@ -340,8 +340,9 @@ TEST_F(RecordingControllerTest, AFailedStartCleansUpAndTellsTheUser)
         EXPECT_EQ(controller->outline(), nullptr);
         EXPECT_TRUE(keys.empty());
         EXPECT_EQ(static_cast<int>(toasts.size()), row.toasts);
-        if (!toasts.empty())
+        if (!toasts.empty()) {
             EXPECT_EQ(toasts[0], std::pair(QString("Couldn't start recording"), true));
+        }
         EXPECT_EQ(permissionWindows, row.permissionWindows);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(requests[0].file));

@@ -144,7 +144,8 @@ protected:
             return {};
         const QString path = QDir(zorvik.historyRoot()).filePath(folders[0] + "/original.png");
         QImage image;
-        QTest::qWaitFor([&] { return image.load(path); }, kPatience);
+        // A null image tells the caller it never loaded.
+        static_cast<void>(QTest::qWaitFor([&] { return image.load(path); }, kPatience));
         return image;
     }
 

@@ -74,14 +74,15 @@ std::optional<QString> captureToNewPanel(int patience)
     if (!xdotool({ "key", "super+shift+1" }))
         return std::nullopt;
     std::optional<QString> found;
-    QTest::qWaitFor(
+    // Nothing found is the answer when the wait runs out.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             for (const QString& id : quickAccessPanels())
                 if (!before.contains(id))
                     found = id;
             return found.has_value();
         },
-        patience);
+        patience));
     return found;
 }
 

@@ -132,8 +132,9 @@ TEST_F(VideoDecoderTest, AdvancesToThePictureOnScreenAtEachMoment)
             EXPECT_EQ(shownIndex(frame), row.shown);
             EXPECT_NEAR(frame.time, row.shown / 30.0, 0.001);
         }
-        if (row.shown == 3)
+        if (row.shown == 3) {
             EXPECT_NEAR(decoder.nextTime().value_or(-1), 4 / 30.0, 0.001);
+        }
     }
     EXPECT_FALSE(decoder.nextTime());
     // A seek puts the picture on screen then next, for every way of reading on.
