@@ -27,8 +27,10 @@ QColor accent(const QWidget* view)
 
 } // namespace
 
-CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, const EditorState& state, QWidget* parent)
+CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, const EditorState& state,
+    PresentationRender present, QWidget* parent)
     : QWidget(parent)
+    , present_(std::move(present))
     , base_(capture)
     , document_(&document)
     , background_(state.background)
@@ -196,7 +198,7 @@ std::optional<Capture> CanvasView::exportCapture()
         std::optional<Capture> clean = cleanCapture();
         if (!clean)
             return std::nullopt;
-        if (std::optional<Capture> presented = applyPresentation(*clean, *presentation_))
+        if (std::optional<Capture> presented = applyPresentation(present_, *clean, *presentation_))
             return presented;
         return clean;
     }

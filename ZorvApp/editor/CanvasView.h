@@ -44,8 +44,9 @@ public:
     static constexpr int kRescaleDelayMs = 120;
 
     // Reads the state's background and presentation; the document carries its marks and canvas.
-    CanvasView(
-        const Capture& capture, AnnotationDocument& document, const EditorState& state, QWidget* parent = nullptr);
+    // `present` draws the presentation's look on exports; without it they are clean.
+    CanvasView(const Capture& capture, AnnotationDocument& document, const EditorState& state,
+        PresentationRender present = {}, QWidget* parent = nullptr);
     ~CanvasView() override;
 
     const Capture& base() const { return base_; }
@@ -249,6 +250,7 @@ private:
     const QImage& pictureAt(double devicePixelsPerPixel);
     void rescaleBase();
 
+    PresentationRender present_;
     Capture base_;
     AnnotationDocument* document_;
     CanvasBackground background_ = CanvasBackground::autoEdge;

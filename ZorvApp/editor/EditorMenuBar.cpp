@@ -142,7 +142,7 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     QAction* zoomIn = add(zoom, QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), editor_.zoomIn);
     zoomIn->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus) });
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)) });
     add(zoom, QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), editor_.zoomOut);
     zoom->addSeparator();
     add(zoom, QStringLiteral("Zoom To Fit"), QKeySequence(Qt::CTRL | Qt::Key_1), editor_.zoomToFit);

@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
+#include "ZorvApp/editor/Flattening.h"
 #include "core/editor/EditorState.h"
 #include "core/presentation/Presentation.h"
 
@@ -46,6 +47,8 @@ using PresentPreviewFactory = std::function<PresentPreview(std::function<void()>
 // doing nothing. Main thread only.
 struct EditorServices {
     // --- output ---
+    // Draws a Present-mode look on exports, copies and flattened images; clean without it.
+    PresentationRender presentLook;
     std::function<void(const Capture&)> copyToClipboard;
     // The same, encoded off the main thread: what each write-back copies. A later copy of
     // either kind wins over one still encoding. `copyToClipboard` stands in when unset.

@@ -190,7 +190,7 @@ EditorWindowController::EditorWindowController(
     syncTimer_.setInterval(kSyncDelayMs);
     connect(&syncTimer_, &QTimer::timeout, this, &EditorWindowController::syncClipboard);
 
-    canvas_ = new CanvasView(capture_, document_, state);
+    canvas_ = new CanvasView(capture_, document_, state, services_.presentLook);
     if (state.presentation)
         lastPresentation_ = *state.presentation;
     else if (services_.lastPresentation)

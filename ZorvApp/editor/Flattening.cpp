@@ -8,32 +8,18 @@
 
 namespace zorv {
 
-namespace {
-
-PresentationRender& presentationRender()
+std::optional<Capture> applyPresentation(
+    const PresentationRender& present, const Capture& clean, const Presentation& presentation)
 {
-    static PresentationRender render;
-    return render;
-}
-
-} // namespace
-
-void setPresentationRender(PresentationRender render)
-{
-    presentationRender() = std::move(render);
-}
-
-std::optional<Capture> applyPresentation(const Capture& clean, const Presentation& presentation)
-{
-    if (!presentationRender())
+    if (!present)
         return std::nullopt;
-    std::optional<Capture> presented = presentationRender()(clean, presentation);
+    std::optional<Capture> presented = present(clean, presentation);
     if (presented)
         presented->historyID = clean.historyID;
     return presented;
 }
 
-Capture flatten(const Capture& capture, const EditorState& state)
+Capture flatten(const Capture& capture, const EditorState& state, const PresentationRender& present)
 {
     std::vector<Annotation> marks;
     if (state.presentation)
@@ -56,7 +42,7 @@ Capture flatten(const Capture& capture, const EditorState& state)
     }
 
     if (state.presentation)
-        if (std::optional<Capture> presented = applyPresentation(clean, *state.presentation))
+        if (std::optional<Capture> presented = applyPresentation(present, clean, *state.presentation))
             return *presented;
     return clean;
 }

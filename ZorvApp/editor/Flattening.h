@@ -12,18 +12,18 @@ namespace zorv {
 // The margin, in points, by which marks crossing the canvas grow it.
 inline constexpr double kCanvasGrowthPoints = 24;
 
-// The capture rendered with its edits, without a window; keeps the capture's history id. With
-// a presentation only the redactions are drawn and the look is applied by the Present-mode
-// renderer when one is installed; without one (or when it fails) the clean image is returned.
-// Main thread.
-Capture flatten(const Capture& capture, const EditorState& state);
-
-// Applies a Present-mode look to a clean capture; nothing when it can't. Installed by the
+// Applies a Present-mode look to a clean capture; nothing when it can't. Given by the
 // composition root so the editor needs no include of the Present subsystem.
 using PresentationRender = std::function<std::optional<Capture>(const Capture&, const Presentation&)>;
-void setPresentationRender(PresentationRender render);
-// The installed Present-mode render applied to a clean capture, keeping its history id;
-// nothing when none is installed or it fails.
-std::optional<Capture> applyPresentation(const Capture& clean, const Presentation& presentation);
+
+// The capture rendered with its edits, without a window; keeps the capture's history id. With
+// a presentation only the redactions are drawn and the look is applied by `present`; without
+// one (or when it fails) the clean image is returned. Main thread.
+Capture flatten(const Capture& capture, const EditorState& state, const PresentationRender& present);
+
+// `present` applied to a clean capture, keeping its history id; nothing when there is no
+// render or it fails.
+std::optional<Capture> applyPresentation(
+    const PresentationRender& present, const Capture& clean, const Presentation& presentation);
 
 } // namespace zorv

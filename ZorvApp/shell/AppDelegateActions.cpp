@@ -5,7 +5,6 @@
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/capture/OutputService.h"
-#include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryRows.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -132,7 +131,8 @@ void AppDelegate::pinLast()
     FileOpening::openEntry(
         entries.front().id, HistoryRows::capture(entries.front()).title, [self](LoadedCapture loaded) {
             if (self)
-                PinWindowController::pin(flatten(loaded.capture, loaded.edits), self->services_->history());
+                PinWindowController::pin(
+                    self->services_->history().flatten(loaded.capture, loaded.edits), self->services_->history());
         });
 }
 

@@ -67,8 +67,6 @@ Services::Services(Dialogs dialogs, ApplicationMenuActions application, Recordin
 {
     KeyNames::install();
     WheelGuard::install();
-    // The editor applies Present-mode looks (export, copy, flattening) without knowing who draws them.
-    setPresentationRender(&PresentationRenderer::render);
     editor_ = editorServices(pools_.presentRender(), pools_.encoding(), history_, gradientEditor());
     editor_.application = std::move(application);
     quickAccess_ = std::make_unique<QuickAccessController>(quickAccessServices(*recordingEditors_, editor_,
@@ -139,7 +137,9 @@ HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEdito
     history.openEditor = [&editor](const Capture& capture, const EditorState& state, bool presenting) {
         EditorWindowController::show(editor, capture, state, presenting);
     };
-    history.flatten = [](const Capture& capture, const EditorState& state) { return flatten(capture, state); };
+    history.flatten = [](const Capture& capture, const EditorState& state) {
+        return flatten(capture, state, &PresentationRenderer::render);
+    };
     history.copyToClipboard = [](const Capture& capture) { OutputService::copyToClipboard(capture, std::nullopt); };
     history.save = [](const Capture& capture) { return OutputService::save(capture, std::nullopt); };
     history.openRecording
@@ -163,6 +163,7 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
     const HistoryServices& history, BackdropPicker::GradientEditor editGradient)
 {
     EditorServices editor;
+    editor.presentLook = &PresentationRenderer::render;
     editor.dialogs = history.dialogs;
     editor.copyToClipboard = [](const Capture& capture) {
         ++editorCopyCount();

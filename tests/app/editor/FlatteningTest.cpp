@@ -36,14 +36,12 @@ Presentation look()
 
 class FlatteningTest : public testing::Test {
 protected:
-    void TearDown() override { setPresentationRender({}); }
-
     Capture capture { framed(200, 100), 2, std::string("ENTRY") };
 };
 
 TEST_F(FlatteningTest, NothingToDrawKeepsTheImage)
 {
-    const Capture out = flatten(capture, EditorState {});
+    const Capture out = flatten(capture, EditorState {}, {});
     EXPECT_EQ(out.image.cacheKey(), capture.image.cacheKey());
     EXPECT_EQ(out.scale, 2);
     EXPECT_EQ(out.historyID, capture.historyID);
@@ -53,7 +51,7 @@ TEST_F(FlatteningTest, ACropAloneIsRedrawnAtTheRectanglesSize)
 {
     EditorState state;
     state.canvas = Rect { 20.4, 10, 99.2, 50 };
-    const Capture out = flatten(capture, state);
+    const Capture out = flatten(capture, state, {});
     // Stored rectangles are whole pixels already; a stray fraction still rounds outwards.
     EXPECT_EQ(out.image.size(), QSize(100, 50));
     EXPECT_TRUE(colourNear(out.image, 50, 25, QColor(30, 140, 220)));
@@ -67,7 +65,7 @@ TEST_F(FlatteningTest, MarksCrossingTheImageGrowTheCanvasByTheScaledMargin)
         // Measures and spotlights never grow it.
         mark(AnnotationKind::measure, { 0, 0 }, { 0, 900 }), mark(AnnotationKind::spotlight, { -500, 0 }, { 10, 10 }) };
     state.background = CanvasBackground::white;
-    const Capture out = flatten(capture, state);
+    const Capture out = flatten(capture, state, {});
     EXPECT_EQ(out.image.size(), QSize(300 + 48, 100));
     // White padding under the spotlight's dimming.
     EXPECT_TRUE(colourNear(out.image, 320, 50, QColor(115, 115, 115), 2));
@@ -91,7 +89,7 @@ TEST_F(FlatteningTest, PaddingTakesTheBackgroundChoice)
         EditorState state;
         state.canvas = Rect { -30, -30, 260, 160 };
         state.background = row.background;
-        const Capture out = flatten(capture, state);
+        const Capture out = flatten(capture, state, {});
         ASSERT_EQ(out.image.size(), QSize(260, 160));
         EXPECT_TRUE(colourNear(out.image, 5, 5, row.padding, 12));
         EXPECT_TRUE(colourNear(out.image, 130, 80, QColor(30, 140, 220)));
@@ -106,27 +104,27 @@ TEST_F(FlatteningTest, PresentModeKeepsOnlyRedactionsAndAppliesTheLook)
     state.presentation = look();
 
     // Without a Present renderer the clean image comes back.
-    const Capture clean = flatten(capture, state);
+    const Capture clean = flatten(capture, state, {});
     EXPECT_EQ(clean.image.size(), QSize(200, 100));
     EXPECT_EQ(countNear(clean.image, clean.image.rect(), QColor(255, 255, 0), 30), 0);
     EXPECT_NE(clean.image.pixelColor(0, 50), capture.image.pixelColor(0, 50));
 
     Presentation seen;
-    setPresentationRender([&seen](const Capture& input, const Presentation& presentation) -> std::optional<Capture> {
+    const PresentationRender render = [&seen](const Capture& input, const Presentation& presentation) {
         seen = presentation;
         QImage framedLook(input.image.width() + 80, input.image.height() + 80, QImage::Format_ARGB32);
         framedLook.fill(Qt::darkGreen);
-        return Capture { framedLook, 1, std::nullopt };
-    });
-    const Capture presented = flatten(capture, state);
+        return std::optional(Capture { framedLook, 1, std::nullopt });
+    };
+    const Capture presented = flatten(capture, state, render);
     EXPECT_EQ(seen, look());
     EXPECT_EQ(presented.image.size(), QSize(280, 180));
     EXPECT_EQ(presented.scale, 1);
     EXPECT_EQ(presented.historyID, capture.historyID);
 
     // A failing Present render falls back to the clean image.
-    setPresentationRender([](const Capture&, const Presentation&) { return std::optional<Capture>(); });
-    EXPECT_EQ(flatten(capture, state).image.size(), QSize(200, 100));
+    const PresentationRender failing = [](const Capture&, const Presentation&) { return std::optional<Capture>(); };
+    EXPECT_EQ(flatten(capture, state, failing).image.size(), QSize(200, 100));
 }
 
 TEST_F(FlatteningTest, RendersAStoredCaptureWithItsStoredEdits)
@@ -145,7 +143,7 @@ TEST_F(FlatteningTest, RendersAStoredCaptureWithItsStoredEdits)
     const std::optional<std::pair<Capture, EditorState>> loaded = HistoryStore::load(*id);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->second, edits);
-    const Capture out = flatten(loaded->first, loaded->second);
+    const Capture out = flatten(loaded->first, loaded->second, {});
     EXPECT_EQ(out.image.size(), QSize(240, 100));
     EXPECT_EQ(out.historyID, id);
     EXPECT_TRUE(colourNear(out.image, 5, 50, QColor(0, 0, 0)));

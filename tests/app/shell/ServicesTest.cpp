@@ -34,18 +34,23 @@ TEST(ServicesWiring, TheEditorAppliesLooksThroughThePresentModeRenderer)
     presentation.backdrop = Presentation::Backdrop::solid(RGBA { 0, 0, 1, 1 });
     presentation.padding = 10;
     presentation.shadow = 0;
-    {
-        Services services;
-        const auto presented = applyPresentation(clean, presentation);
-        ASSERT_TRUE(presented);
-        const auto layout = PresentationLayout::compute(120, 80, 2, presentation);
-        EXPECT_EQ(presented->image.size(),
-            QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
-        EXPECT_EQ(presented->historyID, clean.historyID);
-        EXPECT_EQ(presented->image.pixel(2, 2), QColor(Qt::blue).rgba());
-        EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());
-    }
-    setPresentationRender({});
+    QThreadPool previews;
+    QThreadPool encoding;
+    const EditorServices editor = Services::editorServices(previews, encoding);
+    const auto presented = applyPresentation(editor.presentLook, clean, presentation);
+    ASSERT_TRUE(presented);
+    const auto layout = PresentationLayout::compute(120, 80, 2, presentation);
+    EXPECT_EQ(
+        presented->image.size(), QSize(static_cast<int>(layout.canvasWidth), static_cast<int>(layout.canvasHeight)));
+    EXPECT_EQ(presented->historyID, clean.historyID);
+    EXPECT_EQ(presented->image.pixel(2, 2), QColor(Qt::blue).rgba());
+    EXPECT_EQ(presented->image.pixel(60, 40), QColor(Qt::red).rgba());
+
+    // Flattening a history entry with a look draws it too.
+    Services services;
+    EditorState state;
+    state.presentation = presentation;
+    EXPECT_EQ(services.history().flatten(clean, state).image.size(), presented->image.size());
 }
 
 TEST(ServicesWiring, AnEditorCopyStillEncodingNeverReplacesANewerOne)
@@ -122,7 +127,6 @@ TEST(ServicesWiring, TheBackdropPickersOpenTheGradientEditor)
     Services services;
     EXPECT_TRUE(services.gradientEditor()) << "the picker can open the gradient editor";
     EXPECT_TRUE(services.recordingEditors().backend().editGradient) << "and so can the recording inspector's";
-    setPresentationRender({});
 }
 
 } // namespace ZORV_UNITY_ID
