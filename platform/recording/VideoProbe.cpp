@@ -22,10 +22,21 @@ std::optional<double> duration(const std::filesystem::path& file)
 {
     if (!isRegularFile(file))
         return std::nullopt;
-    const auto decoder = VideoDecoder::open(file);
-    if (!decoder || !((*decoder)->duration() > 0) || !std::isfinite((*decoder)->duration()))
+    // Pictures need not be converted to be counted: the smallest output size will do.
+    const auto decoder = VideoDecoder::open(file, { PixelSize { 16, 16 } });
+    if (!decoder)
         return std::nullopt;
-    return (*decoder)->duration();
+    const double stated = (*decoder)->duration();
+    double length = stated > 0 && std::isfinite(stated) ? stated : 0;
+    // A file cut short by a crash may state less than it holds: its last picture counts too.
+    DecodedFrame last;
+    if ((*decoder)->seek(std::max(length - 1, 0.0)) && (*decoder)->advanceTo(HUGE_VAL, last)) {
+        const double rate = (*decoder)->frameRate();
+        length = std::max(length, last.time + (rate > 0 && std::isfinite(rate) ? 1 / rate : 0));
+    }
+    if (!(length > 0) || !std::isfinite(length))
+        return std::nullopt;
+    return length;
 }
 
 std::optional<RgbaImage> frame(const std::filesystem::path& file, double seconds, PixelSize maxSize)

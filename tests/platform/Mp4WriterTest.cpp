@@ -1,5 +1,6 @@
 #include "platform/recording/Mp4Writer.h"
 #include "fakes/FakeVideoSource.h"
+#include "platform/recording/VideoProbe.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -134,6 +135,8 @@ TEST(Mp4Writer, WhatWasWrittenPlaysBeforeTheFileIsFinished)
     ASSERT_FALSE(shown.empty()) << std::filesystem::file_size(crashed) << " bytes";
     EXPECT_GE(shown.back(), 1.0); // all but about the last second of the three
     EXPECT_EQ(shown.front(), 0.0);
+    // Its length reaches past its last picture, so that an adopted recording keeps every one.
+    EXPECT_GE(VideoProbe::duration(crashed).value_or(0), shown.back() + 1 / 30.0 - 0.001);
 
     // Finished, the same file is whole and seekable as before.
     ASSERT_FALSE(open.writer->finish(3.0));
@@ -145,6 +148,32 @@ TEST(Mp4Writer, WhatWasWrittenPlaysBeforeTheFileIsFinished)
     EXPECT_EQ(whole.front(), 0.0);
     for (std::size_t i = 0; i < whole.size(); ++i)
         EXPECT_NEAR(whole[i], static_cast<double>(i) / 30.0, 0.0005) << i;
+}
+
+TEST(Mp4Writer, ACrashedFileWithDroppedFramesIsAsLongAsItsPictures)
+{
+    // Under load the recorder skips frames: the pictures' times have gaps, and a file cut short
+    // must still be as long as its last picture lasts.
+    test::TempDir dir;
+    const auto file = dir / "gaps.mp4";
+    OpenWriter open(file, { 160, 120 }, { 160, 120 }, {}, true);
+    ASSERT_TRUE(open.writer);
+    for (int i = 0; i < 120; ++i)
+        if (i % 7 != 3 && (i < 40 || i > 47))
+            open.write(i, i / 30.0);
+    ASSERT_FALSE(open.writer->finish(4.0));
+    // Cut anywhere, as a crash may leave it in the middle of a write.
+    const auto size = std::filesystem::file_size(file);
+    for (int percent = 30; percent <= 100; percent += 7) {
+        SCOPED_TRACE(percent);
+        const auto crashed = dir / ("crashed-" + std::to_string(percent) + ".mp4");
+        std::filesystem::copy_file(file, crashed);
+        std::filesystem::resize_file(crashed, size * percent / 100);
+        const auto shown = test::videoFrameTimes(crashed);
+        if (shown.empty())
+            continue;
+        EXPECT_GE(VideoProbe::duration(crashed).value_or(0), shown.back() + 1 / 30.0 - 0.001) << shown.size();
+    }
 }
 
 TEST(Mp4Writer, FinishingTwiceIsAFailureNotACrash)
