@@ -7,6 +7,7 @@
 #include "core/util/Uuid.h"
 #include "support/MediaProbe.h"
 #include "support/app/HistoryFixture.h"
+#include "support/app/ToastWatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -445,6 +446,8 @@ TEST_F(HistoryWindow, ACancelledReadDoesNothing)
     const std::string id = addCapture({ 400, 300 });
     controller->show();
     const QString name = "the screenshot of " + controller->model().rows()[0].title;
+    // Watched, as a slow machine may let any toast time out before a look.
+    const test::ToastWatch toasts;
     {
         test::BusyOpening busy;
         controller->open(0);
@@ -456,7 +459,7 @@ TEST_F(HistoryWindow, ACancelledReadDoesNothing)
     waitForOpens();
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(copied.empty());
-    EXPECT_EQ(lastToast(), kNoToast);
+    EXPECT_TRUE(toasts.shown.empty()) << toasts.shown.front().message.toStdString();
 }
 
 // An entry the reader refuses says why, whichever action asked for it.

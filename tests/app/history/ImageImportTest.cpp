@@ -3,6 +3,7 @@
 #include "ZorvApp/history/FileOpening.h"
 #include "support/HeicSamples.h"
 #include "support/app/HistoryFixture.h"
+#include "support/app/ToastWatch.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -164,15 +165,16 @@ TEST_F(ImageImportTest, FilesAreReadInTheBackgroundAndCanBeCancelled)
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors.front().capture.image.size(), QSize(40, 30));
 
-    // A cancelled open adds nothing and says nothing.
+    // A cancelled open adds nothing and says nothing (watched, as a slow machine may let any
+    // toast time out before the look).
     editors.clear();
-    Toast::show(kNoToast);
+    const test::ToastWatch toasts;
     ImageImport::open(path("first.png"), services);
     FileOpening::cancelAll();
     waitForOpens();
     EXPECT_TRUE(editors.empty());
     EXPECT_EQ(HistoryStore::entries().size(), 1u);
-    EXPECT_EQ(lastToast(), kNoToast);
+    EXPECT_TRUE(toasts.shown.empty()) << toasts.shown.front().message.toStdString();
 }
 
 TEST_F(ImageImportTest, HostileImagesAreRefusedWithTheirReason)

@@ -4,6 +4,7 @@
 #include "ZorvApp/shell/AppDelegate.h"
 
 #include "support/app/HistoryFixture.h"
+#include "support/app/ToastWatch.h"
 #include "support/qt/QtPrinters.h"
 
 #include <QFile>
@@ -114,6 +115,8 @@ TEST_F(LastCapture, ACancelledReadDoesNothing)
     const QString name = newestName();
     for (const Opening& action : actions()) {
         SCOPED_TRACE(action.name);
+        // Watched, as a slow machine may let any toast time out before a look.
+        const test::ToastWatch toasts;
         {
             test::BusyOpening busy;
             action.start();
@@ -121,7 +124,7 @@ TEST_F(LastCapture, ACancelledReadDoesNothing)
         }
         waitForOpens();
         EXPECT_FALSE(action.done());
-        EXPECT_EQ(lastToast(), kNoToast);
+        EXPECT_TRUE(toasts.shown.empty()) << toasts.shown.front().message.toStdString();
     }
 }
 
