@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace zorv {
 
@@ -52,17 +54,28 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
 
 std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image)
 {
+    // Codes are looked for beside the text rather than before it: most screens hold none, and
+    // then their search costs nothing. A screen with codes is read again with them painted over,
+    // as their modules read as scraps and can join the text beside them.
     std::vector<std::string> payloads;
     std::vector<PixelRect> places;
-    if (auto found = codes.readCodes(image))
-        for (CodeReading& code : *found) {
-            payloads.push_back(std::move(code.payload));
-            places.push_back(code.bounds);
-        }
+    std::optional<Expected<TextReading, RecognitionFailure>> reading;
+    {
+        const std::jthread looking([&] {
+            if (auto found = codes.readCodes(image))
+                for (CodeReading& code : *found) {
+                    payloads.push_back(std::move(code.payload));
+                    places.push_back(code.bounds);
+                }
+        });
+        reading.emplace(text.readText(image));
+    }
+    if (!places.empty())
+        reading.emplace(text.readText(withoutCodes(image, places)));
     std::string lines;
-    if (auto reading = places.empty() ? text.readText(image) : text.readText(withoutCodes(image, places)))
+    if (*reading)
         lines = TextAssembly::join(
-            TextAssembly::linesOffCodes(std::move(reading->lines), places, image.width, image.height));
+            TextAssembly::linesOffCodes(std::move((*reading)->lines), places, image.width, image.height));
     return TextAssembly::withCodes(lines, payloads);
 }
 
