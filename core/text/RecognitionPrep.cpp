@@ -19,7 +19,9 @@ GreyImage RecognitionPrep::grey(const RgbaImage& image)
     for (std::uint8_t& g : out.pixels) {
         const unsigned luma = (306u * p[0] + 601u * p[1] + 117u * p[2] + 512u) >> 10;
         const unsigned alpha = p[3];
-        g = static_cast<std::uint8_t>((luma * alpha + 255u * (255u - alpha) + 127u) / 255u);
+        // Screens are opaque: the blend over white is then the luminance itself.
+        g = alpha == 255u ? static_cast<std::uint8_t>(luma)
+                          : static_cast<std::uint8_t>((luma * alpha + 255u * (255u - alpha) + 127u) / 255u);
         p += 4;
     }
     return out;
@@ -237,16 +239,6 @@ GreyImage RecognitionPrep::prepared(const GreyImage& image, const RecognitionPla
 
 namespace {
 
-// Otsu's threshold of `count` values.
-std::uint8_t thresholdOf(const std::uint8_t* values, std::size_t count)
-{
-    GreyImage view;
-    view.width = static_cast<int>(count);
-    view.height = 1;
-    view.pixels.assign(values, values + count);
-    return RecognitionPrep::splitThreshold(view);
-}
-
 // Contrast below this many grey levels is shading, not ink.
 constexpr int kMinInkContrast = 24;
 
@@ -264,7 +256,7 @@ std::optional<RecognitionPrep::Band> RecognitionPrep::inked(const GreyImage& ima
     if (*hi - *lo < kMinInkContrast)
         return std::nullopt;
     GreyImage rows { image.width, band.height, std::vector<std::uint8_t>(first, first + count) };
-    const std::vector<bool> ink = inkRows(rows, thresholdOf(first, count), false);
+    const std::vector<bool> ink = inkRows(rows, splitThreshold(rows), false);
     const auto top = std::find(ink.begin(), ink.end(), true);
     if (top == ink.end())
         return std::nullopt;

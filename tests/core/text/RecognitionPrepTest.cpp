@@ -22,11 +22,12 @@ GreyImage page(int width, int height, int lineHeight, int lines, std::uint8_t gr
 
 TEST(RecognitionPrep, GreyIsLuminanceOverWhite)
 {
-    RgbaImage image = RgbaImage::blank(4, 1);
-    const std::uint8_t pixels[] = { 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255 };
+    RgbaImage image = RgbaImage::blank(5, 1);
+    // White, black, transparent, red, and black at half cover (half way to white).
+    const std::uint8_t pixels[] = { 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 128 };
     std::copy(std::begin(pixels), std::end(pixels), image.pixels.begin());
     const GreyImage grey = RecognitionPrep::grey(image);
-    EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t> { 255, 0, 255, 76 }));
+    EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t> { 255, 0, 255, 76, 127 }));
     EXPECT_TRUE(RecognitionPrep::grey(RgbaImage {}).isEmpty());
 }
 
