@@ -301,16 +301,18 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale)));
 
     // First the page as a whole, in bands cut between lines and read at once, each without its
-    // blank rows; bands without ink aren't read at all.
+    // blank rows; bands without ink aren't read at all. Each band is trimmed on the thread that
+    // reads it, so the trimming adds nothing to the wait.
     const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
-    std::vector<RecognitionPrep::Band> bands;
-    for (const RecognitionPrep::Band& band : RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows))
-        if (const auto inked = RecognitionPrep::inked(prepared, band))
-            bands.push_back(*inked);
+    std::vector<RecognitionPrep::Band> bands = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
     std::vector<std::vector<ReadLine>> found(bands.size());
     std::vector<char> ok(bands.size(), 0);
     runAll(bands.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
-        if (engine)
+        const auto inked = RecognitionPrep::inked(prepared, bands[i]);
+        bands[i] = inked.value_or(RecognitionPrep::Band { bands[i].top, 0 });
+        if (!inked)
+            ok[i] = 1;
+        else if (engine)
             ok[i] = readRegion(engine, prepared, { 0, bands[i].top, prepared.width, bands[i].height },
                 tesseract::PSM_AUTO, ppi, {}, found[i]);
     });

@@ -9,8 +9,11 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace zorv {
@@ -244,6 +247,83 @@ TEST_F(TextRecognizerTest, ThreadsReadAtOnceEachWithItsOwnEngine)
         }));
     for (auto& result : results)
         EXPECT_EQ(result.get(), "Invoice total 42.50");
+}
+
+// Text that notes every image it is asked to read and says when a reading has begun.
+class NotingTextRecognizer final : public TextRecognizer {
+public:
+    std::string_view backendName() const override { return "noting"; }
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            images.push_back(image);
+        }
+        begun.notify_all();
+        TextReading reading;
+        reading.lines.push_back({ "Total 42.50", 0.05, 0.9, 0.1 });
+        return reading;
+    }
+
+    std::mutex mutex;
+    std::condition_variable begun;
+    std::vector<RgbaImage> images;
+};
+
+// Codes found only once the text is being read, so a search made before the reading never ends
+// well: it gives up after a generous wait and says so.
+class CodesAfterTheTextBegins final : public BarcodeReader {
+public:
+    CodesAfterTheTextBegins(NotingTextRecognizer& text, std::vector<CodeReading> codes)
+        : text_(text)
+        , codes_(std::move(codes))
+    {
+    }
+    std::string_view backendName() const override { return "after"; }
+    Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage&) override
+    {
+        std::unique_lock lock(text_.mutex);
+        sawTheText = text_.begun.wait_for(lock, std::chrono::seconds(30), [&] { return !text_.images.empty(); });
+        return codes_;
+    }
+
+    bool sawTheText = false;
+
+private:
+    NotingTextRecognizer& text_;
+    std::vector<CodeReading> codes_;
+};
+
+TEST(RecognizeText, CodesAreSoughtWhileTheTextIsReadAndPaintedOverBeforeTheReadingThatCounts)
+{
+    QImage picture = canvas(100, 80, QColor(240, 240, 240));
+    QPainter(&picture).fillRect(60, 40, 30, 30, Qt::black);
+    const RgbaImage image = toRgba(picture);
+    const PixelRect code { 60, 40, 30, 30 };
+    struct Row {
+        const char* name;
+        std::vector<CodeReading> codes;
+        std::size_t readings;
+        std::string expected;
+    };
+    const Row rows[] = {
+        { "no_code_one_reading", {}, 1, "Total 42.50" },
+        { "a_code_read_again_without_it", { { "PAY 42.50", code } }, 2, "Total 42.50\n\nPAY 42.50" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NotingTextRecognizer text;
+        CodesAfterTheTextBegins codes(text, row.codes);
+        EXPECT_EQ(recognizeText(text, codes, image), row.expected);
+        EXPECT_TRUE(codes.sawTheText);
+        ASSERT_EQ(text.images.size(), row.readings);
+        EXPECT_EQ(text.images.front(), image);
+        const RgbaImage& last = text.images.back();
+        // The code's square (and its rim) takes the ground's colour; nothing else changes.
+        const auto grey = [&](int x, int y) { return last.row(y)[x * 4]; };
+        EXPECT_EQ(grey(75, 55), row.codes.empty() ? 0 : 240);
+        EXPECT_EQ(grey(20, 20), 240);
+    }
 }
 
 TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
