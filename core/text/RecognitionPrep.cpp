@@ -281,8 +281,22 @@ std::vector<PixelRect> RecognitionPrep::unreadInk(
     std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) * rows, blank);
     const auto at = [&](int cx, int cy) -> std::uint8_t& { return cells[static_cast<std::size_t>(cy) * columns + cx]; };
 
+    for (const PixelRect& box : read) {
+        // Cells whose centre lies in the box.
+        const int cx0 = std::max(0, (box.x - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cy0 = std::max(0, (box.y - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cx1 = std::min(columns, (box.x + box.width - cellSize / 2 + cellSize - 1) / cellSize);
+        const int cy1 = std::min(rows, (box.y + box.height - cellSize / 2 + cellSize - 1) / cellSize);
+        for (int cy = cy0; cy < cy1; ++cy)
+            for (int cx = cx0; cx < cx1; ++cx)
+                at(cx, cy) = covered;
+    }
+
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < columns; ++cx) {
+            // What is read already isn't measured: on a page of text that is most of it.
+            if (at(cx, cy) == covered)
+                continue;
             const int x0 = cx * cellSize, y0 = cy * cellSize;
             const int x1 = std::min(image.width, x0 + cellSize), y1 = std::min(image.height, y0 + cellSize);
             int lo = 255, hi = 0;
@@ -307,17 +321,6 @@ std::vector<PixelRect> RecognitionPrep::unreadInk(
                 continue;
             at(cx, cy) = ink;
         }
-    for (const PixelRect& box : read) {
-        // Cells whose centre lies in the box.
-        const int cx0 = std::max(0, (box.x - cellSize / 2 + cellSize - 1) / cellSize);
-        const int cy0 = std::max(0, (box.y - cellSize / 2 + cellSize - 1) / cellSize);
-        const int cx1 = std::min(columns, (box.x + box.width - cellSize / 2 + cellSize - 1) / cellSize);
-        const int cy1 = std::min(rows, (box.y + box.height - cellSize / 2 + cellSize - 1) / cellSize);
-        for (int cy = cy0; cy < cy1; ++cy)
-            for (int cx = cx0; cx < cx1; ++cx)
-                at(cx, cy) = covered;
-    }
-
     struct Found {
         PixelRect box;
         int cells = 0;
