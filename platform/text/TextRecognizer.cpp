@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -62,11 +63,17 @@ std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const Rgba
     std::optional<Expected<TextReading, RecognitionFailure>> reading;
     {
         const std::jthread looking([&] {
-            if (auto found = codes.readCodes(image))
-                for (CodeReading& code : *found) {
-                    payloads.push_back(std::move(code.payload));
-                    places.push_back(code.bounds);
-                }
+            // Nothing may leave this thread: a search that fails finds no code.
+            try {
+                if (auto found = codes.readCodes(image))
+                    for (CodeReading& code : *found) {
+                        payloads.push_back(std::move(code.payload));
+                        places.push_back(code.bounds);
+                    }
+            } catch (const std::exception&) {
+                payloads.clear();
+                places.clear();
+            }
         });
         reading.emplace(text.readText(image));
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace zorv {
@@ -324,6 +325,22 @@ TEST(RecognizeText, CodesAreSoughtWhileTheTextIsReadAndPaintedOverBeforeTheReadi
         EXPECT_EQ(grey(75, 55), row.codes.empty() ? 0 : 240);
         EXPECT_EQ(grey(20, 20), 240);
     }
+}
+
+TEST(RecognizeText, ACodeSearchThatFailsFindsNoCodeAndTheTextStands)
+{
+    class Throwing final : public BarcodeReader {
+    public:
+        std::string_view backendName() const override { return "throwing"; }
+        Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage&) override
+        {
+            throw std::bad_alloc();
+        }
+    };
+    NotingTextRecognizer text;
+    Throwing codes;
+    EXPECT_EQ(recognizeText(text, codes, RgbaImage::blank(40, 20)), "Total 42.50");
+    EXPECT_EQ(text.images.size(), 1u);
 }
 
 TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
