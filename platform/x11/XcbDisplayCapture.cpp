@@ -612,12 +612,18 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     }
 
     // Where the wallpaper couldn't be read, the root window's own colour; laid first, since
-    // translucent windows may lie over it.
+    // translucent windows may lie over it. The root window has one colour, sampled once.
+    std::optional<std::array<std::uint8_t, 4>> colour;
+    const auto paint = [&](const PixelRect& rect) {
+        if (!colour)
+            colour = rootColour(rect, shown);
+        fillRect(screen, stride, part, rect, *colour);
+    };
     for (std::size_t i = 0; i < reads.size(); ++i)
         if (!reads[i].window && !pixels[i] && sharedMemory_)
             unpainted.push_back(reads[i].to);
     for (const PixelRect& rect : unpainted)
-        fillRect(screen, stride, part, rect, rootColour(rect, shown));
+        paint(rect);
     std::vector<std::uint8_t> scratch;
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const PieceRead& read = reads[i];
@@ -625,7 +631,7 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
         if (!sharedMemory_) {
             if (fetchPlain(read.drawable, read.from, scratch)) {
                 if (!read.window)
-                    fillRect(screen, stride, part, read.to, rootColour(read.to, shown));
+                    paint(read.to);
                 continue;
             }
             from = scratch.data();
