@@ -181,6 +181,19 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNe
 
 // Whether every pixel of `area` of `frame` is the desktop's colour, give or take the encoder's
 // rounding; the first pixel that isn't, in the message.
+// The raw video of the only project, four pictures a second, as PNG files in `frames`.
+void rawFrames(const test::ZorvikProcess& zorvik, const QString& frames, QStringList& pictures)
+{
+    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
+    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
+    QDir(frames).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
+    pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
+    ASSERT_GE(pictures.size(), 4);
+}
+
 testing::AssertionResult onlyDesktop(const QImage& frame, const QRect& area, const QColor& desktop)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -236,15 +249,9 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     daemon.kill();
     daemon.waitForFinished();
 
-    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
-    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
     const QString frames = QDir::tempPath() + "/filtered-frames";
-    QDir(frames).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(frames));
-    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
-    const QStringList pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
-    ASSERT_GE(pictures.size(), 4);
+    QStringList pictures;
+    ASSERT_NO_FATAL_FAILURE(rawFrames(zorvik, frames, pictures));
     for (const QString& picture : pictures) {
         SCOPED_TRACE(picture.toStdString());
         const QImage frame(frames + "/" + picture);
@@ -318,15 +325,9 @@ TEST(RecordingEndToEnd, WithoutCompositeTheControlsStayOutOfTheRecordingAndCtrlE
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+Escape" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
 
-    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
-    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
     const QString frames = QDir::tempPath() + "/plain-grab-frames";
-    QDir(frames).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(frames));
-    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
-    const QStringList pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
-    ASSERT_GE(pictures.size(), 4);
+    QStringList pictures;
+    ASSERT_NO_FATAL_FAILURE(rawFrames(zorvik, frames, pictures));
     for (const QString& picture : pictures) {
         SCOPED_TRACE(picture.toStdString());
         const QImage frame(frames + "/" + picture);
