@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 namespace zorv {
@@ -181,6 +182,23 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNe
 
 // Whether every pixel of `area` of `frame` is the desktop's colour, give or take the encoder's
 // rounding; the first pixel that isn't, in the message.
+// Zorvik with its own folders, recording at once into `saveFolder` as "Plain.mp4"; ready once
+// its record-screen key is taken.
+std::unique_ptr<test::ZorvikProcess> readyToRecord(const QString& saveFolder)
+{
+    return std::make_unique<test::ZorvikProcess>(test::ZorvikOptions {
+        .ownFolders = true,
+        .configure =
+            [saveFolder] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, saveFolder);
+                Settings::setString(SettingsKey::filenameTemplate, "Plain");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+}
+
 // The raw video of the only project, four pictures a second, as PNG files in `frames`.
 void rawFrames(const test::ZorvikProcess& zorvik, const QString& frames, QStringList& pictures)
 {
@@ -215,17 +233,8 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     daemon.start("dunst", {});
     ASSERT_TRUE(daemon.waitForStarted()) << "dunst is needed (scripts/setup.sh --test)";
     const QString previousSettings = Settings::filePath();
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .configure =
-            [] {
-                Settings::setInt(SettingsKey::recordingCountdown, 0);
-                Settings::setString(SettingsKey::saveFolder, "~/E2E Filtered");
-                Settings::setString(SettingsKey::filenameTemplate, "Plain");
-            },
-        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience,
-    });
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Filtered");
+    test::ZorvikProcess& zorvik = *started;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "mousemove", "5", "5" }));
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
@@ -303,17 +312,8 @@ TEST(RecordingEndToEnd, WithoutCompositeTheControlsStayOutOfTheRecordingAndCtrlE
     ASSERT_NE(test::runProgram("xdpyinfo", {}).indexOf("RANDR"), -1);
     ASSERT_EQ(test::runProgram("xdpyinfo", {}).indexOf("Composite"), -1);
     const QString previousSettings = Settings::filePath();
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .configure =
-            [] {
-                Settings::setInt(SettingsKey::recordingCountdown, 0);
-                Settings::setString(SettingsKey::saveFolder, "~/E2E Plain Grab");
-                Settings::setString(SettingsKey::filenameTemplate, "Plain");
-            },
-        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience,
-    });
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Plain Grab");
+    test::ZorvikProcess& zorvik = *started;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
