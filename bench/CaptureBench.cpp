@@ -1,6 +1,7 @@
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "bench/BenchDesktop.h"
+#include "bench/BenchWindows.h"
 #include "core/image/ImageScaling.h"
 #include "core/image/PixelConvert.h"
 #include "platform/capture/DisplayCapture.h"
@@ -91,39 +92,6 @@ void BM_GrabDisplay(benchmark::State& state)
 }
 BENCHMARK(BM_GrabDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten ordinary windows of another program, overlapping, over the desktop; started once for the
-// run and closed at its end. Their client windows, front-most first; fewer when they didn't come up.
-std::vector<std::uint32_t> tenWindows()
-{
-    static std::vector<std::unique_ptr<QProcess>> programs;
-    static std::vector<std::uint32_t> ids = [] {
-        std::vector<std::uint32_t> found;
-        auto list = zorv::makeWindowList();
-        for (int i = 0; i < 10; ++i) {
-            auto program = std::make_unique<QProcess>();
-            const QString name = QString("benchwindow%1").arg(i);
-            const QString geometry
-                = QString("%1x%2+%3+%4").arg(500 + 40 * i).arg(300 + 30 * i).arg(60 + 130 * i).arg(40 + 60 * i);
-            program->start("xmessage",
-                { "-name", name, "-geometry", geometry, "-bg", i % 2 ? "white" : "khaki",
-                    "a window of the benchmark's desktop" });
-            if (!program->waitForStarted())
-                return found;
-            programs.push_back(std::move(program));
-        }
-        for (int tries = 0; tries < 200 && found.size() < 10; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            found.clear();
-            if (auto all = list->windows())
-                for (const zorv::ScreenWindow& window : *all)
-                    if (window.visible && window.instanceName.rfind("benchwindow", 0) == 0)
-                        found.push_back(window.id);
-        }
-        return found;
-    }();
-    return ids;
-}
-
 // The same grab with ten windows on screen, two of them (one in the middle of the pile, and the
 // front-most) left out, so the desktop and the windows under them are composed again. Compare
 // with BM_GrabDisplay of the same run, which the windows don't slow.
@@ -134,7 +102,7 @@ void BM_GrabDisplayFiltered(benchmark::State& state)
     static std::optional<Grabber> grabber = firstDisplay(state);
     if (!grabber)
         return;
-    const std::vector<std::uint32_t> windows = tenWindows();
+    const std::vector<std::uint32_t> windows = zorv::bench::tenWindows();
     if (windows.size() < 10) {
         state.SkipWithError("the benchmark's windows didn't come up (xmessage)");
         return;

@@ -1,7 +1,9 @@
 #include "bench/BenchDesktop.h"
+#include "bench/BenchWindows.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/Mp4Writer.h"
 #include "platform/recording/StreamRecorder.h"
+#include "platform/x11/XcbFrameSource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +176,103 @@ void BM_RecorderRealTime1080p(benchmark::State& state)
         = (seconds - 4.0 * static_cast<double>(state.iterations())) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RecorderRealTime1080p)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Another source's frames, counted as they are delivered.
+class CountedFrames final : public zorv::VideoSource {
+public:
+    explicit CountedFrames(std::unique_ptr<zorv::VideoSource> inner)
+        : inner_(std::move(inner))
+    {
+    }
+    zorv::PixelSize frameSize() const override { return inner_->frameSize(); }
+    zorv::Expected<std::unique_ptr<zorv::SourceConnection>, std::string> connect(
+        zorv::SourceCallbacks<zorv::VideoFrame> callbacks) override
+    {
+        auto deliver = std::move(callbacks.deliver);
+        callbacks.deliver = [this, deliver = std::move(deliver)](zorv::VideoFrame&& frame) {
+            ++delivered;
+            deliver(std::move(frame));
+        };
+        return inner_->connect(std::move(callbacks));
+    }
+    std::atomic<long long> delivered { 0 };
+
+private:
+    std::unique_ptr<zorv::VideoSource> inner_;
+};
+
+// A real-time 1080p30 recording of the session's screen (scripts/with-display.sh gives it
+// Xvfb) for 4 seconds with ten windows on it, read as the application reads it: plain (0), or
+// through a window filter that leaves out two of the windows (1), so the desktop and the windows
+// under them are composed again for every frame. Compare fps and dropped frames of the two in
+// the same run; skipped without an X server.
+void BM_RecorderScreen1080p30(benchmark::State& state)
+{
+    const bool filtered = state.range(0) != 0;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    const std::vector<std::uint32_t> windows = zorv::bench::tenWindows();
+    if (windows.size() < 10) {
+        state.SkipWithError("the benchmark's windows didn't come up (xmessage)");
+        return;
+    }
+    constexpr int fps = 30;
+    double written = 0;
+    double dropped = 0;
+    for (auto _ : state) {
+        std::string failure;
+        auto capture = zorv::XcbDisplayCapture::connect(&failure);
+        if (!capture) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        if (filtered && !capture->filtersWindows()) {
+            state.SkipWithError("the X server can't compose windows (no Composite)");
+            return;
+        }
+        zorv::WindowFilter filter;
+        if (filtered) {
+            // What a recording leaves out, and two windows that are on screen.
+            filter.leaveOutOwnWindows = true;
+            filter.leaveOutNotifications = true;
+            filter.leaveOut = { windows[0], windows[5] };
+        }
+        auto source = std::make_unique<CountedFrames>(std::make_unique<zorv::XcbFrameSource>(
+            std::move(capture), 0, zorv::PixelRect { 0, 0, kDesktopWidth, kDesktopHeight }, fps, filter));
+        CountedFrames* frames = source.get();
+        zorv::StreamRecorderParts parts;
+        parts.video = std::move(source);
+        parts.videoSize = { kDesktopWidth, kDesktopHeight };
+        parts.fps = fps;
+        parts.file = scratchFile("screen.mp4");
+        auto recorder = zorv::StreamRecorder::make(std::move(parts));
+        if (!recorder) {
+            state.SkipWithError(recorder.error().description().c_str());
+            return;
+        }
+        if (auto failed = (*recorder)->start()) {
+            state.SkipWithError(failed->description().c_str());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        if (auto failed = (*recorder)->stop())
+            state.SkipWithError(failed->description().c_str());
+        dropped += (*recorder)->framesDropped();
+        written += static_cast<double>(frames->delivered.load() - (*recorder)->framesDropped());
+    }
+    state.counters["fps"] = written / (4.0 * static_cast<double>(state.iterations()));
+    state.counters["dropped"] = dropped / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RecorderScreen1080p30)
+    ->ArgName("filtered")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace ZORV_UNITY_ID
 } // namespace

@@ -265,11 +265,7 @@ void RecordingController::begin(const QRect& area)
 {
     isRecording_ = true;
     clock_ = RecordingClock(backend_.now());
-    controls_ = std::make_unique<RecordingControls>();
-    controls_->onStop = [this] { stop(); };
-    controls_->onPause = [this] { togglePause(); };
-    // A whole screen can't be avoided; an area or a window can, where there is room.
-    controls_->show(screenShowing(area), avoidsArea_ ? area : QRect());
+    showControls(area);
     if (onStateChange)
         onStateChange(true);
     tick();
@@ -277,6 +273,30 @@ void RecordingController::begin(const QRect& area)
     timer_->setInterval(500);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { tick(); });
     timer_->start();
+}
+
+void RecordingController::showControls(const QRect& area)
+{
+    QScreen* screen = screenShowing(area);
+    if (!recorder_->leavesOutOwnWindows()) {
+        // The video would show the panel: it goes on a monitor the recording doesn't see, and
+        // where there is none, Stop and Pause stay in the tray and on Control-Esc.
+        QList<QRect> screens;
+        for (QScreen* each : QGuiApplication::screens())
+            screens.push_back(each->geometry());
+        const std::optional<qsizetype> apart = RecordingControls::screenApartFrom(screens, area);
+        if (!apart) {
+            logLine(QStringLiteral("recording controls hidden: the recording can't leave them out; stop with "
+                                   "Control-Esc or the tray"));
+            return;
+        }
+        screen = QGuiApplication::screens().at(*apart);
+    }
+    controls_ = std::make_unique<RecordingControls>();
+    controls_->onStop = [this] { stop(); };
+    controls_->onPause = [this] { togglePause(); };
+    // A whole screen can't be avoided; an area or a window can, where there is room.
+    controls_->show(screen, avoidsArea_ ? area : QRect());
 }
 
 void RecordingController::failStart(const QString& reason, const QString& message)

@@ -143,6 +143,8 @@ private:
     void capture(const QRect& area);
     void shareOwnWindows();
     void begin(const QRect& area);
+    // The floating controls, kept out of what the recording sees.
+    void showControls(const QRect& area);
     void failStart(const QString& reason, const QString& message = QStringLiteral("Couldn't start recording"));
     void tick();
     // Whether the spool folder's disk is nearly full.

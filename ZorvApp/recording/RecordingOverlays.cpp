@@ -227,6 +227,14 @@ QString RecordingControls::timeText() const
     return time_ ? time_->text() : QString();
 }
 
+std::optional<qsizetype> RecordingControls::screenApartFrom(const QList<QRect>& screens, const QRect& area)
+{
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        if (!screens[i].intersects(area))
+            return i;
+    return std::nullopt;
+}
+
 void RecordingControls::show(QScreen* screen, const QRect& avoid)
 {
     hide();

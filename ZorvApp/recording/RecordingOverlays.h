@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QAbstractButton;
@@ -66,6 +68,9 @@ public:
     // Centred at the top of the visible frame, 10 points below its top; when that covers
     // `avoid`, just below it, else where it was.
     static QRect frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid = {});
+    // The first of `screens` (global geometries) that shows no part of `area`; nothing when
+    // every one does.
+    static std::optional<qsizetype> screenApartFrom(const QList<QRect>& screens, const QRect& area);
 
 private:
     QPointer<QWidget> panel_;

@@ -21,6 +21,33 @@ PixelRect intersection(const PixelRect& a, const PixelRect& b)
         static_cast<int>(bottom - top) };
 }
 
+std::vector<PixelRect> subtract(const std::vector<PixelRect>& rects, const PixelRect& cut)
+{
+    std::vector<PixelRect> left;
+    for (const PixelRect& rect : rects) {
+        if (rect.isEmpty())
+            continue;
+        const PixelRect overlap = intersection(rect, cut);
+        if (overlap.isEmpty()) {
+            left.push_back(rect);
+            continue;
+        }
+        // Full-width bands above and below the overlap, then the pieces beside it.
+        const int rectBottom = rect.y + rect.height;
+        const int overlapBottom = overlap.y + overlap.height;
+        if (overlap.y > rect.y)
+            left.push_back({ rect.x, rect.y, rect.width, overlap.y - rect.y });
+        if (rectBottom > overlapBottom)
+            left.push_back({ rect.x, overlapBottom, rect.width, rectBottom - overlapBottom });
+        if (overlap.x > rect.x)
+            left.push_back({ rect.x, overlap.y, overlap.x - rect.x, overlap.height });
+        const int overlapRight = overlap.x + overlap.width;
+        if (rect.x + rect.width > overlapRight)
+            left.push_back({ overlapRight, overlap.y, rect.x + rect.width - overlapRight, overlap.height });
+    }
+    return left;
+}
+
 std::optional<RgbaImage> crop(const RgbaImage& image, const PixelRect& rect)
 {
     const PixelRect part = intersection({ 0, 0, image.width, image.height }, rect);

@@ -119,6 +119,8 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
     filter.leaveOutOwnWindows = true;
     filter.keepOwnKinds = { std::string(OwnWindowKind::keystrokes), std::string(OwnWindowKind::webcam) };
     filter.leaveOutNotifications = options.hidesNotifications;
+    // Without Composite the frames are plain grabs of the screen, our windows included.
+    parts.leavesOutOwnWindows = capture->filtersWindows();
     parts.video
         = std::make_unique<XcbFrameSource>(std::move(capture), target.window, geometry.source, fps, std::move(filter));
     if (options.systemAudio)

@@ -52,6 +52,9 @@ public:
     virtual std::string_view backendName() const = 0;
     // The video's width and height in pixels. Any thread.
     virtual PixelSize videoSize() const = 0;
+    // Whether the video leaves this application's own windows out (its controls among them);
+    // where it can't, anything of ours over the target is recorded. Any thread.
+    virtual bool leavesOutOwnWindows() const { return true; }
 
     // Called at most once when capture or writing stops by itself while recording (the window
     // closed, the disk is full). Set before start. Runs on the recorder's thread: hand the work

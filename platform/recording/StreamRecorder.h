@@ -24,6 +24,7 @@ struct StreamRecorderParts {
     int fps = 30;
     std::filesystem::path file;
     std::string backendName = "x11";
+    bool leavesOutOwnWindows = true; // what the video source's pictures leave out
 };
 
 // The recorder as a pipeline: sources push frames and sound onto the recorder's queue, which
@@ -39,6 +40,7 @@ public:
 
     std::string_view backendName() const override { return parts_.backendName; }
     PixelSize videoSize() const override { return parts_.videoSize; }
+    bool leavesOutOwnWindows() const override { return parts_.leavesOutOwnWindows; }
     std::optional<RecordingError> start() override;
     void pause() override;
     void resume() override;

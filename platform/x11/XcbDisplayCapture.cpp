@@ -15,8 +15,10 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace zorv {
 
@@ -472,6 +474,17 @@ void blendRows(const std::uint8_t* from, std::size_t fromStride, std::uint8_t* t
     }
 }
 
+void fillRect(std::uint8_t* rows, std::size_t stride, const PixelRect& part, const PixelRect& rect,
+    const std::array<std::uint8_t, 4>& colour)
+{
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        std::uint8_t* row
+            = rows + static_cast<std::size_t>(y - part.y) * stride + static_cast<std::size_t>(rect.x - part.x) * 4;
+        for (int x = 0; x < rect.width; ++x)
+            std::memcpy(row + static_cast<std::size_t>(x) * 4, colour.data(), 4);
+    }
+}
+
 } // namespace
 
 void XcbDisplayCapture::dropQueuedErrors()
@@ -495,104 +508,188 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
     return static_cast<const std::uint8_t*>(scratch.data());
 }
 
-std::optional<CaptureFailure> XcbDisplayCapture::compose(
-    const PixelRect& part, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx)
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
+    const PixelRect& part, const WindowFilter& filter)
 {
     const std::vector<StackedWindow> windows = stack_->read(filter);
+    // Where left-out windows lie, as rectangles that don't overlap, so no pixel is read twice.
     std::vector<PixelRect> holes;
     std::vector<PixelRect> shown;
     for (const StackedWindow& window : windows) {
         shown.push_back(window.rect);
-        const PixelRect hole = intersection(window.rect, part);
-        if (window.leftOut && !hole.isEmpty())
-            holes.push_back(hole);
+        if (!window.leftOut)
+            continue;
+        std::vector<PixelRect> fresh { intersection(window.rect, part) };
+        for (const PixelRect& hole : holes)
+            fresh = subtract(fresh, hole);
+        holes.insert(holes.end(), fresh.begin(), fresh.end());
     }
-    std::vector<std::uint8_t> scratch;
-    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    auto screen = fetch(root_, part, scratch);
-    if (!screen)
-        return screen.error();
-    bgrx.assign(*screen, *screen + stride * static_cast<std::size_t>(part.height));
-    // Outside the left-out windows the screen is what it shows; inside them, everything that
-    // is kept is laid again, bottom first, over the wallpaper.
-    for (const PixelRect& hole : holes) {
-        paintWallpaper(hole, part, shown, bgrx);
-        for (const StackedWindow& window : windows) {
-            const PixelRect piece = intersection(window.rect, hole);
-            if (window.leftOut || piece.isEmpty())
-                continue;
-            const WindowPicture picture(connection_, window.top);
-            auto pixels = fetch(picture.pixmap(),
-                { piece.x - window.rect.x, piece.y - window.rect.y, piece.width, piece.height }, scratch);
-            if (!pixels)
-                continue; // gone or unmapped since the list was read
-            std::uint8_t* target = bgrx.data() + static_cast<std::size_t>(piece.y - part.y) * stride
-                + static_cast<std::size_t>(piece.x - part.x) * 4;
-            blendRows(*pixels, static_cast<std::size_t>(piece.width) * 4, target, stride, piece.width, piece.height,
-                window.depth == 32);
+    // Inside the holes what is kept is laid again, bottom first, over the wallpaper. Of each
+    // window only what no opaque kept window above it covers is read.
+    std::vector<PieceRead> pieces;
+    std::vector<PixelRect> bare = holes;
+    for (auto window = windows.rbegin(); window != windows.rend() && !bare.empty(); ++window) {
+        if (window->leftOut)
+            continue;
+        for (const PixelRect& open : bare) {
+            const PixelRect piece = intersection(open, window->rect);
+            if (!piece.isEmpty())
+                pieces.push_back(
+                    { window->top, { piece.x - window->rect.x, piece.y - window->rect.y, piece.width, piece.height },
+                        piece, window->depth == 32, true });
         }
+        if (window->depth != 32)
+            bare = subtract(bare, window->rect);
     }
+    std::vector<PieceRead> reads;
+    std::vector<PixelRect> unpainted;
+    if (!bare.empty() && !wallpaperReads(bare, reads))
+        unpainted = bare;
+    reads.insert(reads.end(), pieces.rbegin(), pieces.rend());
+
+    // Every read is asked for at once and answered in one round trip: the screen at the start
+    // of the segment, each piece after it.
+    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
+    const std::size_t screenBytes = stride * static_cast<std::size_t>(part.height);
+    std::vector<std::size_t> offsets;
+    std::size_t total = screenBytes;
+    for (const PieceRead& read : reads) {
+        offsets.push_back(total);
+        total += static_cast<std::size_t>(read.from.width) * 4 * static_cast<std::size_t>(read.from.height);
+    }
+    constexpr std::size_t kMiB = std::size_t { 1 } << 20;
+    if (sharedMemory_ && !ensureSegment((total + kMiB - 1) / kMiB * kMiB))
+        sharedMemory_ = false; // refused (a remote display): through the socket from now on
+
+    std::vector<std::unique_ptr<WindowPicture>> pictures;
+    std::unordered_map<std::uint32_t, std::uint32_t> pictureOf;
+    for (PieceRead& read : reads)
+        if (read.window) {
+            auto [named, fresh] = pictureOf.try_emplace(read.drawable, 0);
+            if (fresh) {
+                pictures.push_back(std::make_unique<WindowPicture>(connection_, read.drawable));
+                named->second = pictures.back()->pixmap();
+            }
+            read.drawable = named->second;
+        }
+
+    std::uint8_t* screen = nullptr;
+    std::vector<const std::uint8_t*> pixels(reads.size(), nullptr);
+    if (sharedMemory_) {
+        const auto ask = [&](std::uint32_t drawable, const PixelRect& area, std::size_t offset) {
+            return xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x),
+                static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid,
+                static_cast<std::uint32_t>(offset));
+        };
+        const xcb_shm_get_image_cookie_t screenCookie = ask(root_, part, 0);
+        std::vector<xcb_shm_get_image_cookie_t> cookies;
+        for (std::size_t i = 0; i < reads.size(); ++i)
+            cookies.push_back(ask(reads[i].drawable, reads[i].from, offsets[i]));
+        xcb_generic_error_t* error = nullptr;
+        XcbReply<xcb_shm_get_image_reply_t> screenReply(xcb_shm_get_image_reply(connection_, screenCookie, &error));
+        const std::string failure
+            = screenReply ? std::string() : errorText("the X server didn't hand over the screen's pixels", error);
+        std::free(error);
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            xcb_generic_error_t* pieceError = nullptr;
+            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection_, cookies[i], &pieceError));
+            std::free(pieceError); // gone or unmapped since the list was read
+            if (reply
+                && reply->size >= static_cast<std::size_t>(reads[i].from.width) * 4
+                        * static_cast<std::size_t>(reads[i].from.height))
+                pixels[i] = segment_->memory + offsets[i];
+        }
+        if (!screenReply)
+            return Unexpected(CaptureFailure { failure });
+        if (screenReply->size < screenBytes)
+            return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
+        screen = segment_->memory;
+    } else {
+        if (auto failed = fetchPlain(root_, part, composed_))
+            return Unexpected(*failed);
+        screen = composed_.data();
+    }
+
+    // Where the wallpaper couldn't be read, the root window's own colour; laid first, since
+    // translucent windows may lie over it. The root window has one colour, sampled once.
+    std::optional<std::array<std::uint8_t, 4>> colour;
+    const auto paint = [&](const PixelRect& rect) {
+        if (!colour)
+            colour = rootColour(rect, shown);
+        fillRect(screen, stride, part, rect, *colour);
+    };
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        if (!reads[i].window && !pixels[i] && sharedMemory_)
+            unpainted.push_back(reads[i].to);
+    for (const PixelRect& rect : unpainted)
+        paint(rect);
+    std::vector<std::uint8_t> scratch;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const PieceRead& read = reads[i];
+        const std::uint8_t* from = pixels[i];
+        if (!sharedMemory_) {
+            if (fetchPlain(read.drawable, read.from, scratch)) {
+                if (!read.window)
+                    paint(read.to);
+                continue;
+            }
+            from = scratch.data();
+        }
+        if (!from)
+            continue;
+        blendRows(from, static_cast<std::size_t>(read.from.width) * 4,
+            screen + static_cast<std::size_t>(read.to.y - part.y) * stride
+                + static_cast<std::size_t>(read.to.x - part.x) * 4,
+            stride, read.to.width, read.to.height, read.alpha);
+    }
+    pictures.clear();
     dropQueuedErrors();
-    return std::nullopt;
+    return static_cast<const std::uint8_t*>(screen);
 }
 
-void XcbDisplayCapture::paintWallpaper(const PixelRect& hole, const PixelRect& part,
-    const std::vector<PixelRect>& windows, std::vector<std::uint8_t>& bgrx)
+bool XcbDisplayCapture::wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
 {
-    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    std::vector<std::uint8_t> scratch;
-    if (const std::uint32_t wallpaper = stack_->wallpaper()) {
-        XcbReply<xcb_get_geometry_reply_t> size(
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, wallpaper), nullptr));
-        if (size && size->width > 0 && size->height > 0 && size->depth >= 24) {
-            // The root window tiles its pixmap from its own origin.
-            const int w = size->width;
-            const int h = size->height;
-            bool whole = true;
-            for (int ty = hole.y / h * h; ty < hole.y + hole.height; ty += h)
-                for (int tx = hole.x / w * w; tx < hole.x + hole.width; tx += w) {
-                    const PixelRect piece = intersection({ tx, ty, w, h }, hole);
-                    if (piece.isEmpty())
-                        continue;
-                    auto pixels = fetch(wallpaper, { piece.x - tx, piece.y - ty, piece.width, piece.height }, scratch);
-                    if (!pixels) {
-                        whole = false;
-                        continue;
-                    }
-                    blendRows(*pixels, static_cast<std::size_t>(piece.width) * 4,
-                        bgrx.data() + static_cast<std::size_t>(piece.y - part.y) * stride
-                            + static_cast<std::size_t>(piece.x - part.x) * 4,
-                        stride, piece.width, piece.height, false);
-                }
-            if (whole)
-                return;
-        }
-    }
-    // No published wallpaper: the root window's own colour, as shown where no window covers it.
-    std::uint8_t colour[4] = { 0, 0, 0, 0 };
+    const std::uint32_t wallpaper = stack_->wallpaper();
+    if (!wallpaper)
+        return false;
+    XcbReply<xcb_get_geometry_reply_t> size(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, wallpaper), nullptr));
+    if (!size || size->width == 0 || size->height == 0 || size->depth < 24)
+        return false;
+    // The root window tiles its pixmap from its own origin.
+    const int w = size->width;
+    const int h = size->height;
+    for (const PixelRect& rect : bare)
+        for (int ty = rect.y / h * h; ty < rect.y + rect.height; ty += h)
+            for (int tx = rect.x / w * w; tx < rect.x + rect.width; tx += w) {
+                const PixelRect piece = intersection({ tx, ty, w, h }, rect);
+                if (!piece.isEmpty())
+                    reads.push_back(
+                        { wallpaper, { piece.x - tx, piece.y - ty, piece.width, piece.height }, piece, false, false });
+            }
+    return true;
+}
+
+std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows)
+{
+    // Where no window covers the root window, it shows its own colour: a pixel beside the hole,
+    // else a corner of the screen.
     const std::pair<int, int> looks[]
         = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
               { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
               { rootWidth_ - 1, 0 }, { 0, rootHeight_ - 1 }, { rootWidth_ - 1, rootHeight_ - 1 } };
+    std::vector<std::uint8_t> pixel;
     for (const auto& [x, y] : looks) {
         if (x < 0 || y < 0 || x >= rootWidth_ || y >= rootHeight_)
             continue;
         const bool covered = std::any_of(windows.begin(), windows.end(), [&](const PixelRect& window) {
             return !intersection(window, { x, y, 1, 1 }).isEmpty();
         });
-        if (covered)
-            continue;
-        if (!fetchPlain(root_, { x, y, 1, 1 }, scratch)) {
-            std::memcpy(colour, scratch.data(), 4);
-            break;
-        }
+        if (!covered && !fetchPlain(root_, { x, y, 1, 1 }, pixel))
+            return { pixel[0], pixel[1], pixel[2], pixel[3] };
     }
-    for (int y = hole.y; y < hole.y + hole.height; ++y) {
-        std::uint8_t* row = bgrx.data() + static_cast<std::size_t>(y - part.y) * stride
-            + static_cast<std::size_t>(hole.x - part.x) * 4;
-        for (int x = 0; x < hole.width; ++x)
-            std::memcpy(row + static_cast<std::size_t>(x) * 4, colour, 4);
-    }
+    return { 0, 0, 0, 0 };
 }
 
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelRect& area, const WindowFilter& filter)
@@ -604,11 +701,12 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelR
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
-    if (auto failed = compose(part, filter, composed_))
-        return Unexpected(*failed);
+    const auto composed = compose(part, filter);
+    if (!composed)
+        return Unexpected(composed.error());
     RgbaImage image = RgbaImage::blank(part.width, part.height);
-    convertFrameRows(composed_.data(), static_cast<std::size_t>(part.width) * 4, part.width, part.height,
-        FrameByteOrder::bgrx, image.pixels.data());
+    convertFrameRows(*composed, static_cast<std::size_t>(part.width) * 4, part.width, part.height, FrameByteOrder::bgrx,
+        image.pixels.data());
     return image;
 }
 
@@ -622,8 +720,11 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
-    if (auto failed = compose(part, filter, bgrx))
-        return Unexpected(*failed);
+    const auto composed = compose(part, filter);
+    if (!composed)
+        return Unexpected(composed.error());
+    bgrx.assign(
+        *composed, *composed + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
     return part;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/capture/DisplayCapture.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,12 +72,21 @@ private:
     // Reads an area of a drawable as BGRX rows, through shared memory where the server allows.
     Expected<const std::uint8_t*, CaptureFailure> fetch(
         std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch);
-    // `part` of the desktop without the left-out windows into `bgrx` (BGRX rows).
-    std::optional<CaptureFailure> compose(
-        const PixelRect& part, const WindowFilter& filter, std::vector<std::uint8_t>& bgrx);
-    // What lies under every window within `hole` (the wallpaper) into `bgrx`, which holds `part`.
-    void paintWallpaper(const PixelRect& hole, const PixelRect& part, const std::vector<PixelRect>& windows,
-        std::vector<std::uint8_t>& bgrx);
+    // One read of a drawable's pixels, laid over the composition.
+    struct PieceRead {
+        std::uint32_t drawable = 0; // a window (its picture is named for the read) or a pixmap
+        PixelRect from; // in the drawable
+        PixelRect to; // on the desktop, the same size
+        bool alpha = false; // premultiplied alpha to blend with
+        bool window = false;
+    };
+    // `part` of the desktop without the left-out windows, as BGRX rows in this capture's own
+    // memory, valid until the next read. Locked.
+    Expected<const std::uint8_t*, CaptureFailure> compose(const PixelRect& part, const WindowFilter& filter);
+    // The reads of the wallpaper's tiles that cover `bare`; false when none is published.
+    bool wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
+    // The root window's own colour as BGRX, seen beside `hole` where no window covers it.
+    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 
@@ -95,8 +105,8 @@ private:
     // connection lives; pictures are composed from those.
     bool composite_ = false;
     std::unique_ptr<XcbWindowStack> stack_;
-    // Where stills are composed, kept between calls: fresh memory of a screen's size costs
-    // more in page faults than the composition itself.
+    // Where pictures are composed without shared memory, kept between calls: fresh memory of a
+    // screen's size costs more in page faults than the composition itself.
     std::vector<std::uint8_t> composed_;
 };
 

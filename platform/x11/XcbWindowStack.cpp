@@ -86,10 +86,28 @@ std::vector<StackedWindow> XcbWindowStack::read(const WindowFilter& filter)
     }
 
     if (!filter.leaveOut.empty()) {
+        // Up the tree a level at a time for all of them at once: one round trip a level.
         std::unordered_set<std::uint32_t> tops;
+        std::vector<std::uint32_t> climbing;
         for (std::uint32_t id : filter.leaveOut)
-            if (const std::uint32_t top = topLevelOf(id))
-                tops.insert(top);
+            if (id != 0 && id != root_)
+                climbing.push_back(id);
+        for (int depth = 0; depth < 16 && !climbing.empty(); ++depth) {
+            std::vector<xcb_query_tree_cookie_t> asked;
+            for (std::uint32_t window : climbing)
+                asked.push_back(xcb_query_tree(connection_, window));
+            std::vector<std::uint32_t> parents;
+            for (std::size_t i = 0; i < climbing.size(); ++i) {
+                XcbReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(connection_, asked[i], nullptr));
+                if (!up || up->parent == XCB_NONE)
+                    continue;
+                if (up->parent == root_)
+                    tops.insert(climbing[i]);
+                else
+                    parents.push_back(up->parent);
+            }
+            climbing = std::move(parents);
+        }
         for (StackedWindow& window : windows)
             window.leftOut = window.leftOut || tops.count(window.top) > 0;
     }

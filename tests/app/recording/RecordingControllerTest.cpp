@@ -43,6 +43,7 @@ struct RecorderLog {
     std::optional<RecordingError> stopError;
     std::function<void(const RecordingError&)> unexpectedStop;
     std::filesystem::path file;
+    bool leavesOutOwnWindows = true;
 };
 
 class FakeRecorder final : public ScreenRecorder {
@@ -53,6 +54,7 @@ public:
     }
     std::string_view backendName() const override { return "fake"; }
     PixelSize videoSize() const override { return { 640, 480 }; }
+    bool leavesOutOwnWindows() const override { return log_->leavesOutOwnWindows; }
     std::optional<RecordingError> start() override
     {
         log_->calls.push_back("start");
@@ -892,6 +894,51 @@ TEST_F(RecordingControllerTest, DestinationNamesFollowTheTargetAndNeverClash)
         saveFolder.filePath("new/inner/Recording 2026-12-15 at 01.02.03.gif"));
     writeFile(std::filesystem::path(saveFolder.filePath("blocked").toStdString()), "a file");
     EXPECT_FALSE(RecordingFiles::destination(RecordingFormat::mp4, { saveFolder.filePath("blocked"), "x" }));
+}
+
+TEST_F(RecordingControllerTest, ARecordingThatWouldShowOurControlsShowsNoneAndStaysInReach)
+{
+    // The only screen is the one recorded: no panel anywhere; pausing (the tray's item) and
+    // Control-Esc still work.
+    recorderLog->leavesOutOwnWindows = false;
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    EXPECT_EQ(controller->controls(), nullptr);
+    EXPECT_EQ(controller->escapeKey(), Key(53, 0x1000));
+    now = 101;
+    controller->togglePause();
+    EXPECT_TRUE(controller->isPaused());
+    controller->togglePause();
+    EXPECT_FALSE(controller->isPaused());
+    ASSERT_TRUE(press(0x1000));
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_TRUE(waitForSave());
+    EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "pause", "resume", "stop" }));
+}
+
+TEST(RecordingControls, GoOnlyToAScreenThatDoesntShowTheRecording)
+{
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    struct Row {
+        const char* name;
+        QList<QRect> screens;
+        QRect area;
+        std::optional<qsizetype> expected;
+    };
+    const Row rows[] = {
+        { "one_screen_recorded", { left }, left, std::nullopt },
+        { "area_on_the_only_screen", { left }, QRect(100, 100, 300, 200), std::nullopt },
+        { "the_other_screen", { left, right }, left, 1 },
+        { "the_first_screen_when_the_second_is_recorded", { left, right }, QRect(2000, 100, 300, 300), 0 },
+        { "an_area_across_both", { left, right }, QRect(1800, 100, 300, 300), std::nullopt },
+        { "touching_the_edge_only", { left, right }, QRect(1900, 0, 20, 20), 1 },
+        { "no_screens", {}, left, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RecordingControls::screenApartFrom(row.screens, row.area), row.expected);
+    }
 }
 
 TEST(RecordingFiles, TheTemporaryFolderIsPrivateAndNeverALink)

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <optional>
+#include <random>
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -66,6 +68,77 @@ TEST(ImageCrop, CutsThePartOfTheRectangleThatLiesOnTheImage)
 TEST(ImageCrop, NothingIsCutFromAnEmptyImage)
 {
     EXPECT_EQ(crop(RgbaImage {}, { 0, 0, 1, 1 }), std::nullopt);
+}
+
+// How often each cell of a 24 × 24 grid is covered by `rects`.
+std::vector<int> coverage(const std::vector<PixelRect>& rects)
+{
+    std::vector<int> cells(24 * 24, 0);
+    for (const PixelRect& rect : rects)
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                if (!intersection(rect, { x, y, 1, 1 }).isEmpty())
+                    ++cells[static_cast<std::size_t>(y * 24 + x)];
+    return cells;
+}
+
+// Every cell of the rectangles outside the cut is covered once, no cell inside it is.
+void expectSubtracted(const std::vector<PixelRect>& rects, const PixelRect& cut)
+{
+    const std::vector<PixelRect> left = subtract(rects, cut);
+    const std::vector<int> before = coverage(rects);
+    const std::vector<int> after = coverage(left);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const std::size_t cell = static_cast<std::size_t>(y * 24 + x);
+            const bool inCut = !intersection(cut, { x, y, 1, 1 }).isEmpty();
+            ASSERT_EQ(after[cell], inCut ? 0 : before[cell]) << "cell " << x << "," << y;
+        }
+    for (const PixelRect& rect : left)
+        EXPECT_FALSE(rect.isEmpty());
+}
+
+TEST(RectSubtraction, LeavesWhatTheCutMissesExactlyOnce)
+{
+    struct Row {
+        const char* name;
+        std::vector<PixelRect> rects;
+        PixelRect cut;
+        std::size_t pieces;
+    };
+    const Row rows[] = {
+        { "hole_in_the_middle", { { 2, 2, 10, 10 } }, { 5, 5, 2, 2 }, 4 },
+        { "cut_covers_all", { { 2, 2, 10, 10 } }, { 0, 0, 20, 20 }, 0 },
+        { "cut_misses", { { 2, 2, 10, 10 } }, { 15, 15, 3, 3 }, 1 },
+        { "cut_touches_the_edge", { { 2, 2, 10, 10 } }, { 12, 2, 3, 10 }, 1 },
+        { "cut_takes_the_top", { { 2, 2, 10, 10 } }, { 0, 0, 20, 5 }, 1 },
+        { "cut_takes_a_corner", { { 2, 2, 10, 10 } }, { 8, 8, 10, 10 }, 2 },
+        { "cut_through_the_middle", { { 2, 2, 10, 10 } }, { 0, 6, 20, 2 }, 2 },
+        { "empty_rect_goes", { { 2, 2, 0, 10 }, { 3, 3, 4, 4 } }, { 20, 20, 1, 1 }, 1 },
+        { "empty_cut", { { 2, 2, 10, 10 } }, { 5, 5, 0, 0 }, 1 },
+        { "several_rects", { { 0, 0, 6, 6 }, { 10, 10, 6, 6 } }, { 4, 4, 8, 8 }, 4 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectSubtracted(row.rects, row.cut);
+        EXPECT_EQ(subtract(row.rects, row.cut).size(), row.pieces);
+    }
+}
+
+TEST(RectSubtraction, RandomCutsInTurnLeaveTheSameCellsAsThePlainCount)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> at(-3, 22);
+    std::uniform_int_distribution<int> side(0, 14);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<PixelRect> rects { { at(random), at(random), side(random), side(random) } };
+        for (int cuts = 0; cuts < 4; ++cuts) {
+            const PixelRect cut { at(random), at(random), side(random), side(random) };
+            SCOPED_TRACE(round);
+            expectSubtracted(rects, cut);
+            rects = subtract(rects, cut);
+        }
+    }
 }
 
 } // namespace ZORV_UNITY_ID

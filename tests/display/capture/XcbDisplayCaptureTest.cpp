@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
@@ -155,6 +159,65 @@ TEST(XcbDisplayCapture, FilteredPicturesLeaveOutOnlyTheWindowsMeant)
     EXPECT_EQ(pixel(*alone, 160, 60), lowerColour);
     EXPECT_EQ(pixel(*alone, 0, 0)[3], 0);
     EXPECT_EQ(pixel(*alone, 10, 10), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
+}
+
+TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
+{
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+
+    // Each window lies over parts of those below it; one in the middle of the pile and the top
+    // one are left out, so the composition must show what each kept window shows of itself
+    // where others covered it, and skip none of it.
+    struct Layer {
+        QRect rect;
+        QColor colour;
+    };
+    const Layer layers[] = {
+        { { 500, 200, 300, 200 }, QColor(200, 40, 40) },
+        { { 600, 250, 300, 200 }, QColor(40, 200, 40) },
+        { { 650, 300, 300, 200 }, QColor(40, 40, 200) },
+        { { 700, 150, 150, 400 }, QColor(200, 200, 40) },
+        { { 450, 330, 550, 100 }, QColor(200, 40, 200) },
+    };
+    std::vector<std::unique_ptr<Painted>> pile;
+    for (const Layer& layer : layers) {
+        pile.push_back(std::make_unique<Painted>(layer.rect, layer.colour));
+        pile.back()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pile.back().get()));
+    }
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture->grab(screen);
+            return grabbed && pixel(*grabbed, 720, 380) == std::array<std::uint8_t, 4> { 200, 40, 200, 255 };
+        },
+        5000));
+
+    WindowFilter filter;
+    filter.leaveOut = { static_cast<std::uint32_t>(pile[2]->winId()), static_cast<std::uint32_t>(pile[4]->winId()) };
+    const auto filtered = capture->grabFiltered(screen, filter);
+    ASSERT_TRUE(filtered) << filtered.error().reason;
+    const auto area = capture->grabFiltered({ 480, 180, 500, 400 }, filter);
+    ASSERT_TRUE(area) << area.error().reason;
+    pile[2]->hide();
+    pile[4]->hide();
+    std::optional<RgbaImage> shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture->grab(screen);
+            shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
+            return shown && *shown == *filtered;
+        },
+        5000));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(pixel(*filtered, 720, 380), pixel(*shown, 720, 380));
+    EXPECT_EQ(pixel(*filtered, 920, 380), pixel(*shown, 920, 380));
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 250, 200 }, { 499, 399 } })
+        EXPECT_EQ(pixel(*area, x, y), pixel(*shown, 480 + x, 180 + y)) << x << "," << y;
 }
 
 } // namespace ZORV_UNITY_ID

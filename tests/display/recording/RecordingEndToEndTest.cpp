@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 namespace zorv {
@@ -181,6 +182,36 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNe
 
 // Whether every pixel of `area` of `frame` is the desktop's colour, give or take the encoder's
 // rounding; the first pixel that isn't, in the message.
+// Zorvik with its own folders, recording at once into `saveFolder` as "Plain.mp4"; ready once
+// its record-screen key is taken.
+std::unique_ptr<test::ZorvikProcess> readyToRecord(const QString& saveFolder)
+{
+    return std::make_unique<test::ZorvikProcess>(test::ZorvikOptions {
+        .ownFolders = true,
+        .configure =
+            [saveFolder] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, saveFolder);
+                Settings::setString(SettingsKey::filenameTemplate, "Plain");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+}
+
+// The raw video of the only project, four pictures a second, as PNG files in `frames`.
+void rawFrames(const test::ZorvikProcess& zorvik, const QString& frames, QStringList& pictures)
+{
+    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
+    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
+    QDir(frames).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
+    pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
+    ASSERT_GE(pictures.size(), 4);
+}
+
 testing::AssertionResult onlyDesktop(const QImage& frame, const QRect& area, const QColor& desktop)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -202,17 +233,8 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     daemon.start("dunst", {});
     ASSERT_TRUE(daemon.waitForStarted()) << "dunst is needed (scripts/setup.sh --test)";
     const QString previousSettings = Settings::filePath();
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .configure =
-            [] {
-                Settings::setInt(SettingsKey::recordingCountdown, 0);
-                Settings::setString(SettingsKey::saveFolder, "~/E2E Filtered");
-                Settings::setString(SettingsKey::filenameTemplate, "Plain");
-            },
-        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience,
-    });
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Filtered");
+    test::ZorvikProcess& zorvik = *started;
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "mousemove", "5", "5" }));
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
@@ -236,15 +258,9 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     daemon.kill();
     daemon.waitForFinished();
 
-    const QString project = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-    const QString raw = zorvik.recordingsRoot() + "/" + project + "/raw.mp4";
-    ASSERT_TRUE(QFileInfo(raw).isFile()) << zorvik.log().toStdString();
     const QString frames = QDir::tempPath() + "/filtered-frames";
-    QDir(frames).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(frames));
-    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-i", raw, "-vf", "fps=4", frames + "/f%03d.png" }), 0);
-    const QStringList pictures = QDir(frames).entryList({ "*.png" }, QDir::Files, QDir::Name);
-    ASSERT_GE(pictures.size(), 4);
+    QStringList pictures;
+    ASSERT_NO_FATAL_FAILURE(rawFrames(zorvik, frames, pictures));
     for (const QString& picture : pictures) {
         SCOPED_TRACE(picture.toStdString());
         const QImage frame(frames + "/" + picture);
@@ -254,6 +270,73 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     }
     QDir(frames).removeRecursively();
     QDir(QDir::homePath() + "/E2E Filtered").removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+// A second X server without the Composite extension, window manager or tray, made this
+// process's display (and its helper programs') for as long as the object lives.
+class DisplayWithoutComposite {
+public:
+    DisplayWithoutComposite()
+        : previous_(qgetenv("DISPLAY"))
+    {
+        server_.start("Xvfb",
+            { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-extension", "Composite" });
+        if (!QTest::qWaitFor(
+                [&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, kPatience))
+            return;
+        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
+        if (number.isEmpty())
+            return;
+        name_ = ":" + number;
+        qputenv("DISPLAY", name_.toUtf8());
+    }
+    ~DisplayWithoutComposite()
+    {
+        qputenv("DISPLAY", previous_);
+        server_.terminate();
+        server_.waitForFinished(kPatience);
+    }
+    const QString& name() const { return name_; }
+
+private:
+    QByteArray previous_;
+    QProcess server_;
+    QString name_;
+};
+
+TEST(RecordingEndToEnd, WithoutCompositeTheControlsStayOutOfTheRecordingAndCtrlEscStops)
+{
+    DisplayWithoutComposite display;
+    ASSERT_FALSE(display.name().isEmpty());
+    ASSERT_NE(test::runProgram("xdpyinfo", {}).indexOf("RANDR"), -1);
+    ASSERT_EQ(test::runProgram("xdpyinfo", {}).indexOf("Composite"), -1);
+    const QString previousSettings = Settings::filePath();
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Plain Grab");
+    test::ZorvikProcess& zorvik = *started;
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+    // The only monitor is the one recorded: no panel, the keys and the tray stop it.
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording controls hidden")) << zorvik.log().toStdString();
+    EXPECT_TRUE(test::windowsNamed("Recording").empty()) << test::windowTree().toStdString();
+    QTest::qWait(1500);
+    ASSERT_TRUE(test::xdotool({ "key", "ctrl+Escape" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+
+    const QString frames = QDir::tempPath() + "/plain-grab-frames";
+    QStringList pictures;
+    ASSERT_NO_FATAL_FAILURE(rawFrames(zorvik, frames, pictures));
+    for (const QString& picture : pictures) {
+        SCOPED_TRACE(picture.toStdString());
+        const QImage frame(frames + "/" + picture);
+        ASSERT_EQ(frame.size(), QSize(1920, 1080));
+        // Nothing but the bare root window is on this display: one colour throughout.
+        EXPECT_TRUE(onlyDesktop(frame, QRect(0, 0, 1920, 1080), frame.pixelColor(960, 540)));
+    }
+    QDir(frames).removeRecursively();
+    QDir(QDir::homePath() + "/E2E Plain Grab").removeRecursively();
     Settings::useFile(previousSettings);
 }
 
