@@ -1,4 +1,5 @@
 #include "ZorvApp/agent/AgentEntry.h"
+#include "ZorvApp/base/HeapTrim.h"
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
@@ -29,6 +30,7 @@ std::vector<char*> withX11Platform(int argc, char** argv)
 
 int runApplication(int argc, char** argv, QString& executable)
 {
+    zorv::HeapTrim::releaseLargeBlocksAtOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setApplicationVersion(QStringLiteral(ZORV_VERSION));

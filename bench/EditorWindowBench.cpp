@@ -109,7 +109,8 @@ void BM_EditorOpen5KToFirstPaint(benchmark::State& state)
 BENCHMARK(BM_EditorOpen5KToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One committed edit written back: 0 with copying off; 1 with copying on, the main thread's
-// share (the PNG is encoded on a worker); 2 the same until the PNG is on the clipboard.
+// share (the flattening and the PNG run on a worker); 2 the same until the PNG is on the
+// clipboard.
 void BM_EditorWriteBack5K(benchmark::State& state)
 {
     if (!bench::ensureWidgetApplication()) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Zorvik beside Flameshot on one private Xvfb session (1920x1080): start-up to the tray icon,
 # idle memory (RSS and PSS, after the tray icon shows and things settle) and the first area
-# overlay after start (mapped, and painted as read back from the X server). Each round starts
+# overlay after start (mapped, and painted as read back from the X server), then the memory
+# after CAPTURES full-screen captures (each waited for on disk) and a settle. Each round starts
 # both fresh, one after the other; prints every figure and Zorvik's ratio to Flameshot's.
 # Installs the Debian package flameshot first when it is missing.
 #   scripts/bench-startup.sh [BUILD_DIR]     ROUNDS=3 SETTLE=3 (seconds before memory is read)
+#                                            CAPTURES=30 AFTER_SETTLE=35 (seconds of quiet after
+#                                            them: idle worker threads end after 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != "--inner" ]; then
@@ -28,9 +31,14 @@ tray=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $1; ex
 [ -n "$tray" ] || { echo "bench-startup: no tray panel" >&2; exit 1; }
 tray_windows() { xwininfo -tree -id "$tray" 2>/dev/null | grep -c '^ *0x' || true; }
 
-# name command... : starts the program, prints "startup_ms rss_kb pss_kb mapped_ms painted_ms"
+# Whether a picture under a folder is newer than the stamp (history pruning keeps counts flat).
+wrote_since() { [ -n "$(find "$1" -type f -name "*.png" -newer "$2" -print -quit 2>/dev/null)" ]; }
+
+# name overlay capture command... : starts the program, prints "startup_ms rss_kb pss_kb mapped_ms
+# painted_ms rss_after_captures_kb pss_after_captures_kb". `capture` takes one full-screen
+# picture that lands as new files under the folder it is given.
 measure() {
-  local name=$1 overlay=$2; shift 2
+  local name=$1 overlay=$2 capture=$3; shift 3
   local work; work=$(mktemp -d)
   mkdir -p "$work/config/Zorv" "$work/data" "$work/cache"
   printf '[General]\nplaySound=false\nshowQuickAccess=false\n' >"$work/config/Zorv/Zorvik.conf"
@@ -51,26 +59,46 @@ measure() {
   # shellcheck disable=SC2086
   line=$(XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
     "$build/bench/zorv-overlay-latency" 1 $overlay | tail -1)
+  mkdir -p "$work/shots"
+  for _ in $(seq "${CAPTURES:-30}"); do
+    touch "$work/stamp"
+    sleep 0.01
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
+      $capture "$work/shots" >/dev/null 2>&1 || true
+    for _ in $(seq 1 1000); do
+      wrote_since "$work" "$work/stamp" && break
+      sleep 0.02
+    done
+  done
+  sleep "${AFTER_SETTLE:-35}"
+  local rss_after pss_after
+  rss_after=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status" 2>/dev/null || echo -1)
+  pss_after=$(awk '/^Pss:/ {print $2}' "/proc/$app/smaps_rollup" 2>/dev/null || echo -1)
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   rm -rf "$work"
-  echo "$startup $rss $pss $(echo "$line" | cut -f2) $(echo "$line" | cut -f3)"
+  echo "$startup $rss $pss $(echo "$line" | cut -f2) $(echo "$line" | cut -f3) $rss_after $pss_after"
 }
+
+zorvik_capture() { xdotool key super+shift+1; }
+flameshot_capture() { flameshot full -p "$1"; }
 
 results=$(mktemp)
 for round in $(seq "${ROUNDS:-3}"); do
-  z=$(measure zorvik "" "${ZORVIK:-$build/zorvik}")
-  f=$(measure flameshot "--run flameshot gui" flameshot)
+  z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
+  f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
   echo "round $round  zorvik: $z  flameshot: $f" >&2
   echo "$z $f" >>"$results"
 done
 awk '
   function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
-  { for (i = 1; i <= 10; i++) sum[i] += $i; n++ }
+  { for (i = 1; i <= 14; i++) sum[i] += $i; n++ }
   END {
-    split("startup_to_tray_ms rss_kb pss_kb first_overlay_mapped_ms first_overlay_painted_ms", names, " ")
+    split("startup_to_tray_ms rss_kb pss_kb first_overlay_mapped_ms first_overlay_painted_ms rss_after_captures_kb pss_after_captures_kb", names, " ")
     printf "%-26s %10s %10s %8s\n", "mean of " n " rounds", "zorvik", "flameshot", "ratio"
-    for (i = 1; i <= 5; i++)
-      printf "%-26s %10.1f %10.1f %8s\n", names[i], sum[i] / n, sum[i + 5] / n, ratio(sum[i], sum[i + 5])
+    for (i = 1; i <= 7; i++)
+      printf "%-26s %10.1f %10.1f %8s\n", names[i], sum[i] / n, sum[i + 7] / n, ratio(sum[i], sum[i + 7])
+    # How far each comes back towards its own idle figure.
+    printf "%-26s %10s %10s\n", "pss_after / pss_idle", ratio(sum[7], sum[3]), ratio(sum[14], sum[10])
   }' "$results"
 rm -f "$results"

@@ -21,7 +21,9 @@ WorkerPools::WorkerPools()
     recognition_.setMaxThreadCount(2);
     recognition_.setExpiryTimeout(-1);
     backgroundRecognition_.setMaxThreadCount(1);
-    backgroundRecognition_.setExpiryTimeout(-1);
+    // Unlike the readings someone waits for, the background one lets its thread (and with it the
+    // thread's text engine) go after the pool's usual idle time: warming it again costs only idle
+    // time, while keeping it would hold tens of megabytes for as long as the tray runs.
     thumbnails_.setMaxThreadCount(2);
     opening_.setMaxThreadCount(1);
     currentPools = this;

@@ -26,8 +26,9 @@ public:
     // Text recognition. Each thread keeps its warm recognition engine, so the threads are kept
     // for the life of the set.
     QThreadPool& recognition() { return recognition_; }
-    // Text nobody waits for (every capture made searchable): one thread, kept warm like the
-    // others; its queue is dropped at quit, since nothing is lost but an entry's search text.
+    // Text nobody waits for (every capture made searchable): one thread, which ends with its
+    // engine after the pool's idle time; its queue is dropped at quit, since nothing is lost but
+    // an entry's search text.
     QThreadPool& backgroundRecognition() { return backgroundRecognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }

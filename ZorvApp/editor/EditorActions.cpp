@@ -9,6 +9,7 @@
 #include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
+#include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/kit/Toast.h"
 #include "core/annotation/AnnotationPalette.h"
 #include "core/editor/EditorWindowMath.h"
@@ -131,10 +132,18 @@ void EditorWindowController::syncClipboard()
             syncFailed_ = true;
         }
     }
-    const auto& copy = services_.copyInBackground ? services_.copyInBackground : services_.copyToClipboard;
-    if (Settings::boolValue(SettingsKey::copyToClipboard) && copy)
+    if (!Settings::boolValue(SettingsKey::copyToClipboard))
+        return;
+    if (services_.copyInBackground) {
+        // Copies of the values, not of the window: the job may outlive this editor.
+        services_.copyInBackground([capture = capture_, state = canvas_->state(),
+                                       present = services_.presentLook]() -> std::optional<Capture> {
+            return flatten(capture, state, present);
+        });
+    } else if (services_.copyToClipboard) {
         if (const std::optional<Capture> capture = exported())
-            copy(*capture);
+            services_.copyToClipboard(*capture);
+    }
 }
 
 // --- output -------------------------------------------------------------------------------------

@@ -50,9 +50,12 @@ struct EditorServices {
     // Draws a Present-mode look on exports, copies and flattened images; clean without it.
     PresentationRender presentLook;
     std::function<void(const Capture&)> copyToClipboard;
-    // The same, encoded off the main thread: what each write-back copies. A later copy of
-    // either kind wins over one still encoding. `copyToClipboard` stands in when unset.
-    std::function<void(const Capture&)> copyInBackground;
+    // What each write-back copies: `make` (the flattening) and the encoding both run off the
+    // main thread, so a 5K edit never stalls the window. `make` must own everything it reads.
+    // A later copy of either kind wins over one still being made. Unset, the editor flattens
+    // on the main thread and uses `copyToClipboard`.
+    using MakeCapture = std::function<std::optional<Capture>()>;
+    std::function<void(MakeCapture make)> copyInBackground;
     // Into the screenshots folder under a new name; the written file, nothing on failure.
     std::function<std::optional<QString>(const Capture&)> save;
     // Bytes in the export format with the downscale setting applied, and that format's

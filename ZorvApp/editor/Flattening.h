@@ -18,7 +18,7 @@ using PresentationRender = std::function<std::optional<Capture>(const Capture&, 
 
 // The capture rendered with its edits, without a window; keeps the capture's history id. With
 // a presentation only the redactions are drawn and the look is applied by `present`; without
-// one (or when it fails) the clean image is returned. Main thread.
+// one (or when it fails) the clean image is returned. Any thread: it draws on images only.
 Capture flatten(const Capture& capture, const EditorState& state, const PresentationRender& present);
 
 // `present` applied to a clean capture, keeping its history id; nothing when there is no

@@ -125,6 +125,9 @@ void AppDelegate::applicationDidFinishLaunching()
             applyHotKeys();
     });
 
+    // Every capture ends in the history: after a burst of them, the freed pixels go back.
+    connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, this, [this] { heapTrim_.workEnded(); });
+
     PermissionsWindowController& permissions = PermissionsWindowController::shared();
     if (!permissions.probe().screenCaptureGranted())
         permissions.show();

@@ -169,15 +169,18 @@ EditorServices Services::editorServices(QThreadPool& previewPool, QThreadPool& e
         ++editorCopyCount();
         OutputService::copyToClipboard(capture, std::nullopt);
     };
-    editor.copyInBackground = [&encodingPool](const Capture& capture) {
+    editor.copyInBackground = [&encodingPool](EditorServices::MakeCapture make) {
         const std::uint64_t mine = ++editorCopyCount();
-        const Capture source
-            = Settings::boolValue(SettingsKey::downscaleTo1x) ? OutputService::downscaledToPoints(capture) : capture;
-        encodingPool.start([source, mine] {
+        const bool downscale = Settings::boolValue(SettingsKey::downscaleTo1x);
+        encodingPool.start([make = std::move(make), downscale, mine] {
             // Superseded before it started: edits in quick succession would otherwise queue one
-            // full-size encode each, and every later copy would wait behind them all.
+            // full-size flatten and encode each, and every later copy would wait behind them all.
             if (mine != editorCopyCount())
                 return;
+            std::optional<Capture> made = make ? make() : std::nullopt;
+            if (!made || mine != editorCopyCount())
+                return;
+            const Capture source = downscale ? OutputService::downscaledToPoints(*made) : std::move(*made);
             std::optional<QByteArray> png = OutputService::pngData(source.image, source.scale);
             if (!png)
                 return;

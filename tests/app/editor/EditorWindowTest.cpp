@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -237,6 +238,40 @@ TEST_F(EditorWindowTest, CaptureOutsideHistoryCopiesButNeverWritesHistory)
     EXPECT_EQ(copies.size(), 1U);
     editor->saveProject();
     EXPECT_TRUE(projects.empty()) << "nothing to save a project from";
+}
+
+// The write-back's copy is made (flattened) off the main thread: the editor hands over a job
+// that owns copies of the picture and the marks, so it draws the edit it was made for even when
+// it runs after later edits and after the window has gone.
+TEST_F(EditorWindowTest, TheWriteBackCopyIsFlattenedOffTheWindowFromItsOwnCopies)
+{
+    std::vector<EditorServices::MakeCapture> jobs;
+    services.copyInBackground = [&](EditorServices::MakeCapture make) { jobs.push_back(std::move(make)); };
+    Settings::setBool(SettingsKey::copyToClipboard, true);
+    EditorWindowController* editor = openEditor("A");
+    edit(editor, 20);
+    editor->syncClipboard();
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_TRUE(copies.empty()) << "nothing is flattened or copied on the main thread";
+    edit(editor, 200);
+    editor->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(EditorWindowController::open().empty());
+    ASSERT_EQ(jobs.size(), 2U) << "closing hands over the last edit too";
+
+    std::optional<Capture> made;
+    std::thread worker([&] { made = jobs[0](); });
+    worker.join();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->historyID, std::optional<std::string>("A"));
+    EXPECT_EQ(made->image.size(), QSize(400, 300));
+    EXPECT_TRUE(test::colourNear(made->image, 20, 50, Qt::red)) << "the edit it was made for";
+    EXPECT_TRUE(test::colourNear(made->image, 200, 50, QColor(100, 100, 100))) << "not the later one";
+
+    std::thread last([&] { made = jobs[1](); });
+    last.join();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(test::colourNear(made->image, 200, 50, Qt::red));
 }
 
 TEST_F(EditorWindowTest, FailedWriteBackIsToldOnceAndKeepsTheEdits)

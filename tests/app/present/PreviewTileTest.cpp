@@ -106,6 +106,8 @@ TEST(PreviewTile, ActsOnThePressAndThroughAccessibility)
     EXPECT_EQ(clicked.count(), 1) << "the release adds nothing";
     QTest::mousePress(&tile, Qt::RightButton, {}, QPoint(15, 15));
     EXPECT_EQ(clicked.count(), 1) << "a secondary press is left for the context menu";
+    // Released, or the application would go on seeing the button held in the tests after this one.
+    QTest::mouseRelease(&tile, Qt::RightButton, {}, QPoint(15, 15));
     EXPECT_FALSE(tile.isSelected()) << "a click never selects: the owner does";
 
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&tile);

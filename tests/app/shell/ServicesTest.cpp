@@ -65,13 +65,13 @@ TEST(ServicesWiring, AnEditorCopyStillEncodingNeverReplacesANewerOne)
     const auto copied
         = [] { return QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG").size(); };
 
-    editor.copyInBackground(Capture { older, 1, std::nullopt });
+    editor.copyInBackground([older] { return std::optional<Capture>(Capture { older, 1, std::nullopt }); });
     editor.copyToClipboard(Capture { newer, 1, std::nullopt });
     encoding.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(copied(), newer.size());
 
-    editor.copyInBackground(Capture { older, 1, std::nullopt });
+    editor.copyInBackground([older] { return std::optional<Capture>(Capture { older, 1, std::nullopt }); });
     encoding.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(copied(), older.size()) << "the write-back's copy lands";
