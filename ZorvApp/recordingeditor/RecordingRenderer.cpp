@@ -274,14 +274,15 @@ void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, doubl
     painter.restore();
 }
 
-void RecordingRenderer::drawPointer(QPainter& painter, double t) const
+std::vector<RecordingRenderer::Stamp> RecordingRenderer::pointerStamps(double t) const
 {
+    std::vector<Stamp> stamps;
     for (const RecordingScene::Ring& ring : scene_.rings(t)) {
         if (ring_.isNull() || !(ring.opacity > 0))
             continue;
-        painter.setOpacity(ring.opacity);
-        painter.drawImage(
-            QRectF(ring.x - ring.diameter / 2, ring.y - ring.diameter / 2, ring.diameter, ring.diameter), ring_);
+        stamps.push_back(
+            { &ring_, QRectF(ring.x - ring.diameter / 2, ring.y - ring.diameter / 2, ring.diameter, ring.diameter),
+                ring.opacity });
     }
     const auto pointer = scene_.pointer(t);
     if (pointer && pointer->opacity > 0 && pointer->shape && *pointer->shape >= 0
@@ -290,13 +291,43 @@ void RecordingRenderer::drawPointer(QPainter& painter, double t) const
         if (const auto& sprite = sprites_[index]) {
             const auto placed = RecordingScene::placeCursor(
                 *pointer, scene_.track().shapes[index], sprite->image.width(), sprite->margin);
-            painter.setOpacity(pointer->opacity);
-            painter.drawImage(
+            stamps.push_back({ &sprite->image,
                 QRectF(placed.x, placed.y, sprite->image.width() * placed.scale, sprite->image.height() * placed.scale),
-                sprite->image);
+                pointer->opacity });
         }
     }
+    return stamps;
+}
+
+void RecordingRenderer::drawPointer(QPainter& painter, double t) const
+{
+    for (const Stamp& stamp : pointerStamps(t)) {
+        painter.setOpacity(stamp.opacity);
+        painter.drawImage(stamp.rect, *stamp.image);
+    }
     painter.setOpacity(1);
+}
+
+QRect RecordingRenderer::pointerArea(double t) const
+{
+    const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t));
+    const QTransform toCanvas(m.scaleX, 0, 0, m.scaleY, m.dx, m.dy);
+    QRectF covered;
+    for (const Stamp& stamp : pointerStamps(t))
+        covered |= toCanvas.mapRect(stamp.rect);
+    // A pixel of room for smoothing at the edges.
+    return covered.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), canvasSize()));
+}
+
+void RecordingRenderer::drawPointer(QImage& area, QPoint origin, double t) const
+{
+    const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t));
+    QPainter painter(&area);
+    if (!painter.isActive())
+        return;
+    painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx - origin.x(), m.dy - origin.y()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    drawPointer(painter, t);
 }
 
 void RecordingRenderer::applyMask(const QImage* background, QImage& canvas) const
