@@ -12,8 +12,7 @@ namespace zorv {
 // Hands items from one thread to the next in order, holding at most `capacity` of them, so a
 // fast producer waits for a slow consumer instead of filling memory. Closing lets the consumer
 // drain what is left and then see the end; a stop request wakes both sides at once.
-template <typename T>
-class BoundedQueue {
+template <typename T> class BoundedQueue {
 public:
     explicit BoundedQueue(std::size_t capacity)
         : capacity_(capacity > 0 ? capacity : 1)

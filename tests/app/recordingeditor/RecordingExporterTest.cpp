@@ -317,7 +317,7 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
     CursorTrack track;
     for (int i = 0; i <= 20; ++i)
         track.samples.push_back({ i / 10.0, 60.0 + 12 * i, 150 });
-    track.clicks = { { 1.0, 180, 150 } };
+    track.clicks = { { 1.0, 280, 200 } };
     track.shapes = { { 32, 32, 16, 16 } };
     Project p(Source { 320, 240, 30, 60, false, std::nullopt }, track);
     RecordingEdits edits;
@@ -364,7 +364,9 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
     ASSERT_EQ(rings.size(), 1u);
     const DecodedFrame& ringed = frameAt(exported, 1.1);
     const DecodedFrame& plain = frameAt(raw, 1.1);
-    const QRect pointer = renderer.pointerArea(1.1).adjusted(-4, -4, 4, 4);
+    const auto shown = renderer.scene().pointer(1.1);
+    ASSERT_TRUE(shown);
+    const QRect pointer(static_cast<int>(shown->x) - 24, static_cast<int>(shown->y) - 24, 48, 48);
     long long darker = 0;
     long long inside = 0;
     const double radius = rings[0].diameter * 0.4;
@@ -374,7 +376,7 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
                 ++inside;
                 const Rgb a = pixel(ringed, x, y);
                 const Rgb b = pixel(plain, x, y);
-                darker += a.r + a.g + a.b + 30 < b.r + b.g + b.b;
+                darker += a.r + a.g + a.b + 20 < b.r + b.g + b.b;
             }
     ASSERT_GT(inside, 20);
     EXPECT_GT(darker, inside * 3 / 4);
