@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times the delivery of a stopped recording (20 seconds of 1920x1080 at 30 fps, H.264 as the
 # recorder writes it, with sound) in the plain look with its pointer drawn, against ffmpeg
-# re-encoding the same raw video with libx264 -preset veryfast. Runs alternate through
+# re-encoding the same raw video with libx264 -preset veryfast, then against ffmpeg with the
+# encoder settings our exports use. Runs alternate through
 # farm-bench, which reports the median time ratio and each side's CPU seconds.
 #   scripts/bench-recording-render.sh [BUILD_DIR]
-# RUNS=9 for more runs (default 5); PIN=0-3 to pin both sides to those processors.
+# RUNS=9 for more runs (default 5); PIN=0,1,2,3 to pin both sides to those processors.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,12 @@ pin=()
 echo "== delivery of 20 s of 1080p30: zorv-deliver (A) against ffmpeg -c:v libx264 -preset veryfast (B)"
 farm-bench -n "$runs" --timeout 1800 "${pin[@]}" \
   --vs "ffmpeg -v error -y -i $work/raw.mp4 -c:v libx264 -preset veryfast -c:a copy $work/ffmpeg.mp4" \
+  -- "$build/bench/zorv-deliver" "$work/raw.mp4" "$work/zorvik.mp4"
+# The same encoder settings as ours (superfast, the same average bit rate), so the ratio shows
+# what our pipeline adds to decoding and encoding.
+echo "== the same, against ffmpeg with our encoder settings (B)"
+farm-bench -n "$runs" --timeout 1800 "${pin[@]}" \
+  --vs "ffmpeg -v error -y -i $work/raw.mp4 -c:v libx264 -preset superfast -profile:v high -b:v 4976640 -g 60 -c:a copy $work/ffmpeg-same.mp4" \
   -- "$build/bench/zorv-deliver" "$work/raw.mp4" "$work/zorvik.mp4"
 probe() { ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,nb_frames -of csv=p=0 "$1"; }
 echo "zorvik: $(probe "$work/zorvik.mp4"), $(stat -c %s "$work/zorvik.mp4") bytes"

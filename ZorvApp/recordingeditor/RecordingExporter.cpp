@@ -167,21 +167,6 @@ const std::atomic<bool>* cancelFlag(ExportProgress* progress)
     return progress ? &progress->cancelRequested : nullptr;
 }
 
-// The canvas as the converter's BGRX picture: ARGB32 premultiplied is B, G, R, A in memory, and
-// the alpha byte is ignored.
-VideoFrame asVideoFrame(const QImage& image)
-{
-    VideoFrame frame;
-    frame.width = image.width();
-    frame.height = image.height();
-    frame.stride = static_cast<std::size_t>(image.width()) * 4;
-    frame.bgrx.resize(frame.stride * static_cast<std::size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(
-            frame.bgrx.data() + frame.stride * static_cast<std::size_t>(y), image.constScanLine(y), frame.stride);
-    return frame;
-}
-
 // Each drawn canvas becomes the encoder's picture on its drawing thread.
 class EncoderPictures : public FrameFinisher {
 public:
@@ -189,9 +174,11 @@ public:
         : converter_(size, layout)
     {
     }
+    // ARGB32 premultiplied is B, G, R, A in memory: the converter's BGRX, its alpha ignored.
     Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
     {
-        auto picture = converter_.convert(asVideoFrame(canvas));
+        auto picture = converter_.convert(canvas.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()),
+            canvas.width(), canvas.height(), static_cast<std::size_t>(canvas.bytesPerLine()));
         if (!picture)
             return Unexpected(QString::fromStdString(picture.error()));
         return std::shared_ptr<void>(std::make_shared<AVFramePtr>(std::move(picture.value())));

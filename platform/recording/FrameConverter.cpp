@@ -77,14 +77,20 @@ FrameConverter::~FrameConverter()
 
 Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& frame)
 {
-    if (frame.width < 1 || frame.height < 1 || frame.stride < static_cast<std::size_t>(frame.width) * 4
-        || frame.bgrx.size() < frame.stride * static_cast<std::size_t>(frame.height))
+    return convert(frame.bgrx.data(), frame.bgrx.size(), frame.width, frame.height, frame.stride);
+}
+
+Expected<AVFramePtr, std::string> FrameConverter::convert(
+    const std::uint8_t* bgrx, std::size_t bytes, int width, int height, std::size_t stride)
+{
+    if (!bgrx || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4
+        || bytes < stride * static_cast<std::size_t>(height))
         return Unexpected(std::string("a captured frame was incomplete"));
     const AVPixelFormat format = layout_ == PictureLayout::nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
     // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
     // averaging keeps text readable when shrinking.
-    const bool sameSize = frame.width == output_.width && frame.height == output_.height;
-    context_ = sws_getCachedContext(context_, frame.width, frame.height, AV_PIX_FMT_BGR0, output_.width, output_.height,
+    const bool sameSize = width == output_.width && height == output_.height;
+    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_BGR0, output_.width, output_.height,
         format, sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
@@ -104,9 +110,9 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& fram
     picture->color_range = AVCOL_RANGE_MPEG;
     if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
         return Unexpected(ffmpegErrorText(error));
-    const std::uint8_t* source[4] = { frame.bgrx.data(), nullptr, nullptr, nullptr };
-    const int sourceStride[4] = { static_cast<int>(frame.stride), 0, 0, 0 };
-    if (sws_scale(context_, source, sourceStride, 0, frame.height, picture->data, picture->linesize) != output_.height)
+    const std::uint8_t* source[4] = { bgrx, nullptr, nullptr, nullptr };
+    const int sourceStride[4] = { static_cast<int>(stride), 0, 0, 0 };
+    if (sws_scale(context_, source, sourceStride, 0, height, picture->data, picture->linesize) != output_.height)
         return Unexpected(std::string("a captured frame couldn't be converted"));
     return picture;
 }

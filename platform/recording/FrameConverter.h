@@ -36,6 +36,9 @@ public:
 
     PixelSize outputSize() const { return output_; }
     Expected<AVFramePtr, std::string> convert(const VideoFrame& frame);
+    // The same from rows held elsewhere (a drawn canvas), read in place: `bytes` of them.
+    Expected<AVFramePtr, std::string> convert(
+        const std::uint8_t* bgrx, std::size_t bytes, int width, int height, std::size_t stride);
     // A decoded picture as the encoder's own: one already of the output's layout, size and
     // limited-range colour is only made writable (the decoder may still read it); any other is
     // converted from its own colour matrix and range.
