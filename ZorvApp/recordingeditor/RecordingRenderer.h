@@ -82,7 +82,7 @@ private:
 
     void prepareMask(const Presentation& presentation);
     std::optional<QImage> animatedBackdrop(double t) const;
-    void drawVideo(QPainter& painter, const QImage& source, double t, bool smooth) const;
+    void drawVideo(QPainter& painter, const QImage& source, double t, bool smooth, bool withPointer = true) const;
     void drawPointer(QPainter& painter, double t) const;
     // One image the pointer layer lays down: a ring or the cursor sprite, in source pixels.
     struct Stamp {
@@ -93,6 +93,9 @@ private:
     std::vector<Stamp> pointerStamps(double t) const;
     // The background stays the one of time t for every sub-frame.
     std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,
+        const QImage* background, QImage& canvas) const;
+    // The same when the view stands still across the shutter and only the pointer moves.
+    std::optional<QString> renderPointerBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas) const;
     void applyMask(const QImage* background, QImage& canvas) const;
 
