@@ -5,46 +5,13 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/recording/RecordingSaver.h"
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
+#include "bench/BenchPointer.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-
-namespace {
-
-// A pointer circling over a 1080p screen for a minute, clicking every two seconds.
-zorv::CursorTrack circlingPointer()
-{
-    zorv::CursorTrack track;
-    for (int i = 0; i <= 60 * 60; ++i) {
-        const double t = i / 60.0;
-        track.samples.push_back({ t, 960 + 600 * std::cos(t * 0.9), 540 + 320 * std::sin(t * 1.3) });
-    }
-    for (int i = 1; i < 30; ++i) {
-        const double t = 2.0 * i;
-        track.clicks.push_back({ t, 960 + 600 * std::cos(t * 0.9), 540 + 320 * std::sin(t * 1.3) });
-    }
-    track.shapes = { { 18, 24, 2, 2 } };
-    return track;
-}
-
-zorv::RgbaImage arrow()
-{
-    zorv::RgbaImage image = zorv::RgbaImage::blank(36, 48);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 36 && x <= y * 3 / 4; ++x) {
-            std::uint8_t* p = image.row(y) + x * 4;
-            const bool edge = x < 3 || x + 3 > y * 3 / 4 || y > 44;
-            p[0] = p[1] = p[2] = edge ? 255 : 0;
-            p[3] = 255;
-        }
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,7 +39,7 @@ int main(int argc, char** argv)
     info.fps = 30;
     info.showsCursor = true;
     info.showsClicks = true;
-    if (project.save(info, circlingPointer(), { arrow() })) {
+    if (project.save(info, zorv::bench::circlingPointer(60), { zorv::bench::arrowPointer() })) {
         std::fprintf(stderr, "zorv-deliver: can't write the project\n");
         return 1;
     }

@@ -51,6 +51,29 @@ Chroma chromaAt(const AVFrame& picture, int x, int y)
         picture.data[2] + (y / 2) * picture.linesize[2] + x / 2 };
 }
 
+void tagBt709(AVFrame& picture)
+{
+    picture.color_primaries = AVCOL_PRI_BT709;
+    picture.color_trc = AVCOL_TRC_BT709;
+    picture.colorspace = AVCOL_SPC_BT709;
+    picture.color_range = AVCOL_RANGE_MPEG;
+}
+
+// An empty limited-range BT.709 picture for the encoder.
+Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize size)
+{
+    AVFramePtr picture(av_frame_alloc());
+    if (!picture)
+        return Unexpected(std::string("out of memory"));
+    picture->format = format;
+    picture->width = size.width;
+    picture->height = size.height;
+    tagBt709(*picture);
+    if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
+        return Unexpected(ffmpegErrorText(error));
+    return picture;
+}
+
 } // namespace
 
 void AVFrameFree::operator()(AVFrame* frame) const
@@ -90,26 +113,18 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(
     // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
     // averaging keeps text readable when shrinking.
     const bool sameSize = width == output_.width && height == output_.height;
-    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_BGR0, output_.width, output_.height,
-        format, sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
+    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_BGR0, output_.width, output_.height, format,
+        sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
     // Screen pixels are full-range sRGB; the video is limited-range BT.709.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
-    AVFramePtr picture(av_frame_alloc());
-    if (!picture)
-        return Unexpected(std::string("out of memory"));
-    picture->format = format;
-    picture->width = output_.width;
-    picture->height = output_.height;
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
-    if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
-        return Unexpected(ffmpegErrorText(error));
+    auto made = newPicture(format, output_);
+    if (!made)
+        return Unexpected(made.error());
+    AVFramePtr picture = std::move(made.value());
     const std::uint8_t* source[4] = { bgrx, nullptr, nullptr, nullptr };
     const int sourceStride[4] = { static_cast<int>(stride), 0, 0, 0 };
     if (sws_scale(context_, source, sourceStride, 0, height, picture->data, picture->linesize) != output_.height)
@@ -130,10 +145,7 @@ Expected<AVFramePtr, std::string> FrameConverter::adopt(AVFramePtr decoded)
             return Unexpected(ffmpegErrorText(error));
         decoded->pts = AV_NOPTS_VALUE;
         decoded->pict_type = AV_PICTURE_TYPE_NONE;
-        decoded->color_primaries = AVCOL_PRI_BT709;
-        decoded->color_trc = AVCOL_TRC_BT709;
-        decoded->colorspace = AVCOL_SPC_BT709;
-        decoded->color_range = AVCOL_RANGE_MPEG;
+        tagBt709(*decoded);
         return decoded;
     }
     const auto from = static_cast<AVPixelFormat>(decoded->format);
@@ -147,18 +159,10 @@ Expected<AVFramePtr, std::string> FrameConverter::adopt(AVFramePtr decoded)
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(
         adopter_, source, rgb || decoded->color_range == AVCOL_RANGE_JPEG ? 1 : 0, bt709, 0, 0, 1 << 16, 1 << 16);
-    AVFramePtr picture(av_frame_alloc());
-    if (!picture)
-        return Unexpected(std::string("out of memory"));
-    picture->format = format;
-    picture->width = output_.width;
-    picture->height = output_.height;
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
-    if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
-        return Unexpected(ffmpegErrorText(error));
+    auto made = newPicture(format, output_);
+    if (!made)
+        return Unexpected(made.error());
+    AVFramePtr picture = std::move(made.value());
     if (sws_scale(adopter_, decoded->data, decoded->linesize, 0, decoded->height, picture->data, picture->linesize)
         != output_.height)
         return Unexpected(std::string("a decoded picture couldn't be converted"));
