@@ -1,5 +1,6 @@
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "bench/BenchDesktop.h"
+#include "bench/BenchPointer.h"
 #include "core/util/ThreadPool.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/Mp4Writer.h"
@@ -18,33 +19,9 @@ namespace ZORV_UNITY_ID {
 constexpr double kSeconds = 10;
 constexpr int kFps = 30;
 
-// A pointer circling over the desktop, clicking every two seconds.
 zorv::CursorTrack circlingPointer()
 {
-    zorv::CursorTrack track;
-    for (int i = 0; i <= static_cast<int>(kSeconds * 60); ++i) {
-        const double t = i / 60.0;
-        track.samples.push_back({ t, 960 + 600 * std::cos(t * 0.9), 540 + 320 * std::sin(t * 1.3) });
-    }
-    for (int i = 1; i < 5; ++i) {
-        const double t = 2.0 * i;
-        track.clicks.push_back({ t, 960 + 600 * std::cos(t * 0.9), 540 + 320 * std::sin(t * 1.3) });
-    }
-    track.shapes = { { 18, 24, 2, 2 } };
-    return track;
-}
-
-zorv::RgbaImage arrow()
-{
-    zorv::RgbaImage image = zorv::RgbaImage::blank(36, 48);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 36 && x <= y * 3 / 4; ++x) {
-            std::uint8_t* p = image.row(y) + x * 4;
-            const bool edge = x < 3 || x + 3 > y * 3 / 4 || y > 44;
-            p[0] = p[1] = p[2] = edge ? 255 : 0;
-            p[3] = 255;
-        }
-    return image;
+    return zorv::bench::circlingPointer(kSeconds);
 }
 
 // Ten seconds of a 1080p30 recording: the desktop with a window dragged across it, as the
@@ -85,7 +62,7 @@ const zorv::RecordingProject& benchProject()
             std::abort();
         zorv::RecordingProject::Info info;
         info.fps = kFps;
-        if (p.save(info, circlingPointer(), { arrow() }))
+        if (p.save(info, circlingPointer(), { zorv::bench::arrowPointer() }))
             std::abort();
         return p;
     }();

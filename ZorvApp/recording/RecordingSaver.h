@@ -88,6 +88,10 @@ public:
     // Waits until everything handed over is saved (quitting).
     void waitForDone();
 
+    // The look a stopped recording is delivered in: no background or zoom, the pointer and
+    // clicks as recorded.
+    static RecordingEdits plainEdits(const RecordingProject::Info& info);
+
 private:
     // The save sequence, on the worker.
     void run(const Job& job);
@@ -99,7 +103,6 @@ private:
     Expected<RecordingProject, QString> adopt(const QString& rawFile, const RecordingProject::Info& info,
         const CursorTrack& track, const std::vector<RgbaImage>& images);
     void reportProjectAdded();
-    static RecordingEdits plainEdits(const RecordingProject::Info& info);
     // What the user is told when the video couldn't go into a project: where it is now.
     static QString keptMessage(const QString& rawFile, const std::optional<QString>& kept);
     // Keeps an unsaved recording's video in the save folder rather than losing it.

@@ -5,6 +5,7 @@
 #include "ZorvApp/recordingeditor/RecordingCompositor.h"
 #include "core/recording/GIFPlan.h"
 #include "core/recording/VideoEncoding.h"
+#include "core/util/BoundedQueue.h"
 #include "platform/recording/AudioPackets.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/GifWriter.h"
@@ -16,11 +17,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace zorv {
 
@@ -164,21 +167,6 @@ const std::atomic<bool>* cancelFlag(ExportProgress* progress)
     return progress ? &progress->cancelRequested : nullptr;
 }
 
-// The canvas as the converter's BGRX picture: ARGB32 premultiplied is B, G, R, A in memory, and
-// the alpha byte is ignored.
-VideoFrame asVideoFrame(const QImage& image)
-{
-    VideoFrame frame;
-    frame.width = image.width();
-    frame.height = image.height();
-    frame.stride = static_cast<std::size_t>(image.width()) * 4;
-    frame.bgrx.resize(frame.stride * static_cast<std::size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(
-            frame.bgrx.data() + frame.stride * static_cast<std::size_t>(y), image.constScanLine(y), frame.stride);
-    return frame;
-}
-
 // Each drawn canvas becomes the encoder's picture on its drawing thread.
 class EncoderPictures : public FrameFinisher {
 public:
@@ -186,9 +174,11 @@ public:
         : converter_(size, layout)
     {
     }
+    // ARGB32 premultiplied is B, G, R, A in memory: the converter's BGRX, its alpha ignored.
     Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
     {
-        auto picture = converter_.convert(asVideoFrame(canvas));
+        auto picture = converter_.convert(canvas.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()),
+            canvas.width(), canvas.height(), static_cast<std::size_t>(canvas.bytesPerLine()));
         if (!picture)
             return Unexpected(QString::fromStdString(picture.error()));
         return std::shared_ptr<void>(std::make_shared<AVFramePtr>(std::move(picture.value())));
@@ -208,6 +198,166 @@ public:
             return Unexpected(QStringLiteral("out of memory for a GIF frame"));
         return std::shared_ptr<void>(std::move(rgba));
     }
+};
+
+// One picture for the encoder at its output time (seconds of the source), or a repeat of the
+// one before, which simply lasts longer.
+struct EncoderFrame {
+    AVFramePtr picture;
+    double time = 0;
+    bool repeated = false;
+};
+using EncoderFrameResult = Expected<std::optional<EncoderFrame>, RecordingError>;
+
+// The plain look's frames without drawing whole canvases: each decoded picture goes to the
+// encoder as it is, with only the pointer's few pixels converted, drawn and put back. One
+// thread decodes and picks the picture of each output time, one draws the pointer, and the
+// consumer takes the frames in order through next(); bounded queues between them keep memory
+// flat. The choice of picture and of repeats is the compositor's.
+class PointerOverPictures {
+public:
+    PointerOverPictures(std::shared_ptr<const RecordingRenderer> renderer, std::unique_ptr<VideoDecoder> decoder,
+        double start, std::vector<double> times, PixelSize size, PictureLayout layout, const std::atomic<bool>* cancel)
+        : renderer_(std::move(renderer))
+        , decoder_(std::move(decoder))
+        , start_(start)
+        , times_(std::move(times))
+        , size_(size)
+        , layout_(layout)
+        , cancel_(cancel)
+    {
+        decoding_ = std::jthread([this](std::stop_token stop) { decodeLoop(stop); });
+        drawing_ = std::jthread([this](std::stop_token stop) { drawLoop(stop); });
+    }
+
+    EncoderFrameResult next()
+    {
+        if (ended_)
+            return std::optional<EncoderFrame> {};
+        std::optional<Item> item = drawn_.pop({});
+        if (!item) {
+            ended_ = true;
+            return std::optional<EncoderFrame> {};
+        }
+        if (item->error) {
+            ended_ = true;
+            return Unexpected(std::move(*item->error));
+        }
+        return std::optional(std::move(item->frame));
+    }
+
+private:
+    struct Item {
+        EncoderFrame frame;
+        std::optional<RecordingError> error;
+    };
+
+    bool cancelled() const { return cancel_ && cancel_->load(); }
+
+    void decodeLoop(std::stop_token stop)
+    {
+        pthread_setname_np(pthread_self(), "zorv-decode");
+        const auto fail = [&](RecordingError error) {
+            decoded_.push(Item { {}, std::move(error) }, stop);
+            decoded_.close();
+        };
+        std::optional<VideoDecoder::Picture> upcoming = decoder_->nextPicture();
+        if (!upcoming)
+            return fail(decoder_->failure().value_or(RecordingError::noFrames()));
+        const double origin = upcoming->time;
+        // The picture on screen at the start and those after it; the ones before are skipped.
+        if (start_ > 0 && decoder_->seek(origin + start_)) {
+            upcoming = decoder_->nextPicture();
+            if (!upcoming)
+                return fail(decoder_->failure().value_or(RecordingError::noFrames()));
+        }
+        std::optional<VideoDecoder::Picture> current;
+        std::int64_t ordinal = -1;
+        std::optional<RecordingScene::FrameKey> lastKey;
+        for (const double t : times_) {
+            if (stop.stop_requested() || cancelled())
+                return fail(RecordingError::cancelled());
+            // Before the first picture the first one shows.
+            while (upcoming && (!current || upcoming->time - origin <= t + kPictureTimeSlack)) {
+                current = std::move(upcoming);
+                ++ordinal;
+                upcoming = decoder_->nextPicture();
+                // A picture that can't be read is never replaced by an older one.
+                if (!upcoming)
+                    if (auto failure = decoder_->failure())
+                        return fail(std::move(*failure));
+            }
+            Item item;
+            item.frame.time = t;
+            const auto key = renderer_->frameKey(t, ordinal);
+            item.frame.repeated = key && lastKey && *key == *lastKey;
+            lastKey = key;
+            if (!item.frame.repeated) {
+                item.frame.picture = sharePicture(*current->frame);
+                if (!item.frame.picture)
+                    return fail(RecordingError::writeFailed("out of memory for a video frame"));
+            }
+            if (!decoded_.push(std::move(item), stop))
+                return;
+        }
+        decoded_.close();
+    }
+
+    void drawLoop(std::stop_token stop)
+    {
+        pthread_setname_np(pthread_self(), "zorv-pointer");
+        FrameConverter converter(size_, layout_);
+        VideoFrame before;
+        VideoFrame drawn;
+        while (std::optional<Item> item = decoded_.pop(stop)) {
+            if (!item->error && !item->frame.repeated) {
+                auto adopted = converter.adopt(std::move(item->frame.picture));
+                if (adopted) {
+                    item->frame.picture = std::move(adopted.value());
+                    drawPointer(*item->frame.picture, item->frame.time, before, drawn);
+                } else {
+                    item->error = RecordingError::writeFailed(
+                        "a picture of the recording couldn't be prepared: " + adopted.error());
+                }
+            }
+            if (!drawn_.push(std::move(*item), stop))
+                return;
+        }
+        drawn_.close();
+    }
+
+    void drawPointer(AVFrame& picture, double t, VideoFrame& before, VideoFrame& drawn) const
+    {
+        const QRect area = renderer_->pointerArea(t);
+        if (area.isEmpty())
+            return;
+        const FrameConverter::Area read
+            = FrameConverter::readArea(picture, { area.x(), area.y(), area.width(), area.height() }, before);
+        if (read.width < 1)
+            return;
+        drawn = before;
+        QImage image(
+            drawn.bgrx.data(), drawn.width, drawn.height, static_cast<qsizetype>(drawn.stride), QImage::Format_RGB32);
+        renderer_->drawPointer(image, QPoint(read.x, read.y), t);
+        FrameConverter::writeArea(drawn, before, picture, read);
+    }
+
+    // A picture is on screen from its time on; an output time this close before it shows it.
+    static constexpr double kPictureTimeSlack = 0.0001;
+
+    std::shared_ptr<const RecordingRenderer> renderer_;
+    std::unique_ptr<VideoDecoder> decoder_;
+    double start_ = 0;
+    std::vector<double> times_;
+    PixelSize size_;
+    PictureLayout layout_;
+    const std::atomic<bool>* cancel_ = nullptr;
+    bool ended_ = false;
+    BoundedQueue<Item> decoded_ { 6 };
+    BoundedQueue<Item> drawn_ { 6 };
+    // Last: they start once everything above exists, and stop and join first.
+    std::jthread decoding_;
+    std::jthread drawing_;
 };
 
 std::vector<double> outputTimes(double start, std::size_t count, double step)
@@ -275,9 +425,31 @@ std::optional<RecordingError> RecordingExporter::render(
         return opened.error();
     Mp4Writer& writer = *opened.value();
     const PictureLayout layout = writer.pictureLayout();
-    RecordingCompositor compositor(renderer, std::make_unique<DecodedFrames>(std::move(p.decoder), p.start),
-        outputTimes(p.start, count, 1.0 / fps), 0, cancelFlag(progress),
-        [size, layout] { return std::make_unique<EncoderPictures>(size, layout); });
+    std::vector<double> times = outputTimes(p.start, count, 1.0 / fps);
+    std::unique_ptr<PointerOverPictures> plain;
+    std::unique_ptr<RecordingCompositor> compositor;
+    if (renderer->drawsOnlyPointer())
+        plain = std::make_unique<PointerOverPictures>(
+            renderer, std::move(p.decoder), p.start, std::move(times), size, layout, cancelFlag(progress));
+    else
+        compositor = std::make_unique<RecordingCompositor>(renderer,
+            std::make_unique<DecodedFrames>(std::move(p.decoder), p.start), std::move(times), 0, cancelFlag(progress),
+            [size, layout] { return std::make_unique<EncoderPictures>(size, layout); });
+    const auto nextFrame = [&]() -> EncoderFrameResult {
+        if (plain)
+            return plain->next();
+        auto next = compositor->next();
+        if (!next)
+            return Unexpected(next.error());
+        if (!next.value())
+            return std::optional<EncoderFrame> {};
+        const RecordingCompositor::Frame& frame = *next.value();
+        EncoderFrame out { nullptr, frame.time, frame.repeated };
+        if (!frame.repeated)
+            if (auto* picture = static_cast<AVFramePtr*>(frame.finished.get()))
+                out.picture = std::move(*picture);
+        return std::optional(std::move(out));
+    };
 
     std::size_t done = 0;
     const auto fail = [&](RecordingError error) {
@@ -285,21 +457,20 @@ std::optional<RecordingError> RecordingExporter::render(
         return std::optional(std::move(error));
     };
     for (;;) {
-        auto next = compositor.next();
+        auto next = nextFrame();
         if (!next)
             return fail(next.error());
         if (!next.value())
             break;
-        const RecordingCompositor::Frame& frame = *next.value();
+        EncoderFrame& frame = *next.value();
         // A repeat is left out: the picture before simply lasts until the next one.
         if (!frame.repeated) {
-            auto* picture = static_cast<AVFramePtr*>(frame.finished.get());
-            if (!picture || !*picture)
+            if (!frame.picture)
                 return fail(RecordingError::writeFailed("a frame was lost on its way to the encoder"));
             if (sound)
                 if (auto error = sound->copyUntil(frame.time, writer))
                     return fail(*error);
-            writer.writeVideo(std::move(*picture), frame.time - p.start);
+            writer.writeVideo(std::move(frame.picture), frame.time - p.start);
             if (writer.failure())
                 return fail(*writer.failure());
         }

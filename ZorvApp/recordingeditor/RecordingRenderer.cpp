@@ -256,7 +256,8 @@ std::optional<QImage> RecordingRenderer::animatedBackdrop(double t) const
     return out;
 }
 
-void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, double t, bool smooth) const
+void RecordingRenderer::drawVideo(
+    QPainter& painter, const QImage& source, double t, bool smooth, bool withPointer) const
 {
     const Rect crop = scene_.cameraRect(t);
     const RecordingScene::Mapping m = scene_.mapping(crop);
@@ -270,18 +271,20 @@ void RecordingRenderer::drawVideo(QPainter& painter, const QImage& source, doubl
     const double fy = sourceSize_.height() > 0 ? source.height() / static_cast<double>(sourceSize_.height()) : 1;
     const QRectF target(crop.x, crop.y, crop.width, crop.height);
     painter.drawImage(target, source, QRectF(crop.x * fx, crop.y * fy, crop.width * fx, crop.height * fy));
-    drawPointer(painter, t);
+    if (withPointer)
+        drawPointer(painter, t);
     painter.restore();
 }
 
-void RecordingRenderer::drawPointer(QPainter& painter, double t) const
+std::vector<RecordingRenderer::Stamp> RecordingRenderer::pointerStamps(double t) const
 {
+    std::vector<Stamp> stamps;
     for (const RecordingScene::Ring& ring : scene_.rings(t)) {
         if (ring_.isNull() || !(ring.opacity > 0))
             continue;
-        painter.setOpacity(ring.opacity);
-        painter.drawImage(
-            QRectF(ring.x - ring.diameter / 2, ring.y - ring.diameter / 2, ring.diameter, ring.diameter), ring_);
+        stamps.push_back(
+            { &ring_, QRectF(ring.x - ring.diameter / 2, ring.y - ring.diameter / 2, ring.diameter, ring.diameter),
+                ring.opacity });
     }
     const auto pointer = scene_.pointer(t);
     if (pointer && pointer->opacity > 0 && pointer->shape && *pointer->shape >= 0
@@ -290,13 +293,43 @@ void RecordingRenderer::drawPointer(QPainter& painter, double t) const
         if (const auto& sprite = sprites_[index]) {
             const auto placed = RecordingScene::placeCursor(
                 *pointer, scene_.track().shapes[index], sprite->image.width(), sprite->margin);
-            painter.setOpacity(pointer->opacity);
-            painter.drawImage(
+            stamps.push_back({ &sprite->image,
                 QRectF(placed.x, placed.y, sprite->image.width() * placed.scale, sprite->image.height() * placed.scale),
-                sprite->image);
+                pointer->opacity });
         }
     }
+    return stamps;
+}
+
+void RecordingRenderer::drawPointer(QPainter& painter, double t) const
+{
+    for (const Stamp& stamp : pointerStamps(t)) {
+        painter.setOpacity(stamp.opacity);
+        painter.drawImage(stamp.rect, *stamp.image);
+    }
     painter.setOpacity(1);
+}
+
+QRect RecordingRenderer::pointerArea(double t) const
+{
+    const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t));
+    const QTransform toCanvas(m.scaleX, 0, 0, m.scaleY, m.dx, m.dy);
+    QRectF covered;
+    for (const Stamp& stamp : pointerStamps(t))
+        covered |= toCanvas.mapRect(stamp.rect);
+    // A pixel of room for smoothing at the edges.
+    return covered.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), canvasSize()));
+}
+
+void RecordingRenderer::drawPointer(QImage& area, QPoint origin, double t) const
+{
+    const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t));
+    QPainter painter(&area);
+    if (!painter.isActive())
+        return;
+    painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx - origin.x(), m.dy - origin.y()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    drawPointer(painter, t);
 }
 
 void RecordingRenderer::applyMask(const QImage* background, QImage& canvas) const
@@ -366,6 +399,9 @@ std::optional<QString> RecordingRenderer::renderBlurred(
         canvas.fill(Qt::transparent);
     if (imageBox_.isEmpty())
         return std::nullopt;
+    const Rect view = scene_.cameraRect(t);
+    if (std::all_of(offsets.begin(), offsets.end(), [&](double o) { return scene_.cameraRect(t + o) == view; }))
+        return renderPointerBlurred(source, t, offsets, background, canvas);
 
     // Only the video moves: the sub-frames are drawn and averaged inside the image's box. The
     // opaque video replaces what it covers, so the background is laid into the layer once.
@@ -396,6 +432,56 @@ std::optional<QString> RecordingRenderer::renderBlurred(
     for (int y = 0; y < h; ++y)
         FrameAverage::average(canvas.scanLine(y + imageBox_.y()) + imageBox_.x() * 4,
             sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+    applyMask(background, canvas);
+    return std::nullopt;
+}
+
+std::optional<QString> RecordingRenderer::renderPointerBlurred(
+    const QImage& source, double t, const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
+{
+    // The view stands still across the shutter, so every sub-frame shows the same video and
+    // only the pointer's few pixels differ: the video is drawn once and just the area the
+    // pointer and its rings sweep is drawn per sub-frame and averaged, which gives the same
+    // picture as averaging whole sub-frames.
+    {
+        QPainter painter(&canvas);
+        if (!painter.isActive())
+            return QStringLiteral("the output frame can't be drawn into");
+        drawVideo(painter, source, t, true, false);
+    }
+    const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t));
+    const QTransform toCanvas(m.scaleX, 0, 0, m.scaleY, m.dx, m.dy);
+    QRectF swept;
+    for (double offset : offsets)
+        for (const Stamp& stamp : pointerStamps(t + offset))
+            swept |= toCanvas.mapRect(stamp.rect);
+    const QRect area = swept.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(imageBox_);
+    if (!area.isEmpty()) {
+        const QImage still = canvas.copy(area);
+        QImage layer(area.size(), kCanvasFormat);
+        if (still.isNull() || layer.isNull())
+            return QStringLiteral("out of memory for motion blur");
+        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+        std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(area.height()), 0);
+        for (double offset : offsets) {
+            copyPixels(still, layer);
+            QPainter painter(&layer);
+            if (!painter.isActive())
+                return QStringLiteral("the motion blur layer can't be drawn into");
+            painter.setClipRect(imageBox_.translated(-area.topLeft()));
+            painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx - area.x(), m.dy - area.y()));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            drawPointer(painter, t + offset);
+            painter.end();
+            for (int y = 0; y < area.height(); ++y)
+                FrameAverage::accumulate(
+                    sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
+        }
+        const auto pictures = static_cast<unsigned>(offsets.size());
+        for (int y = 0; y < area.height(); ++y)
+            FrameAverage::average(canvas.scanLine(y + area.y()) + area.x() * 4,
+                sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+    }
     applyMask(background, canvas);
     return std::nullopt;
 }

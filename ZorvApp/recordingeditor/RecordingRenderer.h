@@ -43,6 +43,15 @@ public:
     // The same into a new image.
     std::optional<QImage> render(const QImage& source, double t) const;
 
+    // Every frame is the source picture unchanged but for the pointer and its click rings (the
+    // plain look): a caller holding the picture in another form may draw only those over it.
+    bool drawsOnlyPointer() const { return scene_.showsWholeSource() && !isAnimated(); }
+    // The canvas pixels the pointer and its rings cover at `t`; empty when nothing shows.
+    QRect pointerArea(double t) const;
+    // Draws the pointer and its rings of time `t` into `area`, a piece of the canvas whose top
+    // left corner is at `origin`. Thread-safe.
+    void drawPointer(QImage& area, QPoint origin, double t) const;
+
     // Equal keys draw equal pictures; nothing when the frame must be drawn afresh.
     std::optional<RecordingScene::FrameKey> frameKey(double t) const;
     // The same when the caller knows the index of the source frame shown at t.
@@ -73,10 +82,20 @@ private:
 
     void prepareMask(const Presentation& presentation);
     std::optional<QImage> animatedBackdrop(double t) const;
-    void drawVideo(QPainter& painter, const QImage& source, double t, bool smooth) const;
+    void drawVideo(QPainter& painter, const QImage& source, double t, bool smooth, bool withPointer = true) const;
     void drawPointer(QPainter& painter, double t) const;
+    // One image the pointer layer lays down: a ring or the cursor sprite, in source pixels.
+    struct Stamp {
+        const QImage* image = nullptr;
+        QRectF rect;
+        double opacity = 1;
+    };
+    std::vector<Stamp> pointerStamps(double t) const;
     // The background stays the one of time t for every sub-frame.
     std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,
+        const QImage* background, QImage& canvas) const;
+    // The same when the view stands still across the shutter and only the pointer moves.
+    std::optional<QString> renderPointerBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas) const;
     void applyMask(const QImage* background, QImage& canvas) const;
 

@@ -62,6 +62,14 @@ bool RecordingScene::videoFillsCanvas() const
         == Rect { 0, 0, static_cast<double>(layout_.canvasWidth), static_cast<double>(layout_.canvasHeight) };
 }
 
+bool RecordingScene::showsWholeSource() const
+{
+    const Rect whole { 0, 0, sourceWidth_, sourceHeight_ };
+    return videoFillsCanvas() && static_cast<double>(layout_.canvasWidth) == sourceWidth_
+        && static_cast<double>(layout_.canvasHeight) == sourceHeight_ && camera_.zooms.segments.empty()
+        && camera_.baseCrop == whole && blurOffsets().size() < 2;
+}
+
 RecordingScene::Mapping RecordingScene::mapping(const Rect& crop) const
 {
     const Rect& image = layout_.image;

@@ -87,6 +87,9 @@ public:
 
     // The video fills the whole canvas: no background, no mask.
     bool videoFillsCanvas() const;
+    // Every output frame is the source picture as it is, pixel for pixel, with only the pointer
+    // and its rings drawn over it: no background, no zoom, no motion blur, no scaling.
+    bool showsWholeSource() const;
 
     Rect cameraRect(double t) const { return camera_.rect(t); }
     // The transform that puts the crop `crop` into the layout's image rectangle.

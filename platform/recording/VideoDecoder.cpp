@@ -247,6 +247,27 @@ bool VideoDecoder::next(DecodedFrame& out)
     return convert(pending_, out);
 }
 
+std::optional<VideoDecoder::Picture> VideoDecoder::nextPicture()
+{
+    if (failure_)
+        return std::nullopt;
+    resolveSeek();
+    if (!fill())
+        return std::nullopt;
+    hasPending_ = false;
+    if (!sideOk(pending_->width) || !sideOk(pending_->height)) {
+        fail("a picture's size is out of range", AVERROR_INVALIDDATA);
+        return std::nullopt;
+    }
+    Picture out { AVFramePtr(av_frame_alloc()), timeOf(pending_) };
+    if (!out.frame) {
+        fail("", AVERROR(ENOMEM));
+        return std::nullopt;
+    }
+    av_frame_move_ref(out.frame.get(), pending_);
+    return out;
+}
+
 std::optional<double> VideoDecoder::nextTime()
 {
     if (failure_)

@@ -3,6 +3,7 @@
 #include "core/image/RgbaImage.h"
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
+#include "platform/recording/FrameConverter.h"
 
 #include <filesystem>
 #include <memory>
@@ -58,6 +59,15 @@ public:
     std::optional<DecodedFrame> next();
     // The same, into `frame`, reusing its pixel buffer; false at the end or after a failure.
     bool next(DecodedFrame& frame);
+
+    // The next picture as decoded, unconverted and at the video's own size, with its time; it
+    // may share its pixels with the decoder (FrameConverter::adopt makes it writable). Nothing
+    // at the end or after a failure.
+    struct Picture {
+        AVFramePtr frame;
+        double time = 0;
+    };
+    std::optional<Picture> nextPicture();
 
     // The time of the picture next() would return, without converting it; nothing at the end.
     std::optional<double> nextTime();

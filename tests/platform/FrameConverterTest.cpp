@@ -81,6 +81,84 @@ TEST(FrameConverter, IncompleteFramesAreRefused)
     EXPECT_FALSE(converter.convert(VideoFrame {}));
 }
 
+// The pointer is drawn over a few pixels of a decoded picture: only what was drawn may change,
+// the rest keeps its exact values, and edges clip to the picture and widen to whole 2 x 2 blocks.
+TEST(FrameConverter, AreasDrawnOverAPictureChangeOnlyWhatWasDrawn)
+{
+    for (PictureLayout layout : { PictureLayout::yuv420p, PictureLayout::nv12 }) {
+        SCOPED_TRACE(layout == PictureLayout::nv12 ? "nv12" : "yuv420p");
+        FrameConverter converter({ 64, 48 }, layout);
+        auto made = converter.convert(solid(64, 48, 0, 200, 0));
+        ASSERT_TRUE(made);
+        AVFrame& picture = **made;
+        const auto green = FrameConverter::yuvAt(picture, 20, 20);
+
+        VideoFrame before;
+        const FrameConverter::Area area = FrameConverter::readArea(picture, { 11, 7, 20, 10 }, before);
+        EXPECT_EQ(area, (FrameConverter::Area { 10, 6, 22, 12 }));
+        ASSERT_EQ(before.bgrx.size(), before.stride * 12);
+        const std::uint8_t* p = before.bgrx.data() + before.stride * 3 + 5 * 4;
+        EXPECT_NEAR(p[0], 0, 3);
+        EXPECT_NEAR(p[1], 200, 3);
+        EXPECT_NEAR(p[2], 0, 3);
+
+        VideoFrame drawn = before;
+        for (int y = 4; y < 8; ++y)
+            for (int x = 4; x < 8; ++x) {
+                std::uint8_t* q = drawn.bgrx.data() + drawn.stride * static_cast<std::size_t>(y) + x * 4;
+                q[0] = 0;
+                q[1] = 0;
+                q[2] = 255;
+            }
+        FrameConverter::writeArea(drawn, before, picture, area);
+        const std::array<int, 3> red { 63, 102, 240 };
+        const auto inside = FrameConverter::yuvAt(picture, 15, 11);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(inside[i], red[i], 2) << i;
+        EXPECT_EQ(FrameConverter::yuvAt(picture, 10, 6), green) << "read but not drawn over";
+        EXPECT_EQ(FrameConverter::yuvAt(picture, 19, 11), green);
+        EXPECT_EQ(FrameConverter::yuvAt(picture, 40, 30), green) << "outside the area";
+
+        VideoFrame edge;
+        EXPECT_EQ(FrameConverter::readArea(picture, { 61, 41, 20, 20 }, edge), (FrameConverter::Area { 60, 40, 4, 8 }));
+        EXPECT_EQ(FrameConverter::readArea(picture, { 70, 10, 5, 5 }, edge), FrameConverter::Area {});
+        EXPECT_EQ(FrameConverter::readArea(picture, { -30, -30, 10, 10 }, edge), FrameConverter::Area {});
+    }
+}
+
+// A decoded picture still read by its decoder is copied before it is drawn on; one of another
+// layout is converted into the encoder's.
+TEST(FrameConverter, AdoptedPicturesAreTheEncodersOwn)
+{
+    FrameConverter nv12({ 64, 48 }, PictureLayout::nv12);
+    auto decoded = nv12.convert(solid(64, 48, 255, 255, 255));
+    ASSERT_TRUE(decoded);
+    AVFramePtr kept = sharePicture(**decoded);
+    ASSERT_TRUE(kept);
+
+    FrameConverter same({ 64, 48 }, PictureLayout::nv12);
+    auto adopted = same.adopt(std::move(*decoded));
+    ASSERT_TRUE(adopted) << adopted.error();
+    VideoFrame before;
+    const FrameConverter::Area area = FrameConverter::readArea(**adopted, { 0, 0, 2, 2 }, before);
+    VideoFrame black = before;
+    for (std::size_t i = 0; i < black.bgrx.size(); i += 4)
+        black.bgrx[i] = black.bgrx[i + 1] = black.bgrx[i + 2] = 0;
+    FrameConverter::writeArea(black, before, **adopted, area);
+    EXPECT_NEAR(FrameConverter::yuvAt(**adopted, 0, 0)[0], 16, 2);
+    EXPECT_NEAR(FrameConverter::yuvAt(*kept, 0, 0)[0], 235, 2) << "the decoder's copy was drawn on";
+
+    FrameConverter planar({ 64, 48 }, PictureLayout::yuv420p);
+    auto converted = planar.adopt(std::move(kept));
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(FrameConverter::sizeOf(**converted), (PixelSize { 64, 48 }));
+    const auto white = FrameConverter::yuvAt(**converted, 30, 20);
+    EXPECT_NEAR(white[0], 235, 2);
+    EXPECT_NEAR(white[1], 128, 2);
+    EXPECT_NEAR(white[2], 128, 2);
+    EXPECT_FALSE(planar.adopt(nullptr));
+}
+
 } // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv

@@ -1,5 +1,6 @@
 #include "ZorvApp/recordingeditor/RecordingExporter.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "core/recording/RecordingScene.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/GifFile.h"
@@ -306,6 +307,79 @@ TEST(RecordingExporter, ZoomEnlargesTheFocusAndThePointerFollowsItsSmoothedPath)
     ASSERT_GT(std::abs(at->x - raw->x), 12);
     EXPECT_TRUE(near(pixel(before, static_cast<int>(std::lround(at->x)), 280), { 255, 0, 255 }, 40));
     EXPECT_TRUE(near(pixel(before, static_cast<int>(std::lround(at->x)) + 30, 280), { 0, 0, 200 }));
+}
+
+// The plain look draws the pointer straight over the decoded pictures; the result must be the
+// frame the full drawing makes of the same picture, pointer and click ring in place, and the
+// pixels away from the pointer untouched.
+TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
+{
+    CursorTrack track;
+    for (int i = 0; i <= 20; ++i)
+        track.samples.push_back({ i / 10.0, 60.0 + 12 * i, 150 });
+    track.clicks = { { 1.0, 280, 200 } };
+    track.shapes = { { 32, 32, 16, 16 } };
+    Project p(Source { 320, 240, 30, 60, false, std::nullopt }, track);
+    RecordingEdits edits;
+    edits.style.cursor.clicks = true;
+    const auto composition = RecordingExporter::composition(p.project, edits);
+    ASSERT_TRUE(composition);
+    const auto& renderer = *composition.value().renderer;
+    ASSERT_TRUE(renderer.drawsOnlyPointer());
+    const QString target = p.target("plain.mp4");
+    ASSERT_FALSE(RecordingExporter::render(p.project, edits, target));
+    const auto exported = decoded(target);
+    const auto raw = decoded(p.project.file("raw.mp4"));
+    ASSERT_EQ(exported.size(), 60u);
+
+    for (const double t : { 0.5, 1.1, 1.9 }) {
+        SCOPED_TRACE(t);
+        const DecodedFrame& source = frameAt(raw, t);
+        const auto drawn = renderer.render(wrapImage(source.image, true).convertToFormat(QImage::Format_RGB32), t);
+        ASSERT_TRUE(drawn);
+        const DecodedFrame& frame = frameAt(exported, t);
+        const QRect pointer = renderer.pointerArea(t);
+        ASSERT_FALSE(pointer.isEmpty());
+        int far = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const QRgb want = drawn->pixel(x, y);
+                const Rgb got = pixel(frame, x, y);
+                const int tolerance = pointer.adjusted(-2, -2, 2, 2).contains(x, y) ? 40 : 24;
+                if (!near(got,
+                        { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
+                            static_cast<std::uint8_t>(qBlue(want)) },
+                        tolerance))
+                    ++far;
+            }
+        EXPECT_LE(far, 320 * 240 / 200) << "pixels unlike the full drawing";
+        const auto at = renderer.scene().pointer(t);
+        ASSERT_TRUE(at);
+        EXPECT_TRUE(near(pixel(frame, static_cast<int>(std::lround(at->x)), 150), { 255, 0, 255 }, 40));
+        // The corner block shows this picture, not another.
+        EXPECT_TRUE(near(pixel(frame, 8, 8), pixel(source, 8, 8), 4));
+    }
+    // The click ring darkens the picture around the click while it lasts.
+    const auto rings = renderer.scene().rings(1.1);
+    ASSERT_EQ(rings.size(), 1u);
+    const DecodedFrame& ringed = frameAt(exported, 1.1);
+    const DecodedFrame& plain = frameAt(raw, 1.1);
+    const auto shown = renderer.scene().pointer(1.1);
+    ASSERT_TRUE(shown);
+    const QRect pointer(static_cast<int>(shown->x) - 24, static_cast<int>(shown->y) - 24, 48, 48);
+    long long darker = 0;
+    long long inside = 0;
+    const double radius = rings[0].diameter * 0.4;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (std::hypot(x - rings[0].x, y - rings[0].y) < radius && !pointer.contains(x, y)) {
+                ++inside;
+                const Rgb a = pixel(ringed, x, y);
+                const Rgb b = pixel(plain, x, y);
+                darker += a.r + a.g + a.b + 20 < b.r + b.g + b.b;
+            }
+    ASSERT_GT(inside, 20);
+    EXPECT_GT(darker, inside * 3 / 4);
 }
 
 TEST(RecordingExporter, FormatAndBackgroundSetTheCanvas)

@@ -268,6 +268,53 @@ TEST(RecordingRenderer, MotionBlurSmearsOnlyWhatMoves)
     EXPECT_TRUE(renderer(still, blurred).frameKey(1));
 }
 
+// With the view still and only the pointer moving, the blurred frame is the average of the
+// sharp sub-frames: the video underneath untouched, the pointer smeared along its path.
+TEST(RecordingRenderer, MotionBlurOfThePointerAloneAveragesTheSharpSubFrames)
+{
+    CursorTrack track;
+    track.samples = { { 0, 0, 60 }, { 10, 6000, 60 } };
+    track.clicks = { { 0.2, 120, 60 } };
+    track.shapes = { { 16, 16, 0, 0 } };
+    RecordingEdits sharp;
+    sharp.style.cursor.clicks = true;
+    RecordingEdits blurred = sharp;
+    blurred.style.motionBlur = 1;
+    const QImage source = quarters();
+    const auto still = renderer(track, blurred);
+    const auto plain = renderer(track, sharp);
+    const std::vector<double> offsets = still.scene().blurOffsets();
+    ASSERT_GE(offsets.size(), 2u);
+    const double t = 0.25;
+    const QImage b = draw(still, source, t);
+    std::vector<unsigned> sums(static_cast<std::size_t>(b.width() * b.height()) * 4, 0);
+    for (double offset : offsets) {
+        const QImage sub = draw(plain, source, t + offset);
+        for (int y = 0; y < sub.height(); ++y)
+            for (int x = 0; x < sub.width(); ++x) {
+                const QRgb p = sub.pixel(x, y);
+                const std::size_t i = (static_cast<std::size_t>(y) * sub.width() + x) * 4;
+                sums[i] += qRed(p);
+                sums[i + 1] += qGreen(p);
+                sums[i + 2] += qBlue(p);
+            }
+    }
+    const auto n = static_cast<unsigned>(offsets.size());
+    int off = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = b.pixel(x, y);
+            const std::size_t i = (static_cast<std::size_t>(y) * b.width() + x) * 4;
+            const int want[3] = { static_cast<int>((sums[i] + n / 2) / n), static_cast<int>((sums[i + 1] + n / 2) / n),
+                static_cast<int>((sums[i + 2] + n / 2) / n) };
+            if (std::abs(qRed(p) - want[0]) > 1 || std::abs(qGreen(p) - want[1]) > 1
+                || std::abs(qBlue(p) - want[2]) > 1)
+                ++off;
+        }
+    EXPECT_EQ(off, 0);
+    EXPECT_NE(b, draw(plain, source, t)) << "the pointer was not smeared";
+}
+
 TEST(RecordingRenderer, RefusesWhatItCannotDraw)
 {
     const RecordingRenderer r = renderer(CursorTrack {}, {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace zorv {
 namespace {
@@ -255,6 +256,41 @@ TEST(RecordingScene, KeysRepeatOnlyForTheSamePicture)
 
     const RecordingScene noTimes(resting(), edits, kWidth, kHeight, 30, std::nullopt, {});
     EXPECT_FALSE(noTimes.frameKey(1, false));
+}
+
+// Only the plain look shows the source as it is; anything that moves, scales or surrounds the
+// video needs the full drawing.
+TEST(RecordingScene, ShowsWholeSourceOnlyInThePlainLook)
+{
+    EXPECT_TRUE(scene(moving(60), RecordingEdits {}).showsWholeSource());
+    EXPECT_TRUE(scene(moving(60), RecordingEdits {}, 30, RecordingScene::OutputCap { 4000, 4000 }).showsWholeSource());
+
+    struct Case {
+        const char* name;
+        std::function<void(RecordingEdits&)> change;
+        std::optional<RecordingScene::OutputCap> cap;
+    };
+    const Case cases[] = {
+        { "background", [](RecordingEdits& e) { e.style.backgroundOn = true; }, std::nullopt },
+        { "zoom",
+            [](RecordingEdits& e) {
+                e.zooms = { ZoomSegment { Uuid::generate(), 2, 6, 2, 0.25, 0.25 } };
+            },
+            std::nullopt },
+        { "motion blur", [](RecordingEdits& e) { e.style.motionBlur = 1; }, std::nullopt },
+        { "square format",
+            [](RecordingEdits& e) {
+                e.style.format = RecordingStyle::Format::square;
+                e.style.fillFrame = true;
+            },
+            std::nullopt },
+        { "capped output", [](RecordingEdits&) {}, RecordingScene::OutputCap { 1000, 1000 } },
+    };
+    for (const Case& c : cases) {
+        RecordingEdits edits;
+        c.change(edits);
+        EXPECT_FALSE(scene(moving(60), edits, 30, c.cap).showsWholeSource()) << c.name;
+    }
 }
 
 TEST(RecordingScene, LayoutAndSmoothingFromTheStyle)

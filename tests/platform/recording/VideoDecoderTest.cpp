@@ -55,6 +55,31 @@ TEST_F(VideoDecoderTest, ReportsTheVideoAndDecodesEveryPictureInOrder)
     EXPECT_FALSE(decoder.next());
 }
 
+// Unconverted pictures come in the same order and at the same times as converted ones, also
+// after a seek, and mixing both kinds of reading skips nothing.
+TEST_F(VideoDecoderTest, HandsOutPicturesAsDecoded)
+{
+    auto opened = VideoDecoder::open(file);
+    ASSERT_TRUE(opened);
+    VideoDecoder& decoder = **opened;
+    ASSERT_TRUE(decoder.seek(0.5));
+    long long expected = 15;
+    while (auto picture = decoder.nextPicture()) {
+        ASSERT_TRUE(picture->frame);
+        EXPECT_EQ(FrameConverter::sizeOf(*picture->frame), (PixelSize { 320, 240 }));
+        EXPECT_NEAR(picture->time, expected / 30.0, 0.001);
+        ++expected;
+        if (expected == 20) {
+            const auto converted = decoder.next();
+            ASSERT_TRUE(converted);
+            EXPECT_EQ(shownIndex(*converted), 20);
+            ++expected;
+        }
+    }
+    EXPECT_EQ(expected, 30);
+    EXPECT_FALSE(decoder.failure());
+}
+
 TEST_F(VideoDecoderTest, ScalesToTheSizeAskedFor)
 {
     auto opened = VideoDecoder::open(file, { PixelSize { 101, 75 } });
