@@ -3,12 +3,21 @@
 #include "platform/recording/FfmpegError.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
 namespace zorv {
+
+namespace {
+
+// Rows start on 64-byte boundaries, as the encoders' vector code likes them.
+constexpr int kRowAlignment = 64;
+
+} // namespace
 
 void AVFrameFree::operator()(AVFrame* frame) const
 {
@@ -24,6 +33,8 @@ FrameConverter::FrameConverter(PixelSize output, PictureLayout layout)
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(context_);
+    // Pictures still held elsewhere keep their buffers; the pool goes when the last comes back.
+    av_buffer_pool_uninit(&pool_);
 }
 
 Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& frame)
@@ -53,7 +64,17 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& fram
     picture->color_trc = AVCOL_TRC_BT709;
     picture->colorspace = AVCOL_SPC_BT709;
     picture->color_range = AVCOL_RANGE_MPEG;
-    if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
+    const int bytes = av_image_get_buffer_size(format, output_.width, output_.height, kRowAlignment);
+    if (bytes < 0)
+        return Unexpected(ffmpegErrorText(bytes));
+    if (!pool_)
+        pool_ = av_buffer_pool_init(static_cast<std::size_t>(bytes), nullptr);
+    picture->buf[0] = pool_ ? av_buffer_pool_get(pool_) : nullptr;
+    if (!picture->buf[0])
+        return Unexpected(std::string("out of memory"));
+    if (int error = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, format, output_.width,
+            output_.height, kRowAlignment);
+        error < 0)
         return Unexpected(ffmpegErrorText(error));
     const std::uint8_t* source[4] = { frame.bgrx.data(), nullptr, nullptr, nullptr };
     const int sourceStride[4] = { static_cast<int>(frame.stride), 0, 0, 0 };
@@ -76,6 +97,15 @@ std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
 PixelSize FrameConverter::sizeOf(const AVFrame& picture)
 {
     return { picture.width, picture.height };
+}
+
+std::size_t FrameConverter::bytesOf(const AVFrame& picture)
+{
+    std::size_t bytes = 0;
+    for (const AVBufferRef* buffer : picture.buf)
+        if (buffer)
+            bytes += buffer->size;
+    return bytes;
 }
 
 } // namespace zorv

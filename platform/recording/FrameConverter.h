@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+struct AVBufferPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -23,7 +24,9 @@ using AVFramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
 enum class PictureLayout { yuv420p, nv12 };
 
 // Turns captured BGRX frames into the encoder's limited-range BT.709 YUV pictures of one size,
-// scaling frames of any other size (a resized window, a recording at 1x) to it. One thread at a
+// scaling frames of any other size (a resized window, a recording at 1x) to it. Pictures come from
+// a pool that takes back each one once the encoder lets go of it, so a recording doesn't allocate
+// and fault in fresh pages for every frame; the pool goes with the converter. One thread at a
 // time: the recorder's converter thread.
 class FrameConverter {
 public:
@@ -38,11 +41,14 @@ public:
     // The luma and the two chroma values of one output pixel, for checks.
     static std::array<int, 3> yuvAt(const AVFrame& picture, int x, int y);
     static PixelSize sizeOf(const AVFrame& picture);
+    // The bytes a picture's buffers hold.
+    static std::size_t bytesOf(const AVFrame& picture);
 
 private:
     PixelSize output_;
     PictureLayout layout_;
     SwsContext* context_ = nullptr;
+    AVBufferPool* pool_ = nullptr;
 };
 
 } // namespace zorv
