@@ -23,15 +23,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
 import os, subprocess, sys, time
-from recording_session import Zorvik
+from recording_session import Zorvik, animation, ffmpeg_x11grab
 
 work, binary = sys.argv[1], sys.argv[2]
 recordings = int(os.environ.get("RECORDINGS", "5"))
 seconds = float(os.environ.get("SECONDS_EACH", "8"))
 
-animation = subprocess.Popen(["ffplay", "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0",
-                              "-x", "960", "-y", "540", "-f", "lavfi", "testsrc2=size=960x540:rate=60"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+playing = animation()
 zorvik = Zorvik(binary, work)
 rows = []
 try:
@@ -53,13 +51,11 @@ try:
 finally:
     zorvik.stop()
 
-peer = subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", "30", "-video_size",
-                         "1920x1080", "-i", os.environ["DISPLAY"], "-t", str(seconds), "-c:v", "libx264", "-preset",
-                         "veryfast", "-b:v", "5M", "-pix_fmt", "yuv420p", os.path.join(work, "peer.mp4")])
+peer = ffmpeg_x11grab(os.path.join(work, "peer.mp4"), seconds)
 peak = os.wait4(peer.pid, 0)[2].ru_maxrss / 1024  # this child's own peak, in MiB
 peer.returncode = 0
-animation.kill()
-animation.wait()
+playing.kill()
+playing.wait()
 print(f"ffmpeg x11grab peak {peak:7.1f} MiB")
 if rows:
     growth = rows[-1][1] - rows[0][1]

@@ -26,18 +26,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
 import os, subprocess, sys, threading, time
-from recording_session import Zorvik, busy_loops, end
+from recording_session import Zorvik, animation, busy_loops, end, ffmpeg_x11grab
 
 work, binary = sys.argv[1], sys.argv[2]
 runs = int(os.environ.get("RUNS", "3"))
 seconds = float(os.environ.get("SECONDS_EACH", "8"))
 load = int(os.environ.get("LOAD", str(max(1, os.cpu_count() // 2))))
-display = os.environ["DISPLAY"]
 
-# Something that changes every sixtieth of a second, where both recordings can see it.
-animation = subprocess.Popen(["ffplay", "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0",
-                              "-x", "960", "-y", "540", "-f", "lavfi", "testsrc2=size=960x540:rate=60"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+playing = animation()
 time.sleep(2)
 zorvik = Zorvik(binary, work)
 
@@ -66,23 +62,17 @@ def pacing(path):
     return {"frames": len(pictures), "distinct": len(changes), "fps": len(changes) / span if span else 0,
             "freeze": freeze}
 
-def ffmpeg_recording(out):
-    return subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", "30",
-                             "-video_size", "1920x1080", "-i", display, "-t", str(seconds), "-c:v", "libx264",
-                             "-preset", "veryfast", "-b:v", "5M", "-pix_fmt", "yuv420p", out],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
 results = {"zorvik": [], "ffmpeg": []}
 loops = busy_loops(load)
 try:
     for run in range(runs):
         out = os.path.join(work, f"ffmpeg-{run}.mp4")
         if run % 2:
-            peer = ffmpeg_recording(out)
+            peer = ffmpeg_x11grab(out, seconds)
             zorvik.start_recording()
         else:
             zorvik.start_recording()
-            peer = ffmpeg_recording(out)
+            peer = ffmpeg_x11grab(out, seconds)
         time.sleep(seconds)
         peer.wait()
         raw = zorvik.stop_recording()
@@ -94,8 +84,8 @@ try:
 finally:
     end(loops)
     zorvik.stop()
-    animation.kill()
-    animation.wait()
+    playing.kill()
+    playing.wait()
 
 print(f"\n{load} busy loops on {os.cpu_count()} cores, {seconds:g} s recordings, {runs} runs")
 for name, rows in results.items():

@@ -85,3 +85,18 @@ def end(processes):
         process.kill()
     for process in processes:
         process.wait()
+
+
+def animation():
+    """Something that changes every sixtieth of a second in the screen's top-left quarter."""
+    return subprocess.Popen(["ffplay", "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0", "-x", "960",
+                             "-y", "540", "-f", "lavfi", "testsrc2=size=960x540:rate=60"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ffmpeg_x11grab(out, seconds):
+    """ffmpeg recording the whole screen at 30 fps for `seconds`, with the encoder Zorvik uses."""
+    return subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", "30", "-video_size",
+                             "1920x1080", "-i", os.environ["DISPLAY"], "-t", str(seconds), "-c:v", "libx264",
+                             "-preset", "veryfast", "-b:v", "5M", "-pix_fmt", "yuv420p", out],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
