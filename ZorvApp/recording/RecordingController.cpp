@@ -11,7 +11,6 @@
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "ZorvApp/recording/WebcamBubble.h"
 #include "core/recording/RecordingMath.h"
-#include "platform/process/HeapTrim.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
@@ -74,18 +73,13 @@ RecordingController::RecordingController(Backend backend)
     , context_(std::make_unique<QObject>())
 {
     RecordingSaver::Reports reports;
-    // The save's frames and encoders are freed by the time it reports; the heap keeps their pages
-    // unless told to give them back.
     reports.saved = [this](const QString& file, const RecordingProject& project, bool micApart) {
-        trimHeap();
         deliver(file, project);
         if (micApart && backend_.toast)
             backend_.toast(QStringLiteral("The microphone was kept on its own audio track"), true);
     };
-    reports.failed = [this](const QString& message, const std::optional<QString>& kept) {
-        trimHeap();
-        finishSave(kept, message, true);
-    };
+    reports.failed
+        = [this](const QString& message, const std::optional<QString>& kept) { finishSave(kept, message, true); };
     reports.projectAdded = [] { RecordingProject::prune(); };
     reports.gifMade = [this](const std::optional<QString>& gif) { gifMade(gif); };
     saver_ = std::make_unique<RecordingSaver>(backend_, std::move(reports));
