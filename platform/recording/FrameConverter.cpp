@@ -6,9 +6,12 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+
+#include <algorithm>
 
 namespace zorv {
 
@@ -17,6 +20,29 @@ namespace {
 // Rows start on 64-byte boundaries, as the encoders' vector code likes them.
 constexpr int kRowAlignment = 64;
 
+SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format, int flags, int threads)
+{
+    SwsContext* context = sws_alloc_context();
+    if (!context)
+        return nullptr;
+    av_opt_set_int(context, "srcw", source.width, 0);
+    av_opt_set_int(context, "srch", source.height, 0);
+    av_opt_set_int(context, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(context, "dstw", output.width, 0);
+    av_opt_set_int(context, "dsth", output.height, 0);
+    av_opt_set_int(context, "dst_format", format, 0);
+    av_opt_set_int(context, "sws_flags", flags, 0);
+    av_opt_set_int(context, "threads", threads, 0);
+    if (sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
+    // Screen pixels are full-range sRGB; the video is limited-range BT.709.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(context, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return context;
+}
+
 } // namespace
 
 void AVFrameFree::operator()(AVFrame* frame) const
@@ -24,9 +50,10 @@ void AVFrameFree::operator()(AVFrame* frame) const
     av_frame_free(&frame);
 }
 
-FrameConverter::FrameConverter(PixelSize output, PictureLayout layout)
+FrameConverter::FrameConverter(PixelSize output, PictureLayout layout, int threads)
     : output_(output)
     , layout_(layout)
+    , threads_(std::max(threads, 1))
 {
 }
 
@@ -46,13 +73,14 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& fram
     // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
     // averaging keeps text readable when shrinking.
     const bool sameSize = frame.width == output_.width && frame.height == output_.height;
-    context_ = sws_getCachedContext(context_, frame.width, frame.height, AV_PIX_FMT_BGR0, output_.width, output_.height,
-        format, sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
+    if (!context_ || frame.width != sourceSize_.width || frame.height != sourceSize_.height) {
+        sws_freeContext(context_);
+        context_
+            = makeContext({ frame.width, frame.height }, output_, format, sameSize ? SWS_POINT : SWS_AREA, threads_);
+        sourceSize_ = { frame.width, frame.height };
+    }
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
-    // Screen pixels are full-range sRGB; the video is limited-range BT.709.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
     AVFramePtr picture(av_frame_alloc());
     if (!picture)
@@ -76,10 +104,22 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& fram
             output_.height, kRowAlignment);
         error < 0)
         return Unexpected(ffmpegErrorText(error));
-    const std::uint8_t* source[4] = { frame.bgrx.data(), nullptr, nullptr, nullptr };
-    const int sourceStride[4] = { static_cast<int>(frame.stride), 0, 0, 0 };
-    if (sws_scale(context_, source, sourceStride, 0, frame.height, picture->data, picture->linesize) != output_.height)
-        return Unexpected(std::string("a captured frame couldn't be converted"));
+    // The captured bytes, lent to the converter for this call without a copy.
+    AVFramePtr source(av_frame_alloc());
+    if (!source)
+        return Unexpected(std::string("out of memory"));
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = frame.width;
+    source->height = frame.height;
+    source->data[0] = const_cast<std::uint8_t*>(frame.bgrx.data());
+    source->linesize[0] = static_cast<int>(frame.stride);
+    source->buf[0] = av_buffer_create(
+        source->data[0], frame.stride * static_cast<std::size_t>(frame.height), [](void*, std::uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    if (!source->buf[0])
+        return Unexpected(std::string("out of memory"));
+    if (int error = sws_scale_frame(context_, picture.get(), source.get()); error < 0)
+        return Unexpected(std::string("a captured frame couldn't be converted: ") + ffmpegErrorText(error));
     return picture;
 }
 

@@ -30,7 +30,9 @@ enum class PictureLayout { yuv420p, nv12 };
 // time: the recorder's converter thread.
 class FrameConverter {
 public:
-    FrameConverter(PixelSize output, PictureLayout layout);
+    // Rows are converted in bands on `threads` threads of the converter's own: a full-HD frame
+    // takes a few milliseconds on one core, which a busy machine may not give one thread in time.
+    FrameConverter(PixelSize output, PictureLayout layout, int threads = 3);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -47,7 +49,9 @@ public:
 private:
     PixelSize output_;
     PictureLayout layout_;
+    int threads_;
     SwsContext* context_ = nullptr;
+    PixelSize sourceSize_; // what context_ converts from
     AVBufferPool* pool_ = nullptr;
 };
 
