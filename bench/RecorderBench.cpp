@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -124,7 +125,13 @@ public:
             for (long long i = 0; !stop.stop_requested(); ++i) {
                 const double due = start + static_cast<double>(i) / fps_;
                 std::this_thread::sleep_for(std::chrono::duration<double>(due - zorv::hostClockNow()));
-                zorv::VideoFrame frame = screenFrames()[static_cast<std::size_t>(i) % screenFrames().size()];
+                // Into a spent buffer where the recorder has one, as the X11 capture does.
+                const zorv::VideoFrame& next = screenFrames()[static_cast<std::size_t>(i) % screenFrames().size()];
+                zorv::VideoFrame frame = callbacks.spare ? callbacks.spare() : zorv::VideoFrame {};
+                frame.width = next.width;
+                frame.height = next.height;
+                frame.stride = next.stride;
+                frame.bgrx.assign(next.bgrx.begin(), next.bgrx.end());
                 frame.time = zorv::hostClockNow();
                 callbacks.deliver(std::move(frame));
                 ++delivered;
@@ -139,14 +146,18 @@ private:
 };
 
 // A real-time 1920 × 1080 recording through the whole pipeline for 4 seconds: the frame rate
-// that reaches the file, and the frames dropped because the pipeline was busy.
+// that reaches the file, the frames dropped because the pipeline was full, and the most frames
+// (and MiB) that waited between capture and file at once.
 void BM_RecorderRealTime1080p(benchmark::State& state)
 {
     const int fps = static_cast<int>(state.range(0));
     screenFrames();
+    double captured = 0;
     double written = 0;
     double dropped = 0;
     double seconds = 0;
+    double peakFrames = 0;
+    double peakBytes = 0;
     for (auto _ : state) {
         auto source = std::make_unique<PacedFrames>(fps);
         PacedFrames* frames = source.get();
@@ -154,7 +165,8 @@ void BM_RecorderRealTime1080p(benchmark::State& state)
         parts.video = std::move(source);
         parts.videoSize = { kDesktopWidth, kDesktopHeight };
         parts.fps = fps;
-        parts.file = scratchFile("realtime.mp4");
+        const auto file = scratchFile("realtime.mp4");
+        parts.file = file;
         auto recorder = zorv::StreamRecorder::make(std::move(parts));
         if (!recorder) {
             state.SkipWithError(recorder.error().description().c_str());
@@ -168,10 +180,18 @@ void BM_RecorderRealTime1080p(benchmark::State& state)
         if (failed)
             state.SkipWithError(failed->description().c_str());
         dropped += (*recorder)->framesDropped();
-        written += static_cast<double>(frames->delivered.load() - (*recorder)->framesDropped());
+        written += static_cast<double>((*recorder)->framesWritten());
+        peakFrames = std::max(peakFrames, static_cast<double>((*recorder)->queuePeak().frames));
+        peakBytes = std::max(peakBytes, static_cast<double>((*recorder)->queuePeak().bytes));
+        captured += static_cast<double>(frames->delivered.load());
+        recorder->reset();
+        std::filesystem::remove_all(file.parent_path());
     }
     state.counters["fps"] = written / (4.0 * static_cast<double>(state.iterations()));
+    state.counters["captured_fps"] = captured / (4.0 * static_cast<double>(state.iterations()));
     state.counters["dropped"] = dropped / static_cast<double>(state.iterations());
+    state.counters["queued_max"] = peakFrames;
+    state.counters["queued_MiB"] = peakBytes / (1 << 20);
     state.counters["stop_s"]
         = (seconds - 4.0 * static_cast<double>(state.iterations())) / static_cast<double>(state.iterations());
 }

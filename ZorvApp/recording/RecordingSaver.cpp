@@ -1,4 +1,5 @@
 #include "ZorvApp/recording/RecordingSaver.h"
+#include "platform/process/HeapTrim.h"
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/QtBridge.h"
@@ -45,7 +46,13 @@ void RecordingSaver::waitForDone()
 
 void RecordingSaver::save(std::shared_ptr<Job> job)
 {
-    queue_.post([this, job = std::move(job)] { run(*job); });
+    queue_.post([this, job = std::move(job)]() mutable {
+        run(*job);
+        // The recorder, its file's encoders and the render's buffers go with the job; the heap
+        // keeps their pages unless told to give them back.
+        job.reset();
+        trimHeap();
+    });
 }
 
 void RecordingSaver::run(const Job& job)

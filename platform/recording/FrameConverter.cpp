@@ -3,7 +3,10 @@
 #include "platform/recording/FfmpegError.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -74,6 +77,32 @@ Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize siz
     return picture;
 }
 
+// Rows start on 64-byte boundaries, as the encoders' vector code likes them.
+constexpr int kRowAlignment = 64;
+
+SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format, int flags, int threads)
+{
+    SwsContext* context = sws_alloc_context();
+    if (!context)
+        return nullptr;
+    av_opt_set_int(context, "srcw", source.width, 0);
+    av_opt_set_int(context, "srch", source.height, 0);
+    av_opt_set_int(context, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(context, "dstw", output.width, 0);
+    av_opt_set_int(context, "dsth", output.height, 0);
+    av_opt_set_int(context, "dst_format", format, 0);
+    av_opt_set_int(context, "sws_flags", flags, 0);
+    av_opt_set_int(context, "threads", threads, 0);
+    if (sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
+    // Screen pixels are full-range sRGB; the video is limited-range BT.709.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(context, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return context;
+}
+
 } // namespace
 
 void AVFrameFree::operator()(AVFrame* frame) const
@@ -86,9 +115,10 @@ AVFramePtr sharePicture(const AVFrame& picture)
     return AVFramePtr(av_frame_clone(&picture));
 }
 
-FrameConverter::FrameConverter(PixelSize output, PictureLayout layout)
+FrameConverter::FrameConverter(PixelSize output, PictureLayout layout, int threads)
     : output_(output)
     , layout_(layout)
+    , threads_(std::max(threads, 1))
 {
 }
 
@@ -96,6 +126,8 @@ FrameConverter::~FrameConverter()
 {
     sws_freeContext(context_);
     sws_freeContext(adopter_);
+    // Pictures still held elsewhere keep their buffers; the pool goes when the last comes back.
+    av_buffer_pool_uninit(&pool_);
 }
 
 Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& frame)
@@ -113,22 +145,49 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(
     // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
     // averaging keeps text readable when shrinking.
     const bool sameSize = width == output_.width && height == output_.height;
-    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_BGR0, output_.width, output_.height, format,
-        sameSize ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
+    if (!context_ || width != sourceSize_.width || height != sourceSize_.height) {
+        sws_freeContext(context_);
+        context_ = makeContext({ width, height }, output_, format, sameSize ? SWS_POINT : SWS_AREA, threads_);
+        sourceSize_ = { width, height };
+    }
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
-    // Screen pixels are full-range sRGB; the video is limited-range BT.709.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(context_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
-    auto made = newPicture(format, output_);
-    if (!made)
-        return Unexpected(made.error());
-    AVFramePtr picture = std::move(made.value());
-    const std::uint8_t* source[4] = { bgrx, nullptr, nullptr, nullptr };
-    const int sourceStride[4] = { static_cast<int>(stride), 0, 0, 0 };
-    if (sws_scale(context_, source, sourceStride, 0, height, picture->data, picture->linesize) != output_.height)
-        return Unexpected(std::string("a captured frame couldn't be converted"));
+    AVFramePtr picture(av_frame_alloc());
+    if (!picture)
+        return Unexpected(std::string("out of memory"));
+    picture->format = format;
+    picture->width = output_.width;
+    picture->height = output_.height;
+    tagBt709(*picture);
+    const int pictureBytes = av_image_get_buffer_size(format, output_.width, output_.height, kRowAlignment);
+    if (pictureBytes < 0)
+        return Unexpected(ffmpegErrorText(pictureBytes));
+    if (!pool_)
+        pool_ = av_buffer_pool_init(static_cast<std::size_t>(pictureBytes), nullptr);
+    picture->buf[0] = pool_ ? av_buffer_pool_get(pool_) : nullptr;
+    if (!picture->buf[0])
+        return Unexpected(std::string("out of memory"));
+    if (int error = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, format, output_.width,
+            output_.height, kRowAlignment);
+        error < 0)
+        return Unexpected(ffmpegErrorText(error));
+    // The captured bytes, lent to the converter for this call without a copy.
+    AVFramePtr source(av_frame_alloc());
+    if (!source)
+        return Unexpected(std::string("out of memory"));
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = width;
+    source->height = height;
+    source->data[0] = const_cast<std::uint8_t*>(bgrx);
+    source->linesize[0] = static_cast<int>(stride);
+    source->buf[0] = av_buffer_create(
+        source->data[0], stride * static_cast<std::size_t>(height), [](void*, std::uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    if (!source->buf[0])
+        return Unexpected(std::string("out of memory"));
+    if (int error = sws_scale_frame(context_, picture.get(), source.get()); error < 0)
+        return Unexpected(std::string("a captured frame couldn't be converted: ") + ffmpegErrorText(error));
     return picture;
 }
 
@@ -252,6 +311,15 @@ std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
 PixelSize FrameConverter::sizeOf(const AVFrame& picture)
 {
     return { picture.width, picture.height };
+}
+
+std::size_t FrameConverter::bytesOf(const AVFrame& picture)
+{
+    std::size_t bytes = 0;
+    for (const AVBufferRef* buffer : picture.buf)
+        if (buffer)
+            bytes += buffer->size;
+    return bytes;
 }
 
 } // namespace zorv

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+struct AVBufferPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -25,11 +26,15 @@ AVFramePtr sharePicture(const AVFrame& picture);
 enum class PictureLayout { yuv420p, nv12 };
 
 // Turns captured BGRX frames into the encoder's limited-range BT.709 YUV pictures of one size,
-// scaling frames of any other size (a resized window, a recording at 1x) to it. One thread at a
+// scaling frames of any other size (a resized window, a recording at 1x) to it. Pictures come from
+// a pool that takes back each one once the encoder lets go of it, so a recording doesn't allocate
+// and fault in fresh pages for every frame; the pool goes with the converter. One thread at a
 // time: the recorder's converter thread.
 class FrameConverter {
 public:
-    FrameConverter(PixelSize output, PictureLayout layout);
+    // Rows are converted in bands on `threads` threads of the converter's own: a full-HD frame
+    // takes a few milliseconds on one core, which a busy machine may not give one thread in time.
+    FrameConverter(PixelSize output, PictureLayout layout, int threads = 3);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -62,12 +67,17 @@ public:
     // The luma and the two chroma values of one output pixel, for checks.
     static std::array<int, 3> yuvAt(const AVFrame& picture, int x, int y);
     static PixelSize sizeOf(const AVFrame& picture);
+    // The bytes a picture's buffers hold.
+    static std::size_t bytesOf(const AVFrame& picture);
 
 private:
     PixelSize output_;
     PictureLayout layout_;
+    int threads_;
     SwsContext* context_ = nullptr;
     SwsContext* adopter_ = nullptr;
+    PixelSize sourceSize_; // what context_ converts from
+    AVBufferPool* pool_ = nullptr;
 };
 
 } // namespace zorv

@@ -46,6 +46,9 @@ template <class Item> struct SourceCallbacks {
     // The source stopped by itself (the window closed, the server went away); at most once, on
     // the source's thread, and nothing is delivered after it.
     std::function<void(const std::string& reason)> failed;
+    // Optional: a spent item whose buffers the source may fill again instead of allocating new
+    // ones; an empty one when none is spare. On the source's thread.
+    std::function<Item()> spare;
 };
 
 // Pictures of the recorded area at a steady rate.

@@ -14,6 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace zorv {
 
@@ -151,6 +152,9 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
             : fps >= 60 || settings.preferSpeed ? "superfast"
                                                 : "veryfast",
         0);
+    // The encoder's default is one and a half threads a core, each with pictures of its own:
+    // past eight, more threads add memory but little speed at these sizes.
+    video_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (hevc)
         av_dict_set(&options, "x265-params", "log-level=error", 0);
     else
@@ -403,9 +407,20 @@ std::optional<RecordingError> Mp4Writer::finish(double endTime)
         if (int error = av_write_trailer(format_); error < 0)
             fail("", error);
     closeFile();
+    releaseEncoders();
     if (!failure_)
         syncToDisk();
     return failure_;
+}
+
+void Mp4Writer::releaseEncoders()
+{
+    // The encoders' look-ahead and reference pictures are most of a recording's memory: they go
+    // with the file, not with the writer, which its owner may keep a while longer.
+    held_.reset();
+    durations_.clear();
+    audio_.clear();
+    avcodec_free_context(&video_);
 }
 
 void Mp4Writer::syncToDisk()
@@ -416,10 +431,10 @@ void Mp4Writer::syncToDisk()
 
 void Mp4Writer::abandon()
 {
-    held_.reset();
     av_packet_unref(heldPacket_);
     if (!closed_)
         closeFile();
+    releaseEncoders();
 }
 
 void Mp4Writer::closeFile()

@@ -81,6 +81,7 @@ private:
     bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream);
     void writeLastVideoPacket(std::int64_t end);
     void closeFile();
+    void releaseEncoders();
     void syncToDisk();
 
     std::filesystem::path path_;

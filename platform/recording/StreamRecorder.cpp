@@ -1,17 +1,20 @@
 #include "platform/recording/StreamRecorder.h"
 
-#include <chrono>
-#include <thread>
+#include "platform/process/HeapTrim.h"
 
+#include <chrono>
+#include <cstdio>
 #include <future>
 #include <system_error>
+#include <thread>
 
 namespace zorv {
 
 namespace {
 
-// As many frames as the capture may have waiting before new ones are dropped.
-constexpr int kFramesInFlight = 6;
+// Capture buffers kept for the source to fill again: enough for the frames that are usually on
+// their way to the converter; more in flight are allocated and freed as they come.
+constexpr std::size_t kSpareFrames = 4;
 
 // Only a regular file is ever removed: never a link, a device or a folder given as the path.
 void removeRecordingFile(const std::filesystem::path& file)
@@ -46,7 +49,8 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
 StreamRecorder::StreamRecorder(StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer)
     : parts_(std::move(parts))
     , writer_(std::move(writer))
-    , converter_(parts_.videoSize, writer_->pictureLayout())
+    , converter_(std::make_unique<FrameConverter>(parts_.videoSize, writer_->pictureLayout()))
+    , budget_(parts_.queueLimits.value_or(FrameBudget::forRecording(parts_.fps)))
     , session_(parts_.fps)
     , encoderQueue_(std::make_unique<SerialQueue>("zorv.encoder"))
     , converterQueue_(std::make_unique<SerialQueue>("zorv.convert"))
@@ -77,11 +81,11 @@ std::optional<RecordingError> StreamRecorder::start()
     auto failed = [this](const std::string& reason) {
         recorderQueue_->post([this, reason] { reportStop(RecordingError::captureFailed(reason)); });
     };
-    auto video = parts_.video->connect({ [this](VideoFrame&& frame) {
-                                            recorderQueue_->post(
-                                                [this, f = std::move(frame)]() mutable { receiveFrame(std::move(f)); });
-                                        },
-        failed });
+    auto video = parts_.video->connect({
+        .deliver = [this](VideoFrame&& frame) { deliverFrame(std::move(frame)); },
+        .failed = failed,
+        .spare = [this] { return spareFrame(); },
+    });
     if (!video) {
         state_ = State::stopped;
         return RecordingError::captureFailed(video.error());
@@ -91,13 +95,16 @@ std::optional<RecordingError> StreamRecorder::start()
     for (AudioSource* source : { parts_.systemAudio.get(), parts_.microphone.get() }) {
         if (!source)
             continue;
-        auto audio = source->connect(
-            { [this, track](AudioBlock&& block) {
-                 heardUntil_[track].store(block.time + static_cast<double>(block.frames()) / kRecordingSampleRate);
-                 recorderQueue_->post(
-                     [this, track, b = std::move(block)]() mutable { receiveAudio(track, std::move(b)); });
-             },
-                failed });
+        auto audio = source->connect({
+            .deliver =
+                [this, track](AudioBlock&& block) {
+                    heardUntil_[track].store(block.time + static_cast<double>(block.frames()) / kRecordingSampleRate);
+                    recorderQueue_->post(
+                        [this, track, b = std::move(block)]() mutable { receiveAudio(track, std::move(b)); });
+                },
+            .failed = failed,
+            .spare = nullptr, // sound blocks are small: allocating them is cheap
+        });
         if (!audio) {
             state_ = State::stopped;
             disconnect();
@@ -121,27 +128,75 @@ void StreamRecorder::resume()
     recorderQueue_->post([this, now] { session_.resume(now); });
 }
 
-void StreamRecorder::receiveFrame(VideoFrame&& frame)
+void StreamRecorder::deliverFrame(VideoFrame&& frame)
 {
-    const bool ready = framesInFlight_.load() < kFramesInFlight;
-    const bool wasStarted = session_.started();
-    const std::optional<double> fileTime = session_.admitVideo(frame.time, ready);
-    if (!fileTime) {
-        if (!ready && (wasStarted || session_.started()))
-            ++framesDropped_;
+    // Decided here, before anything queues: the capture never waits, and what waits is bounded.
+    if (budget_.take(frame.bgrx.size())) {
+        recorderQueue_->post([this, f = std::move(frame)]() mutable { receiveFrame(std::move(f)); });
         return;
     }
-    ++framesInFlight_;
-    converterQueue_->post([this, f = std::move(frame), t = *fileTime] {
-        auto picture = converter_.convert(f);
+    const double time = frame.time;
+    recycle(std::move(frame.bgrx));
+    recorderQueue_->post([this, time] { missFrame(time); });
+}
+
+VideoFrame StreamRecorder::spareFrame()
+{
+    VideoFrame frame;
+    std::lock_guard lock(sparesMutex_);
+    if (!spares_.empty()) {
+        frame.bgrx = std::move(spares_.back());
+        spares_.pop_back();
+    }
+    return frame;
+}
+
+void StreamRecorder::recycle(std::vector<std::uint8_t>&& buffer)
+{
+    if (buffer.capacity() == 0)
+        return;
+    std::vector<std::uint8_t> freed;
+    std::lock_guard lock(sparesMutex_);
+    if (spares_.size() < kSpareFrames && state_ == State::recording)
+        spares_.push_back(std::move(buffer));
+    else
+        freed = std::move(buffer); // freed outside the lock
+}
+
+void StreamRecorder::missFrame(double time)
+{
+    const bool wasStarted = session_.started();
+    const bool paused = session_.paused();
+    // Still called, so that a first frame without room begins the file all the same.
+    session_.admitVideo(time, false);
+    if (!paused && (wasStarted || session_.started()))
+        ++framesDropped_;
+}
+
+void StreamRecorder::receiveFrame(VideoFrame&& frame)
+{
+    const std::size_t capturedBytes = frame.bgrx.size();
+    const std::optional<double> fileTime = session_.admitVideo(frame.time);
+    if (!fileTime) {
+        budget_.give(capturedBytes);
+        recycle(std::move(frame.bgrx));
+        return;
+    }
+    converterQueue_->post([this, f = std::move(frame), t = *fileTime, capturedBytes]() mutable {
+        auto picture = converter_->convert(f);
+        recycle(std::move(f.bgrx));
         if (!picture) {
-            --framesInFlight_;
+            budget_.give(capturedBytes);
+            ++framesDropped_;
             return;
         }
+        const std::size_t pictureBytes = FrameConverter::bytesOf(**picture);
+        budget_.change(capturedBytes, pictureBytes);
         auto shared = std::make_shared<AVFramePtr>(std::move(*picture));
-        encoderQueue_->post([this, shared, t] {
+        encoderQueue_->post([this, shared, t, pictureBytes] {
             writer_->writeVideo(std::move(*shared), t);
-            --framesInFlight_;
+            budget_.give(pictureBytes);
+            ++framesWritten_;
             checkWriter();
         });
     });
@@ -211,11 +266,26 @@ std::optional<RecordingError> StreamRecorder::stop()
     std::optional<RecordingError> result;
     if (!end) {
         afterPending([this] { writer_->abandon(); });
+        releaseBuffers();
         removeRecordingFile(parts_.file);
         return RecordingError::noFrames();
     }
     afterPending([&] { result = writer_->finish(*end); });
+    releaseBuffers();
+    std::fprintf(stderr, "Zorvik: recorded %lld frames, dropped %d\n", framesWritten_.load(), framesDropped_.load());
     return result;
+}
+
+void StreamRecorder::releaseBuffers()
+{
+    // Every queue is empty and every source disconnected: nothing touches these any more.
+    converterQueue_->sync([this] { converter_.reset(); });
+    {
+        std::lock_guard lock(sparesMutex_);
+        spares_.clear();
+        spares_.shrink_to_fit();
+    }
+    trimHeap();
 }
 
 void StreamRecorder::awaitSoundUntil(double host)
@@ -243,6 +313,7 @@ void StreamRecorder::cancel()
     disconnect();
     state_ = State::stopped;
     afterPending([this] { writer_->abandon(); });
+    releaseBuffers();
     removeRecordingFile(parts_.file);
 }
 

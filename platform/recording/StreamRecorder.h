@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/recording/FrameBudget.h"
 #include "core/recording/StreamSession.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/MediaSource.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -25,13 +27,17 @@ struct StreamRecorderParts {
     std::filesystem::path file;
     std::string backendName = "x11";
     bool leavesOutOwnWindows = true; // what the video source's pictures leave out
+    // How much may wait between capture and file; FrameBudget::forRecording(fps) when unset.
+    std::optional<FrameBudget::Use> queueLimits;
 };
 
-// The recorder as a pipeline: sources push frames and sound onto the recorder's queue, which
-// keeps the time (pauses, the file's start) and drops what doesn't belong in the file; frames go
-// on to their own converter thread and then, with the sound, to the encoder thread that writes
-// the file. At most a few frames are in flight; a frame arriving when they are taken is dropped
-// rather than waited for.
+// The recorder as a pipeline: the video source grabs on its own thread at a steady rate and never
+// waits for the encoder. Each frame takes room in a budget (frames and bytes) before it goes on to
+// the recorder's queue, which keeps the time (pauses, the file's start) and drops what doesn't
+// belong in the file; frames go on to their own converter thread and then, with the sound, to the
+// encoder thread that writes the file, where they give their room back. A frame that finds no
+// room is dropped and counted: the last resort when the encoder falls behind for long. Spent
+// capture buffers go back to the source, and every buffer is freed when the recording ends.
 class StreamRecorder final : public ScreenRecorder {
 public:
     // Creates the file and its encoders for the video size and the sources given.
@@ -48,15 +54,29 @@ public:
     void cancel() override;
     RecordingTimeline timeline() const override;
 
-    // Frames dropped because the converter and encoder were busy. Any thread.
+    // Frames lost while recording: no room left while the encoder was behind, or a frame that
+    // couldn't be converted. Any thread.
     int framesDropped() const { return framesDropped_.load(); }
+    // Frames handed to the encoder. Any thread.
+    long long framesWritten() const { return framesWritten_.load(); }
+    // The room frames may take between capture and file, what they take now and the most they
+    // took at once. Any thread.
+    FrameBudget::Use queueLimits() const { return budget_.limits(); }
+    FrameBudget::Use queueNow() const { return budget_.now(); }
+    FrameBudget::Use queuePeak() const { return budget_.peak(); }
 
 private:
     enum class State { created, recording, stopped };
 
     StreamRecorder(StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer);
+    // On the source's thread:
+    void deliverFrame(VideoFrame&& frame);
+    VideoFrame spareFrame();
+    // Any thread:
+    void recycle(std::vector<std::uint8_t>&& buffer);
     // On the recorder's queue:
     void receiveFrame(VideoFrame&& frame);
+    void missFrame(double time);
     void receiveAudio(std::size_t track, AudioBlock&& block);
     void reportStop(const RecordingError& error);
     // On the encoder's queue:
@@ -64,17 +84,23 @@ private:
     // Runs `task` on the encoder's queue after everything already on its way there, and waits.
     void afterPending(const std::function<void()>& task);
     void disconnect();
+    // After the last frame: frees the encoders, the converter and the spare buffers, and hands
+    // what the heap keeps back to the system.
+    void releaseBuffers();
     // Waits, briefly, until every sound track has delivered what was heard up to `host`.
     void awaitSoundUntil(double host);
 
     StreamRecorderParts parts_;
     std::unique_ptr<Mp4Writer> writer_; // encoder queue only
-    FrameConverter converter_; // converter queue only
+    std::unique_ptr<FrameConverter> converter_; // converter queue only
+    FrameBudget budget_;
+    std::mutex sparesMutex_;
+    std::vector<std::vector<std::uint8_t>> spares_; // capture buffers to fill again
     StreamSession session_; // recorder queue only
     bool reported_ = false; // recorder queue only
     std::atomic<bool> writeFailureSeen_ { false };
-    std::atomic<int> framesInFlight_ { 0 };
     std::atomic<int> framesDropped_ { 0 };
+    std::atomic<long long> framesWritten_ { 0 };
     // Host time up to which each sound track has been delivered (system sound, then microphone).
     std::array<std::atomic<double>, 2> heardUntil_ { 0.0, 0.0 };
     std::optional<double> stoppedAt_; // host time of the stop; on the recorder's queue

@@ -51,7 +51,8 @@ private:
                 }
                 area = { 0, 0, frame->width, frame->height };
             }
-            VideoFrame frame;
+            // A spent frame's buffer already has its pages: no fresh megabytes to fault in.
+            VideoFrame frame = callbacks.spare ? callbacks.spare() : VideoFrame {};
             frame.time = now;
             auto read = source.read(area, frame.bgrx);
             if (!read) {

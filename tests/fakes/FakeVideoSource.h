@@ -34,7 +34,10 @@ public:
                     return false;
                 }
                 const bool resized = resizeAfter && i >= *resizeAfter;
-                VideoFrame next = frame(resized ? width * 3 / 2 : width, resized ? height * 3 / 2 : height, i, time);
+                VideoFrame next = callbacks.spare ? callbacks.spare() : VideoFrame {};
+                if (next.bgrx.capacity() > 0)
+                    ++reused;
+                paint(next, resized ? width * 3 / 2 : width, resized ? height * 3 / 2 : height, i, time);
                 if (noisy)
                     addNoise(next, i);
                 callbacks.deliver(std::move(next));
@@ -47,6 +50,13 @@ public:
     static VideoFrame frame(int width, int height, long long index, double time)
     {
         VideoFrame f;
+        paint(f, width, height, index, time);
+        return f;
+    }
+
+    // The same into `f`, keeping its buffer where it is large enough.
+    static void paint(VideoFrame& f, int width, int height, long long index, double time)
+    {
         f.width = width;
         f.height = height;
         f.stride = static_cast<std::size_t>(width) * 4;
@@ -63,7 +73,6 @@ public:
                 p[3] = 0x5A; // the padding byte carries garbage, as servers leave it
             }
         f.time = time;
-        return f;
     }
 
     // Pseudo-random grain over the whole frame: what compresses worst.
@@ -88,6 +97,7 @@ public:
     std::optional<long long> resizeAfter; // frames from here are half as large again
     bool noisy = false;
     std::atomic<long long> delivered { 0 };
+    std::atomic<long long> reused { 0 }; // frames painted into a buffer the sink handed back
 };
 
 } // namespace zorv::test

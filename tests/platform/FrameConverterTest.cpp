@@ -69,6 +69,39 @@ TEST(FrameConverter, FramesOfAnotherSizeAreScaledToTheOutput)
     }
 }
 
+TEST(FrameConverter, ConvertingInBandsOnThreadsGivesWhatOneThreadGives)
+{
+    struct Case {
+        const char* name;
+        PixelSize output;
+        PixelSize input;
+        PictureLayout layout;
+    };
+    const Case cases[] = {
+        { "full_hd_same_size", { 1920, 1080 }, { 1920, 1080 }, PictureLayout::yuv420p },
+        { "odd_height_same_size", { 642, 361 }, { 642, 361 }, PictureLayout::yuv420p },
+        { "shrunk", { 960, 540 }, { 1920, 1080 }, PictureLayout::yuv420p },
+        { "odd_sizes_scaled", { 317, 201 }, { 1001, 733 }, PictureLayout::yuv420p },
+        { "nv12", { 640, 360 }, { 640, 360 }, PictureLayout::nv12 },
+        { "fewer_rows_than_threads", { 64, 2 }, { 64, 2 }, PictureLayout::yuv420p },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoFrame frame = test::FakeVideoSource::frame(c.input.width, c.input.height, 7, 0);
+        test::FakeVideoSource::addNoise(frame, 11);
+        FrameConverter plain(c.output, c.layout, 1);
+        FrameConverter banded(c.output, c.layout, 4);
+        auto expected = plain.convert(frame);
+        auto got = banded.convert(frame);
+        ASSERT_TRUE(expected && got);
+        int differing = 0;
+        for (int y = 0; y < c.output.height; ++y)
+            for (int x = 0; x < c.output.width; ++x)
+                differing += FrameConverter::yuvAt(**expected, x, y) != FrameConverter::yuvAt(**got, x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(FrameConverter, IncompleteFramesAreRefused)
 {
     FrameConverter converter({ 64, 48 }, PictureLayout::yuv420p);

@@ -64,7 +64,8 @@ protected:
     }
 
     std::unique_ptr<StreamRecorder> make(std::unique_ptr<FakeVideoSource> video, int fps,
-        std::unique_ptr<FakeAudioSource> system = nullptr, std::unique_ptr<FakeAudioSource> mic = nullptr)
+        std::unique_ptr<FakeAudioSource> system = nullptr, std::unique_ptr<FakeAudioSource> mic = nullptr,
+        std::optional<FrameBudget::Use> queueLimits = std::nullopt)
     {
         videoSource = video.get();
         StreamRecorderParts parts;
@@ -75,6 +76,7 @@ protected:
         parts.fps = fps;
         parts.file = file;
         parts.backendName = "fake";
+        parts.queueLimits = queueLimits;
         auto made = StreamRecorder::make(std::move(parts));
         EXPECT_TRUE(made) << made.error().description();
         return made ? std::move(*made) : nullptr;
@@ -246,6 +248,49 @@ TEST_F(StreamRecorderTest, FramesOfAnotherSizeAreScaledToTheVideo)
     EXPECT_EQ(video.value("width", 0), 320);
     EXPECT_EQ(video.value("height", 0), 240);
     expectEveryFrameAccountedFor(video, *recorder, 30);
+}
+
+TEST_F(StreamRecorderTest, FramesWaitingForTheEncoderStayWithinTheirLimits)
+{
+    // Noisy 720p frames offered far faster than they are asked for: the queue fills, and what
+    // finds no room is dropped and counted instead of piling up in memory.
+    constexpr int kFrames = 120;
+    const std::size_t captured = std::size_t { 1280 } * 720 * 4;
+    const FrameBudget::Use limits { 3, captured * 5 / 2 };
+    auto source = std::make_unique<FakeVideoSource>(1280, 720, 240);
+    source->frameCount = kFrames;
+    source->noisy = true;
+    auto recorder = make(std::move(source), 30, nullptr, nullptr, limits);
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->queueLimits(), limits);
+    ASSERT_FALSE(recorder->start());
+    while (videoSource->delivered < kFrames)
+        waitFor(0.05);
+    ASSERT_FALSE(recorder->stop());
+
+    const FrameBudget::Use peak = recorder->queuePeak();
+    EXPECT_GE(peak.frames, 1);
+    EXPECT_LE(peak.frames, limits.frames);
+    EXPECT_LE(peak.bytes, limits.bytes);
+    EXPECT_EQ(recorder->queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
+    const auto video = test::streamOf(test::probeMedia(file), "video");
+    expectEveryFrameAccountedFor(video, *recorder, kFrames);
+    EXPECT_EQ(std::stoll(video.value("nb_read_frames", "0")), recorder->framesWritten());
+}
+
+TEST_F(StreamRecorderTest, CaptureBuffersGoBackToTheSource)
+{
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    source->frameCount = 20;
+    auto recorder = make(std::move(source), 30);
+    ASSERT_TRUE(recorder);
+    ASSERT_FALSE(recorder->start());
+    while (videoSource->delivered < 20)
+        waitFor(0.05);
+    ASSERT_FALSE(recorder->stop());
+    // A converted frame's buffer is filled again by a later capture rather than allocated anew.
+    EXPECT_GT(videoSource->reused.load(), 0);
+    expectEveryFrameAccountedFor(test::streamOf(test::probeMedia(file), "video"), *recorder, 20);
 }
 
 TEST_F(StreamRecorderTest, StoppingBeforeAnyFrameRecordsNothing)

@@ -1,0 +1,64 @@
+#include "core/recording/FrameBudget.h"
+
+#include <algorithm>
+
+namespace zorv {
+
+FrameBudget::FrameBudget(Use limits)
+    : limits_ { std::max(limits.frames, 1), limits.bytes }
+{
+}
+
+FrameBudget::Use FrameBudget::forRecording(int fps)
+{
+    return { std::max(fps, 1), std::size_t { 160 } << 20 };
+}
+
+bool FrameBudget::take(std::size_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (now_.frames >= limits_.frames)
+        return false;
+    if (now_.frames > 0 && (now_.bytes > limits_.bytes || bytes > limits_.bytes - now_.bytes))
+        return false;
+    ++now_.frames;
+    now_.bytes += bytes;
+    notePeak();
+    return true;
+}
+
+void FrameBudget::change(std::size_t from, std::size_t to)
+{
+    std::lock_guard lock(mutex_);
+    now_.bytes -= std::min(from, now_.bytes);
+    now_.bytes += to;
+    notePeak();
+}
+
+void FrameBudget::give(std::size_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    if (now_.frames > 0)
+        --now_.frames;
+    now_.bytes -= std::min(bytes, now_.bytes);
+}
+
+FrameBudget::Use FrameBudget::now() const
+{
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+FrameBudget::Use FrameBudget::peak() const
+{
+    std::lock_guard lock(mutex_);
+    return peak_;
+}
+
+void FrameBudget::notePeak()
+{
+    peak_.frames = std::max(peak_.frames, now_.frames);
+    peak_.bytes = std::max(peak_.bytes, now_.bytes);
+}
+
+} // namespace zorv

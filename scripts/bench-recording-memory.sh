@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Memory of Zorvik across five screen recordings in a row on a private Xvfb session (1920x1080,
+# 30 fps, an animation playing): the process's resident size idle, the most seen during each
+# recording and after it is saved. After the first, a recording should leave the process no
+# larger than the one before. For scale, ffmpeg's x11grab recording the same screen as long with
+# the same encoder (libx264 veryfast) is measured once, its peak resident size.
+#   scripts/bench-recording-memory.sh [BUILD_DIR]
+# RECORDINGS=5 (default), SECONDS_EACH=8; ZORVIK=path to measure another build.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" != "--inner" ]; then
+  build=$(cd "${1:-$here/build}" && pwd)
+  for tool in ffmpeg ffplay xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "bench-recording-memory: $tool is missing (scripts/setup.sh --test)" >&2; exit 1; }
+  done
+  exec "$here/scripts/with-display.sh" "$0" --inner "$build"
+fi
+build=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
+import os, subprocess, sys, time
+from recording_session import Zorvik, animation, ffmpeg_x11grab
+
+work, binary = sys.argv[1], sys.argv[2]
+recordings = int(os.environ.get("RECORDINGS", "5"))
+seconds = float(os.environ.get("SECONDS_EACH", "8"))
+
+playing = animation()
+zorvik = Zorvik(binary, work)
+rows = []
+try:
+    time.sleep(4)
+    idle = zorvik.rss_mib()
+    print(f"idle          {idle:7.1f} MiB", flush=True)
+    for i in range(recordings):
+        zorvik.start_recording()
+        during = 0.0
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            during = max(during, zorvik.rss_mib())
+            time.sleep(0.1)
+        zorvik.stop_recording()
+        time.sleep(2)  # the save's reports and thumbnails settle
+        after = zorvik.rss_mib()
+        rows.append((during, after))
+        print(f"recording {i + 1}   during {during:7.1f} MiB   after {after:7.1f} MiB", flush=True)
+finally:
+    zorvik.stop()
+
+peer = ffmpeg_x11grab(os.path.join(work, "peer.mp4"), seconds)
+peak = os.wait4(peer.pid, 0)[2].ru_maxrss / 1024  # this child's own peak, in MiB
+peer.returncode = 0
+playing.kill()
+playing.wait()
+print(f"ffmpeg x11grab peak {peak:7.1f} MiB")
+if rows:
+    growth = rows[-1][1] - rows[0][1]
+    print(f"after the last recording vs after the first: {growth:+.1f} MiB; "
+          f"most during / ffmpeg peak: {max(r[0] for r in rows) / max(1, peak):.2f}")
+PY

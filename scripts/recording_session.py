@@ -1,0 +1,102 @@
+"""Drives Zorvik's screen recording inside a private X session (scripts/with-display.sh), for the
+recording benchmarks: starts Zorvik with its own folders, records the screen through its hot key,
+and reads the process's resident size and the raw videos it keeps."""
+import glob
+import os
+import subprocess
+import time
+
+HOTKEY = ["xdotool", "key", "super+shift+alt+1"]
+
+
+class Zorvik:
+    def __init__(self, binary, work):
+        self.work = work
+        self.data = os.path.join(work, "data")
+        config = os.path.join(work, "config", "Zorv")
+        os.makedirs(config, exist_ok=True)
+        os.makedirs(self.data, exist_ok=True)
+        saved = os.path.join(work, "saved")
+        os.makedirs(saved, exist_ok=True)
+        with open(os.path.join(config, "Zorvik.conf"), "w") as conf:
+            conf.write(f"[General]\nrecordingCountdown=0\nsaveFolder={saved}\nplaySound=false\n"
+                       "showQuickAccess=false\ncopyToClipboard=false\n")
+        self.log_path = os.path.join(work, "zorvik.log")
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=self.data)
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=self.log)
+        self.spool = os.path.join(os.environ.get("TMPDIR", "/tmp"), "Zorv-Recordings")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+    def rss_mib(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+        return 0.0
+
+    def log_text(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def _recording(self):
+        return bool(glob.glob(os.path.join(self.spool, "recording-*.mp4")))
+
+    def start_recording(self, patience=30):
+        """Presses the record-screen key until a recording runs (the key is taken a little after
+        start-up); returns the host time it was seen running."""
+        deadline = time.monotonic() + patience
+        while time.monotonic() < deadline:
+            subprocess.run(HOTKEY, check=True)
+            for _ in range(20):
+                if self._recording():
+                    return time.monotonic()
+                time.sleep(0.1)
+        raise RuntimeError("Zorvik never started recording:\n" + self.log_text())
+
+    def stop_recording(self, patience=120):
+        """Presses the key again and waits until the recording is saved; the raw video kept."""
+        saves = self.log_text().count("recording saved to")
+        subprocess.run(HOTKEY, check=True)
+        deadline = time.monotonic() + patience
+        while self.log_text().count("recording saved to") == saves:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise RuntimeError("the recording was never saved:\n" + self.log_text())
+            time.sleep(0.1)
+        raws = glob.glob(os.path.join(self.data, "Zorv", "Recordings", "*", "raw.mp4"))
+        return max(raws, key=os.path.getmtime)
+
+
+def busy_loops(count):
+    """`count` processes spinning on a core each, as another program's load would."""
+    return [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
+
+
+def end(processes):
+    for process in processes:
+        process.kill()
+    for process in processes:
+        process.wait()
+
+
+def animation():
+    """Something that changes every sixtieth of a second in the screen's top-left quarter."""
+    return subprocess.Popen(["ffplay", "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0", "-x", "960",
+                             "-y", "540", "-f", "lavfi", "testsrc2=size=960x540:rate=60"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ffmpeg_x11grab(out, seconds):
+    """ffmpeg recording the whole screen at 30 fps for `seconds`, with the encoder Zorvik uses."""
+    return subprocess.Popen(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", "30", "-video_size",
+                             "1920x1080", "-i", os.environ["DISPLAY"], "-t", str(seconds), "-c:v", "libx264",
+                             "-preset", "veryfast", "-b:v", "5M", "-pix_fmt", "yuv420p", out],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
