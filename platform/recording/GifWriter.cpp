@@ -35,6 +35,11 @@ static_assert(AV_PIX_FMT_RGB32 == AV_PIX_FMT_BGRA, "the palette filters' layout 
 
 constexpr AVRational kGifTimeBase { 1, 100 };
 
+} // namespace
+
+// Named, not anonymous: GifWriter::Filters keeps a Graph, and files are compiled in batches.
+namespace gif {
+
 // A filter graph fed by buffer sources and drained through one sink.
 struct Graph {
     AVFilterGraph* graph = nullptr;
@@ -85,6 +90,10 @@ struct Graph {
         return release(avfilter_graph_config(graph, nullptr));
     }
 };
+
+} // namespace gif
+
+namespace {
 
 std::string sourceArgs(int width, int height, AVPixelFormat format)
 {
@@ -152,7 +161,7 @@ int openScratch(const std::filesystem::path& folder)
 
 // Colours of every picture go to the palette generator as pictures arrive; it keeps only counts.
 struct GifWriter::Filters {
-    Graph graph;
+    gif::Graph graph;
 };
 
 struct GifOutput {
@@ -321,7 +330,7 @@ std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(doubl
         return fail("the GIF palette couldn't be made", error);
     palette_.reset();
 
-    Graph mapping;
+    gif::Graph mapping;
     if (int error
         = mapping.build({ sourceArgs(width_, height_, AV_PIX_FMT_BGRA),
                             sourceArgs(palette->width, palette->height, static_cast<AVPixelFormat>(palette->format)) },
@@ -331,7 +340,8 @@ std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(doubl
     palette->pts = 0;
     if (int error = av_buffersrc_add_frame(mapping.sources[1], palette.get()); error < 0)
         return fail("the GIF palette couldn't be applied", error);
-    av_buffersrc_add_frame(mapping.sources[1], nullptr);
+    if (int error = av_buffersrc_add_frame(mapping.sources[1], nullptr); error < 0)
+        return fail("the GIF palette couldn't be applied", error);
 
     GifOutput out;
     const std::string file = temporary_.string();
