@@ -8,19 +8,8 @@
 # RECORDINGS=5 (default), SECONDS_EACH=8; ZORVIK=path to measure another build.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-
-if [ "${1:-}" != "--inner" ]; then
-  build=$(cd "${1:-$here/build}" && pwd)
-  for tool in ffmpeg ffplay xdotool python3; do
-    command -v "$tool" >/dev/null || { echo "bench-recording-memory: $tool is missing (scripts/setup.sh --test)" >&2; exit 1; }
-  done
-  exec "$here/scripts/with-display.sh" "$0" --inner "$build"
-fi
-build=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tools=(ffmpeg ffplay xdotool python3)
+source "$(dirname "$0")/display-session.sh" "$@"
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
 import os, subprocess, sys, time
 from recording_session import Zorvik, animation, ffmpeg_x11grab

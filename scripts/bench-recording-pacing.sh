@@ -11,19 +11,8 @@
 # cores); ZORVIK=path to measure another build.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-
-if [ "${1:-}" != "--inner" ]; then
-  build=$(cd "${1:-$here/build}" && pwd)
-  for tool in ffmpeg ffplay ffprobe xdotool python3; do
-    command -v "$tool" >/dev/null || { echo "bench-recording-pacing: $tool is missing (scripts/setup.sh --test)" >&2; exit 1; }
-  done
-  exec "$here/scripts/with-display.sh" "$0" --inner "$build"
-fi
-build=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tools=(ffmpeg ffplay ffprobe xdotool python3)
+source "$(dirname "$0")/display-session.sh" "$@"
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
 import os, subprocess, sys, threading, time
 from recording_session import Zorvik, animation, busy_loops, end, ffmpeg_x11grab
