@@ -1,11 +1,11 @@
 #include "ZorvApp/agent/AgentEntry.h"
-#include "ZorvApp/base/HeapTrim.h"
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
 #include "ZorvApp/shell/QuitOnSignal.h"
 #include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/shell/SingleInstance.h"
+#include "platform/process/HeapTrim.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ std::vector<char*> withX11Platform(int argc, char** argv)
 
 int runApplication(int argc, char** argv, QString& executable)
 {
-    zorv::HeapTrim::releaseLargeBlocksAtOnce();
+    zorv::releaseLargeBlocksAtOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setApplicationVersion(QStringLiteral(ZORV_VERSION));

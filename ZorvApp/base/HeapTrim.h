@@ -20,10 +20,6 @@ public:
     // Work just ended; the trim follows once nothing else has ended for the quiet time.
     void workEnded();
 
-    // Large pixel buffers get pages of their own, which go back to the system as soon as they
-    // are freed, instead of joining a heap that can't shrink past them. Before any thread starts.
-    static void releaseLargeBlocksAtOnce();
-
 private:
     std::function<void()> trim_;
     QTimer quiet_;

@@ -15,4 +15,13 @@ void trimHeap()
 #endif
 }
 
+void releaseLargeBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold: glibc's moving one rises after the first large free and puts every
+    // later screen-sized buffer on the heap.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 } // namespace zorv

@@ -7,4 +7,8 @@ namespace zorv {
 // resident size until it exits. Any thread; cheap when there is nothing to give back.
 void trimHeap();
 
+// Large buffers get pages of their own, which go back to the system as soon as they are freed,
+// instead of joining a heap that can't shrink past them. Before any thread starts.
+void releaseLargeBlocksAtOnce();
+
 } // namespace zorv
