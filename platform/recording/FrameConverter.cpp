@@ -62,8 +62,12 @@ void tagBt709(AVFrame& picture)
     picture.color_range = AVCOL_RANGE_MPEG;
 }
 
-// An empty limited-range BT.709 picture for the encoder.
-Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize size)
+// Rows start on 64-byte boundaries, as the encoders' vector code likes them.
+constexpr int kRowAlignment = 64;
+
+// An empty limited-range BT.709 picture for the encoder; with a pool (made on first use), its
+// buffer comes from there and goes back when the encoder lets go of it.
+Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize size, AVBufferPool** pool = nullptr)
 {
     AVFramePtr picture(av_frame_alloc());
     if (!picture)
@@ -72,13 +76,25 @@ Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize siz
     picture->width = size.width;
     picture->height = size.height;
     tagBt709(*picture);
-    if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
+    if (!pool) {
+        if (int error = av_frame_get_buffer(picture.get(), 0); error < 0)
+            return Unexpected(ffmpegErrorText(error));
+        return picture;
+    }
+    const int bytes = av_image_get_buffer_size(format, size.width, size.height, kRowAlignment);
+    if (bytes < 0)
+        return Unexpected(ffmpegErrorText(bytes));
+    if (!*pool)
+        *pool = av_buffer_pool_init(static_cast<std::size_t>(bytes), nullptr);
+    picture->buf[0] = *pool ? av_buffer_pool_get(*pool) : nullptr;
+    if (!picture->buf[0])
+        return Unexpected(std::string("out of memory"));
+    if (int error = av_image_fill_arrays(
+            picture->data, picture->linesize, picture->buf[0]->data, format, size.width, size.height, kRowAlignment);
+        error < 0)
         return Unexpected(ffmpegErrorText(error));
     return picture;
 }
-
-// Rows start on 64-byte boundaries, as the encoders' vector code likes them.
-constexpr int kRowAlignment = 64;
 
 SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format, int flags, int threads)
 {
@@ -153,25 +169,10 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(
     if (!context_)
         return Unexpected(std::string("the picture converter couldn't be set up"));
 
-    AVFramePtr picture(av_frame_alloc());
-    if (!picture)
-        return Unexpected(std::string("out of memory"));
-    picture->format = format;
-    picture->width = output_.width;
-    picture->height = output_.height;
-    tagBt709(*picture);
-    const int pictureBytes = av_image_get_buffer_size(format, output_.width, output_.height, kRowAlignment);
-    if (pictureBytes < 0)
-        return Unexpected(ffmpegErrorText(pictureBytes));
-    if (!pool_)
-        pool_ = av_buffer_pool_init(static_cast<std::size_t>(pictureBytes), nullptr);
-    picture->buf[0] = pool_ ? av_buffer_pool_get(pool_) : nullptr;
-    if (!picture->buf[0])
-        return Unexpected(std::string("out of memory"));
-    if (int error = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, format, output_.width,
-            output_.height, kRowAlignment);
-        error < 0)
-        return Unexpected(ffmpegErrorText(error));
+    auto made = newPicture(format, output_, &pool_);
+    if (!made)
+        return Unexpected(made.error());
+    AVFramePtr picture = std::move(made.value());
     // The captured bytes, lent to the converter for this call without a copy.
     AVFramePtr source(av_frame_alloc());
     if (!source)
