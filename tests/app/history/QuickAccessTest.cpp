@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -155,18 +156,29 @@ TEST_F(QuickAccess, ShowsInTheBottomRightCornerAndLeavesCapturesAlone)
 
 TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
 {
+    QElapsedTimer sinceFirst;
     controller.dismissDelayMs = 200;
     controller.showPanel(shot());
+    sinceFirst.start();
     QPointer<QWidget> first = controller.panel();
     QTest::qWait(120);
+    // The second's own time runs well past the first's, so that a busy machine can't end both.
+    constexpr int kSecondDelayMs = 2000;
+    controller.dismissDelayMs = kSecondDelayMs;
+    QElapsedTimer sinceSecond;
     controller.showPanel(shot({ 100, 40 }));
+    sinceSecond.start();
     QPointer<QWidget> second = controller.panel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 1000)) << "the first panel is gone";
     ASSERT_TRUE(second);
     // The first panel's time is up now; it must not take the second with it.
-    QTest::qWait(120);
-    EXPECT_TRUE(second && second->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 2000)) << "the second goes after its own time";
+    QTest::qWaitFor([&] { return sinceFirst.elapsed() > 320; }, 1000);
+    if (sinceSecond.elapsed() < kSecondDelayMs - 200)
+        EXPECT_TRUE(second && second->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3 * kSecondDelayMs))
+        << "the second goes after its own time";
+    // Coarse timers may fire up to a twentieth early.
+    EXPECT_GE(sinceSecond.elapsed(), kSecondDelayMs * 9 / 10) << "and not before";
     EXPECT_FALSE(controller.panel());
 }
 
