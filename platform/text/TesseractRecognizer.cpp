@@ -1,5 +1,7 @@
 #include "platform/text/TesseractRecognizer.h"
 
+#include "platform/text/InlineOpenMp.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -79,9 +81,10 @@ std::string trimmedLine(const char* text)
 }
 
 // The engine's own OpenMP threads would fight ours (one engine a thread) and spin on a busy
-// machine, slowing a reading twentyfold: its parallel regions run on the calling thread alone.
+// machine, slowing a reading twentyfold: its parallel regions run on the calling thread alone,
+// straight through where the inline regions are in place, else as libgomp's team of one.
 // Looked up rather than linked, so an engine built without OpenMP needs nothing.
-// The setting belongs to each thread, so every thread makes it before its first reading.
+// The settings belong to each thread, so every thread makes them before its first reading.
 void keepEnginesOnTheirThread()
 {
     thread_local const bool done = [] {
@@ -89,6 +92,7 @@ void keepEnginesOnTheirThread()
         static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
         if (set)
             set(0);
+        runOpenMpRegionsInline();
         return true;
     }();
     (void)done;
