@@ -5,12 +5,6 @@
 // These definitions stand in for libgomp's entry points of the same names (the ones a combined
 // `parallel` or `parallel sections` construct compiles into), so every library's calls come here
 // first. A thread that hasn't asked for inline regions goes on to libgomp's own.
-extern "C" {
-void GOMP_parallel(void (*body)(void*), void* data, unsigned threads, unsigned flags);
-void GOMP_parallel_sections(void (*body)(void*), void* data, unsigned threads, unsigned count, unsigned flags);
-unsigned GOMP_sections_next();
-void GOMP_sections_end_nowait();
-}
 
 namespace zorv {
 namespace {

@@ -15,3 +15,12 @@ void runOpenMpRegionsInline();
 bool openMpRegionsRunInline();
 
 } // namespace zorv
+
+// libgomp's entry points for a combined `parallel` and `parallel sections` construct, defined in
+// InlineOpenMp.cpp in their place.
+extern "C" {
+void GOMP_parallel(void (*body)(void*), void* data, unsigned threads, unsigned flags);
+void GOMP_parallel_sections(void (*body)(void*), void* data, unsigned threads, unsigned count, unsigned flags);
+unsigned GOMP_sections_next();
+void GOMP_sections_end_nowait();
+}

@@ -9,13 +9,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-void GOMP_parallel(void (*body)(void*), void* data, unsigned threads, unsigned flags);
-void GOMP_parallel_sections(void (*body)(void*), void* data, unsigned threads, unsigned count, unsigned flags);
-unsigned GOMP_sections_next();
-void GOMP_sections_end_nowait();
-}
-
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
