@@ -323,7 +323,8 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             return;
         if (large)
             columns[i] = RecognitionPrep::columns(prepared, inked[i], kGutterLines * lineHeight);
-        else
+        // A band with ink is read whole when its columns can't be told apart.
+        if (columns[i].empty())
             columns[i] = { { 0, prepared.width, 0 } };
     });
     std::vector<PixelRect> pieces;
