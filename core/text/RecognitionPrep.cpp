@@ -27,12 +27,16 @@ GreyImage RecognitionPrep::grey(const RgbaImage& image)
     return out;
 }
 
-std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
+namespace {
+
+using Histogram = std::array<std::uint64_t, 256>;
+
+// The threshold that best splits the histogram into two classes (Otsu).
+std::uint8_t otsuThreshold(const Histogram& histogram)
 {
-    std::array<std::uint64_t, 256> histogram {};
-    for (std::uint8_t g : image.pixels)
-        ++histogram[g];
-    const double total = static_cast<double>(image.pixels.size());
+    double total = 0;
+    for (std::uint64_t count : histogram)
+        total += static_cast<double>(count);
     if (total == 0)
         return 127;
     double sumAll = 0;
@@ -55,6 +59,16 @@ std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
         }
     }
     return static_cast<std::uint8_t>(threshold);
+}
+
+} // namespace
+
+std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
+{
+    Histogram histogram {};
+    for (std::uint8_t g : image.pixels)
+        ++histogram[g];
+    return otsuThreshold(histogram);
 }
 
 namespace {
@@ -268,6 +282,56 @@ std::optional<RecognitionPrep::Band> RecognitionPrep::inked(const GreyImage& ima
     const int newTop = std::max(0, from - margin);
     const int newBottom = std::min(band.height, to + margin);
     return Band { band.top + newTop, newBottom - newTop };
+}
+
+std::vector<RecognitionPrep::Column> RecognitionPrep::columns(const GreyImage& image, Band band, int minGutter)
+{
+    band.top = std::clamp(band.top, 0, image.height);
+    band.height = std::clamp(band.height, 0, image.height - band.top);
+    if (image.isEmpty() || band.height < 1)
+        return {};
+    // Dark ink on a light ground, split as the band's own pixels split.
+    Histogram histogram {};
+    for (int y = band.top; y < band.top + band.height; ++y)
+        for (const std::uint8_t* p = image.row(y); p != image.row(y) + image.width; ++p)
+            ++histogram[*p];
+    const auto lo = std::find_if(histogram.begin(), histogram.end(), [](std::uint64_t n) { return n != 0; });
+    const auto hi = std::find_if(histogram.rbegin(), histogram.rend(), [](std::uint64_t n) { return n != 0; });
+    if ((255 - (hi - histogram.rbegin())) - (lo - histogram.begin()) < kMinInkContrast)
+        return {};
+    const std::uint8_t threshold = otsuThreshold(histogram);
+    std::vector<std::int64_t> ink(static_cast<std::size_t>(image.width), 0);
+    for (int y = band.top; y < band.top + band.height; ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (int x = 0; x < image.width; ++x)
+            ink[static_cast<std::size_t>(x)] += row[x] <= threshold;
+    }
+    // Runs of ink columns, joined across gaps narrower than a gutter (spaces between words).
+    minGutter = std::max(minGutter, 1);
+    std::vector<Column> out;
+    std::vector<int> ends;
+    for (int x = 0; x < image.width; ++x) {
+        const std::int64_t here = ink[static_cast<std::size_t>(x)];
+        if (here == 0)
+            continue;
+        if (ends.empty() || x - ends.back() >= minGutter) {
+            out.push_back({ x, 0, 0 });
+            ends.push_back(x);
+        }
+        out.back().ink += here;
+        ends.back() = x + 1;
+    }
+    // A few blank columns stay around the ink, as rows do around a band's, but never more than
+    // half a gutter: columns don't overlap.
+    const int margin = 4;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int left = std::max(i == 0 ? 0 : (ends[i - 1] + out[i].left) / 2, out[i].left - margin);
+        const int right
+            = std::min(i + 1 == out.size() ? image.width : (ends[i] + out[i + 1].left) / 2, ends[i] + margin);
+        out[i].left = left;
+        out[i].width = right - left;
+    }
+    return out;
 }
 
 std::vector<PixelRect> RecognitionPrep::unreadInk(

@@ -73,6 +73,20 @@ struct RecognitionPrep {
     // image, judged as `bands` does); nothing for a band without ink.
     static std::optional<Band> inked(const GreyImage& image, Band band);
 
+    // Columns of a band read apart: [left, left + width) spans of the band's text side by side,
+    // each with how many of its pixels are ink (what reading it will take, about).
+    struct Column {
+        int left = 0;
+        int width = 0;
+        std::int64_t ink = 0;
+        bool operator==(const Column&) const = default;
+    };
+
+    // The band's ink, split in the middle of every gutter (a run of at least `minGutter` columns
+    // without ink, with ink on both sides) and cut to the ink with a margin of a few columns on
+    // either side. Column after column, left to right; none for a band without ink.
+    static std::vector<Column> columns(const GreyImage& image, Band band, int minGutter);
+
     // Marks on the image that nothing read yet covers: boxes around connected cells of
     // `cellSize` pixels that hold contrast of either polarity (light on dark as well as dark on
     // light, faint as well as strong), leaving out the cells whose centre lies in one of `read`

@@ -1,5 +1,7 @@
 #include "platform/text/TesseractRecognizer.h"
 
+#include "platform/text/InlineOpenMp.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -14,6 +16,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace zorv {
@@ -30,6 +33,8 @@ constexpr float kMinLineConfidence = 40;
 constexpr std::int64_t kBandedPixels = 1'000'000;
 constexpr int kMinBandRows = 100;
 constexpr unsigned kMostBands = 8;
+// Columns of a band further apart than this many lines are read apart.
+constexpr int kGutterLines = 4;
 // At most this many areas get a second look, the largest first.
 constexpr std::size_t kMostSecondLooks = 48;
 
@@ -79,9 +84,10 @@ std::string trimmedLine(const char* text)
 }
 
 // The engine's own OpenMP threads would fight ours (one engine a thread) and spin on a busy
-// machine, slowing a reading twentyfold: its parallel regions run on the calling thread alone.
+// machine, slowing a reading twentyfold: its parallel regions run on the calling thread alone,
+// straight through where the inline regions are in place, else as libgomp's team of one.
 // Looked up rather than linked, so an engine built without OpenMP needs nothing.
-// The setting belongs to each thread, so every thread makes it before its first reading.
+// The settings belong to each thread, so every thread makes them before its first reading.
 void keepEnginesOnTheirThread()
 {
     thread_local const bool done = [] {
@@ -89,6 +95,7 @@ void keepEnginesOnTheirThread()
         static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
         if (set)
             set(0);
+        runOpenMpRegionsInline();
         return true;
     }();
     (void)done;
@@ -301,38 +308,57 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale)));
 
     // First the page as a whole, in bands cut between lines and read at once, each without its
-    // blank rows; bands without ink aren't read at all. Each band is trimmed on the thread that
-    // reads it, so the trimming adds nothing to the wait.
+    // blank rows; bands without ink aren't read at all. On a large image each band's columns are
+    // read apart, cut at the gutters between them: the engine can't run two columns together
+    // then, and the smaller pieces, largest first, keep every thread busy to the end. The bands
+    // are trimmed and cut on the threads at once, which costs next to nothing.
     const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
-    std::vector<RecognitionPrep::Band> bands = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
-    std::vector<std::vector<ReadLine>> found(bands.size());
-    std::vector<char> ok(bands.size(), 0);
-    runAll(bands.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
-        const auto inked = RecognitionPrep::inked(prepared, bands[i]);
-        bands[i] = inked.value_or(RecognitionPrep::Band { bands[i].top, 0 });
-        if (!inked)
-            ok[i] = 1;
-        else if (engine)
-            ok[i] = readRegion(engine, prepared, { 0, bands[i].top, prepared.width, bands[i].height },
-                tesseract::PSM_AUTO, ppi, {}, found[i]);
+    const std::vector<RecognitionPrep::Band> bands
+        = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
+    std::vector<std::vector<RecognitionPrep::Column>> columns(bands.size());
+    std::vector<RecognitionPrep::Band> inked(bands.size());
+    runAll(bands.size(), [&](std::size_t i, tesseract::TessBaseAPI*) {
+        inked[i] = RecognitionPrep::inked(prepared, bands[i]).value_or(RecognitionPrep::Band { bands[i].top, 0 });
+        if (inked[i].height == 0)
+            return;
+        if (large)
+            columns[i] = RecognitionPrep::columns(prepared, inked[i], kGutterLines * lineHeight);
+        // A band with ink is read whole when its columns can't be told apart.
+        if (columns[i].empty())
+            columns[i] = { { 0, prepared.width, 0 } };
     });
-    if (!bands.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
+    std::vector<PixelRect> pieces;
+    std::vector<std::int64_t> work;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        for (const RecognitionPrep::Column& column : columns[i]) {
+            pieces.push_back({ column.left, inked[i].top, column.width, inked[i].height });
+            work.push_back(column.ink);
+        }
+    std::vector<std::size_t> largestFirst(pieces.size());
+    std::iota(largestFirst.begin(), largestFirst.end(), 0);
+    std::stable_sort(
+        largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+    std::vector<std::vector<ReadLine>> found(pieces.size());
+    std::vector<char> ok(pieces.size(), 0);
+    runAll(pieces.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
+        const std::size_t i = largestFirst[k];
+        ok[i] = engine && readRegion(engine, prepared, pieces[i], tesseract::PSM_AUTO, ppi, {}, found[i]);
+    });
+    if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
 
     // The layout pass splits a table or a terminal's columns into scraps it reads doubtfully or
-    // not at all: a band with doubtful lines is read again as one block of lines, and the reading
-    // with more confidently read characters stands.
+    // not at all: a piece with doubtful lines is read again as one block of lines, and the
+    // reading with more confidently read characters stands.
     std::vector<std::size_t> redo;
-    for (std::size_t i = 0; i < bands.size(); ++i)
+    for (std::size_t i = 0; i < pieces.size(); ++i)
         if (std::any_of(found[i].begin(), found[i].end(),
                 [](const ReadLine& line) { return line.confidence < kMinLineConfidence; }))
             redo.push_back(i);
     std::vector<std::vector<ReadLine>> asBlock(redo.size());
     runAll(redo.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
-        const RecognitionPrep::Band& band = bands[redo[k]];
         if (engine)
-            readRegion(engine, prepared, { 0, band.top, prepared.width, band.height }, tesseract::PSM_SINGLE_BLOCK, ppi,
-                {}, asBlock[k]);
+            readRegion(engine, prepared, pieces[redo[k]], tesseract::PSM_SINGLE_BLOCK, ppi, {}, asBlock[k]);
     });
     for (std::size_t k = 0; k < redo.size(); ++k)
         if (sureCharacters(asBlock[k]) > sureCharacters(found[redo[k]]))

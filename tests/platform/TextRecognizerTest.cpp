@@ -156,6 +156,27 @@ TEST_F(TextRecognizerTest, AWholeScreenReadInBandsLosesAndRepeatsNoLine)
     EXPECT_EQ(TextAssembly::join(reading->lines), expected);
 }
 
+TEST_F(TextRecognizerTest, AWholeScreenOfTwoColumnsKeepsTheirLinesApartAndInOrder)
+{
+    // Lines of the two columns stand at the same heights: read together, the engine would run a
+    // left line and its right neighbour into one.
+    QImage image = canvas(1920, 1080);
+    const char* const words[] = { "alpha", "harbour", "invoice", "receipt", "window", "summary" };
+    std::vector<std::string> left, right;
+    std::string expected;
+    for (int i = 0; i < 34; ++i) {
+        left.push_back("Left " + std::to_string(10 + i) + " " + words[i % 6] + " " + words[(i * 5 + 1) % 6]);
+        right.push_back("Right " + std::to_string(60 + i) + " " + words[(i + 3) % 6] + " " + words[(i * 7 + 2) % 6]);
+        drawText(image, QString::fromStdString(left.back()), QPoint(40, 40 + i * 30), 16);
+        drawText(image, QString::fromStdString(right.back()), QPoint(1000, 40 + i * 30), 16);
+        expected += (i ? "\n" : "") + left.back() + " " + right.back();
+    }
+    const auto reading = tesseract_->readText(toRgba(image));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->lines.size(), left.size() + right.size()) << "each column's lines on their own";
+    EXPECT_EQ(TextAssembly::join(reading->lines), expected);
+}
+
 TEST_F(TextRecognizerTest, BlankImagesHoldNoText)
 {
     for (QColor ground : { QColor(Qt::white), QColor(Qt::black), QColor(120, 130, 140) }) {

@@ -191,6 +191,50 @@ TEST(RecognitionPrep, BandsLoseTheirBlankRowsAndBlankBandsGo)
     EXPECT_EQ(faintBand->top, 146);
 }
 
+// `boxes` of glyph-like ink on a light ground of 1000 x 100.
+GreyImage inkedBoxes(std::initializer_list<PixelRect> boxes)
+{
+    GreyImage image = plain(1000, 100, 250);
+    for (const PixelRect& box : boxes)
+        inkIn(image, box, 20);
+    return image;
+}
+
+TEST(RecognitionPrep, BandsSplitIntoColumnsAtGuttersOnly)
+{
+    using Column = RecognitionPrep::Column;
+    // Each box's ink is one stroke every third column, 20 rows tall.
+    struct Row {
+        const char* name;
+        GreyImage image;
+        int minGutter;
+        std::vector<Column> expected;
+    };
+    const Row rows[] = {
+        { "two_columns", inkedBoxes({ { 40, 20, 300, 20 }, { 600, 20, 300, 20 } }), 60,
+            { { 36, 306, 100 * 20 }, { 596, 306, 100 * 20 } } },
+        { "words_apart_less_than_a_gutter", inkedBoxes({ { 40, 20, 100, 20 }, { 190, 20, 100, 20 } }), 60,
+            { { 36, 258, 2 * 34 * 20 } } },
+        { "a_title_across_the_gutter", inkedBoxes({ { 40, 10, 300, 20 }, { 600, 10, 300, 20 }, { 40, 60, 860, 10 } }),
+            60, { { 36, 867, 200 * 20 + 287 * 10 } } },
+        // Gutters narrower than two margins: each column gets half of the gap.
+        { "margins_meet_in_the_gutter", inkedBoxes({ { 40, 20, 1, 20 }, { 46, 20, 1, 20 } }), 4,
+            { { 36, 7, 20 }, { 43, 8, 20 } } },
+        { "ink_to_the_edges", inkedBoxes({ { 0, 20, 100, 20 }, { 900, 20, 100, 20 } }), 60,
+            { { 0, 104, 34 * 20 }, { 896, 104, 34 * 20 } } },
+        { "blank", inkedBoxes({}), 60, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RecognitionPrep::columns(row.image, { 0, 100 }, row.minGutter), row.expected);
+    }
+    // Only the band's rows count: below the title the two columns stand apart.
+    const GreyImage titled = inkedBoxes({ { 40, 50, 300, 20 }, { 600, 50, 300, 20 }, { 40, 10, 860, 10 } });
+    EXPECT_EQ(RecognitionPrep::columns(titled, { 40, 60 }, 60).size(), 2u);
+    EXPECT_TRUE(RecognitionPrep::columns(titled, { 95, 5 }, 60).empty()) << "ground alone";
+    EXPECT_TRUE(RecognitionPrep::columns(titled, { 200, 50 }, 60).empty()) << "outside the image";
+}
+
 TEST(RecognitionPrep, UnreadInkIsFoundInEitherPolarityButNotWhereReadOrInPictures)
 {
     GreyImage image = plain(400, 300, 245);
