@@ -511,7 +511,8 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     const PixelRect& part, const WindowFilter& filter)
 {
-    const std::vector<StackedWindow> windows = stack_->read(filter);
+    const DesktopStack desktop = stack_->read(filter);
+    const std::vector<StackedWindow>& windows = desktop.windows;
     // Where left-out windows lie, as rectangles that don't overlap, so no pixel is read twice.
     std::vector<PixelRect> holes;
     std::vector<PixelRect> shown;
@@ -543,7 +544,7 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     }
     std::vector<PieceRead> reads;
     std::vector<PixelRect> unpainted;
-    if (!bare.empty() && !wallpaperReads(bare, reads))
+    if (!bare.empty() && !wallpaperReads(desktop.wallpaper, bare, reads))
         unpainted = bare;
     reads.insert(reads.end(), pieces.rbegin(), pieces.rend());
 
@@ -616,7 +617,7 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     std::optional<std::array<std::uint8_t, 4>> colour;
     const auto paint = [&](const PixelRect& rect) {
         if (!colour)
-            colour = rootColour(rect, shown);
+            colour = rootColour(rect, shown, screen, part);
         fillRect(screen, stride, part, rect, *colour);
     };
     for (std::size_t i = 0; i < reads.size(); ++i)
@@ -648,33 +649,30 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     return static_cast<const std::uint8_t*>(screen);
 }
 
-bool XcbDisplayCapture::wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
+bool XcbDisplayCapture::wallpaperReads(
+    const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
 {
-    const std::uint32_t wallpaper = stack_->wallpaper();
-    if (!wallpaper)
-        return false;
-    XcbReply<xcb_get_geometry_reply_t> size(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, wallpaper), nullptr));
-    if (!size || size->width == 0 || size->height == 0 || size->depth < 24)
+    if (!wallpaper.pixmap)
         return false;
     // The root window tiles its pixmap from its own origin.
-    const int w = size->width;
-    const int h = size->height;
+    const int w = wallpaper.width;
+    const int h = wallpaper.height;
     for (const PixelRect& rect : bare)
         for (int ty = rect.y / h * h; ty < rect.y + rect.height; ty += h)
             for (int tx = rect.x / w * w; tx < rect.x + rect.width; tx += w) {
                 const PixelRect piece = intersection({ tx, ty, w, h }, rect);
                 if (!piece.isEmpty())
-                    reads.push_back(
-                        { wallpaper, { piece.x - tx, piece.y - ty, piece.width, piece.height }, piece, false, false });
+                    reads.push_back({ wallpaper.pixmap, { piece.x - tx, piece.y - ty, piece.width, piece.height },
+                        piece, false, false });
             }
     return true;
 }
 
-std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows)
+std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(
+    const PixelRect& hole, const std::vector<PixelRect>& windows, const std::uint8_t* screen, const PixelRect& part)
 {
     // Where no window covers the root window, it shows its own colour: a pixel beside the hole,
-    // else a corner of the screen.
+    // else a corner of the screen. One within the screen already read costs no round trip.
     const std::pair<int, int> looks[]
         = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
               { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
@@ -686,7 +684,16 @@ std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(const PixelRect& hole,
         const bool covered = std::any_of(windows.begin(), windows.end(), [&](const PixelRect& window) {
             return !intersection(window, { x, y, 1, 1 }).isEmpty();
         });
-        if (!covered && !fetchPlain(root_, { x, y, 1, 1 }, pixel))
+        if (covered)
+            continue;
+        if (!intersection(part, { x, y, 1, 1 }).isEmpty()) {
+            const std::uint8_t* at = screen
+                + (static_cast<std::size_t>(y - part.y) * static_cast<std::size_t>(part.width)
+                      + static_cast<std::size_t>(x - part.x))
+                    * 4;
+            return { at[0], at[1], at[2], at[3] };
+        }
+        if (!fetchPlain(root_, { x, y, 1, 1 }, pixel))
             return { pixel[0], pixel[1], pixel[2], pixel[3] };
     }
     return { 0, 0, 0, 0 };

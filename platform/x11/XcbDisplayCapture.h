@@ -16,6 +16,7 @@ struct xcb_screen_t;
 namespace zorv {
 
 class XcbWindowStack;
+struct Wallpaper;
 
 // Display pictures through the X server: RandR monitors as displays, frames copied through a
 // MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
@@ -84,9 +85,11 @@ private:
     // memory, valid until the next read. Locked.
     Expected<const std::uint8_t*, CaptureFailure> compose(const PixelRect& part, const WindowFilter& filter);
     // The reads of the wallpaper's tiles that cover `bare`; false when none is published.
-    bool wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
-    // The root window's own colour as BGRX, seen beside `hole` where no window covers it.
-    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows);
+    bool wallpaperReads(const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
+    // The root window's own colour as BGRX, seen beside `hole` where no window covers it; taken
+    // from `screen` (the BGRX rows of `part`) where it shows there.
+    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows,
+        const std::uint8_t* screen, const PixelRect& part);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 

@@ -4,6 +4,7 @@
 #include "platform/capture/WindowFilter.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct xcb_connection_t;
@@ -21,22 +22,40 @@ struct StackedWindow {
     bool leftOut = false;
 };
 
-// The server's top-level windows as a filter sees them. Reads through the caller's connection;
-// requests are batched, so a call costs a few round trips whatever the number of windows.
+// The wallpaper pixmap desktops publish on the root window, which tiles it from its origin.
+struct Wallpaper {
+    std::uint32_t pixmap = 0; // 0 when none is published (or it isn't 24-bit or deeper)
+    int width = 0;
+    int height = 0;
+};
+
+// What a filtered picture is composed of.
+struct DesktopStack {
+    std::vector<StackedWindow> windows; // the viewable top-level windows, bottom first
+    Wallpaper wallpaper;
+};
+
+// The server's top-level windows as a filter sees them. Reads through the caller's connection.
+// Every read asks the server afresh; what the last read found only says which questions to
+// ask, all at once, so an unchanged desktop costs one round trip whatever the number of windows.
 class XcbWindowStack {
 public:
     XcbWindowStack(xcb_connection_t* connection, std::uint32_t root);
+    ~XcbWindowStack();
 
-    // The viewable top-level windows, bottom first, with `leftOut` set by `filter`.
-    std::vector<StackedWindow> read(const WindowFilter& filter);
+    // The windows, with `leftOut` set by `filter`, and the wallpaper, as the server has them now.
+    DesktopStack read(const WindowFilter& filter);
     // The child of the root window that holds `window` (itself when it is one); 0 when it is gone.
     std::uint32_t topLevelOf(std::uint32_t window);
-    // The wallpaper pixmap desktops publish on the root window; 0 when none is.
-    std::uint32_t wallpaper();
 
 private:
-    void findClients(std::vector<StackedWindow>& windows);
-    void applyRules(std::vector<StackedWindow>& windows, const WindowFilter& filter);
+    struct Answers;
+    class Round;
+
+    DesktopStack compose(Round& round, const WindowFilter& filter);
+    void findClients(Round& round, std::vector<StackedWindow>& windows);
+    void applyRules(Round& round, std::vector<StackedWindow>& windows, const WindowFilter& filter);
+    Wallpaper wallpaper(Round& round);
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
@@ -47,6 +66,8 @@ private:
     std::uint32_t ownKind_ = 0;
     std::uint32_t rootPixmap_ = 0;
     std::uint32_t setRootPixmap_ = 0;
+    // The answers of the last read: the questions the next one asks first.
+    std::unique_ptr<Answers> last_;
 };
 
 } // namespace zorv

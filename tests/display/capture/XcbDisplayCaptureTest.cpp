@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -218,6 +219,78 @@ TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
     EXPECT_EQ(pixel(*filtered, 920, 380), pixel(*shown, 920, 380));
     for (const auto& [x, y] : { std::pair { 0, 0 }, { 250, 200 }, { 499, 399 } })
         EXPECT_EQ(pixel(*area, x, y), pixel(*shown, 480 + x, 180 + y)) << x << "," << y;
+}
+
+TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
+{
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    const std::array<std::uint8_t, 4> desktop { 0x33, 0x66, 0x99, 255 };
+    const std::array<std::uint8_t, 4> red { 200, 40, 40, 255 };
+    const std::array<std::uint8_t, 4> green { 40, 200, 40, 255 };
+    const std::array<std::uint8_t, 4> blue { 40, 40, 200, 255 };
+    const std::array<std::uint8_t, 4> yellow { 220, 220, 40, 255 };
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+
+    // The left-out window lies over parts of the three others, so each change below shows in
+    // the hole it leaves, where only the composition can tell.
+    Painted a({ 450, 200, 300, 200 }, QColor(200, 40, 40));
+    Painted b({ 700, 350, 300, 200 }, QColor(40, 200, 40));
+    Painted c({ 820, 150, 150, 150 }, QColor(40, 40, 200));
+    Painted leftOut({ 600, 250, 300, 250 }, QColor(220, 220, 40));
+    for (Painted* window : { &a, &b, &c, &leftOut }) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    WindowFilter filter;
+    filter.leaveOut = { static_cast<std::uint32_t>(leftOut.winId()) };
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    const auto shows = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) {
+        return QTest::qWaitFor(
+            [&] {
+                auto grabbed = capture->grab(screen);
+                return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
+            },
+            5000);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QPoint probe; // where the plain screen shows that the change is done, with `colour`
+        std::array<std::uint8_t, 4> colour;
+    };
+    const Step steps[] = {
+        { "as_shown", [] {}, { 890, 490 }, yellow },
+        { "moved", [&] { a.move(520, 300); }, { 560, 480 }, red },
+        { "raised", [&] { a.raise(); }, { 610, 320 }, red },
+        { "unmapped", [&] { b.hide(); }, { 950, 520 }, desktop },
+        { "mapped", [&] { b.show(); }, { 950, 520 }, green },
+        { "resized", [&] { c.setGeometry(820, 150, 150, 300); }, { 950, 320 }, blue },
+        { "left_out_moved", [&] { leftOut.move(650, 280); }, { 940, 290 }, yellow },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_TRUE(shows(step.probe, step.colour));
+        const auto filtered = capture->grabFiltered(screen, filter);
+        ASSERT_TRUE(filtered) << filtered.error().reason;
+        leftOut.hide();
+        std::optional<RgbaImage> shown;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto grabbed = capture->grab(screen);
+                shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
+                return shown && *shown == *filtered;
+            },
+            5000));
+        leftOut.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&leftOut));
+        const QRect back = leftOut.geometry();
+        ASSERT_TRUE(shows(back.bottomRight() - QPoint(5, 5), yellow));
+    }
 }
 
 } // namespace ZORV_UNITY_ID
