@@ -11,11 +11,15 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -125,6 +129,7 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
 
 XcbDisplayCapture::~XcbDisplayCapture()
 {
+    stopWatcher();
     stack_.reset();
     dropSegment();
     xcb_disconnect(connection_);
@@ -487,12 +492,51 @@ void fillRect(std::uint8_t* rows, std::size_t stride, const PixelRect& part, con
 
 } // namespace
 
-void XcbDisplayCapture::dropQueuedErrors()
+void XcbDisplayCapture::drainEvents()
 {
-    // Errors of unchecked requests (a window gone between the list and its picture) queue up
-    // here, where nobody reads events.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+    // What the watched windows tell, and errors of unchecked requests (a window gone between
+    // the list and its picture).
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        stack_->take(event);
         std::free(event);
+    }
+}
+
+void XcbDisplayCapture::startWatcher()
+{
+    if (watcher_.joinable())
+        return;
+    wake_ = eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0)
+        return;
+    watcher_ = std::thread([this] {
+        const int fd = xcb_get_file_descriptor(connection_);
+        for (;;) {
+            pollfd fds[2] = { { fd, POLLIN, 0 }, { wake_, POLLIN, 0 } };
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return;
+            std::lock_guard lock(mutex_);
+            drainEvents();
+            if (xcb_connection_has_error(connection_))
+                return;
+        }
+    });
+}
+
+void XcbDisplayCapture::stopWatcher()
+{
+    if (!watcher_.joinable())
+        return;
+    const std::uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+    watcher_.join();
+    close(wake_);
+    wake_ = -1;
 }
 
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
@@ -511,7 +555,25 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     const PixelRect& part, const WindowFilter& filter)
 {
-    const DesktopStack desktop = stack_->read(filter);
+    // Windows read once are watched from then on: what they tell, between grabs, is drained
+    // as it comes, so that it never piles up in the server.
+    startWatcher();
+    for (;;) {
+        drainEvents();
+        bool read = false;
+        auto composed = composeFrom(part, stack_->current(filter, read));
+        // Where the stack was kept from an earlier grab, what the server told before the pixels
+        // were read may be a change it missed: once more, read afresh. One read just now is as
+        // recent as the pixels can be sure of.
+        drainEvents();
+        if (!composed || read || !stack_->stale())
+            return composed;
+    }
+}
+
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
+    const PixelRect& part, const DesktopStack& desktop)
+{
     const std::vector<StackedWindow>& windows = desktop.windows;
     // Where left-out windows lie, as rectangles that don't overlap, so no pixel is read twice.
     std::vector<PixelRect> holes;
@@ -645,7 +707,6 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
             stride, read.to.width, read.to.height, read.alpha);
     }
     pictures.clear();
-    dropQueuedErrors();
     return static_cast<const std::uint8_t*>(screen);
 }
 
@@ -759,7 +820,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
         return canvas;
     std::vector<std::uint8_t> scratch;
     auto pixels = fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
-    dropQueuedErrors();
+    drainEvents();
     if (!pixels)
         return Unexpected(CaptureFailure { "the window isn't shown" });
     const bool alpha = geometry->depth == 32;

@@ -258,9 +258,86 @@ DesktopStack XcbWindowStack::read(const WindowFilter& filter)
     }
 }
 
+const DesktopStack& XcbWindowStack::current(const WindowFilter& filter, bool& read)
+{
+    read = !(cached_ && confirmed_ && !stale_ && filter == cachedFilter_);
+    if (!read)
+        return *cached_;
+    // The root is watched before its children are read, so none is created unseen.
+    constexpr std::uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (watched_[root_] != kRootEvents) {
+        watched_[root_] = kRootEvents;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &kRootEvents);
+    }
+    stale_ = false;
+    cached_ = this->read(filter);
+    cachedFilter_ = filter;
+    confirmed_ = watch();
+    return *cached_;
+}
+
+bool XcbWindowStack::watch()
+{
+    bool before = true;
+    for (const auto& [window, events] : wanted_) {
+        auto [known, fresh] = watched_.try_emplace(window, 0);
+        if (!fresh && known->second == events)
+            continue;
+        known->second = events;
+        // Unchecked: a window gone meanwhile answers with an error, dropped with the events.
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &events);
+        before = false;
+    }
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        if (wanted_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        constexpr std::uint32_t kNone = 0;
+        xcb_change_window_attributes(connection_, it->first, XCB_CW_EVENT_MASK, &kNone);
+        it = watched_.erase(it);
+    }
+    return before;
+}
+
+void XcbWindowStack::take(const xcb_generic_event_t* event)
+{
+    const auto onRoot = [&](xcb_window_t window) {
+        if (window == root_)
+            stale_ = true;
+    };
+    switch (event->response_type & 0x7f) {
+    case 0: // an error of an unchecked request: a window gone meanwhile
+        return;
+    case XCB_PROPERTY_NOTIFY: {
+        const xcb_atom_t atom = reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom;
+        if (atom == wmState_ || atom == XCB_ATOM_WM_CLASS || atom == windowType_ || atom == ownKind_
+            || atom == rootPixmap_ || atom == setRootPixmap_)
+            stale_ = true;
+        return;
+    }
+    // Moves, stacking and mapping matter for the root's children only; a frame's decorations
+    // come and go with focus and size.
+    case XCB_CONFIGURE_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event);
+    case XCB_MAP_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_map_notify_event_t*>(event)->event);
+    case XCB_UNMAP_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->event);
+    case XCB_GRAVITY_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->event);
+    case XCB_CIRCULATE_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event);
+    default: // windows created, destroyed or moved to another parent, and anything unforeseen
+        stale_ = true;
+    }
+}
+
 DesktopStack XcbWindowStack::compose(Round& round, const WindowFilter& filter)
 {
     round.startPass();
+    wanted_.clear();
+    want(root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     DesktopStack stack;
     std::vector<StackedWindow>& windows = stack.windows;
     const auto* tree = round.tree(root_);
@@ -293,6 +370,8 @@ DesktopStack XcbWindowStack::compose(Round& round, const WindowFilter& filter)
                     tops.insert(window);
                     break;
                 }
+                // Told when it moves to another parent or goes.
+                want(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
                 window = up->parent;
             }
         }
@@ -316,6 +395,8 @@ void XcbWindowStack::findClients(Round& round, std::vector<StackedWindow>& windo
         return state && state->ok && state->type != XCB_ATOM_NONE;
     };
     for (StackedWindow& window : windows) {
+        // Told of the top's state and of the clients it takes in or lets go.
+        want(window.top, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
         // Asked with the top's own state, so that a frame costs no round trip of its own.
         const auto* tree = round.tree(window.top);
         if (placed(window.top)) {
@@ -335,6 +416,12 @@ void XcbWindowStack::findClients(Round& round, std::vector<StackedWindow>& windo
                 window.client = *child;
         if (window.client)
             round.foundClient(window.top, window.client);
+        // The client's properties, or which child becomes one.
+        if (window.client && window.client != window.top)
+            want(window.client, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        if (!window.client)
+            for (std::uint32_t child : children)
+                want(child, XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
     // Unmanaged popups without WM_STATE speak for themselves.
     for (StackedWindow& window : windows)

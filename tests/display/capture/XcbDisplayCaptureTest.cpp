@@ -273,6 +273,10 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        // Grabs before the change, as a recording makes them, so that the one after it follows
+        // one that saw the desktop as it was.
+        for (int before = 0; before < 2; ++before)
+            ASSERT_TRUE(capture->grabFiltered(screen, filter));
         step.change();
         ASSERT_TRUE(shows(step.probe, step.colour));
         const auto filtered = capture->grabFiltered(screen, filter);
