@@ -42,6 +42,20 @@ std::array<std::uint8_t, 4> pixel(const RgbaImage& image, int x, int y)
     return { p[0], p[1], p[2], p[3] };
 }
 
+// The whole screen once it shows `expected` (within five seconds), else the last grab.
+std::optional<RgbaImage> screenOnceItIs(XcbDisplayCapture& capture, const RgbaImage& expected)
+{
+    std::optional<RgbaImage> shown;
+    (void)QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture.grab({ 0, 0, 1920, 1080 });
+            shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
+            return shown && *shown == expected;
+        },
+        5000);
+    return shown;
+}
+
 TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
 {
     std::string failure;
@@ -206,15 +220,9 @@ TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
     ASSERT_TRUE(area) << area.error().reason;
     pile[2]->hide();
     pile[4]->hide();
-    std::optional<RgbaImage> shown;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto grabbed = capture->grab(screen);
-            shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
-            return shown && *shown == *filtered;
-        },
-        5000));
+    const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(*shown == *filtered);
     EXPECT_EQ(pixel(*filtered, 720, 380), pixel(*shown, 720, 380));
     EXPECT_EQ(pixel(*filtered, 920, 380), pixel(*shown, 920, 380));
     for (const auto& [x, y] : { std::pair { 0, 0 }, { 250, 200 }, { 499, 399 } })
@@ -282,14 +290,8 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
         const auto filtered = capture->grabFiltered(screen, filter);
         ASSERT_TRUE(filtered) << filtered.error().reason;
         leftOut.hide();
-        std::optional<RgbaImage> shown;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                auto grabbed = capture->grab(screen);
-                shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
-                return shown && *shown == *filtered;
-            },
-            5000));
+        const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
+        EXPECT_TRUE(shown && *shown == *filtered);
         leftOut.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&leftOut));
         const QRect back = leftOut.geometry();
