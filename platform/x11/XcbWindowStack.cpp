@@ -258,10 +258,10 @@ DesktopStack XcbWindowStack::read(const WindowFilter& filter)
     }
 }
 
-const DesktopStack& XcbWindowStack::current(const WindowFilter& filter, bool& read)
+const DesktopStack& XcbWindowStack::current(const WindowFilter& filter, bool& readAfresh)
 {
-    read = !(cached_ && confirmed_ && !stale_ && filter == cachedFilter_);
-    if (!read)
+    readAfresh = !(cached_ && confirmed_ && !stale_ && filter == cachedFilter_);
+    if (!readAfresh)
         return *cached_;
     // The root is watched before its children are read, so none is created unseen.
     constexpr std::uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -270,7 +270,7 @@ const DesktopStack& XcbWindowStack::current(const WindowFilter& filter, bool& re
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &kRootEvents);
     }
     stale_ = false;
-    cached_ = this->read(filter);
+    cached_ = read(filter);
     cachedFilter_ = filter;
     confirmed_ = watch();
     return *cached_;

@@ -47,11 +47,9 @@ public:
     XcbWindowStack(xcb_connection_t* connection, std::uint32_t root);
     ~XcbWindowStack();
 
-    // The windows, with `leftOut` set by `filter`, and the wallpaper, as the server has them now.
-    DesktopStack read(const WindowFilter& filter);
     // The stack for `filter`: the last one while no event taken since has told of a change to
-    // anything it was read from, else read afresh (`read` says so) and watched from then on.
-    const DesktopStack& current(const WindowFilter& filter, bool& read);
+    // anything it was read from, else read afresh (`readAfresh` says so) and watched from then on.
+    const DesktopStack& current(const WindowFilter& filter, bool& readAfresh);
     // Takes an event of the connection, noting whether it may change what a read finds.
     void take(const xcb_generic_event_t* event);
     // Whether an event taken since the last read may have changed the stack.
@@ -63,6 +61,8 @@ private:
     struct Answers;
     class Round;
 
+    // The windows, with `leftOut` set by `filter`, and the wallpaper, as the server has them now.
+    DesktopStack read(const WindowFilter& filter);
     DesktopStack compose(Round& round, const WindowFilter& filter);
     // Selects the events each window of the last read needs; false when some weren't selected
     // yet, so that a change just before then could have gone untold.

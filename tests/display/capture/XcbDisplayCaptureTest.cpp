@@ -299,6 +299,47 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
     }
 }
 
+TEST(XcbDisplayCapture, AWindowTypedAsANotificationBetweenGrabsIsLeftOutOfTheNext)
+{
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    const std::array<std::uint8_t, 4> red { 200, 40, 40, 255 };
+    const std::array<std::uint8_t, 4> blue { 40, 40, 200, 255 };
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+
+    Painted under({ 300, 300, 300, 200 }, QColor(200, 40, 40));
+    Painted banner({ 350, 350, 200, 100 }, QColor(40, 40, 200));
+    for (Painted* window : { &under, &banner }) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture->grab(screen);
+            return grabbed && pixel(*grabbed, 450, 400) == blue;
+        },
+        5000));
+    WindowFilter filter;
+    filter.leaveOutNotifications = true;
+    for (int before = 0; before < 2; ++before) {
+        auto kept = capture->grabFiltered(screen, filter);
+        ASSERT_TRUE(kept) << kept.error().reason;
+        EXPECT_EQ(pixel(*kept, 450, 400), blue);
+    }
+
+    // The type changes on the server before the tool exits; no window moves.
+    ASSERT_EQ(QProcess::execute("xprop",
+                  { "-id", QString::number(banner.winId()), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION" }),
+        0);
+    auto leftOut = capture->grabFiltered(screen, filter);
+    ASSERT_TRUE(leftOut) << leftOut.error().reason;
+    EXPECT_EQ(pixel(*leftOut, 450, 400), red);
+}
+
 } // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
