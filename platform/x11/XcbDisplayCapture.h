@@ -22,7 +22,9 @@ struct Wallpaper;
 
 // Display pictures through the X server: RandR monitors as displays, frames copied through a
 // MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
-// Holds its own connection, so it may run off the main thread. Calls are serialised.
+// Holds its own connection, so it may run off the main thread. Calls are serialised. From the
+// first filtered grab on, a thread of its own drains what the server tells of the windows (the
+// grabs keep the window stack while nothing changes); it is joined on destruction.
 class XcbDisplayCapture final : public DisplayCapture {
 public:
     // Connects to $DISPLAY; nothing, with the reason in `failure`, when that can't be done or
