@@ -11,11 +11,15 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -125,6 +129,7 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
 
 XcbDisplayCapture::~XcbDisplayCapture()
 {
+    stopWatcher();
     stack_.reset();
     dropSegment();
     xcb_disconnect(connection_);
@@ -487,12 +492,51 @@ void fillRect(std::uint8_t* rows, std::size_t stride, const PixelRect& part, con
 
 } // namespace
 
-void XcbDisplayCapture::dropQueuedErrors()
+void XcbDisplayCapture::drainEvents()
 {
-    // Errors of unchecked requests (a window gone between the list and its picture) queue up
-    // here, where nobody reads events.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+    // What the watched windows tell, and errors of unchecked requests (a window gone between
+    // the list and its picture).
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        stack_->take(event);
         std::free(event);
+    }
+}
+
+void XcbDisplayCapture::startWatcher()
+{
+    if (watcher_.joinable())
+        return;
+    wake_ = eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0)
+        return;
+    watcher_ = std::thread([this] {
+        const int fd = xcb_get_file_descriptor(connection_);
+        for (;;) {
+            pollfd fds[2] = { { fd, POLLIN, 0 }, { wake_, POLLIN, 0 } };
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return;
+            std::lock_guard lock(mutex_);
+            drainEvents();
+            if (xcb_connection_has_error(connection_))
+                return;
+        }
+    });
+}
+
+void XcbDisplayCapture::stopWatcher()
+{
+    if (!watcher_.joinable())
+        return;
+    const std::uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+    watcher_.join();
+    close(wake_);
+    wake_ = -1;
 }
 
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
@@ -511,7 +555,26 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     const PixelRect& part, const WindowFilter& filter)
 {
-    const std::vector<StackedWindow> windows = stack_->read(filter);
+    // Windows read once are watched from then on: what they tell, between grabs, is drained
+    // as it comes, so that it never piles up in the server.
+    startWatcher();
+    for (;;) {
+        drainEvents();
+        bool read = false;
+        auto composed = composeFrom(part, stack_->current(filter, read));
+        // Where the stack was kept from an earlier grab, what the server told before the pixels
+        // were read may be a change it missed: once more, read afresh. One read just now is as
+        // recent as the pixels can be sure of.
+        drainEvents();
+        if (!composed || read || !stack_->stale())
+            return composed;
+    }
+}
+
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
+    const PixelRect& part, const DesktopStack& desktop)
+{
+    const std::vector<StackedWindow>& windows = desktop.windows;
     // Where left-out windows lie, as rectangles that don't overlap, so no pixel is read twice.
     std::vector<PixelRect> holes;
     std::vector<PixelRect> shown;
@@ -543,7 +606,7 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     }
     std::vector<PieceRead> reads;
     std::vector<PixelRect> unpainted;
-    if (!bare.empty() && !wallpaperReads(bare, reads))
+    if (!bare.empty() && !wallpaperReads(desktop.wallpaper, bare, reads))
         unpainted = bare;
     reads.insert(reads.end(), pieces.rbegin(), pieces.rend());
 
@@ -616,7 +679,7 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
     std::optional<std::array<std::uint8_t, 4>> colour;
     const auto paint = [&](const PixelRect& rect) {
         if (!colour)
-            colour = rootColour(rect, shown);
+            colour = rootColour(rect, shown, screen, part);
         fillRect(screen, stride, part, rect, *colour);
     };
     for (std::size_t i = 0; i < reads.size(); ++i)
@@ -644,37 +707,33 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
             stride, read.to.width, read.to.height, read.alpha);
     }
     pictures.clear();
-    dropQueuedErrors();
     return static_cast<const std::uint8_t*>(screen);
 }
 
-bool XcbDisplayCapture::wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
+bool XcbDisplayCapture::wallpaperReads(
+    const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
 {
-    const std::uint32_t wallpaper = stack_->wallpaper();
-    if (!wallpaper)
-        return false;
-    XcbReply<xcb_get_geometry_reply_t> size(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, wallpaper), nullptr));
-    if (!size || size->width == 0 || size->height == 0 || size->depth < 24)
+    if (!wallpaper.pixmap)
         return false;
     // The root window tiles its pixmap from its own origin.
-    const int w = size->width;
-    const int h = size->height;
+    const int w = wallpaper.width;
+    const int h = wallpaper.height;
     for (const PixelRect& rect : bare)
         for (int ty = rect.y / h * h; ty < rect.y + rect.height; ty += h)
             for (int tx = rect.x / w * w; tx < rect.x + rect.width; tx += w) {
                 const PixelRect piece = intersection({ tx, ty, w, h }, rect);
                 if (!piece.isEmpty())
-                    reads.push_back(
-                        { wallpaper, { piece.x - tx, piece.y - ty, piece.width, piece.height }, piece, false, false });
+                    reads.push_back({ wallpaper.pixmap, { piece.x - tx, piece.y - ty, piece.width, piece.height },
+                        piece, false, false });
             }
     return true;
 }
 
-std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows)
+std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(
+    const PixelRect& hole, const std::vector<PixelRect>& windows, const std::uint8_t* screen, const PixelRect& part)
 {
     // Where no window covers the root window, it shows its own colour: a pixel beside the hole,
-    // else a corner of the screen.
+    // else a corner of the screen. One within the screen already read costs no round trip.
     const std::pair<int, int> looks[]
         = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
               { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
@@ -686,7 +745,16 @@ std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(const PixelRect& hole,
         const bool covered = std::any_of(windows.begin(), windows.end(), [&](const PixelRect& window) {
             return !intersection(window, { x, y, 1, 1 }).isEmpty();
         });
-        if (!covered && !fetchPlain(root_, { x, y, 1, 1 }, pixel))
+        if (covered)
+            continue;
+        if (!intersection(part, { x, y, 1, 1 }).isEmpty()) {
+            const std::uint8_t* at = screen
+                + (static_cast<std::size_t>(y - part.y) * static_cast<std::size_t>(part.width)
+                      + static_cast<std::size_t>(x - part.x))
+                    * 4;
+            return { at[0], at[1], at[2], at[3] };
+        }
+        if (!fetchPlain(root_, { x, y, 1, 1 }, pixel))
             return { pixel[0], pixel[1], pixel[2], pixel[3] };
     }
     return { 0, 0, 0, 0 };
@@ -752,7 +820,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
         return canvas;
     std::vector<std::uint8_t> scratch;
     auto pixels = fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
-    dropQueuedErrors();
+    drainEvents();
     if (!pixels)
         return Unexpected(CaptureFailure { "the window isn't shown" });
     const bool alpha = geometry->depth == 32;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -16,10 +17,14 @@ struct xcb_screen_t;
 namespace zorv {
 
 class XcbWindowStack;
+struct DesktopStack;
+struct Wallpaper;
 
 // Display pictures through the X server: RandR monitors as displays, frames copied through a
 // MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
-// Holds its own connection, so it may run off the main thread. Calls are serialised.
+// Holds its own connection, so it may run off the main thread. Calls are serialised. From the
+// first filtered grab on, a thread of its own drains what the server tells of the windows (the
+// grabs keep the window stack while nothing changes); it is joined on destruction.
 class XcbDisplayCapture final : public DisplayCapture {
 public:
     // Connects to $DISPLAY; nothing, with the reason in `failure`, when that can't be done or
@@ -57,7 +62,11 @@ private:
     struct Segment;
 
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
-    void dropQueuedErrors();
+    // Hands the connection's events to the window stack. Locked.
+    void drainEvents();
+    // The thread that drains events while no grab does; started with the first filtered grab.
+    void startWatcher();
+    void stopWatcher();
     // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     bool ensureSegment(std::size_t bytes);
@@ -83,10 +92,13 @@ private:
     // `part` of the desktop without the left-out windows, as BGRX rows in this capture's own
     // memory, valid until the next read. Locked.
     Expected<const std::uint8_t*, CaptureFailure> compose(const PixelRect& part, const WindowFilter& filter);
+    Expected<const std::uint8_t*, CaptureFailure> composeFrom(const PixelRect& part, const DesktopStack& desktop);
     // The reads of the wallpaper's tiles that cover `bare`; false when none is published.
-    bool wallpaperReads(const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
-    // The root window's own colour as BGRX, seen beside `hole` where no window covers it.
-    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows);
+    bool wallpaperReads(const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
+    // The root window's own colour as BGRX, seen beside `hole` where no window covers it; taken
+    // from `screen` (the BGRX rows of `part`) where it shows there.
+    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows,
+        const std::uint8_t* screen, const PixelRect& part);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 
@@ -105,6 +117,8 @@ private:
     // connection lives; pictures are composed from those.
     bool composite_ = false;
     std::unique_ptr<XcbWindowStack> stack_;
+    std::thread watcher_;
+    int wake_ = -1; // an eventfd that ends the watcher
     // Where pictures are composed without shared memory, kept between calls: fresh memory of a
     // screen's size costs more in page faults than the composition itself.
     std::vector<std::uint8_t> composed_;

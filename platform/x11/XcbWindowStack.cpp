@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zorv {
@@ -22,15 +23,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-std::string propertyText(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
-{
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
-    if (!reply || reply->format != 8)
-        return {};
-    const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
 bool sameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -40,9 +32,202 @@ bool sameText(std::string_view a, std::string_view b)
 
 } // namespace
 
+// Named, not anonymous: the stack's own private types hold them.
+namespace windowstack {
+
+enum class Ask : std::uint8_t { tree, attributes, geometry, property };
+
+// One question to the server: about a window (or pixmap), and for properties which one.
+struct Question {
+    Ask ask = Ask::tree;
+    std::uint32_t window = 0;
+    std::uint32_t atom = 0;
+
+    bool operator==(const Question&) const = default;
+};
+
+struct QuestionHash {
+    std::size_t operator()(const Question& q) const
+    {
+        return std::hash<std::uint64_t>()(
+            (std::uint64_t { q.window } << 32 | q.atom) * 4 + static_cast<unsigned>(q.ask));
+    }
+};
+
+// The server's answer; `ok` false when the window is gone (or the property can't be read).
+struct Answer {
+    bool ok = false;
+    // tree
+    std::uint32_t parent = 0;
+    std::vector<std::uint32_t> children;
+    // attributes
+    bool shown = false; // viewable, and a window with contents of its own (input-output)
+    bool overrideRedirect = false;
+    // geometry
+    PixelRect rect;
+    int depth = 0;
+    // property
+    std::uint32_t type = XCB_ATOM_NONE;
+    int format = 0;
+    std::string value;
+
+    std::string text() const { return ok && format == 8 ? value : std::string(); }
+};
+
+} // namespace windowstack
+
+struct XcbWindowStack::Answers {
+    std::unordered_map<windowstack::Question, windowstack::Answer, windowstack::QuestionHash> answers;
+    // The program's window found in each frame, the first to check next time.
+    std::unordered_map<std::uint32_t, std::uint32_t> clients;
+};
+
+// The questions of one read. A question not answered yet in this read is noted for the next
+// batch and meanwhile answered from the last read, so that the questions that follow from it
+// go in the same batch. The read is done once a pass needs nothing it hasn't been told afresh.
+class XcbWindowStack::Round {
+public:
+    Round(xcb_connection_t* connection, const Answers& last)
+        : connection_(connection)
+        , last_(last)
+    {
+    }
+
+    const windowstack::Answer* tree(std::uint32_t window) { return find({ windowstack::Ask::tree, window, 0 }, {}); }
+    const windowstack::Answer* attributes(std::uint32_t window)
+    {
+        return find({ windowstack::Ask::attributes, window, 0 }, {});
+    }
+    const windowstack::Answer* geometry(std::uint32_t drawable)
+    {
+        return find({ windowstack::Ask::geometry, drawable, 0 }, {});
+    }
+    const windowstack::Answer* property(
+        std::uint32_t window, std::uint32_t atom, std::uint32_t type, std::uint32_t words)
+    {
+        return find({ windowstack::Ask::property, window, atom }, { type, words });
+    }
+
+    // The client the last read found in `frame`; 0 when none.
+    std::uint32_t lastClient(std::uint32_t frame) const
+    {
+        const auto it = last_.clients.find(frame);
+        return it == last_.clients.end() ? 0 : it->second;
+    }
+    void foundClient(std::uint32_t frame, std::uint32_t client) { fresh_.clients[frame] = client; }
+    void startPass() { fresh_.clients.clear(); }
+
+    bool complete() const { return pending_.empty(); }
+    // From now on, what this read hasn't been told counts as unknown.
+    void stopGuessing() { guessing_ = false; }
+    // Asks every noted question at once and takes the answers.
+    void askPending();
+    Answers takeAnswers() { return std::move(fresh_); }
+
+private:
+    struct PropertyAsk {
+        std::uint32_t type = 0;
+        std::uint32_t words = 0;
+    };
+    struct Pending {
+        windowstack::Question question;
+        PropertyAsk property;
+        unsigned int sequence = 0;
+    };
+
+    const windowstack::Answer* find(const windowstack::Question& question, PropertyAsk property)
+    {
+        if (auto it = fresh_.answers.find(question); it != fresh_.answers.end())
+            return &it->second;
+        if (noted_.insert(question).second)
+            pending_.push_back({ question, property, 0 });
+        if (!guessing_)
+            return nullptr;
+        auto guess = last_.answers.find(question);
+        return guess == last_.answers.end() ? nullptr : &guess->second;
+    }
+
+    xcb_connection_t* connection_;
+    const Answers& last_;
+    Answers fresh_;
+    std::vector<Pending> pending_;
+    std::unordered_set<windowstack::Question, windowstack::QuestionHash> noted_;
+    bool guessing_ = true;
+};
+
+void XcbWindowStack::Round::askPending()
+{
+    for (Pending& p : pending_) {
+        const windowstack::Question& q = p.question;
+        switch (q.ask) {
+        case windowstack::Ask::tree:
+            p.sequence = xcb_query_tree(connection_, q.window).sequence;
+            break;
+        case windowstack::Ask::attributes:
+            p.sequence = xcb_get_window_attributes(connection_, q.window).sequence;
+            break;
+        case windowstack::Ask::geometry:
+            p.sequence = xcb_get_geometry(connection_, q.window).sequence;
+            break;
+        case windowstack::Ask::property:
+            p.sequence = askProperty(connection_, q.window, q.atom, p.property.type, p.property.words).sequence;
+            break;
+        }
+    }
+    for (const Pending& p : pending_) {
+        windowstack::Answer answer;
+        // A window gone since it was named answers with an error, taken here and dropped.
+        xcb_generic_error_t* error = nullptr;
+        switch (p.question.ask) {
+        case windowstack::Ask::tree:
+            if (XcbReply<xcb_query_tree_reply_t> reply {
+                    xcb_query_tree_reply(connection_, xcb_query_tree_cookie_t { p.sequence }, &error) }) {
+                answer.ok = true;
+                answer.parent = reply->parent;
+                const xcb_window_t* children = xcb_query_tree_children(reply.get());
+                answer.children.assign(children, children + xcb_query_tree_children_length(reply.get()));
+            }
+            break;
+        case windowstack::Ask::attributes:
+            if (XcbReply<xcb_get_window_attributes_reply_t> reply { xcb_get_window_attributes_reply(
+                    connection_, xcb_get_window_attributes_cookie_t { p.sequence }, &error) }) {
+                answer.ok = true;
+                answer.shown
+                    = reply->map_state == XCB_MAP_STATE_VIEWABLE && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+                answer.overrideRedirect = reply->override_redirect != 0;
+            }
+            break;
+        case windowstack::Ask::geometry:
+            if (XcbReply<xcb_get_geometry_reply_t> reply {
+                    xcb_get_geometry_reply(connection_, xcb_get_geometry_cookie_t { p.sequence }, &error) }) {
+                answer.ok = true;
+                const int border = reply->border_width;
+                answer.rect = { reply->x, reply->y, reply->width + 2 * border, reply->height + 2 * border };
+                answer.depth = reply->depth;
+            }
+            break;
+        case windowstack::Ask::property:
+            if (XcbReply<xcb_get_property_reply_t> reply {
+                    xcb_get_property_reply(connection_, xcb_get_property_cookie_t { p.sequence }, &error) }) {
+                answer.ok = true;
+                answer.type = reply->type;
+                answer.format = reply->format;
+                const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+                answer.value.assign(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+            }
+            break;
+        }
+        std::free(error);
+        fresh_.answers.insert_or_assign(p.question, std::move(answer));
+    }
+    pending_.clear();
+    noted_.clear();
+}
+
 XcbWindowStack::XcbWindowStack(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)
+    , last_(std::make_unique<Answers>())
 {
     wmState_ = internAtom(connection_, "WM_STATE");
     windowType_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE");
@@ -53,145 +238,222 @@ XcbWindowStack::XcbWindowStack(xcb_connection_t* connection, std::uint32_t root)
     setRootPixmap_ = internAtom(connection_, "ESETROOT_PMAP_ID");
 }
 
-std::vector<StackedWindow> XcbWindowStack::read(const WindowFilter& filter)
+XcbWindowStack::~XcbWindowStack() = default;
+
+DesktopStack XcbWindowStack::read(const WindowFilter& filter)
 {
-    std::vector<StackedWindow> windows;
-    XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
-    if (!tree)
-        return windows;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes(static_cast<std::size_t>(count));
-    std::vector<xcb_get_geometry_cookie_t> geometries(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        attributes[static_cast<std::size_t>(i)] = xcb_get_window_attributes(connection_, children[i]);
-        geometries[static_cast<std::size_t>(i)] = xcb_get_geometry(connection_, children[i]);
+    Round round(connection_, *last_);
+    // Each pass goes one step further than the last read's answers reach: the root's children,
+    // their frames' children, their clients' properties, a left-out window's parents.
+    constexpr int kPasses = 24;
+    for (int pass = 0;; ++pass) {
+        if (pass == kPasses - 1)
+            round.stopGuessing();
+        DesktopStack stack = compose(round, filter);
+        if (round.complete() || pass == kPasses - 1) {
+            *last_ = round.takeAnswers();
+            return stack;
+        }
+        round.askPending();
     }
-    for (int i = 0; i < count; ++i) {
-        XcbReply<xcb_get_window_attributes_reply_t> attribute(
-            xcb_get_window_attributes_reply(connection_, attributes[static_cast<std::size_t>(i)], nullptr));
-        XcbReply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(connection_, geometries[static_cast<std::size_t>(i)], nullptr));
-        if (!attribute || !geometry || attribute->map_state != XCB_MAP_STATE_VIEWABLE
-            || attribute->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+}
+
+const DesktopStack& XcbWindowStack::current(const WindowFilter& filter, bool& readAfresh)
+{
+    readAfresh = !(cached_ && confirmed_ && !stale_ && filter == cachedFilter_);
+    if (!readAfresh)
+        return *cached_;
+    // The root is watched before its children are read, so none is created unseen.
+    constexpr std::uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (watched_[root_] != kRootEvents) {
+        watched_[root_] = kRootEvents;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &kRootEvents);
+    }
+    stale_ = false;
+    cached_ = read(filter);
+    cachedFilter_ = filter;
+    confirmed_ = watch();
+    return *cached_;
+}
+
+bool XcbWindowStack::watch()
+{
+    bool before = true;
+    for (const auto& [window, events] : wanted_) {
+        auto [known, fresh] = watched_.try_emplace(window, 0);
+        if (!fresh && known->second == events)
             continue;
-        StackedWindow window;
-        window.top = children[i];
-        const int border = geometry->border_width;
-        window.rect = { geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border };
-        window.depth = geometry->depth;
-        window.overrideRedirect = attribute->override_redirect != 0;
-        windows.push_back(window);
+        known->second = events;
+        // Unchecked: a window gone meanwhile answers with an error, dropped with the events.
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &events);
+        before = false;
     }
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        if (wanted_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        constexpr std::uint32_t kNone = 0;
+        xcb_change_window_attributes(connection_, it->first, XCB_CW_EVENT_MASK, &kNone);
+        it = watched_.erase(it);
+    }
+    return before;
+}
+
+void XcbWindowStack::take(const xcb_generic_event_t* event)
+{
+    const auto onRoot = [&](xcb_window_t window) {
+        if (window == root_)
+            stale_ = true;
+    };
+    switch (event->response_type & 0x7f) {
+    case 0: // an error of an unchecked request: a window gone meanwhile
+        return;
+    case XCB_PROPERTY_NOTIFY: {
+        const xcb_atom_t atom = reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom;
+        if (atom == wmState_ || atom == XCB_ATOM_WM_CLASS || atom == windowType_ || atom == ownKind_
+            || atom == rootPixmap_ || atom == setRootPixmap_)
+            stale_ = true;
+        return;
+    }
+    // Moves, stacking and mapping matter for the root's children only; a frame's decorations
+    // come and go with focus and size.
+    case XCB_CONFIGURE_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event);
+    case XCB_MAP_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_map_notify_event_t*>(event)->event);
+    case XCB_UNMAP_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->event);
+    case XCB_GRAVITY_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->event);
+    case XCB_CIRCULATE_NOTIFY:
+        return onRoot(reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event);
+    default: // windows created, destroyed or moved to another parent, and anything unforeseen
+        stale_ = true;
+    }
+}
+
+DesktopStack XcbWindowStack::compose(Round& round, const WindowFilter& filter)
+{
+    round.startPass();
+    wanted_.clear();
+    want(root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    DesktopStack stack;
+    std::vector<StackedWindow>& windows = stack.windows;
+    const auto* tree = round.tree(root_);
+    if (tree && tree->ok)
+        for (std::uint32_t child : tree->children) {
+            const auto* attributes = round.attributes(child);
+            if (!attributes || !attributes->ok || !attributes->shown)
+                continue;
+            const auto* geometry = round.geometry(child);
+            if (!geometry || !geometry->ok)
+                continue;
+            StackedWindow window;
+            window.top = child;
+            window.rect = geometry->rect;
+            window.depth = geometry->depth;
+            window.overrideRedirect = attributes->overrideRedirect;
+            windows.push_back(window);
+        }
 
     if (!filter.leaveOut.empty()) {
-        // Up the tree a level at a time for all of them at once: one round trip a level.
+        // Up the tree to the root's child; every window's climb goes in the same batches.
         std::unordered_set<std::uint32_t> tops;
-        std::vector<std::uint32_t> climbing;
-        for (std::uint32_t id : filter.leaveOut)
-            if (id != 0 && id != root_)
-                climbing.push_back(id);
-        for (int depth = 0; depth < 16 && !climbing.empty(); ++depth) {
-            std::vector<xcb_query_tree_cookie_t> asked;
-            for (std::uint32_t window : climbing)
-                asked.push_back(xcb_query_tree(connection_, window));
-            std::vector<std::uint32_t> parents;
-            for (std::size_t i = 0; i < climbing.size(); ++i) {
-                XcbReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(connection_, asked[i], nullptr));
-                if (!up || up->parent == XCB_NONE)
-                    continue;
-                if (up->parent == root_)
-                    tops.insert(climbing[i]);
-                else
-                    parents.push_back(up->parent);
+        for (std::uint32_t id : filter.leaveOut) {
+            std::uint32_t window = id;
+            for (int depth = 0; depth < 16 && window != 0 && window != root_; ++depth) {
+                const auto* up = round.tree(window);
+                if (!up || !up->ok || up->parent == XCB_NONE)
+                    break;
+                if (up->parent == root_) {
+                    tops.insert(window);
+                    break;
+                }
+                // Told when it moves to another parent or goes.
+                want(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+                window = up->parent;
             }
-            climbing = std::move(parents);
         }
         for (StackedWindow& window : windows)
             window.leftOut = window.leftOut || tops.count(window.top) > 0;
     }
     if (filter.leaveOutOwnWindows || filter.leaveOutDesktopIcons || filter.leaveOutNotifications) {
-        findClients(windows);
-        applyRules(windows, filter);
+        findClients(round, windows);
+        applyRules(round, windows, filter);
     }
-    return windows;
+    stack.wallpaper = wallpaper(round);
+    return stack;
 }
 
-void XcbWindowStack::findClients(std::vector<StackedWindow>& windows)
+void XcbWindowStack::findClients(Round& round, std::vector<StackedWindow>& windows)
 {
     // A window the manager placed carries WM_STATE: the top window itself (unmanaged popups,
     // managers that don't reparent) or one of the frame's children.
-    std::vector<xcb_get_property_cookie_t> own(windows.size());
-    std::vector<xcb_query_tree_cookie_t> trees(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        own[i] = askProperty(connection_, windows[i].top, wmState_, XCB_ATOM_ANY, 1);
-        trees[i] = xcb_query_tree(connection_, windows[i].top);
-    }
-    std::vector<std::vector<xcb_window_t>> inner(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(connection_, own[i], nullptr));
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, trees[i], nullptr));
-        if (state && state->type != XCB_ATOM_NONE) {
-            windows[i].client = windows[i].top;
+    const auto placed = [&](std::uint32_t window) {
+        const auto* state = round.property(window, wmState_, XCB_ATOM_ANY, 1);
+        return state && state->ok && state->type != XCB_ATOM_NONE;
+    };
+    for (StackedWindow& window : windows) {
+        // Told of the top's state and of the clients it takes in or lets go.
+        want(window.top, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+        // Asked with the top's own state, so that a frame costs no round trip of its own.
+        const auto* tree = round.tree(window.top);
+        if (placed(window.top)) {
+            window.client = window.top;
             continue;
         }
-        if (tree)
-            inner[i].assign(xcb_query_tree_children(tree.get()),
-                xcb_query_tree_children(tree.get()) + xcb_query_tree_children_length(tree.get()));
+        if (!tree || !tree->ok)
+            continue;
+        // A frame's many decorations need no asking while the client found last time is
+        // still in it.
+        const std::uint32_t last = round.lastClient(window.top);
+        const auto& children = tree->children;
+        if (last && std::find(children.begin(), children.end(), last) != children.end() && placed(last))
+            window.client = last;
+        for (auto child = children.begin(); window.client == 0 && child != children.end(); ++child)
+            if (*child != last && placed(*child))
+                window.client = *child;
+        if (window.client)
+            round.foundClient(window.top, window.client);
+        // The client's properties, or which child becomes one.
+        if (window.client && window.client != window.top)
+            want(window.client, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        if (!window.client)
+            for (std::uint32_t child : children)
+                want(child, XCB_EVENT_MASK_PROPERTY_CHANGE);
     }
-    std::vector<std::vector<xcb_get_property_cookie_t>> states(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i)
-        for (xcb_window_t child : inner[i])
-            states[i].push_back(askProperty(connection_, child, wmState_, XCB_ATOM_ANY, 1));
-    for (std::size_t i = 0; i < windows.size(); ++i)
-        for (std::size_t c = 0; c < states[i].size(); ++c) {
-            XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(connection_, states[i][c], nullptr));
-            if (state && state->type != XCB_ATOM_NONE && windows[i].client == 0)
-                windows[i].client = inner[i][c];
-        }
     // Unmanaged popups without WM_STATE speak for themselves.
     for (StackedWindow& window : windows)
         if (window.client == 0 && window.overrideRedirect)
             window.client = window.top;
 }
 
-void XcbWindowStack::applyRules(std::vector<StackedWindow>& windows, const WindowFilter& filter)
+void XcbWindowStack::applyRules(Round& round, std::vector<StackedWindow>& windows, const WindowFilter& filter)
 {
-    struct Asked {
-        xcb_get_property_cookie_t wmClass;
-        xcb_get_property_cookie_t type;
-        xcb_get_property_cookie_t kind;
-    };
-    std::vector<Asked> asked(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].client == 0)
-            continue;
-        asked[i].wmClass = askProperty(connection_, windows[i].client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        asked[i].type = askProperty(connection_, windows[i].client, windowType_, XCB_ATOM_ATOM, 16);
-        asked[i].kind = askProperty(connection_, windows[i].client, ownKind_, XCB_ATOM_STRING);
-    }
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        StackedWindow& window = windows[i];
+    for (StackedWindow& window : windows) {
         if (window.client == 0)
             continue;
-        const std::string classes = propertyText(connection_, asked[i].wmClass);
-        const std::string kind = propertyText(connection_, asked[i].kind);
+        const auto* classes = round.property(window.client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024);
+        const auto* types = round.property(window.client, windowType_, XCB_ATOM_ATOM, 16);
+        const auto* kindAnswer = round.property(window.client, ownKind_, XCB_ATOM_STRING, 1024);
+        const std::string kind = kindAnswer ? kindAnswer->text() : std::string();
         bool notification = false;
         bool desktop = false;
-        XcbReply<xcb_get_property_reply_t> types(xcb_get_property_reply(connection_, asked[i].type, nullptr));
-        if (types && types->format == 32) {
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
-            const int n = xcb_get_property_value_length(types.get()) / 4;
-            for (int a = 0; a < n; ++a) {
-                notification = notification || atoms[a] == typeNotification_;
-                desktop = desktop || atoms[a] == typeDesktop_;
+        if (types && types->ok && types->format == 32) {
+            const std::size_t n = types->value.size() / 4;
+            for (std::size_t a = 0; a < n; ++a) {
+                std::uint32_t atom = 0;
+                std::memcpy(&atom, types->value.data() + a * 4, 4);
+                notification = notification || atom == typeNotification_;
+                desktop = desktop || atom == typeDesktop_;
             }
         }
         // WM_CLASS is "instance\0class\0".
-        const std::size_t split = classes.find('\0');
-        const std::string instance = classes.substr(0, split);
-        std::string className = split == std::string::npos ? std::string() : classes.substr(split + 1);
+        const std::string text = classes ? classes->text() : std::string();
+        const std::size_t split = text.find('\0');
+        const std::string instance = text.substr(0, split);
+        std::string className = split == std::string::npos ? std::string() : text.substr(split + 1);
         if (!className.empty() && className.back() == '\0')
             className.pop_back();
         const bool own
@@ -209,6 +471,24 @@ void XcbWindowStack::applyRules(std::vector<StackedWindow>& windows, const Windo
     }
 }
 
+Wallpaper XcbWindowStack::wallpaper(Round& round)
+{
+    for (xcb_atom_t property : { rootPixmap_, setRootPixmap_ }) {
+        if (property == XCB_ATOM_NONE)
+            continue;
+        const auto* published = round.property(root_, property, XCB_ATOM_PIXMAP, 1);
+        if (!published || !published->ok || published->format != 32 || published->value.size() < 4)
+            continue;
+        std::uint32_t pixmap = 0;
+        std::memcpy(&pixmap, published->value.data(), 4);
+        const auto* size = round.geometry(pixmap);
+        if (!size || !size->ok || size->rect.isEmpty() || size->depth < 24)
+            return {};
+        return { pixmap, size->rect.width, size->rect.height };
+    }
+    return {};
+}
+
 std::uint32_t XcbWindowStack::topLevelOf(std::uint32_t window)
 {
     for (int depth = 0; depth < 16 && window != 0; ++depth) {
@@ -221,19 +501,6 @@ std::uint32_t XcbWindowStack::topLevelOf(std::uint32_t window)
         if (window == root_ || tree->parent == XCB_NONE)
             return 0;
         window = tree->parent;
-    }
-    return 0;
-}
-
-std::uint32_t XcbWindowStack::wallpaper()
-{
-    for (xcb_atom_t property : { rootPixmap_, setRootPixmap_ }) {
-        if (property == XCB_ATOM_NONE)
-            continue;
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_, askProperty(connection_, root_, property, XCB_ATOM_PIXMAP, 1), nullptr));
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-            return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,20 @@ std::array<std::uint8_t, 4> pixel(const RgbaImage& image, int x, int y)
 {
     const std::uint8_t* p = image.row(y) + x * 4;
     return { p[0], p[1], p[2], p[3] };
+}
+
+// The whole screen once it shows `expected` (within five seconds), else the last grab.
+std::optional<RgbaImage> screenOnceItIs(XcbDisplayCapture& capture, const RgbaImage& expected)
+{
+    std::optional<RgbaImage> shown;
+    (void)QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture.grab({ 0, 0, 1920, 1080 });
+            shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
+            return shown && *shown == expected;
+        },
+        5000);
+    return shown;
 }
 
 TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
@@ -205,19 +220,124 @@ TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
     ASSERT_TRUE(area) << area.error().reason;
     pile[2]->hide();
     pile[4]->hide();
-    std::optional<RgbaImage> shown;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto grabbed = capture->grab(screen);
-            shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
-            return shown && *shown == *filtered;
-        },
-        5000));
+    const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(*shown == *filtered);
     EXPECT_EQ(pixel(*filtered, 720, 380), pixel(*shown, 720, 380));
     EXPECT_EQ(pixel(*filtered, 920, 380), pixel(*shown, 920, 380));
     for (const auto& [x, y] : { std::pair { 0, 0 }, { 250, 200 }, { 499, 399 } })
         EXPECT_EQ(pixel(*area, x, y), pixel(*shown, 480 + x, 180 + y)) << x << "," << y;
+}
+
+TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
+{
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    const std::array<std::uint8_t, 4> desktop { 0x33, 0x66, 0x99, 255 };
+    const std::array<std::uint8_t, 4> red { 200, 40, 40, 255 };
+    const std::array<std::uint8_t, 4> green { 40, 200, 40, 255 };
+    const std::array<std::uint8_t, 4> blue { 40, 40, 200, 255 };
+    const std::array<std::uint8_t, 4> yellow { 220, 220, 40, 255 };
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+
+    // The left-out window lies over parts of the three others, so each change below shows in
+    // the hole it leaves, where only the composition can tell.
+    Painted a({ 450, 200, 300, 200 }, QColor(200, 40, 40));
+    Painted b({ 700, 350, 300, 200 }, QColor(40, 200, 40));
+    Painted c({ 820, 150, 150, 150 }, QColor(40, 40, 200));
+    Painted leftOut({ 600, 250, 300, 250 }, QColor(220, 220, 40));
+    for (Painted* window : { &a, &b, &c, &leftOut }) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    WindowFilter filter;
+    filter.leaveOut = { static_cast<std::uint32_t>(leftOut.winId()) };
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    const auto shows = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) {
+        return QTest::qWaitFor(
+            [&] {
+                auto grabbed = capture->grab(screen);
+                return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
+            },
+            5000);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QPoint probe; // where the plain screen shows that the change is done, with `colour`
+        std::array<std::uint8_t, 4> colour;
+    };
+    const Step steps[] = {
+        { "as_shown", [] {}, { 890, 490 }, yellow },
+        { "moved", [&] { a.move(520, 300); }, { 560, 480 }, red },
+        { "raised", [&] { a.raise(); }, { 610, 320 }, red },
+        { "unmapped", [&] { b.hide(); }, { 950, 520 }, desktop },
+        { "mapped", [&] { b.show(); }, { 950, 520 }, green },
+        { "resized", [&] { c.setGeometry(820, 150, 150, 300); }, { 950, 320 }, blue },
+        { "left_out_moved", [&] { leftOut.move(650, 280); }, { 940, 290 }, yellow },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Grabs before the change, as a recording makes them, so that the one after it follows
+        // one that saw the desktop as it was.
+        for (int before = 0; before < 2; ++before)
+            ASSERT_TRUE(capture->grabFiltered(screen, filter));
+        step.change();
+        ASSERT_TRUE(shows(step.probe, step.colour));
+        const auto filtered = capture->grabFiltered(screen, filter);
+        ASSERT_TRUE(filtered) << filtered.error().reason;
+        leftOut.hide();
+        const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
+        EXPECT_TRUE(shown && *shown == *filtered);
+        leftOut.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&leftOut));
+        const QRect back = leftOut.geometry();
+        ASSERT_TRUE(shows(back.bottomRight() - QPoint(5, 5), yellow));
+    }
+}
+
+TEST(XcbDisplayCapture, AWindowTypedAsANotificationBetweenGrabsIsLeftOutOfTheNext)
+{
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    const std::array<std::uint8_t, 4> red { 200, 40, 40, 255 };
+    const std::array<std::uint8_t, 4> blue { 40, 40, 200, 255 };
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+
+    Painted under({ 300, 300, 300, 200 }, QColor(200, 40, 40));
+    Painted banner({ 350, 350, 200, 100 }, QColor(40, 40, 200));
+    for (Painted* window : { &under, &banner }) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture->grab(screen);
+            return grabbed && pixel(*grabbed, 450, 400) == blue;
+        },
+        5000));
+    WindowFilter filter;
+    filter.leaveOutNotifications = true;
+    for (int before = 0; before < 2; ++before) {
+        auto kept = capture->grabFiltered(screen, filter);
+        ASSERT_TRUE(kept) << kept.error().reason;
+        EXPECT_EQ(pixel(*kept, 450, 400), blue);
+    }
+
+    // The type changes on the server before the tool exits; no window moves.
+    ASSERT_EQ(QProcess::execute("xprop",
+                  { "-id", QString::number(banner.winId()), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION" }),
+        0);
+    auto leftOut = capture->grabFiltered(screen, filter);
+    ASSERT_TRUE(leftOut) << leftOut.error().reason;
+    EXPECT_EQ(pixel(*leftOut, 450, 400), red);
 }
 
 } // namespace ZORV_UNITY_ID
