@@ -32,7 +32,7 @@ ZorvikProcess::ZorvikProcess(ZorvikOptions options)
             buffer_.remove(0, end + 1);
         }
     });
-    process_.start(ZORV_EXECUTABLE, options.arguments);
+    process_.start(options.program.isEmpty() ? QStringLiteral(ZORV_EXECUTABLE) : options.program, options.arguments);
     started_ = process_.waitForStarted(patience_);
     ready_ = started_ && (!options.isReady || QTest::qWaitFor(options.isReady, patience_));
     if (options.settleMilliseconds > 0)

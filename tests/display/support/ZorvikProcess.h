@@ -24,6 +24,8 @@ struct ZorvikOptions {
     std::function<void()> configure {};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QStringList arguments {};
+    // Another copy of the executable to start; the built one when empty.
+    QString program {};
     // What shows it is up, waited for once it has started; without one, starting is enough.
     std::function<bool()> isReady {};
     // A pause once it is ready, for what it does just after.
