@@ -4,6 +4,9 @@
 
 #include "platform/modules/ModuleLoader.h"
 
+#include <type_traits>
+#include <utility>
+
 extern "C" const zorv::ModuleStubs zorv_media_stubs;
 
 namespace zorv {
@@ -15,9 +18,18 @@ const MediaModuleEntries* media(std::string* failure)
     return ModuleLoader::entries<MediaModuleEntries>(zorv_media_stubs, failure);
 }
 
-RecordingError unavailable(const std::string& failure)
+// `call` on the module's entries, or the task's failure saying why the module couldn't be loaded.
+template <class Call> auto withMedia(const Call& call)
 {
-    return RecordingError::writeFailed("the video engine couldn't be loaded (" + failure + ")");
+    using Result = decltype(call(std::declval<const MediaModuleEntries&>()));
+    std::string failure;
+    if (const auto* m = media(&failure))
+        return call(*m);
+    const auto error = RecordingError::writeFailed("the video engine couldn't be loaded (" + failure + ")");
+    if constexpr (std::is_same_v<Result, std::optional<RecordingError>>)
+        return Result(error);
+    else
+        return Result(Unexpected(error));
 }
 
 } // namespace
@@ -33,50 +45,30 @@ std::optional<std::string> mediaEngineFailure()
 Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     const std::filesystem::path& path, const Mp4WriterSettings& settings)
 {
-    std::string failure;
-    const auto* m = media(&failure);
-    if (!m)
-        return Unexpected(unavailable(failure));
-    return m->openMp4Writer(path, settings);
+    return withMedia([&](const MediaModuleEntries& m) { return m.openMp4Writer(path, settings); });
 }
 
 Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
     const std::filesystem::path& path, const Options& options)
 {
-    std::string failure;
-    const auto* m = media(&failure);
-    if (!m)
-        return Unexpected(unavailable(failure));
-    return m->openVideoDecoder(path, options);
+    return withMedia([&](const MediaModuleEntries& m) { return m.openVideoDecoder(path, options); });
 }
 
 Expected<std::unique_ptr<GifWriter>, RecordingError> GifWriter::create(
     const std::filesystem::path& path, int width, int height, double frameDelay)
 {
-    std::string failure;
-    const auto* m = media(&failure);
-    if (!m)
-        return Unexpected(unavailable(failure));
-    return m->createGifWriter(path, width, height, frameDelay);
+    return withMedia([&](const MediaModuleEntries& m) { return m.createGifWriter(path, width, height, frameDelay); });
 }
 
 Expected<std::unique_ptr<AudioPackets>, RecordingError> AudioPackets::open(
     const std::filesystem::path& path, double start, double end)
 {
-    std::string failure;
-    const auto* m = media(&failure);
-    if (!m)
-        return Unexpected(unavailable(failure));
-    return m->openAudioPackets(path, start, end);
+    return withMedia([&](const MediaModuleEntries& m) { return m.openAudioPackets(path, start, end); });
 }
 
 std::optional<RecordingError> AudioTrackMixer::mixDown(const std::filesystem::path& file)
 {
-    std::string failure;
-    const auto* m = media(&failure);
-    if (!m)
-        return unavailable(failure);
-    return m->mixDown(file);
+    return withMedia([&](const MediaModuleEntries& m) { return m.mixDown(file); });
 }
 
 } // namespace zorv

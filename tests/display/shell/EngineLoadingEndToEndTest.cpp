@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -55,20 +54,6 @@ const std::initializer_list<const char*> kText { "zorvik-text", "libtesseract", 
 const std::initializer_list<const char*> kHeic { "zorvik-heif", "libheif" };
 const std::initializer_list<const char*> kCamera { "zorvik-webcam", "libQt6Multimedia" };
 
-int handOver(const QString& program, const QStringList& files, const QString& folder)
-{
-    QProcess later;
-    later.setWorkingDirectory(folder);
-    later.start(program, files);
-    later.closeWriteChannel();
-    if (!later.waitForFinished(kPatience)) {
-        later.kill();
-        later.waitForFinished();
-        return -1;
-    }
-    return later.exitCode();
-}
-
 class EngineLoadingEndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -101,7 +86,7 @@ TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
         EXPECT_EQ(mappedAmong(atStart, engine), std::set<std::string> {});
 
     // A HEIC photo handed over opens in the editor, read through its module.
-    ASSERT_EQ(handOver(ZORV_EXECUTABLE, { "photo.heic" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "photo.heic" }, folder), 0);
     ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
     const auto afterPhoto = mappedObjects(zorvik.processId());
@@ -126,10 +111,10 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRun
         { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
 
-    ASSERT_EQ(handOver(program, { "photo.heic" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "photo.heic" }, folder, program), 0);
     EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-heif.so")) << zorvik.log().toStdString();
     // Nothing was stored for it, and what needs no module still works.
-    ASSERT_EQ(handOver(program, { "shot.png" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
     ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
     EXPECT_TRUE(zorvik.running());

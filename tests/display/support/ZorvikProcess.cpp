@@ -96,4 +96,18 @@ std::optional<HistoryMeta> ZorvikProcess::historyMeta(const QString& id) const
     return std::move(*decoded);
 }
 
+int handOver(const QStringList& files, const QString& folder, const QString& program)
+{
+    QProcess later;
+    later.setWorkingDirectory(folder);
+    later.start(program.isEmpty() ? QStringLiteral(ZORV_EXECUTABLE) : program, files);
+    later.closeWriteChannel();
+    if (!later.waitForFinished(kDisplayPatience)) {
+        later.kill();
+        later.waitForFinished();
+        return -1;
+    }
+    return later.exitCode();
+}
+
 } // namespace zorv::test

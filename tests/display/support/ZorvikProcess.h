@@ -79,4 +79,9 @@ private:
     bool ready_ = false;
 };
 
+// Starts the executable (or `program`) in `folder` with `files`, as the file manager does, and
+// returns its exit status once it ends: 0 when it handed them to the running copy; -1 when it
+// didn't end in time.
+int handOver(const QStringList& files, const QString& folder, const QString& program = {});
+
 } // namespace zorv::test
