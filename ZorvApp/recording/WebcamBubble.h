@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
 class QCamera;
 class QMediaCaptureSession;
 class QVideoSink;
-class QWidget;
 
 namespace zorv {
 

@@ -1,6 +1,8 @@
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 
+#include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "platform/modules/MediaModule.h"
 
 #include <algorithm>
 
@@ -44,6 +46,11 @@ void RecordingEditors::show(const RecordingProject& project, const std::optional
     std::optional<QString> known = file;
     if (!known)
         known = project.lastExport();
+    // The editor plays the sound through the video engine from its start.
+    if (mediaEngineFailure()) {
+        Toast::show(QStringLiteral("Couldn't open the recording"), true);
+        return;
+    }
     std::erase_if(all_, [](const auto& gone) { return gone.isNull(); });
     auto* editor = new RecordingEditorWindowController(*this, project, known);
     open_.push_back(editor);

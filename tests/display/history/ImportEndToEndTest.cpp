@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,20 +24,6 @@ namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
-
-int handOver(const QStringList& files, const QString& folder)
-{
-    QProcess later;
-    later.setWorkingDirectory(folder);
-    later.start(ZORV_EXECUTABLE, files);
-    later.closeWriteChannel();
-    if (!later.waitForFinished(kPatience)) {
-        later.kill();
-        later.waitForFinished();
-        return -1;
-    }
-    return later.exitCode();
-}
 
 QByteArray projectFile(std::int64_t version)
 {
@@ -85,12 +70,12 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
         file.write(projectFile(version));
     }
 
-    ASSERT_EQ(handOver({ "shot.png" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder), 0);
     ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
 
     // Handled in order: once both copies of the project are in, the newer one had its turn.
-    ASSERT_EQ(handOver({ "newer.zorv", "kept.zorv", "kept.zorv" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "newer.zorv", "kept.zorv", "kept.zorv" }, folder), 0);
     // Each stored copy of the project is an entry of its own, opened in a window of its own.
     ASSERT_TRUE(test::waitForEditors(3)) << zorvik.log().toStdString();
     EXPECT_EQ(zorvik.historyFolders().size(), 3) << "two entries of the project, none of the newer one";

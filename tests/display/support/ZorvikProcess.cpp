@@ -32,7 +32,7 @@ ZorvikProcess::ZorvikProcess(ZorvikOptions options)
             buffer_.remove(0, end + 1);
         }
     });
-    process_.start(ZORV_EXECUTABLE, options.arguments);
+    process_.start(options.program.isEmpty() ? QStringLiteral(ZORV_EXECUTABLE) : options.program, options.arguments);
     started_ = process_.waitForStarted(patience_);
     ready_ = started_ && (!options.isReady || QTest::qWaitFor(options.isReady, patience_));
     if (options.settleMilliseconds > 0)
@@ -94,6 +94,20 @@ std::optional<HistoryMeta> ZorvikProcess::historyMeta(const QString& id) const
     if (!decoded)
         return std::nullopt;
     return std::move(*decoded);
+}
+
+int handOver(const QStringList& files, const QString& folder, const QString& program)
+{
+    QProcess later;
+    later.setWorkingDirectory(folder);
+    later.start(program.isEmpty() ? QStringLiteral(ZORV_EXECUTABLE) : program, files);
+    later.closeWriteChannel();
+    if (!later.waitForFinished(kDisplayPatience)) {
+        later.kill();
+        later.waitForFinished();
+        return -1;
+    }
+    return later.exitCode();
 }
 
 } // namespace zorv::test

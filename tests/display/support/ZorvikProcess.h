@@ -24,6 +24,8 @@ struct ZorvikOptions {
     std::function<void()> configure {};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QStringList arguments {};
+    // Another copy of the executable to start; the built one when empty.
+    QString program {};
     // What shows it is up, waited for once it has started; without one, starting is enough.
     std::function<bool()> isReady {};
     // A pause once it is ready, for what it does just after.
@@ -76,5 +78,10 @@ private:
     bool started_ = false;
     bool ready_ = false;
 };
+
+// Starts the executable (or `program`) in `folder` with `files`, as the file manager does, and
+// returns its exit status once it ends: 0 when it handed them to the running copy; -1 when it
+// didn't end in time.
+int handOver(const QStringList& files, const QString& folder, const QString& program = {});
 
 } // namespace zorv::test

@@ -1,0 +1,126 @@
+// The heavy engines (video, text recognition, HEIC, camera) stay out of the running program
+// until a task needs one: then that one's module and libraries come in, and without its module
+// the task fails with a clear log line while the program runs on.
+#include "display/support/DisplayTools.h"
+#include "display/support/ZorvikProcess.h"
+
+#include "ZorvApp/base/Settings.h"
+#include "support/HeicSamples.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace zorv {
+namespace {
+namespace ZORV_UNITY_ID {
+
+constexpr int kPatience = test::kDisplayPatience;
+
+// The file names of the shared objects a process has mapped.
+std::set<std::string> mappedObjects(qint64 pid)
+{
+    std::set<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.insert(line.substr(slash + 1));
+    }
+    return names;
+}
+
+// The mapped objects whose names start with any of `prefixes`.
+std::set<std::string> mappedAmong(const std::set<std::string>& mapped, std::initializer_list<const char*> prefixes)
+{
+    std::set<std::string> found;
+    for (const auto& name : mapped)
+        for (const char* prefix : prefixes)
+            if (name.rfind(prefix, 0) == 0)
+                found.insert(name);
+    return found;
+}
+
+const std::initializer_list<const char*> kVideo { "zorvik-media", "libavcodec", "libavformat", "libavfilter",
+    "libswscale", "libswresample" };
+const std::initializer_list<const char*> kText { "zorvik-text", "libtesseract", "liblept", "libZXing" };
+const std::initializer_list<const char*> kHeic { "zorvik-heif", "libheif" };
+const std::initializer_list<const char*> kCamera { "zorvik-webcam", "libQt6Multimedia" };
+
+class EngineLoadingEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = QString::fromStdString(files.path().string());
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        const QByteArray heic = test::heicOf(photo);
+        ASSERT_FALSE(heic.isEmpty()) << "no HEVC encoder for libheif";
+        QFile file(folder + "/photo.heic");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(heic);
+        ASSERT_TRUE(photo.save(folder + "/shot.png"));
+    }
+    void TearDown() override { Settings::useFile(previousSettings); }
+
+    QString previousSettings = Settings::filePath();
+    test::TempDir files;
+    QString folder;
+};
+
+TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
+{
+    test::ZorvikProcess zorvik({ .ownFolders = true, .isReady = test::trayIconEmbedded, .patience = kPatience });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    const auto atStart = mappedObjects(zorvik.processId());
+    ASSERT_FALSE(atStart.empty());
+    for (const auto& engine : { kVideo, kText, kHeic, kCamera })
+        EXPECT_EQ(mappedAmong(atStart, engine), std::set<std::string> {});
+
+    // A HEIC photo handed over opens in the editor, read through its module.
+    ASSERT_EQ(test::handOver({ "photo.heic" }, folder), 0);
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
+    const auto afterPhoto = mappedObjects(zorvik.processId());
+    EXPECT_EQ(mappedAmong(afterPhoto, { "zorvik-heif" }), std::set<std::string> { "zorvik-heif.so" });
+    EXPECT_FALSE(mappedAmong(afterPhoto, { "libheif" }).empty());
+    // Its text is read for the history search, so text recognition may have come in too.
+    for (const auto& engine : { kVideo, kCamera })
+        EXPECT_EQ(mappedAmong(afterPhoto, engine), std::set<std::string> {});
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRunsOn)
+{
+    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
+    test::TempDir lonely;
+    const QString program = QString::fromStdString((lonely / "zorvik").string());
+    ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/zorvik-heif.so"));
+
+    test::ZorvikProcess zorvik(
+        { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_EQ(test::handOver({ "photo.heic" }, folder, program), 0);
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-heif.so")) << zorvik.log().toStdString();
+    // Nothing was stored for it, and what needs no module still works.
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+} // namespace ZORV_UNITY_ID
+} // namespace
+} // namespace zorv
