@@ -30,7 +30,7 @@ std::vector<char*> withX11Platform(int argc, char** argv)
 
 int runApplication(int argc, char** argv, QString& executable)
 {
-    zorv::releaseLargeBlocksAtOnce();
+    zorv::setUpHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setApplicationVersion(QStringLiteral(ZORV_VERSION));

@@ -11,7 +11,7 @@ set -euo pipefail
 tools=(ffmpeg ffplay xdotool python3)
 source "$(dirname "$0")/display-session.sh" "$@"
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
-import os, subprocess, sys, time
+import os, re, subprocess, sys, time
 from recording_session import Zorvik, animation, ffmpeg_x11grab
 
 work, binary = sys.argv[1], sys.argv[2]
@@ -36,7 +36,10 @@ try:
         time.sleep(2)  # the save's reports and thumbnails settle
         after = zorvik.rss_mib()
         rows.append((during, after))
-        print(f"recording {i + 1}   during {during:7.1f} MiB   after {after:7.1f} MiB", flush=True)
+        # How much waited for the encoder at most: what "during" moves with on a busy machine.
+        waited = re.findall(r"at most (\d+) frames \((\d+) MiB\) waited", zorvik.log_text())
+        queue = f"   queue peak {waited[-1][0]} frames, {waited[-1][1]} MiB" if waited else ""
+        print(f"recording {i + 1}   during {during:7.1f} MiB   after {after:7.1f} MiB{queue}", flush=True)
 finally:
     zorvik.stop()
 
@@ -48,6 +51,7 @@ playing.wait()
 print(f"ffmpeg x11grab peak {peak:7.1f} MiB")
 if rows:
     growth = rows[-1][1] - rows[0][1]
-    print(f"after the last recording vs after the first: {growth:+.1f} MiB; "
+    print(f"after the last recording vs after the first: {growth:+.1f} MiB ({100 * growth / rows[0][1]:+.1f}%); "
+          f"during, the last vs the first: {rows[-1][0] - rows[0][0]:+.1f} MiB; "
           f"most during / ffmpeg peak: {max(r[0] for r in rows) / max(1, peak):.2f}")
 PY

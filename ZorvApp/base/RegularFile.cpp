@@ -6,7 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zorv {
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+
+} // namespace
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
 {
@@ -25,8 +33,16 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
         ::close(fd);
         return std::nullopt;
     }
-    // The size may have grown since fstat: read no more than allowed, and refuse what is longer.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // Read as large as fstat saw it, not as the limit allows: a read reserves all it may get, and
+    // a small document shouldn't take the largest allowed of address space. The file may have
+    // grown since: read on to its end, no more than allowed, and refuse what is longer.
+    QByteArray bytes = file.read(info.st_size + 1);
+    while (bytes.size() <= maxBytes && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(maxBytes + 1 - bytes.size(), kChunk));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;

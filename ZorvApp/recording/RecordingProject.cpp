@@ -10,6 +10,7 @@
 #include "ZorvApp/base/WorkerPools.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
+#include "platform/process/HeapTrim.h"
 #include "platform/recording/VideoProbe.h"
 
 #include <QCoreApplication>
@@ -363,15 +364,21 @@ void RecordingProject::makeThumbnail(const QString& video) const
 {
     const QString target = file("thumb.png");
     onWorker([video, target] {
-        const std::optional<RgbaImage> still = VideoProbe::frame(nativePath(video), kThumbnailTime, kThumbnailSize);
-        if (!still)
-            return;
-        const std::optional<QByteArray> png = PngData::encode(wrapImage(*still, true), 1.0);
-        if (!png)
-            return;
-        if (const std::optional<QString> error = writeFile(target, *png))
-            logLine(QStringLiteral("couldn't write the recording's thumbnail: ") + *error);
-        RecordingProjectNotifier::post();
+        const auto make = [&] {
+            const std::optional<RgbaImage> still = VideoProbe::frame(nativePath(video), kThumbnailTime, kThumbnailSize);
+            if (!still)
+                return;
+            const std::optional<QByteArray> png = PngData::encode(wrapImage(*still, true), 1.0);
+            if (!png)
+                return;
+            if (const std::optional<QString> error = writeFile(target, *png))
+                logLine(QStringLiteral("couldn't write the recording's thumbnail: ") + *error);
+            RecordingProjectNotifier::post();
+        };
+        make();
+        // Often the last of a save's work: what decoding took goes back now rather than at the
+        // next quiet spell.
+        trimHeap();
     });
 }
 

@@ -464,7 +464,7 @@ bool RecordingEditorWindowController::load()
     if (!QFileInfo(raw).isFile()) {
         failure = QStringLiteral("the recording is missing");
     } else {
-        auto decoder = VideoDecoder::open(QFile::encodeName(raw).toStdString());
+        auto decoder = VideoDecoder::open(QFile::encodeName(raw).toStdString(), { std::nullopt, 1 });
         if (!decoder)
             failure = QString::fromStdString(decoder.error().description());
         else {

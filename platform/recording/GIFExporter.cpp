@@ -18,7 +18,7 @@ std::optional<RecordingError> GIFExporter::exportVideo(
 {
     std::optional<GIFPlan> plan;
     {
-        auto probe = VideoDecoder::open(video);
+        auto probe = VideoDecoder::open(video, { std::nullopt, 1 });
         if (!probe)
             return probe.error();
         plan = GIFPlan::make((*probe)->duration(), (*probe)->width(), (*probe)->height(), kGifFps, kGifMaxWidth);

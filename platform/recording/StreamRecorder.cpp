@@ -272,7 +272,9 @@ std::optional<RecordingError> StreamRecorder::stop()
     }
     afterPending([&] { result = writer_->finish(*end); });
     releaseBuffers();
-    std::fprintf(stderr, "Zorvik: recorded %lld frames, dropped %d\n", framesWritten_.load(), framesDropped_.load());
+    const FrameBudget::Use waited = budget_.peak();
+    std::fprintf(stderr, "Zorvik: recorded %lld frames, dropped %d; at most %d frames (%.0f MiB) waited\n",
+        framesWritten_.load(), framesDropped_.load(), waited.frames, static_cast<double>(waited.bytes) / (1 << 20));
     return result;
 }
 

@@ -50,6 +50,11 @@ int swsMatrix(AVColorSpace space)
 
 } // namespace
 
+Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(const std::filesystem::path& path)
+{
+    return open(path, Options {});
+}
+
 Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
     const std::filesystem::path& path, const Options& options)
 {
@@ -113,7 +118,7 @@ Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
         return failed();
     }
     decoder->codec_->pkt_timebase = stream->time_base;
-    decoder->codec_->thread_count = 0; // as many as the machine has
+    decoder->codec_->thread_count = std::max(options.threads, 0);
     decoder->codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (int error = avcodec_open2(decoder->codec_, codec, nullptr); error < 0) {
         decoder->fail("the video decoder refused the video", error);

@@ -31,6 +31,9 @@ public:
     struct Options {
         // The size of the pictures handed out; the video's own size when absent.
         std::optional<PixelSize> outputSize;
+        // Decoding threads; 0 for as many as the machine has. A probe that reads a picture or two
+        // takes one: more only delay the first picture and leave their heaps behind.
+        int threads = 0;
     };
 
     // The largest side accepted, of the video or of the output; larger sizes come from damaged
@@ -40,7 +43,8 @@ public:
     // Fails with noFrames when the file has no video track, and with writeFailed and the
     // reason when it can't be read or decoded.
     static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(
-        const std::filesystem::path& path, const Options& options = {});
+        const std::filesystem::path& path, const Options& options);
+    static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(const std::filesystem::path& path);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

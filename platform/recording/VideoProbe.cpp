@@ -23,7 +23,7 @@ std::optional<double> duration(const std::filesystem::path& file)
     if (!isRegularFile(file))
         return std::nullopt;
     // Pictures need not be converted to be counted: the smallest output size will do.
-    const auto decoder = VideoDecoder::open(file, { PixelSize { 16, 16 } });
+    const auto decoder = VideoDecoder::open(file, { PixelSize { 16, 16 }, 1 });
     if (!decoder)
         return std::nullopt;
     const double stated = (*decoder)->duration();
@@ -45,7 +45,7 @@ std::optional<RgbaImage> frame(const std::filesystem::path& file, double seconds
         return std::nullopt;
     PixelSize size;
     {
-        const auto probe = VideoDecoder::open(file);
+        const auto probe = VideoDecoder::open(file, { std::nullopt, 1 });
         if (!probe)
             return std::nullopt;
         const double w = (*probe)->width();
@@ -54,7 +54,7 @@ std::optional<RgbaImage> frame(const std::filesystem::path& file, double seconds
         size = { std::max(1, static_cast<int>(std::lround(w * factor))),
             std::max(1, static_cast<int>(std::lround(h * factor))) };
     }
-    const auto decoder = VideoDecoder::open(file, { size });
+    const auto decoder = VideoDecoder::open(file, { size, 1 });
     if (!decoder)
         return std::nullopt;
     (*decoder)->seek(std::max(seconds, 0.0));

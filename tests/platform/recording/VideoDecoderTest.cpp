@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
@@ -168,6 +171,33 @@ TEST_F(VideoDecoderTest, AdvancesToThePictureOnScreenAtEachMoment)
     ASSERT_TRUE(decoder.advanceTo(0.55, frame));
     EXPECT_EQ(shownIndex(frame), 16);
     EXPECT_FALSE(decoder.failure());
+}
+
+std::size_t threadsOfThisProcess()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A probe's decoder works on the caller's thread; left to choose, a decoder starts threads of its
+// own, which the count must see.
+TEST_F(VideoDecoderTest, DecodesOnTheCallersThreadWhenAskedForOne)
+{
+    const std::size_t before = threadsOfThisProcess();
+    {
+        auto opened = VideoDecoder::open(file, { PixelSize { 16, 16 }, 1 });
+        ASSERT_TRUE(opened) << opened.error().description();
+        ASSERT_TRUE((*opened)->next());
+        EXPECT_EQ(threadsOfThisProcess(), before);
+    }
+    if (std::thread::hardware_concurrency() > 1) {
+        auto opened = VideoDecoder::open(file);
+        ASSERT_TRUE(opened) << opened.error().description();
+        ASSERT_TRUE((*opened)->next());
+        EXPECT_GT(threadsOfThisProcess(), before);
+    }
 }
 
 TEST(VideoDecoder, RefusesWhatIsNotAVideo)
