@@ -163,14 +163,18 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
         const auto* buffer = dynamic_cast<const QImage*>(store->paintDevice());
         return buffer && !buffer->isNull() ? buffer->pixelColor(buffer->width() - 5, buffer->height() - 5) : QColor();
     };
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QColor shown = onScreen();
-            return std::abs(shown.red() - 130) <= 3 && std::abs(shown.green() - 65) <= 3
-                && std::abs(shown.blue() - 33) <= 3;
-        },
-        5000))
-        << "shown: " << onScreen().name().toStdString();
+    // Outside any selection: the frame's colour at 65 %.
+    const auto showsDimmed = [&](QColor colour) {
+        return QTest::qWaitFor(
+            [&] {
+                const QColor shown = onScreen();
+                return std::abs(shown.red() - colour.red() * 0.65) <= 3
+                    && std::abs(shown.green() - colour.green() * 0.65) <= 3
+                    && std::abs(shown.blue() - colour.blue() * 0.65) <= 3;
+            },
+            5000);
+    };
+    EXPECT_TRUE(showsDimmed(QColor(200, 100, 50))) << "shown: " << onScreen().name().toStdString();
 
     EXPECT_FALSE(view->capture().image.isNull());
     view->cancel();
@@ -180,14 +184,7 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
     // Shown again, it paints the next frame, not the one before.
     overlay.present(frame(QColor(20, 40, 240)), screen, [](std::optional<Capture>, std::optional<Rect>) {});
     ASSERT_EQ(overlay.view(), view.data());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QColor shown = onScreen();
-            return std::abs(shown.red() - 13) <= 3 && std::abs(shown.green() - 26) <= 3
-                && std::abs(shown.blue() - 156) <= 3;
-        },
-        5000))
-        << "shown: " << onScreen().name().toStdString();
+    EXPECT_TRUE(showsDimmed(QColor(20, 40, 240))) << "shown: " << onScreen().name().toStdString();
     view->cancel();
 }
 
