@@ -2,6 +2,7 @@
 // area, repeat area, colour pick and the area recording's hand-over.
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
@@ -12,9 +13,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace zorv {
 namespace {
+
+// Long enough for the tray icon to be embedded first, short beside the time anyone takes to reach
+// for a hot key after starting the app.
+constexpr int kPrepareDelayMs = 250;
 
 const QString& noPreviousArea()
 {
@@ -33,6 +39,18 @@ void CaptureCoordinator::copyPlainText(const QString& text)
 {
     // Setting the text replaces everything the clipboard held.
     QGuiApplication::clipboard()->setText(text);
+}
+
+void CaptureCoordinator::prepareAhead()
+{
+    QTimer::singleShot(kPrepareDelayMs, &overlay_, [this] {
+        QScreen* screen = backend_.screenUnderPointer();
+        if (!screen)
+            return;
+        // The picture is dropped at once; its memory is kept for the next grab.
+        backend_.captureService().captureDisplay(screen, [](const Expected<Capture, CaptureError>&) {});
+        overlay_.prepare(screen);
+    });
 }
 
 void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)> continuation)

@@ -83,6 +83,11 @@ public:
     void recordArea();
     void recordWindow();
 
+    // Readies what the first press of a hot key would otherwise make on the way, a moment after
+    // start so the tray icon comes first: the grab's connection and memory (one grab, thrown
+    // away) and the area overlay's window, back buffer and fonts.
+    void prepareAhead();
+
     bool isBusy() const { return busy_; }
     // Ends a scrolling capture under way without a result, so its worker stops (quitting).
     void abandonScrolling();

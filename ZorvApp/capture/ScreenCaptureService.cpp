@@ -37,6 +37,7 @@ ScreenCaptureService& ScreenCaptureService::shared()
 ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DisplayCapture> backend)
     : backend_(std::move(backend))
     , grabLock_(std::make_shared<std::mutex>())
+    , spare_(std::make_shared<Spare>())
     , context_(std::make_unique<QObject>())
 {
 }
@@ -81,6 +82,31 @@ std::optional<DisplayInfo> ScreenCaptureService::displayFor(
 QImage ScreenCaptureService::toImage(RgbaImage pixels)
 {
     return wrapImage(std::move(pixels), true);
+}
+
+QImage ScreenCaptureService::toImage(RgbaImage pixels, const std::shared_ptr<Spare>& spare)
+{
+    if (pixels.isEmpty() || pixels.pixels.size() < pixels.rowBytes() * static_cast<std::size_t>(pixels.height))
+        return {};
+    struct Owner {
+        RgbaImage pixels;
+        std::weak_ptr<Spare> spare;
+    };
+    auto owner = std::make_unique<Owner>(Owner { std::move(pixels), spare });
+    RgbaImage& image = owner->pixels;
+    // The last copy may go on any thread; one spare is kept, the rest is freed.
+    const auto release = [](void* info) {
+        std::unique_ptr<Owner> owner(static_cast<Owner*>(info));
+        if (const std::shared_ptr<Spare> spare = owner->spare.lock()) {
+            const std::lock_guard<std::mutex> hold(spare->lock);
+            if (spare->image.pixels.capacity() < owner->pixels.pixels.capacity())
+                spare->image = std::move(owner->pixels);
+        }
+    };
+    QImage wrapped(image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.rowBytes()),
+        QImage::Format_RGBX8888, release, owner.get());
+    owner.release();
+    return wrapped;
 }
 
 void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
@@ -186,6 +212,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
     std::shared_ptr<DisplayCapture> backend = backend_;
     const int settle = settleMilliseconds;
     std::shared_ptr<std::mutex> lock = grabLock_;
+    std::shared_ptr<Spare> spare = spare_;
     WorkerPools::current().capture().start(
         [=, filter = std::move(filter), hidden = std::move(hidden), covered = std::move(covered),
             before = std::move(before), done = std::move(done)]() mutable {
@@ -197,9 +224,14 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
             if (!displays) {
                 result = Unexpected(CaptureError { CaptureError::Kind::failed, displays.error().reason });
             } else if (const auto display = displayFor(screenName, geometry, *displays)) {
-                auto pixels = backend->grabFiltered(display->bounds, filter);
+                RgbaImage reuse;
+                {
+                    const std::lock_guard<std::mutex> take(spare->lock);
+                    reuse = std::move(spare->image);
+                }
+                auto pixels = backend->grabFiltered(display->bounds, filter, std::move(reuse));
                 if (pixels)
-                    result = Capture { toImage(std::move(*pixels)), scale, std::nullopt };
+                    result = Capture { toImage(std::move(*pixels), spare), scale, std::nullopt };
                 else
                     result = Unexpected(CaptureError { CaptureError::Kind::failed, pixels.error().reason });
             }

@@ -85,6 +85,14 @@ public:
         const std::vector<std::optional<RgbaImage>>& before, int limitMs);
 
 private:
+    // The memory of the last picture once nobody holds it any more, for the next grab to write
+    // over: fresh memory of a screen's size costs more in page faults than the grab itself.
+    struct Spare {
+        std::mutex lock;
+        RgbaImage image;
+    };
+    // `toImage`, handing the memory to `spare` when the last copy of the image goes.
+    static QImage toImage(RgbaImage pixels, const std::shared_ptr<Spare>& spare);
     static std::vector<std::optional<RgbaImage>> grabAreas(
         DisplayCapture& backend, const std::vector<PixelRect>& areas);
     void grab(const QString& screenName, QRect geometry, double scale, WindowFilter filter,
@@ -94,6 +102,7 @@ private:
     std::shared_ptr<DisplayCapture> backend_;
     // A backend serves one thread at a time.
     std::shared_ptr<std::mutex> grabLock_;
+    std::shared_ptr<Spare> spare_;
     // Completions are tied to this object, so none runs after the service is gone.
     std::unique_ptr<QObject> context_;
 };

@@ -23,13 +23,15 @@ void SelectionOverlay::prepare(QScreen* screen)
 {
     if (view_ || !screen)
         return;
-    // A blank frame of the screen's size: the window and its buffers exist before the first press.
+    // A blank frame of the screen's size, painted once off screen and let go: the window, its
+    // back buffer, fonts and shapes exist before the first press.
     const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
     QImage blank(pixels, QImage::Format_RGBX8888);
     blank.fill(Qt::black);
-    SelectionView* view = viewFor(Capture { blank, screen->devicePixelRatio(), std::nullopt }, false);
+    SelectionView* view = viewFor(Capture { std::move(blank), screen->devicePixelRatio(), std::nullopt }, false);
     view->setGeometry(screen->geometry());
-    view->winId();
+    view->prepareToShow();
+    view->releaseCapture();
 }
 
 SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
@@ -105,8 +107,10 @@ void SelectionOverlay::close()
     if (!shown_)
         return;
     shown_ = false;
-    // Kept for the next showing.
+    // Kept for the next showing; the frame's memory goes back for the next grab.
     ChooserInput::dismiss(view_);
+    if (view_)
+        view_->releaseCapture();
     if (focus_)
         focus_->restore();
     focus_.reset();

@@ -5,6 +5,7 @@
 #include "core/capture/OverlayLayout.h"
 #include "core/capture/PixelGeometry.h"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@ constexpr double kLensRadius = 17;
 // Copies smaller than this stay on the painting thread (see OverlayPainting); larger ones gain
 // from the raster engine's threads.
 constexpr qint64 kThreadedCopyArea = 512 * 1024;
+// What dims the frame outside the selection: 35 % black.
+const QColor kVeil(0, 0, 0, 89);
 // Slack around painted shapes for antialiased edges.
 constexpr int kSlack = 2;
 
@@ -85,9 +88,6 @@ void SelectionView::reset(Capture capture, bool pickOnly)
     state_ = AreaSelection(
         Rect { 0, 0, capture_.image.width() / capture_.scale, capture_.image.height() / capture_.scale });
     loupe_.setImage(capture_.image);
-    copyFrame(capture_.image, frame_, dimmed_);
-    frame_.setDevicePixelRatio(capture_.scale);
-    dimmed_.setDevicePixelRatio(capture_.scale);
     painted_ = {};
     paintedSelection_ = {};
     resize(static_cast<int>(std::lround(state_.bounds().width)), static_cast<int>(std::lround(state_.bounds().height)));
@@ -95,35 +95,27 @@ void SelectionView::reset(Capture capture, bool pickOnly)
     update();
 }
 
-void SelectionView::copyFrame(const QImage& image, QImage& frame, QImage& dimmed)
+void SelectionView::releaseCapture()
 {
-    // Reuses the buffers of the last showing: fresh memory is slow to touch the first time.
-    for (QImage* buffer : { &frame, &dimmed })
-        if (buffer->size() != image.size() || buffer->format() != QImage::Format_RGB32 || !buffer->isDetached())
-            *buffer = QImage(image.size(), QImage::Format_RGB32);
-    if (image.isNull())
+    capture_.image = QImage();
+    loupe_.setImage(QImage());
+}
+
+void SelectionView::prepareToShow()
+{
+    ensurePolished();
+    winId();
+    QBackingStore* store = backingStore();
+    if (!store)
         return;
-    const QImage rgbx = image.format() == QImage::Format_RGBX8888 || image.format() == QImage::Format_RGBA8888
-        ? image
-        : image.convertToFormat(QImage::Format_RGBX8888);
-    // One pass from the grab's R, G, B bytes to the screen's 0xffRRGGBB words, plain and dimmed
-    // to 65 % (what a 35 % black veil gives), so painting is only ever a copy.
-    constexpr quint32 keep = 166; // of 256
-    for (int y = 0; y < rgbx.height(); ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(rgbx.constScanLine(y));
-        auto* plain = reinterpret_cast<quint32*>(frame.scanLine(y));
-        auto* dark = reinterpret_cast<quint32*>(dimmed.scanLine(y));
-        for (int x = 0; x < rgbx.width(); ++x) {
-            // Memory R, G, B, X is the word 0xXXBBGGRR here: swap red and blue.
-            const quint32 p = from[x];
-            const quint32 v = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-            plain[x] = v;
-            // Red and blue scaled together, green apart: no channel spills into the next.
-            const quint32 rb = (((v & 0x00FF00FFu) * keep + 0x00800080u) >> 8) & 0x00FF00FFu;
-            const quint32 g = (((v & 0x0000FF00u) * keep + 0x00008000u) >> 8) & 0x0000FF00u;
-            dark[x] = 0xFF000000u | rb | g;
-        }
+    const QRegion all(rect());
+    store->resize(size());
+    store->beginPaint(all);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        paintRegion(painter, all);
     }
+    store->endPaint();
 }
 
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const
@@ -210,14 +202,14 @@ void SelectionView::refresh()
     update(dirty);
 }
 
-void SelectionView::drawFrame(QPainter& painter, const QImage& image, const QRect& area) const
+void SelectionView::drawFrame(QPainter& painter, const QRect& area) const
 {
     const double s = capture_.scale;
     const QRectF source(area.x() * s, area.y() * s, area.width() * s, area.height() * s);
     if (qint64(area.width()) * area.height() < kThreadedCopyArea)
-        OverlayPainting::drawImage(painter, QRectF(area), image, source);
+        OverlayPainting::drawImage(painter, QRectF(area), capture_.image, source);
     else
-        painter.drawImage(QRectF(area), image, source);
+        painter.drawImage(QRectF(area), capture_.image, source);
 }
 
 const QImage& SelectionView::sprite(Sprite& cache, QSizeF size, double radius, bool edged, qreal dpr) const
@@ -256,16 +248,22 @@ void SelectionView::paintEvent(QPaintEvent* event)
 void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
 {
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect selection = selectionPixels();
-    // One plain rectangle clip per copy keeps the raster engine on its straight blit.
+    // The frame is dimmed as it is drawn rather than kept dimmed beside it: the first picture
+    // then waits for no copy of the whole frame. One plain rectangle clip per copy keeps the
+    // raster engine on its straight blit.
     for (const QRect& area : region) {
         painter.setClipRect(area);
-        drawFrame(painter, dimmed_, area);
-        if (const QRect clear = area & selection; !clear.isEmpty())
-            drawFrame(painter, frame_, clear);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        drawFrame(painter, area);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const QRect& veiled : QRegion(area).subtracted(selection)) {
+            if (qint64(veiled.width()) * veiled.height() < kThreadedCopyArea)
+                OverlayPainting::fill(painter, veiled, kVeil);
+            else
+                painter.fillRect(veiled, kVeil);
+        }
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipRegion(region);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
 

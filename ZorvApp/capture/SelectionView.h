@@ -29,9 +29,13 @@ public:
     SelectionView(Capture capture, bool pickOnly);
 
     // Starts a new showing over another frozen frame, as a fresh view would, but keeping the
-    // window and the frame buffer of the last one (a press of the hot key then allocates nothing
-    // and creates no window).
+    // window and its back buffer (a press of the hot key then creates no window).
     void reset(Capture capture, bool pickOnly);
+    // Lets go of the frozen frame once the showing is over, so its memory serves the next grab.
+    void releaseCapture();
+    // Makes what the first showing would otherwise make on the way: the window, its back buffer
+    // at the view's size and the fonts and shapes of the read-outs, by painting once off screen.
+    void prepareToShow();
 
     // A finished selection (the cut and its rectangle in view points), or both absent for a
     // cancel. Called at most once per view, and never together with `onPick`.
@@ -82,8 +86,7 @@ private:
     void pick(Point at);
     void nudge(NudgeKey key, double step);
     QRect selectionPixels() const;
-    void drawFrame(QPainter& painter, const QImage& image, const QRect& area) const;
-    static void copyFrame(const QImage& image, QImage& frame, QImage& dimmed);
+    void drawFrame(QPainter& painter, const QRect& area) const;
     struct Sprite {
         QSizeF size;
         qreal dpr = 0;
@@ -93,10 +96,6 @@ private:
 
     Capture capture_;
     bool pickOnly_;
-    // The frozen frame in the screen's own pixel order, plain and dimmed, so drawing is a plain
-    // copy; both buffers are kept from showing to showing.
-    QImage frame_;
-    QImage dimmed_;
     AreaSelection state_;
     LoupeView loupe_;
     bool ended_ = false;

@@ -108,8 +108,7 @@ void AppDelegate::applicationDidFinishLaunching()
         weak->statusItem_->setTitle(QLatin1Char(' ') + elapsed);
     };
 
-    // The area overlay's window and frame buffer, made while nothing waits for them.
-    QTimer::singleShot(0, this, [this] { coordinator_.overlay().prepare(QGuiApplication::primaryScreen()); });
+    coordinator_.prepareAhead();
     // Capture connects at once, so every window keeps its own picture from the start and none
     // has to be drawn again when a capture composes it.
     QTimer::singleShot(0, this, [] { (void)ScreenCaptureService::shared().backend(); });

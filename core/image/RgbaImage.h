@@ -17,6 +17,10 @@ struct RgbaImage {
 
     // A zero-filled (transparent) image; an empty one for sizes below 1.
     static RgbaImage blank(int width, int height);
+    // An image of the size over `buffer`'s memory, for writing every pixel of: what was in it is
+    // left as it was (zero where it had to grow). Reusing memory spares the page faults of fresh
+    // memory, which cost more than the writing itself for a screen-sized picture.
+    static RgbaImage reusing(RgbaImage buffer, int width, int height);
 
     bool isEmpty() const { return width < 1 || height < 1; }
     std::size_t rowBytes() const { return static_cast<std::size_t>(width) * 4; }

@@ -55,6 +55,13 @@ public:
         (void)filter;
         return grab(area);
     }
+    // The same, written over the memory of `reuse` where the backend can (see RgbaImage::reusing).
+    virtual Expected<RgbaImage, CaptureFailure> grabFiltered(
+        const PixelRect& area, const WindowFilter& filter, RgbaImage reuse)
+    {
+        (void)reuse;
+        return grabFiltered(area, filter);
+    }
     // `area` showing only the top-level window of client `window` (its frame and what it draws),
     // transparent elsewhere, whatever covers it. Where windows aren't composed, the screen's pixels
     // of the part of `area` within `windowFrame`.

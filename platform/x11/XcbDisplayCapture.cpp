@@ -221,13 +221,18 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::desktopPart(const PixelRe
 
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grab(const PixelRect& area)
 {
+    return grabReusing(area, {});
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRect& area, RgbaImage reuse)
+{
     std::lock_guard lock(mutex_);
     const auto desktop = desktopPart(area);
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
     if (sharedMemory_) {
-        auto shared = grabShared(part);
+        auto shared = grabShared(part, std::move(reuse));
         if (shared || sharedMemory_)
             return shared;
         // The server refused the segment (a remote display): copy through the socket instead.
@@ -301,12 +306,12 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(
     return static_cast<const std::uint8_t*>(segment_->memory);
 }
 
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area)
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area, RgbaImage reuse)
 {
     auto fetched = fetchShared(root_, area);
     if (!fetched)
         return Unexpected(fetched.error());
-    RgbaImage image = RgbaImage::blank(area.width, area.height);
+    RgbaImage image = RgbaImage::reusing(std::move(reuse), area.width, area.height);
     convertFrameRows(*fetched, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
@@ -762,8 +767,14 @@ std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(
 
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelRect& area, const WindowFilter& filter)
 {
+    return grabFiltered(area, filter, {});
+}
+
+Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(
+    const PixelRect& area, const WindowFilter& filter, RgbaImage reuse)
+{
     if (!composite_ || filter.leavesNothingOut())
-        return grab(area);
+        return grabReusing(area, std::move(reuse));
     std::lock_guard lock(mutex_);
     const auto desktop = desktopPart(area);
     if (!desktop)
@@ -772,7 +783,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(const PixelR
     const auto composed = compose(part, filter);
     if (!composed)
         return Unexpected(composed.error());
-    RgbaImage image = RgbaImage::blank(part.width, part.height);
+    RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
     convertFrameRows(*composed, static_cast<std::size_t>(part.width) * 4, part.width, part.height, FrameByteOrder::bgrx,
         image.pixels.data());
     return image;

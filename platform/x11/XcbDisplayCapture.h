@@ -37,6 +37,8 @@ public:
     Expected<RgbaImage, CaptureFailure> grab(const PixelRect& area) override;
     bool filtersWindows() const override { return composite_; }
     Expected<RgbaImage, CaptureFailure> grabFiltered(const PixelRect& area, const WindowFilter& filter) override;
+    Expected<RgbaImage, CaptureFailure> grabFiltered(
+        const PixelRect& area, const WindowFilter& filter, RgbaImage reuse) override;
     Expected<RgbaImage, CaptureFailure> grabWindowAlone(
         std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area) override;
 
@@ -71,7 +73,9 @@ private:
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     bool ensureSegment(std::size_t bytes);
     void dropSegment();
-    Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area);
+    Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area, RgbaImage reuse);
+    // `grab`, over the memory of `reuse`.
+    Expected<RgbaImage, CaptureFailure> grabReusing(const PixelRect& area, RgbaImage reuse);
     // Reads an area of a drawable into the segment; its bytes stay there until the next read.
     Expected<const std::uint8_t*, CaptureFailure> fetchShared(std::uint32_t drawable, const PixelRect& area);
     Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);

@@ -51,6 +51,14 @@ public:
         return std::move(*part);
     }
 
+    // Records how much memory each grab was handed to write over, then grabs as usual.
+    Expected<RgbaImage, CaptureFailure> grabFiltered(
+        const PixelRect& area, const WindowFilter& filter, RgbaImage reuse) override
+    {
+        reusedBytes.push_back(reuse.pixels.capacity());
+        return DisplayCapture::grabFiltered(area, filter);
+    }
+
     std::vector<DisplayInfo> displayList;
     RgbaImage desktop; // the whole desktop, in its pixels
     std::optional<CaptureFailure> displaysFailure;
@@ -60,6 +68,7 @@ public:
 
     int displayCalls = 0;
     std::vector<PixelRect> grabs;
+    std::vector<std::size_t> reusedBytes;
 };
 
 } // namespace zorv::test

@@ -88,6 +88,34 @@ TEST_F(ScreenCaptureServiceTest, CapturesTheWholeScreenAtItsPixelSize)
     EXPECT_EQ(seen->grabs[0], seen->displayList[0].bounds);
 }
 
+TEST_F(ScreenCaptureServiceTest, HandsAPicturesMemoryToTheNextGrabOnlyOnceNobodyHoldsIt)
+{
+    ASSERT_NE(screen, nullptr);
+    auto fake = fakeForScreen();
+    FakeDisplayCapture* seen = fake.get();
+    const std::size_t screenBytes = seen->desktop.pixels.size();
+    ScreenCaptureService service(std::move(fake));
+
+    auto first = captureNow(service);
+    ASSERT_TRUE(first);
+    auto held = captureNow(service);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(seen->reusedBytes.size(), 2u);
+    EXPECT_EQ(seen->reusedBytes[0], 0u) << "nothing to reuse yet";
+    EXPECT_EQ(seen->reusedBytes[1], 0u) << "the first picture is still held";
+
+    // A copy keeps it alive as well; once the last goes, the memory serves the next grab.
+    QImage copy = first->image;
+    first = Unexpected(CaptureError {});
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_EQ(seen->reusedBytes.back(), 0u) << "a copy still holds it";
+    copy = QImage();
+    const auto next = captureNow(service);
+    ASSERT_TRUE(next);
+    EXPECT_GE(seen->reusedBytes.back(), screenBytes);
+    EXPECT_EQ(held->image.pixelColor(3, 2), QColor(255, 0, 0)) << "a picture still held is never written over";
+}
+
 TEST_F(ScreenCaptureServiceTest, ReportsAnUnpluggedScreenAndServerFailures)
 {
     {

@@ -2,6 +2,7 @@
 #include "ZorvApp/capture/SelectionView.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -141,6 +142,50 @@ TEST(SelectionOverlay, APreparedWindowShowsTheNextFrameWholeAndUndimmedOnlyInsid
     drag(view, { 100, 100 }, { 300, 250 });
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->image.pixelColor(10, 10), QColor(200, 100, 50)) << "the cut is of the frame, not of the dimming";
+}
+
+TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceClosed)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    SelectionOverlay overlay;
+    overlay.prepare(screen);
+    bool done = false;
+    overlay.present(
+        frame(QColor(200, 100, 50)), screen, [&](std::optional<Capture>, std::optional<Rect>) { done = true; });
+    QPointer<SelectionView> view = overlay.view();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // What the window's back buffer holds, not a fresh rendering: the one painted ahead of the
+    // press showed a blank frame there.
+    QBackingStore* store = view->backingStore();
+    ASSERT_NE(store, nullptr);
+    const auto onScreen = [&]() -> QColor {
+        const auto* buffer = dynamic_cast<const QImage*>(store->paintDevice());
+        return buffer && !buffer->isNull() ? buffer->pixelColor(buffer->width() - 5, buffer->height() - 5) : QColor();
+    };
+    // Outside any selection: the frame's colour at 65 %.
+    const auto showsDimmed = [&](QColor colour) {
+        return QTest::qWaitFor(
+            [&] {
+                const QColor shown = onScreen();
+                return std::abs(shown.red() - colour.red() * 0.65) <= 3
+                    && std::abs(shown.green() - colour.green() * 0.65) <= 3
+                    && std::abs(shown.blue() - colour.blue() * 0.65) <= 3;
+            },
+            5000);
+    };
+    EXPECT_TRUE(showsDimmed(QColor(200, 100, 50))) << "shown: " << onScreen().name().toStdString();
+
+    EXPECT_FALSE(view->capture().image.isNull());
+    view->cancel();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(view->capture().image.isNull()) << "the frame's memory goes back once the showing is over";
+
+    // Shown again, it paints the next frame, not the one before.
+    overlay.present(frame(QColor(20, 40, 240)), screen, [](std::optional<Capture>, std::optional<Rect>) {});
+    ASSERT_EQ(overlay.view(), view.data());
+    EXPECT_TRUE(showsDimmed(QColor(20, 40, 240))) << "shown: " << onScreen().name().toStdString();
+    view->cancel();
 }
 
 TEST(SelectionOverlay, ACancelledPickReportsNoColour)

@@ -115,6 +115,71 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
     EXPECT_EQ(pixel(*corner, 1, 1), (std::array<std::uint8_t, 4> { 10, 200, 90, 255 }));
 }
 
+TEST(XcbDisplayCapture, AGrabWritesOverTheMemoryItIsHandedWithWhatIsOnScreenNow)
+{
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    Painted window;
+    Painted other({ 900, 500, 120, 90 }, QColor(200, 30, 30));
+    window.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const PixelRect screen { 0, 0, 1920, 1080 };
+
+    // Memory left from an earlier picture: none of it may show through.
+    const auto stale = [](std::size_t bytes) {
+        RgbaImage image;
+        image.pixels.assign(bytes, 0x55);
+        return image;
+    };
+    WindowFilter leaveOutOther;
+    leaveOutOther.leaveOut.push_back(static_cast<std::uint32_t>(other.winId()));
+    struct Row {
+        const char* name;
+        WindowFilter filter;
+        PixelRect area;
+    };
+    const Row rows[] = {
+        { "whole_screen", {}, screen },
+        { "composed_without_a_window", leaveOutOther, screen },
+        { "a_part_in_more_memory_than_it_needs", {}, { origin.x(), origin.y(), 60, 40 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<RgbaImage> image;
+        const std::uint8_t* memory = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                RgbaImage reuse = stale(std::size_t { 1920 } * 1080 * 4);
+                memory = reuse.pixels.data();
+                auto grabbed = capture->grabFiltered(row.area, row.filter, std::move(reuse));
+                if (!grabbed)
+                    return false;
+                image = std::move(*grabbed);
+                const int x = origin.x() - row.area.x + 50, y = origin.y() - row.area.y + 20;
+                return pixel(*image, x, y) == std::array<std::uint8_t, 4> { 10, 200, 90, 255 };
+            },
+            5000));
+        EXPECT_EQ(image->pixels.data(), memory) << "written where it was handed";
+        EXPECT_EQ(image->width, row.area.width);
+        EXPECT_EQ(image->height, row.area.height);
+        EXPECT_EQ(image->pixels.size(), image->rowBytes() * static_cast<std::size_t>(image->height));
+        EXPECT_EQ(pixel(*image, image->width - 1, image->height - 1)[3], 255);
+        EXPECT_NE(pixel(*image, image->width - 1, image->height - 1),
+            (std::array<std::uint8_t, 4> { 0x55, 0x55, 0x55, 0x55 }));
+    }
+    if (capture->filtersWindows()) {
+        RgbaImage reuse = stale(std::size_t { 1920 } * 1080 * 4);
+        const auto composed = capture->grabFiltered(screen, leaveOutOther, std::move(reuse));
+        ASSERT_TRUE(composed);
+        EXPECT_NE(pixel(*composed, 950, 540), (std::array<std::uint8_t, 4> { 200, 30, 30, 255 }))
+            << "the left-out window stays out";
+    }
+}
+
 TEST(XcbDisplayCapture, FilteredPicturesLeaveOutOnlyTheWindowsMeant)
 {
     const std::array<std::uint8_t, 4> desktop { 0x33, 0x66, 0x99, 255 };
