@@ -11,10 +11,8 @@ set -euo pipefail
 name=$1 module=$2 out=$3
 mkdir -p "$(dirname "$out")"
 entries="zorv${name^}ModuleEntries"
-# A module's stand-ins for a library's own entry points (the text module's OpenMP ones) serve that
-# library inside the module: a stand-in in the executable would draw every other user to it.
 mapfile -t symbols < <(nm -D --defined-only "$module" | awk '$2 == "T" {print $3}' \
-  | grep -Ev "^(_init|_fini|${entries}|GOMP_.*)\$" | sort -u)
+  | grep -Ev "^(_init|_fini|${entries})\$" | sort -u)
 [ "${#symbols[@]}" -gt 0 ] || { echo "module-stubs: no functions in $module" >&2; exit 1; }
 # What the module takes from the executable: everything it leaves undefined that none of its own
 # libraries defines. The stand-ins refer to each, so that linking the executable keeps them in

@@ -17,7 +17,9 @@ namespace zorv {
 struct MediaModuleEntries {
     std::size_t size = sizeof(MediaModuleEntries);
     decltype(&Mp4Writer::open) openMp4Writer = nullptr;
-    decltype(&VideoDecoder::open) openVideoDecoder = nullptr;
+    Expected<std::unique_ptr<VideoDecoder>, RecordingError> (*openVideoDecoder)(
+        const std::filesystem::path&, const VideoDecoder::Options&)
+        = nullptr;
     decltype(&GifWriter::create) createGifWriter = nullptr;
     decltype(&AudioPackets::open) openAudioPackets = nullptr;
     decltype(&AudioTrackMixer::mixDown) mixDown = nullptr;

@@ -50,11 +50,6 @@ int swsMatrix(AVColorSpace space)
 
 } // namespace
 
-Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(const std::filesystem::path& path)
-{
-    return open(path, Options {});
-}
-
 Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
     const std::filesystem::path& path, const Options& options)
 {

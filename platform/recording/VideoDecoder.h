@@ -44,7 +44,11 @@ public:
     // reason when it can't be read or decoded.
     static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(
         const std::filesystem::path& path, const Options& options);
-    static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(const std::filesystem::path& path);
+    // Inline so the executable's entry with options stays the one way in.
+    static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(const std::filesystem::path& path)
+    {
+        return open(path, Options {});
+    }
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
