@@ -4,6 +4,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
@@ -13,22 +16,31 @@ namespace ZORV_UNITY_ID {
 TEST(HeapTrim, OneTrimFollowsEachBurstOnceItIsQuiet)
 {
     constexpr int quietMs = 1000;
-    int trims = 0;
-    HeapTrim trim([&] { ++trims; }, quietMs);
     QElapsedTimer sinceLast;
+    sinceLast.start();
+    std::vector<qint64> quietAtTrim;
+    HeapTrim trim([&] { quietAtTrim.push_back(sinceLast.elapsed()); }, quietMs);
+    qint64 longestGap = 0;
     for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            longestGap = std::max(longestGap, sinceLast.elapsed());
         trim.workEnded();
         sinceLast.start();
         QTest::qWait(20);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trims > 0; }, 5000));
-    // Coarse timers may fire up to 5% early.
-    EXPECT_GE(sinceLast.elapsed(), quietMs * 95 / 100) << "not before the burst has been quiet";
-    EXPECT_EQ(trims, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !quietAtTrim.empty(); }, 5000));
+    // A machine that stalls the burst for a whole quiet time rightly trims inside it.
+    if (longestGap < quietMs * 95 / 100)
+        EXPECT_EQ(quietAtTrim.size(), 1u);
 
+    const std::size_t before = quietAtTrim.size();
     trim.workEnded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trims > 1; }, 5000));
-    EXPECT_EQ(trims, 2);
+    sinceLast.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quietAtTrim.size() > before; }, 5000));
+    EXPECT_EQ(quietAtTrim.size(), before + 1);
+    // Coarse timers may fire up to 5% early.
+    for (const qint64 quiet : quietAtTrim)
+        EXPECT_GE(quiet, quietMs * 95 / 100) << "a trim came before the work had been quiet";
 }
 } // namespace ZORV_UNITY_ID
 } // namespace
