@@ -15,17 +15,19 @@ namespace zorv {
 
 namespace {
 
-// The thread gets the processor only when nothing else wants it (or, where that isn't allowed,
-// the lowest share), for good: background pool threads do nothing else.
-void runThisThreadWhenIdle()
+// The thread gets the lowest share of the processor, for good: background pool threads do
+// nothing else. Not SCHED_IDLE: on a machine kept busy it would never run, and captures would
+// never become searchable.
+void lowerThisThreadsShare()
 {
     thread_local bool done = false;
     if (done)
         return;
     done = true;
     sched_param param {};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
-        (void)setpriority(PRIO_PROCESS, 0, 19);
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    // On Linux this sets the calling thread's nice value alone.
+    (void)setpriority(PRIO_PROCESS, 0, 19);
 }
 
 } // namespace
@@ -92,7 +94,7 @@ void TextRecognitionService::start(
     // QImage shares its pixels; the copy made for the worker is only the conversion.
     pool.start([context, readers = std::move(readers), idle, image, done = std::move(done)]() mutable {
         if (idle)
-            runThisThreadWhenIdle();
+            lowerThisThreadsShare();
         std::string found = readers->read(toRgbaImage(image));
         QMetaObject::invokeMethod(
             context.data(), [done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); },

@@ -32,7 +32,8 @@ public:
     {
         seenWidth = image.width;
         onMainThread = QThread::currentThread() == qApp->thread();
-        idle = sched_getscheduler(0) == SCHED_IDLE || getpriority(PRIO_PROCESS, 0) == 19;
+        // The lowest share, yet never starved by a busy machine.
+        lowestShare = getpriority(PRIO_PROCESS, 0) == 19 && sched_getscheduler(0) != SCHED_IDLE;
         if (failure)
             return Unexpected(RecognitionFailure { "engine broke" });
         TextReading reading;
@@ -47,7 +48,7 @@ public:
     bool failure = false;
     std::atomic<int> seenWidth = 0;
     std::atomic<bool> onMainThread = true;
-    std::atomic<bool> idle = false; // ran at the lowest priority
+    std::atomic<bool> lowestShare = false;
 };
 
 class ScriptedCodes final : public BarcodeReader {
@@ -232,14 +233,14 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
     EXPECT_EQ(madeQuiet, 1);
-    EXPECT_TRUE(quiet->idle) << "background readings run at the lowest priority";
+    EXPECT_TRUE(quiet->lowestShare) << "background readings run at the lowest priority";
     EXPECT_FALSE(quiet->onMainThread);
 
     // What the user asks for reads on its own path, at the usual priority.
     both.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
     EXPECT_EQ(answers.back(), "asked for");
-    EXPECT_FALSE(text->idle);
+    EXPECT_FALSE(text->lowestShare);
     background.waitForDone();
 
     // Without a background path, background readings take the ordinary one.
