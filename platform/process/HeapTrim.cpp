@@ -1,6 +1,8 @@
 #include "platform/process/HeapTrim.h"
 
+#include <algorithm>
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,9 +23,11 @@ void setUpHeap()
     // A fixed threshold: glibc's moving one rises after the first large free and puts every
     // later screen-sized buffer on the heap.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    // The main heap and one more: threads rarely allocate at once here (large buffers bypass the
-    // heaps), and only the main heap's top is ever trimmed.
-    mallopt(M_ARENA_MAX, 2);
+    // One heap per processor rather than glibc's eight: every thread that comes and goes (encoders,
+    // saves) otherwise leaves a heap of its own behind, and only the main heap's top is ever
+    // trimmed. Fewer than the processors would make the text readers, which allocate on every
+    // processor at once, queue for the heaps' locks.
+    mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
 #endif
 }
 
