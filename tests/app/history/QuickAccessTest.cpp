@@ -172,9 +172,10 @@ TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 1000)) << "the first panel is gone";
     ASSERT_TRUE(second);
     // The first panel's time is up now; it must not take the second with it.
-    QTest::qWaitFor([&] { return sinceFirst.elapsed() > 320; }, 1000);
-    if (sinceSecond.elapsed() < kSecondDelayMs - 200)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > 320; }, 1000));
+    if (sinceSecond.elapsed() < kSecondDelayMs - 200) {
         EXPECT_TRUE(second && second->isVisible());
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3 * kSecondDelayMs))
         << "the second goes after its own time";
     // Coarse timers may fire up to a twentieth early.
