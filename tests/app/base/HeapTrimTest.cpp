@@ -30,8 +30,9 @@ TEST(HeapTrim, OneTrimFollowsEachBurstOnceItIsQuiet)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !quietAtTrim.empty(); }, 5000));
     // A machine that stalls the burst for a whole quiet time rightly trims inside it.
-    if (longestGap < quietMs * 95 / 100)
+    if (longestGap < quietMs * 95 / 100) {
         EXPECT_EQ(quietAtTrim.size(), 1u);
+    }
 
     const std::size_t before = quietAtTrim.size();
     trim.workEnded();
