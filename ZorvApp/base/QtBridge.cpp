@@ -41,16 +41,27 @@ RGBA toRgba(const QColor& color)
     return { rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF() };
 }
 
-QImage wrapImage(RgbaImage pixels, bool opaque)
+QImage wrapImage(RgbaImage pixels, bool opaque, std::function<void(RgbaImage)> released)
 {
     if (pixels.isEmpty() || pixels.pixels.size() < pixels.rowBytes() * static_cast<std::size_t>(pixels.height))
         return {};
-    auto owner = std::make_unique<std::vector<std::uint8_t>>(std::move(pixels.pixels));
-    uchar* data = owner->data();
-    return QImage(
-        data, pixels.width, pixels.height, static_cast<qsizetype>(pixels.rowBytes()),
+    struct Owner {
+        RgbaImage pixels;
+        std::function<void(RgbaImage)> released;
+    };
+    auto owner = std::make_unique<Owner>(Owner { std::move(pixels), std::move(released) });
+    const RgbaImage& image = owner->pixels;
+    QImage wrapped(
+        image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.rowBytes()),
         opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888,
-        [](void* buffer) { delete static_cast<std::vector<std::uint8_t>*>(buffer); }, owner.release());
+        [](void* info) {
+            std::unique_ptr<Owner> owner(static_cast<Owner*>(info));
+            if (owner->released)
+                owner->released(std::move(owner->pixels));
+        },
+        owner.get());
+    owner.release();
+    return wrapped;
 }
 
 QImage asRgba8(const QImage& image)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace zorv {
@@ -43,7 +44,9 @@ RGBA toRgba(const QColor& color);
 
 // The pixels as a QImage without copying them; the image owns the buffer from then on.
 // `opaque` marks the alpha bytes as meaningless (captured screens), else straight alpha.
-QImage wrapImage(RgbaImage pixels, bool opaque);
+// `released`, when given, gets the pixels back once the last copy of the image goes, on
+// whichever thread that happens.
+QImage wrapImage(RgbaImage pixels, bool opaque, std::function<void(RgbaImage)> released = {});
 
 // The image with 8-bit RGBA (or RGBX) rows: itself when it already is, else a converted copy.
 QImage asRgba8(const QImage& image);

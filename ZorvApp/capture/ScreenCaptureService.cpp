@@ -86,27 +86,14 @@ QImage ScreenCaptureService::toImage(RgbaImage pixels)
 
 QImage ScreenCaptureService::toImage(RgbaImage pixels, const std::shared_ptr<Spare>& spare)
 {
-    if (pixels.isEmpty() || pixels.pixels.size() < pixels.rowBytes() * static_cast<std::size_t>(pixels.height))
-        return {};
-    struct Owner {
-        RgbaImage pixels;
-        std::weak_ptr<Spare> spare;
-    };
-    auto owner = std::make_unique<Owner>(Owner { std::move(pixels), spare });
-    RgbaImage& image = owner->pixels;
-    // The last copy may go on any thread; one spare is kept, the rest is freed.
-    const auto release = [](void* info) {
-        std::unique_ptr<Owner> owner(static_cast<Owner*>(info));
-        if (const std::shared_ptr<Spare> spare = owner->spare.lock()) {
+    // One spare is kept, the largest; the rest is freed.
+    return wrapImage(std::move(pixels), true, [weak = std::weak_ptr<Spare>(spare)](RgbaImage freed) {
+        if (const std::shared_ptr<Spare> spare = weak.lock()) {
             const std::lock_guard<std::mutex> hold(spare->lock);
-            if (spare->image.pixels.capacity() < owner->pixels.pixels.capacity())
-                spare->image = std::move(owner->pixels);
+            if (spare->image.pixels.capacity() < freed.pixels.capacity())
+                spare->image = std::move(freed);
         }
-    };
-    QImage wrapped(image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.rowBytes()),
-        QImage::Format_RGBX8888, release, owner.get());
-    owner.release();
-    return wrapped;
+    });
 }
 
 void ScreenCaptureService::captureDisplay(QScreen* screen, Completion done)
