@@ -32,7 +32,8 @@ template <class Entries> const Entries* entries(const ModuleStubs& stubs, std::s
 {
     const auto* table = static_cast<const Entries*>(load(stubs, failure));
     if (table && table->size != sizeof(Entries)) {
-        *failure = std::string(stubs.file) + " was built for another version of Zorvik";
+        if (failure)
+            *failure = std::string(stubs.file) + " was built for another version of Zorvik";
         return nullptr;
     }
     return table;
