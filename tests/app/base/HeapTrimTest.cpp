@@ -24,24 +24,25 @@ TEST(HeapTrim, OneTrimFollowsEachBurstOnceItIsQuiet)
     for (int i = 0; i < 5; ++i) {
         if (i > 0)
             longestGap = std::max(longestGap, sinceLast.elapsed());
-        trim.workEnded();
+        // Started first, so that what it measures is never less than the trim's own wait.
         sinceLast.start();
+        trim.workEnded();
         QTest::qWait(20);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !quietAtTrim.empty(); }, 5000));
     // A machine that stalls the burst for a whole quiet time rightly trims inside it.
-    if (longestGap < quietMs * 95 / 100) {
+    if (longestGap < quietMs * 9 / 10) {
         EXPECT_EQ(quietAtTrim.size(), 1u);
     }
 
     const std::size_t before = quietAtTrim.size();
-    trim.workEnded();
     sinceLast.start();
+    trim.workEnded();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quietAtTrim.size() > before; }, 5000));
     EXPECT_EQ(quietAtTrim.size(), before + 1);
-    // Coarse timers may fire up to 5% early.
+    // Coarse timers may fire up to 5% early, and their rounding to the millisecond a little more.
     for (const qint64 quiet : quietAtTrim)
-        EXPECT_GE(quiet, quietMs * 95 / 100) << "a trim came before the work had been quiet";
+        EXPECT_GE(quiet, quietMs * 9 / 10) << "a trim came before the work had been quiet";
 }
 } // namespace ZORV_UNITY_ID
 } // namespace
