@@ -1,7 +1,8 @@
 // Text recognition with a warm engine: a 1920 × 1080 screen full of text, one 600 × 100 line,
 // the whole text-and-codes path of a screen (also beside the tesseract command line, as
 // scripts/bench-recognition.sh runs it), the measuring step alone, and the assembly of 1,000
-// recognised lines.
+// recognised lines; and the first reading after start, with and without the engines started
+// while the area was chosen.
 #include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
@@ -111,6 +112,40 @@ void BM_RecognizeTextAndCodesScreen1080p(benchmark::State& state)
         benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
 }
 BENCHMARK(BM_RecognizeTextAndCodesScreen1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first reading after start, from mouse-up (range(0) 0): the engines start then. With
+// range(0) 1 the recogniser was made when the user chose to read text, and its engines started
+// while the area was being chosen (half a second here).
+void BM_FirstReadingOfAScreen1080p(benchmark::State& state)
+{
+    if (!ensureApplication())
+        return state.SkipWithError("no application");
+    static const zorv::RgbaImage screen = textScreen();
+    const bool prepared = state.range(0) != 0;
+    const auto codes = zorv::makeBarcodeReader();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<zorv::TextRecognizer> text;
+        if (prepared) {
+            text = zorv::makeTextRecognizer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        state.ResumeTiming();
+        if (!prepared)
+            text = zorv::makeTextRecognizer();
+        benchmark::DoNotOptimize(zorv::recognizeText(*text, *codes, screen));
+        state.PauseTiming();
+        text.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstReadingOfAScreen1080p)
+    ->ArgName("prepared")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BarcodesScreen1080p(benchmark::State& state)
 {

@@ -19,7 +19,6 @@ WorkerPools::WorkerPools()
     capture_.setMaxThreadCount(2);
     presentRender_.setMaxThreadCount(2);
     recognition_.setMaxThreadCount(2);
-    recognition_.setExpiryTimeout(-1);
     backgroundRecognition_.setMaxThreadCount(1);
     // Unlike the readings someone waits for, the background one lets its thread (and with it the
     // thread's text engine) go after the pool's usual idle time: warming it again costs only idle

@@ -23,8 +23,8 @@ public:
     QThreadPool& historyWriter() { return historyWriter_; }
     // Screen grabs, off the main thread.
     QThreadPool& capture() { return capture_; }
-    // Text recognition. Each thread keeps its warm recognition engine, so the threads are kept
-    // for the life of the set.
+    // Text recognition: each reading waits here while the recogniser's own workers, with their
+    // warm engines, read.
     QThreadPool& recognition() { return recognition_; }
     // Text nobody waits for (every capture made searchable): one thread, which ends with its
     // engine after the pool's idle time; its queue is dropped at quit, since nothing is lost but

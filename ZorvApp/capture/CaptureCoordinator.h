@@ -54,6 +54,8 @@ public:
         // Reads the text and codes of an image off the main thread and answers on it ("" for
         // nothing found); without one nothing is ever found.
         std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
+        // Gets recognizeImage ready while the user chooses an area to read; unset, nothing.
+        std::function<void()> prepareRecognition;
         // The capture sound, played when "playSound" is on.
         std::function<void()> playSound;
 

@@ -9,6 +9,9 @@ namespace zorv {
 
 void CaptureCoordinator::recognizeText()
 {
+    // Choosing the area takes the user longer than starting the engines.
+    if (!busy_ && backend_.prepareRecognition)
+        backend_.prepareRecognition();
     selectArea([this](Capture capture, QScreen*, Rect) {
         if (!backend_.recognizeImage) {
             Toast::show(QStringLiteral("No text found"), true);

@@ -39,8 +39,8 @@ struct TextRecognitionService::Readers {
     std::shared_ptr<TextRecognizer> text;
     std::shared_ptr<BarcodeReader> codes;
 
-    // Thread-safe.
-    std::string read(const RgbaImage& image)
+    // Thread-safe; a reading asked for meanwhile waits for it.
+    void make()
     {
         std::call_once(made, [this] {
             if (makeText)
@@ -48,6 +48,12 @@ struct TextRecognitionService::Readers {
             if (makeCodes)
                 codes = makeCodes();
         });
+    }
+
+    // Thread-safe.
+    std::string read(const RgbaImage& image)
+    {
+        make();
         if (!text || !codes)
             return {};
         return recognizeText(*text, *codes, image);
@@ -78,6 +84,11 @@ TextRecognitionService::~TextRecognitionService() = default;
 void TextRecognitionService::recognize(const QImage& image, Completion done)
 {
     start(workers_, readers_, false, image, std::move(done));
+}
+
+void TextRecognitionService::prepare()
+{
+    workers_.start([readers = readers_] { readers->make(); });
 }
 
 void TextRecognitionService::recognizeInBackground(const QImage& image, Completion done)

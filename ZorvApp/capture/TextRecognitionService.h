@@ -22,8 +22,8 @@ public:
     using TextFactory = std::function<std::shared_ptr<TextRecognizer>()>;
     using CodesFactory = std::function<std::shared_ptr<BarcodeReader>()>;
 
-    // The readers are made on the first recognition, on a worker: starting the engine takes a
-    // moment the application's start shouldn't wait for.
+    // The readers are made on the first recognition or preparation, on a worker: starting the
+    // engines takes a moment the application's start shouldn't wait for.
     TextRecognitionService(TextFactory makeText, CodesFactory makeCodes, QThreadPool& workers);
     // With a second, background path: readers of its own (made by `makeBackgroundText`, which
     // should read on one thread) on `background`, whose threads run at the lowest priority.
@@ -36,9 +36,13 @@ public:
     // `done` runs on the main thread, later, never before this returns; not at all once the
     // service is gone.
     void recognize(const QImage& image, Completion done);
-    // The same, for text nobody waits for (making every capture searchable): queued on the
-    // background path, where it takes only time no one else wants, so it never slows a capture
-    // or a reading the user asked for. Without a background path, the same as recognize.
+    // Makes the readers now, on a worker, if no reading has made them yet, so that a reading asked
+    // for in a moment starts on warm engines (the user is choosing what to read).
+    void prepare();
+    // The same as recognize, for text nobody waits for (making every capture searchable):
+    // queued on the background path, where it takes only time no one else wants, so it never
+    // slows a capture or a reading the user asked for. Without a background path, the same as
+    // recognize.
     void recognizeInBackground(const QImage& image, Completion done);
 
 private:

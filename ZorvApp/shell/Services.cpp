@@ -286,6 +286,7 @@ CaptureCoordinator::Backend Services::captureBackend()
     backend.recognizeImage = [recognition](const QImage& image, std::function<void(std::string)> done) {
         recognition->recognize(image, std::move(done));
     };
+    backend.prepareRecognition = [recognition] { recognition->prepare(); };
     backend.showFailureAlert = [alert = dialogs_.alert](const CaptureError& error) {
         CaptureFailureAlert::show(
             error, [] { PermissionsWindowController::shared().show(); }, alert);

@@ -200,10 +200,15 @@ PixelRect grown(PixelRect box, int by)
 
 // A few threads that live as long as the recogniser, so their engines stay warm.
 struct TesseractRecognizer::Workers {
-    explicit Workers(unsigned count)
+    // Each worker starts its engine at once, so a reading asked for soon after finds them warm.
+    Workers(unsigned count, const std::string& languages)
     {
         for (unsigned i = 0; i < count; ++i)
-            threads.emplace_back([this] { run(); });
+            threads.emplace_back([this, languages] {
+                keepEnginesOnTheirThread();
+                (void)engineForThisThread(languages);
+                run();
+            });
     }
 
     ~Workers()
@@ -246,13 +251,14 @@ struct TesseractRecognizer::Workers {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
-    // Recognise bands with Tesseract; no Qt objects are used on them. Joined when the workers go.
+    // Recognise bands with Tesseract, each with its own engine, which lives as long as the thread;
+    // no Qt objects are used on them. Joined when the workers go.
     std::vector<std::thread> threads;
 };
 
 TesseractRecognizer::TesseractRecognizer(std::string languages, unsigned threads)
     : languages_(std::move(languages))
-    , workers_(std::make_unique<Workers>(std::max(threads, 1u) - 1))
+    , workers_(std::make_unique<Workers>(threads > 1 ? threads : 0, languages_))
 {
 }
 
@@ -260,7 +266,7 @@ TesseractRecognizer::~TesseractRecognizer() = default;
 
 int TesseractRecognizer::maxBands() const
 {
-    return static_cast<int>(workers_->threads.size()) + 1;
+    return std::max(static_cast<int>(workers_->threads.size()), 1);
 }
 
 void TesseractRecognizer::runAll(
@@ -268,7 +274,10 @@ void TesseractRecognizer::runAll(
 {
     if (count == 0)
         return;
-    // The calling thread and as many workers as there is work take jobs in turn until none is left.
+    // As many workers as there is work take jobs in turn until none is left; without workers the
+    // calling thread reads alone, with an engine of its own. The caller doesn't read beside the
+    // workers: whenever it is a new thread its engine would start in the reading's time, and it
+    // would live as long as that thread rather than the recogniser.
     std::atomic<std::size_t> next { 0 };
     const auto take = [&] {
         keepEnginesOnTheirThread();
@@ -276,14 +285,15 @@ void TesseractRecognizer::runAll(
         for (std::size_t i = next++; i < count; i = next++)
             job(i, engine);
     };
-    const std::size_t helpers = std::min(count - 1, workers_->threads.size());
+    const std::size_t helpers = std::min(count, workers_->threads.size());
+    if (helpers == 0)
+        return take();
     std::latch done(static_cast<std::ptrdiff_t>(helpers));
     for (std::size_t i = 0; i < helpers; ++i)
         workers_->post([&] {
             take();
             done.count_down();
         });
-    take();
     done.wait();
 }
 
@@ -293,10 +303,6 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     reading.languages = languages_;
     if (image.isEmpty())
         return reading;
-    keepEnginesOnTheirThread();
-    if (!engineForThisThread(languages_))
-        return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
-
     const GreyImage grey = RecognitionPrep::grey(image);
     if (grey.isEmpty())
         return reading;
@@ -340,10 +346,15 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
     std::vector<std::vector<ReadLine>> found(pieces.size());
     std::vector<char> ok(pieces.size(), 0);
+    std::atomic<bool> started { false };
     runAll(pieces.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         const std::size_t i = largestFirst[k];
+        if (engine)
+            started = true;
         ok[i] = engine && readRegion(engine, prepared, pieces[i], tesseract::PSM_AUTO, ppi, {}, found[i]);
     });
+    if (!pieces.empty() && !started)
+        return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
     if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
 

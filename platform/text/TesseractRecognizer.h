@@ -12,17 +12,17 @@ class TessBaseAPI;
 
 namespace zorv {
 
-// Text through Tesseract 5's LSTM engine. Engines belong to threads, not to recognisers: a thread
-// makes one for a set of languages on its first call and keeps it until the thread ends, so a
-// pool thread pays the start-up once. A large image (a whole screen) is read in horizontal bands
-// cut between lines, one on the calling thread and the others on the recogniser's own workers,
-// each with its own warm engine. What the page's layout pass reads doubtfully or misses (light on
-// dark inside a light page, faint text, a lone word) gets a second look on its own, in its own
-// polarity and contrast, as a single line.
+// Text through Tesseract 5's LSTM engine. Engines belong to threads: a recogniser reading on
+// several threads reads on workers of its own, which start their engines as soon as it is made
+// and keep them as long as it lives; one reading on a single thread reads on the calling thread,
+// which makes an engine on its first call and keeps it until the thread ends. A large image (a
+// whole screen) is read in horizontal bands cut between lines, on every worker at once. What the
+// page's layout pass reads doubtfully or misses (light on dark inside a light page, faint text, a
+// lone word) gets a second look on its own, in its own polarity and contrast, as a single line.
 class TesseractRecognizer final : public TextRecognizer {
 public:
     // Nothing, with the reason in `failure`, when no English data is installed. A reading runs
-    // on at most `threads` threads (the caller's among them); 0 for one a core, up to 8.
+    // on `threads` workers, or on the calling thread for 1; 0 for one a core, up to 8.
     static std::unique_ptr<TesseractRecognizer> create(std::string* failure, unsigned threads = 0);
     ~TesseractRecognizer() override;
 
@@ -32,13 +32,13 @@ public:
     // The languages each engine loads: "eng" and every other installed one.
     const std::string& languages() const { return languages_; }
 
-    // How many bands a large image is read in at most (the workers and the calling thread).
+    // How many bands a large image is read in at most (one a thread that reads).
     int maxBands() const;
 
 private:
     struct Workers;
-    // Runs job(i, this thread's engine) for every i below `count` on the calling thread and the
-    // workers at once; returns when all are done.
+    // Runs job(i, that thread's engine, null when it couldn't start) for every i below `count` on
+    // the workers at once, or on the calling thread without workers; returns when all are done.
     void runAll(std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job);
     TesseractRecognizer(std::string languages, unsigned threads);
 

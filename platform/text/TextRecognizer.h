@@ -29,8 +29,8 @@ struct TextReading {
     std::string languages; // the engine's languages, such as "eng+deu"
 };
 
-// Reads the text in images. Thread-safe: any number of threads may call readText at once; each
-// thread gets its own engine on its first call and keeps it, warm, until the thread ends.
+// Reads the text in images. Thread-safe: any number of threads may call readText at once. Engines
+// start once and stay warm for the readings after.
 class TextRecognizer {
 public:
     virtual ~TextRecognizer() = default;

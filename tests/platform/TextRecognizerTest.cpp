@@ -252,7 +252,7 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
     }
 }
 
-TEST_F(TextRecognizerTest, ThreadsReadAtOnceEachWithItsOwnEngine)
+TEST_F(TextRecognizerTest, ThreadsReadAtOnce)
 {
     QImage image = canvas(600, 100);
     drawText(image, "Invoice total 42.50", QPoint(20, 55), 14);
@@ -269,6 +269,27 @@ TEST_F(TextRecognizerTest, ThreadsReadAtOnceEachWithItsOwnEngine)
         }));
     for (auto& result : results)
         EXPECT_EQ(result.get(), "Invoice total 42.50");
+}
+
+TEST(TesseractRecognizerStart, ReadsAsSoonAsItIsMadeAndGoesCleanlyWhileItsEnginesStart)
+{
+    QImage image = canvas(600, 100);
+    drawText(image, "Invoice total 42.50", QPoint(20, 55), 14);
+    std::string failure;
+    {
+        // Dropped while its workers are still starting their engines.
+        const auto dropped = TesseractRecognizer::create(&failure, 4);
+        ASSERT_NE(dropped, nullptr) << failure;
+    }
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        // Read at once: on several threads the reading waits for the first engine to come up.
+        const auto fresh = TesseractRecognizer::create(&failure, threads);
+        ASSERT_NE(fresh, nullptr) << failure;
+        const auto reading = fresh->readText(toRgba(image));
+        ASSERT_TRUE(reading) << reading.error().reason;
+        EXPECT_EQ(TextAssembly::join(reading->lines), "Invoice total 42.50");
+    }
 }
 
 // Text that notes every image it is asked to read and says when a reading has begun.

@@ -74,7 +74,12 @@ protected:
         text = std::make_shared<ScriptedText>();
         codes = std::make_shared<ScriptedCodes>();
         service = std::make_unique<TextRecognitionService>(
-            [this] { return text; }, [this] { return codes; }, WorkerPools::current().recognition());
+            [this] {
+                ++textsMade;
+                return text;
+            },
+            [this] { return codes; }, WorkerPools::current().recognition());
+        backend.prepareRecognition = [this] { service->prepare(); };
         backend.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
             busyWhileRecognising.push_back(coordinator->isBusy());
             service->recognize(image, std::move(done));
@@ -88,10 +93,20 @@ protected:
     // Selects 200 × 100 points and waits for the toast of the result.
     void recognise()
     {
+        openOverlay();
+        chooseArea();
+    }
+
+    void openOverlay()
+    {
         if (ToastPanel* toast = Toast::panel())
             toast->close();
         coordinator->recognizeText();
         ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+    }
+
+    void chooseArea()
+    {
         SelectionView* view = coordinator->overlay().view();
         const QPointF from(50, 50), to(250, 150);
         QMouseEvent down(
@@ -111,6 +126,7 @@ protected:
     std::unique_ptr<TextRecognitionService> service;
     std::vector<bool> busyWhileRecognising;
     int sounds = 0;
+    std::atomic<int> textsMade = 0;
 };
 
 TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
@@ -185,6 +201,19 @@ TEST_F(TextRecognitionFlow, TheSoundFollowsItsSetting)
     EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
     EXPECT_EQ(sounds, 0);
     Settings::setBool(SettingsKey::playSound, true);
+}
+
+TEST_F(TextRecognitionFlow, TheReadersStartWhileTheAreaIsChosenAndOnlyOnce)
+{
+    EXPECT_EQ(textsMade, 0) << "nothing is started with the application";
+    text->lines = { "ready" };
+    openOverlay();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textsMade == 1; }, 10000)) << "made before the mouse goes up";
+    chooseArea();
+    EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
+    recognise();
+    EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
+    EXPECT_EQ(textsMade, 1);
 }
 
 TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMainThread)
