@@ -137,12 +137,17 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
     const xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
+    // The probe holds the key for a moment: with the server held too, no other client's grab of
+    // it (the program's own, made meanwhile) can land in that moment and be refused.
+    xcb_grab_server(connection);
     xcb_generic_error_t* error = xcb_request_check(connection,
         xcb_grab_key_checked(connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     const bool taken = error != nullptr;
     std::free(error);
     if (!taken)
         xcb_ungrab_key(connection, code, root, modifiers);
+    xcb_ungrab_server(connection);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_key_symbols_free(symbols);
     xcb_disconnect(connection);
     return taken;
