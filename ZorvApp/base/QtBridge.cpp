@@ -71,14 +71,15 @@ QImage asRgba8(const QImage& image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
 }
 
-RgbaImage toRgbaImage(const QImage& image)
+RgbaImage toRgbaImage(const QImage& image, RgbaImage reuse)
 {
     if (image.isNull())
         return {};
     const QImage rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888
         ? image
         : image.convertToFormat(QImage::Format_RGBA8888);
-    RgbaImage out = RgbaImage::blank(rgba.width(), rgba.height());
+    // Every byte is written below.
+    RgbaImage out = RgbaImage::reusing(std::move(reuse), rgba.width(), rgba.height());
     for (int y = 0; y < out.height; ++y)
         std::copy_n(rgba.constScanLine(y), out.rowBytes(), out.row(y));
     return out;

@@ -51,7 +51,8 @@ QImage wrapImage(RgbaImage pixels, bool opaque, std::function<void(RgbaImage)> r
 // The image with 8-bit RGBA (or RGBX) rows: itself when it already is, else a converted copy.
 QImage asRgba8(const QImage& image);
 
-// A copy of the image's pixels as straight-alpha RGBA; empty for a null image.
-RgbaImage toRgbaImage(const QImage& image);
+// A copy of the image's pixels as straight-alpha RGBA; empty for a null image. Written over
+// `reuse`'s memory when given, which spares a screen-sized copy the page faults of fresh memory.
+RgbaImage toRgbaImage(const QImage& image, RgbaImage reuse = {});
 
 } // namespace zorv

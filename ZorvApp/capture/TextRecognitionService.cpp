@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <mutex>
+#include <utility>
 
 namespace zorv {
 
@@ -38,6 +39,10 @@ struct TextRecognitionService::Readers {
     std::once_flag made;
     std::shared_ptr<TextRecognizer> text;
     std::shared_ptr<BarcodeReader> codes;
+    // The pixels of the last reading, kept for the next one's (readings the user waits for only).
+    bool keepsPixels = false;
+    std::mutex pixelsMutex;
+    RgbaImage pixels;
 
     // Thread-safe; a reading asked for meanwhile waits for it.
     void make()
@@ -51,12 +56,25 @@ struct TextRecognitionService::Readers {
     }
 
     // Thread-safe.
-    std::string read(const RgbaImage& image)
+    std::string read(const QImage& image)
     {
         make();
         if (!text || !codes)
             return {};
-        return recognizeText(*text, *codes, image);
+        // A reading that overlaps another converts into fresh memory.
+        RgbaImage spare;
+        if (keepsPixels) {
+            std::lock_guard lock(pixelsMutex);
+            spare = std::exchange(pixels, {});
+        }
+        RgbaImage rgba = toRgbaImage(image, std::move(spare));
+        std::string found = recognizeText(*text, *codes, rgba);
+        if (keepsPixels) {
+            std::lock_guard lock(pixelsMutex);
+            if (rgba.pixels.capacity() > pixels.pixels.capacity())
+                pixels = std::move(rgba);
+        }
+        return found;
     }
 };
 
@@ -65,6 +83,9 @@ TextRecognitionService::TextRecognitionService(TextFactory makeText, CodesFactor
     , workers_(workers)
     , context_(std::make_unique<QObject>())
 {
+    // Screen-sized memory is fresh from the system each time, and its page faults cost a
+    // full-screen reading tens of milliseconds; the background path lets its memory go.
+    readers_->keepsPixels = true;
     readers_->makeText = std::move(makeText);
     readers_->makeCodes = std::move(makeCodes);
 }
@@ -106,7 +127,7 @@ void TextRecognitionService::start(
     pool.start([context, readers = std::move(readers), idle, image, done = std::move(done)]() mutable {
         if (idle)
             lowerThisThreadsShare();
-        std::string found = readers->read(toRgbaImage(image));
+        std::string found = readers->read(image);
         QMetaObject::invokeMethod(
             context.data(), [done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); },
             Qt::QueuedConnection);

@@ -235,20 +235,19 @@ GreyImage downscaled(const GreyImage& image, int width, int height)
 
 } // namespace
 
-GreyImage RecognitionPrep::prepared(const GreyImage& image, const RecognitionPlan& plan)
+GreyImage RecognitionPrep::prepared(GreyImage image, const RecognitionPlan& plan)
 {
     if (image.isEmpty())
         return image;
-    GreyImage source = image;
     if (plan.invert)
-        for (std::uint8_t& g : source.pixels)
+        for (std::uint8_t& g : image.pixels)
             g = static_cast<std::uint8_t>(255 - g);
     const double scale = std::isfinite(plan.scale) && plan.scale > 0 ? plan.scale : 1;
     if (scale == 1)
-        return source;
+        return image;
     const int width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
-    return scale > 1 ? upscaled(source, width, height) : downscaled(source, width, height);
+    return scale > 1 ? upscaled(image, width, height) : downscaled(image, width, height);
 }
 
 namespace {

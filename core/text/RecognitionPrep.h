@@ -66,8 +66,8 @@ struct RecognitionPrep {
     static std::vector<Band> bands(const GreyImage& image, int count, int minHeight);
 
     // The image inverted and resized as the plan says (bilinear up, area average down); the
-    // sides are rounded and at least 1.
-    static GreyImage prepared(const GreyImage& image, const RecognitionPlan& plan);
+    // sides are rounded and at least 1. Inverted in place and not resized, it keeps its memory.
+    static GreyImage prepared(GreyImage image, const RecognitionPlan& plan);
 
     // The band without its blank rows at the top and bottom (rows with no ink in the prepared
     // image, judged as `bands` does); nothing for a band without ink.

@@ -303,11 +303,11 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     reading.languages = languages_;
     if (image.isEmpty())
         return reading;
-    const GreyImage grey = RecognitionPrep::grey(image);
+    GreyImage grey = RecognitionPrep::grey(image);
     if (grey.isEmpty())
         return reading;
     reading.plan = RecognitionPrep::plan(grey);
-    const GreyImage prepared = RecognitionPrep::prepared(grey, reading.plan);
+    const GreyImage prepared = RecognitionPrep::prepared(std::move(grey), reading.plan);
     const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
     const int lineHeight = std::max(8,
         static_cast<int>(
