@@ -71,6 +71,21 @@ QImage asRgba8(const QImage& image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
 }
 
+QImage sharedPart(const QImage& image, const QRect& rect)
+{
+    const QRect part = rect.intersected(image.rect());
+    if (part.isEmpty())
+        return {};
+    if (image.depth() < 8)
+        return image.copy(part);
+    auto* whole = new QImage(image);
+    const uchar* first = whole->constBits() + static_cast<qsizetype>(part.y()) * whole->bytesPerLine()
+        + static_cast<qsizetype>(part.x()) * (whole->depth() / 8);
+    return QImage(
+        first, part.width(), part.height(), whole->bytesPerLine(), whole->format(),
+        [](void* held) { delete static_cast<QImage*>(held); }, whole);
+}
+
 RgbaImage toRgbaImage(const QImage& image, RgbaImage reuse)
 {
     if (image.isNull())

@@ -48,6 +48,11 @@ RGBA toRgba(const QColor& color);
 // whichever thread that happens.
 QImage wrapImage(RgbaImage pixels, bool opaque, std::function<void(RgbaImage)> released = {});
 
+// The part of the image inside `rect` (cut to it) over the image's own memory, without a copy:
+// the part keeps all of the image's memory until its last copy goes. For a part read once and
+// let go, since one kept would hold the whole image. Images of under a byte a pixel are copied.
+QImage sharedPart(const QImage& image, const QRect& rect);
+
 // The image with 8-bit RGBA (or RGBX) rows: itself when it already is, else a converted copy.
 QImage asRgba8(const QImage& image);
 

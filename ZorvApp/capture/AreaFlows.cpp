@@ -53,23 +53,26 @@ void CaptureCoordinator::prepareAhead()
     });
 }
 
-void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)> continuation)
+void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)> continuation, bool sharesCut)
 {
     if (busy_)
         return;
     busy_ = true;
-    run(backend_.screenUnderPointer(), [this, continuation = std::move(continuation)](QScreen* screen, Capture frozen) {
-        QPointer<QScreen> shown(screen);
-        overlay_.present(
-            frozen, screen, [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
-                busy_ = false;
-                if (!cut || !rect)
-                    return;
-                if (shown)
-                    lastArea_ = LastArea { shown->name(), *rect };
-                continuation(std::move(*cut), shown, *rect);
-            });
-    });
+    run(backend_.screenUnderPointer(),
+        [this, continuation = std::move(continuation), sharesCut](QScreen* screen, Capture frozen) {
+            QPointer<QScreen> shown(screen);
+            overlay_.present(
+                frozen, screen,
+                [this, shown, continuation](std::optional<Capture> cut, std::optional<Rect> rect) {
+                    busy_ = false;
+                    if (!cut || !rect)
+                        return;
+                    if (shown)
+                        lastArea_ = LastArea { shown->name(), *rect };
+                    continuation(std::move(*cut), shown, *rect);
+                },
+                sharesCut);
+        });
 }
 
 void CaptureCoordinator::captureArea()

@@ -124,7 +124,9 @@ private:
 
     // Freezes the screen under the pointer, lets the user select on it, remembers the area and
     // passes the cut, its screen and the rectangle on; a cancel only clears `busy`.
-    void selectArea(std::function<void(Capture, QScreen*, Rect)> continuation);
+    // `sharesCut`: the continuation reads the cut once and lets it go, so it may share the frozen
+    // frame's memory instead of being a copy.
+    void selectArea(std::function<void(Capture, QScreen*, Rect)> continuation, bool sharesCut = false);
     // Takes the display capture of `screen`; on failure clears `busy`, logs and alerts.
     void run(QScreen* screen, std::function<void(QScreen*, Capture)> continuation);
 

@@ -49,10 +49,11 @@ SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
     return view;
 }
 
-void SelectionOverlay::present(const Capture& capture, QScreen* screen, AreaCompletion completion)
+void SelectionOverlay::present(const Capture& capture, QScreen* screen, AreaCompletion completion, bool sharesCut)
 {
     endShowing();
     SelectionView* view = viewFor(capture, false);
+    view->setSharesCut(sharesCut);
     QPointer<SelectionOverlay> self(this);
     view->onPick = nullptr;
     view->onFinish = [self, completion](std::optional<Capture> cut, std::optional<Rect> rect) {

@@ -34,7 +34,8 @@ public:
     SelectionOverlay() = default;
     ~SelectionOverlay() override;
 
-    void present(const Capture& capture, QScreen* screen, AreaCompletion completion);
+    // `sharesCut`: the finished selection's cut shares the frame's memory (see SelectionView).
+    void present(const Capture& capture, QScreen* screen, AreaCompletion completion, bool sharesCut = false);
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
     // Makes the window and its buffers for the screen ahead of the first showing.

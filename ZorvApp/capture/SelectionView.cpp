@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/SelectionView.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/capture/OverlayPainting.h"
 #include "ZorvApp/kit/ToolbarParts.h"
 #include "core/capture/OverlayLayout.h"
@@ -85,6 +86,7 @@ void SelectionView::reset(Capture capture, bool pickOnly)
         capture_.scale = 1;
     pickOnly_ = pickOnly;
     ended_ = false;
+    sharesCut_ = false;
     state_ = AreaSelection(
         Rect { 0, 0, capture_.image.width() / capture_.scale, capture_.image.height() / capture_.scale });
     loupe_.setImage(capture_.image);
@@ -368,7 +370,8 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
         finish(std::nullopt, std::nullopt);
         return;
     }
-    QImage image = capture_.image.copy(cut->x, cut->y, cut->width, cut->height);
+    const QRect part(cut->x, cut->y, cut->width, cut->height);
+    QImage image = sharesCut_ ? sharedPart(capture_.image, part) : capture_.image.copy(part);
     if (image.isNull()) {
         finish(std::nullopt, std::nullopt);
         return;

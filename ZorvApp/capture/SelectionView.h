@@ -43,6 +43,10 @@ public:
     // Colour-pick mode: the picked colour, absent when the pixel can't be read.
     std::function<void(std::optional<RGBA>)> onPick;
 
+    // The finished selection's cut shares the frozen frame's memory rather than copying it, for
+    // a flow that reads it once and lets it go. Off at each reset.
+    void setSharesCut(bool shares) { sharesCut_ = shares; }
+
     bool pickOnly() const { return pickOnly_; }
     bool hasEnded() const { return ended_; }
     const Capture& capture() const { return capture_; }
@@ -99,6 +103,7 @@ private:
     AreaSelection state_;
     LoupeView loupe_;
     bool ended_ = false;
+    bool sharesCut_ = false;
 
     std::optional<RGBA> color_;
     QString infoText_;

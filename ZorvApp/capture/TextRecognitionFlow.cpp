@@ -12,31 +12,34 @@ void CaptureCoordinator::recognizeText()
     // Choosing the area takes the user longer than starting the engines.
     if (!busy_ && backend_.prepareRecognition)
         backend_.prepareRecognition();
-    selectArea([this](Capture capture, QScreen*, Rect) {
-        if (!backend_.recognizeImage) {
-            Toast::show(QStringLiteral("No text found"), true);
-            return;
-        }
-        // The coordinator lives as long as the application; a result that arrives while another
-        // flow runs still goes to the clipboard.
-        std::weak_ptr<CaptureCoordinator*> weak = self_;
-        backend_.recognizeImage(capture.image, [weak](std::string text) {
-            const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
-            if (!self)
-                return;
-            CaptureCoordinator& coordinator = **self;
-            if (text.empty()) {
-                // The clipboard keeps what it held.
+    selectArea(
+        [this](Capture capture, QScreen*, Rect) {
+            if (!backend_.recognizeImage) {
                 Toast::show(QStringLiteral("No text found"), true);
                 return;
             }
-            coordinator.backend_.copyText(QString::fromStdString(text));
-            if (Settings::boolValue(SettingsKey::playSound))
-                coordinator.backend_.playSound();
-            const std::size_t n = text::graphemeCount(text);
-            Toast::show(QStringLiteral("Copied %1 character%2 of text").arg(n).arg(n == 1 ? "" : "s"));
-        });
-    });
+            // The coordinator lives as long as the application; a result that arrives while another
+            // flow runs still goes to the clipboard.
+            std::weak_ptr<CaptureCoordinator*> weak = self_;
+            backend_.recognizeImage(capture.image, [weak](std::string text) {
+                const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+                if (!self)
+                    return;
+                CaptureCoordinator& coordinator = **self;
+                if (text.empty()) {
+                    // The clipboard keeps what it held.
+                    Toast::show(QStringLiteral("No text found"), true);
+                    return;
+                }
+                coordinator.backend_.copyText(QString::fromStdString(text));
+                if (Settings::boolValue(SettingsKey::playSound))
+                    coordinator.backend_.playSound();
+                const std::size_t n = text::graphemeCount(text);
+                Toast::show(QStringLiteral("Copied %1 character%2 of text").arg(n).arg(n == 1 ? "" : "s"));
+            });
+        },
+        // The cut is converted for reading at once and let go.
+        true);
 }
 
 } // namespace zorv

@@ -55,8 +55,8 @@ struct TextRecognitionService::Readers {
         });
     }
 
-    // Thread-safe.
-    std::string read(const QImage& image)
+    // Thread-safe. The image is let go once converted.
+    std::string read(QImage image)
     {
         make();
         if (!text || !codes)
@@ -68,6 +68,7 @@ struct TextRecognitionService::Readers {
             spare = std::exchange(pixels, {});
         }
         RgbaImage rgba = toRgbaImage(image, std::move(spare));
+        image = QImage();
         std::string found = recognizeText(*text, *codes, rgba);
         if (keepsPixels) {
             std::lock_guard lock(pixelsMutex);
@@ -123,11 +124,13 @@ void TextRecognitionService::start(
     QThreadPool& pool, std::shared_ptr<Readers> readers, bool idle, const QImage& image, Completion done)
 {
     QPointer<QObject> context(context_.get());
-    // QImage shares its pixels; the copy made for the worker is only the conversion.
-    pool.start([context, readers = std::move(readers), idle, image, done = std::move(done)]() mutable {
+    // QImage shares its pixels, so nothing is copied for the worker but the conversion; held
+    // apart, so the reading can let them go as soon as they are converted.
+    auto pixels = std::make_shared<QImage>(image);
+    pool.start([context, readers = std::move(readers), idle, pixels, done = std::move(done)]() mutable {
         if (idle)
             lowerThisThreadsShare();
-        std::string found = readers->read(image);
+        std::string found = readers->read(std::exchange(*pixels, QImage()));
         QMetaObject::invokeMethod(
             context.data(), [done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); },
             Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -47,6 +48,38 @@ TEST(QtBridgeImages, AnImageConvertedOverReusedMemoryHoldsOnlyItsOwnPixels)
         EXPECT_EQ(toRgbaImage(image, garbage), fresh);
     }
     EXPECT_TRUE(toRgbaImage(QImage(), garbage).isEmpty()) << "a null image gives an empty one";
+}
+
+// A shared part reads the image's own pixels and holds them after the image itself has gone, so
+// a screen picture's memory goes back for the next grab only once the part has gone too.
+TEST(QtBridgeImages, ASharedPartHoldsTheWholeImagesMemoryUntilItGoes)
+{
+    RgbaImage pixels = RgbaImage::blank(8, 6);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            std::uint8_t* p = pixels.row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x * 30);
+            p[1] = static_cast<std::uint8_t>(y * 40);
+            p[2] = static_cast<std::uint8_t>(x + y);
+            p[3] = 255;
+        }
+    RgbaImage expected = RgbaImage::blank(4, 3);
+    for (int y = 0; y < 3; ++y)
+        std::copy_n(pixels.row(y + 1) + 2 * 4, expected.rowBytes(), expected.row(y));
+    bool handedBack = false;
+    QImage whole = wrapImage(pixels, true, [&](RgbaImage) { handedBack = true; });
+    const uchar* wholeBits = whole.constBits();
+    QImage part = sharedPart(whole, QRect(2, 1, 4, 3));
+    whole = QImage();
+    EXPECT_FALSE(handedBack) << "the part holds the memory";
+    EXPECT_EQ(part.constBits(), wholeBits + 1 * 8 * 4 + 2 * 4) << "no copy is made";
+    EXPECT_EQ(toRgbaImage(part), expected);
+    part = QImage();
+    EXPECT_TRUE(handedBack);
+
+    const QImage image = wrapImage(pixels, true);
+    EXPECT_EQ(sharedPart(image, QRect(-2, -2, 5, 5)).size(), QSize(3, 3)) << "cut to the image";
+    EXPECT_TRUE(sharedPart(image, QRect(20, 20, 5, 5)).isNull());
 }
 
 } // namespace ZORV_UNITY_ID
