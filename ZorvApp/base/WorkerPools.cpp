@@ -20,9 +20,9 @@ WorkerPools::WorkerPools()
     presentRender_.setMaxThreadCount(2);
     recognition_.setMaxThreadCount(2);
     backgroundRecognition_.setMaxThreadCount(1);
-    // Unlike the readings someone waits for, the background one lets its thread (and with it the
-    // thread's text engine) go after the pool's usual idle time: warming it again costs only idle
-    // time, while keeping it would hold tens of megabytes for as long as the tray runs.
+    // The background reading reads on its pool thread, which goes, and with it its text engine,
+    // after the pool's usual idle time: warming it again costs only idle time, while keeping it
+    // would hold tens of megabytes for as long as the tray runs.
     thumbnails_.setMaxThreadCount(2);
     opening_.setMaxThreadCount(1);
     currentPools = this;
