@@ -4,7 +4,11 @@
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 #include <thread>
 
-#if defined(__GLIBC__)
+// Under AddressSanitizer its own allocator serves every allocation and glibc's heap is never set
+// up: there is nothing to trim or tune, and glibc's lazy set-up, reached from two threads trimming
+// at once, reads a heap that isn't ready yet and crashes.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define ZORV_GLIBC_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -12,14 +16,14 @@ namespace zorv {
 
 void trimHeap()
 {
-#if defined(__GLIBC__)
+#if defined(ZORV_GLIBC_HEAP)
     malloc_trim(0);
 #endif
 }
 
 void setUpHeap()
 {
-#if defined(__GLIBC__)
+#if defined(ZORV_GLIBC_HEAP)
     // A fixed threshold: glibc's moving one rises after the first large free and puts every
     // later screen-sized buffer on the heap.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
