@@ -1,8 +1,8 @@
 // Text recognition with a warm engine: a 1920 × 1080 screen full of text, one 600 × 100 line,
 // the whole text-and-codes path of a screen (also beside the tesseract command line, as
-// scripts/bench-recognition.sh runs it), the measuring step alone, and the assembly of 1,000
-// recognised lines; and the first reading after start, with and without the engines started
-// while the area was chosen.
+// scripts/bench-recognition.sh runs it) and of a screen of windows of both grounds, the measuring step alone, and the
+// assembly of 1,000 recognised lines; and the first reading after start, with and without the engines started while the
+// area was chosen.
 #include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
@@ -112,6 +112,27 @@ void BM_RecognizeTextAndCodesScreen1080p(benchmark::State& state)
         benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
 }
 BENCHMARK(BM_RecognizeTextAndCodesScreen1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole path on a screen of windows of both grounds: a dark terminal beside light windows,
+// a photo, faint captions (range(0) 0); light windows on a dark desktop (range(0) 1).
+void BM_RecognizeTextAndCodesWindows1080p(benchmark::State& state)
+{
+    if (!ensureApplication())
+        return state.SkipWithError("no application");
+    const zorv::RgbaImage screen = zorv::test::toRgba(
+        (state.range(0) == 0 ? zorv::test::terminalBesideWindows1080p() : zorv::test::windowsOnADarkDesktop1080p())
+            .image);
+    const auto codes = zorv::makeBarcodeReader();
+    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+}
+BENCHMARK(BM_RecognizeTextAndCodesWindows1080p)
+    ->ArgName("darkDesktop")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The first reading after start, from mouse-up (range(0) 0): the engines start then. With
 // range(0) 1 the recogniser was made when the user chose to read text, and its engines started

@@ -431,6 +431,155 @@ std::vector<PixelRect> RecognitionPrep::unreadInk(
     return out;
 }
 
+RecognitionPrep::Grounds RecognitionPrep::grounds(const GreyImage& image, int minWidth, int minHeight)
+{
+    // A pixel this far from either end is a ground's (text on it is not); a cell belongs to a
+    // ground when most of its pixels do.
+    constexpr int kGroundReach = 96;
+    constexpr int kCell = 16;
+    // An area's cells fill at least this share of its box: windows are rectangles, the page
+    // around them is not.
+    constexpr double kRectangular = 0.8;
+    Grounds out;
+    if (image.isEmpty())
+        return out;
+    const auto isDark = [](std::uint8_t g) { return g <= kGroundReach; };
+    const auto isLight = [](std::uint8_t g) { return g >= 255 - kGroundReach; };
+    const int columns = (image.width + kCell - 1) / kCell;
+    const int rows = (image.height + kCell - 1) / kCell;
+    enum : std::uint8_t { neither, dark, light };
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) * rows, neither);
+    {
+        std::vector<int> darkCount(static_cast<std::size_t>(columns)), lightCount(static_cast<std::size_t>(columns));
+        for (int cy = 0; cy < rows; ++cy) {
+            std::fill(darkCount.begin(), darkCount.end(), 0);
+            std::fill(lightCount.begin(), lightCount.end(), 0);
+            const int y1 = std::min(image.height, (cy + 1) * kCell);
+            for (int y = cy * kCell; y < y1; ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = 0; x < image.width; ++x) {
+                    darkCount[static_cast<std::size_t>(x / kCell)] += isDark(row[x]);
+                    lightCount[static_cast<std::size_t>(x / kCell)] += isLight(row[x]);
+                }
+            }
+            for (int cx = 0; cx < columns; ++cx) {
+                const int pixels = (std::min(image.width, (cx + 1) * kCell) - cx * kCell) * (y1 - cy * kCell);
+                std::uint8_t& cell = cells[static_cast<std::size_t>(cy) * columns + cx];
+                if (2 * darkCount[static_cast<std::size_t>(cx)] > pixels)
+                    cell = dark;
+                else if (2 * lightCount[static_cast<std::size_t>(cx)] > pixels)
+                    cell = light;
+            }
+        }
+    }
+    // Joined cells of one ground, side by side or one above another.
+    struct Component {
+        std::uint8_t ground;
+        int left, top, right, bottom; // in cells, inclusive
+        std::int64_t cells;
+    };
+    std::vector<Component> components;
+    std::vector<char> seen(cells.size(), 0);
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < cells.size(); ++start) {
+        if (cells[start] == neither || seen[start])
+            continue;
+        Component component { cells[start], columns, rows, -1, -1, 0 };
+        seen[start] = 1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t cell = stack.back();
+            stack.pop_back();
+            const int cx = static_cast<int>(cell % static_cast<std::size_t>(columns));
+            const int cy = static_cast<int>(cell / static_cast<std::size_t>(columns));
+            component.left = std::min(component.left, cx), component.right = std::max(component.right, cx);
+            component.top = std::min(component.top, cy), component.bottom = std::max(component.bottom, cy);
+            ++component.cells;
+            const auto visit = [&](int nx, int ny) {
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                    return;
+                const std::size_t next = static_cast<std::size_t>(ny) * columns + nx;
+                if (!seen[next] && cells[next] == component.ground) {
+                    seen[next] = 1;
+                    stack.push_back(next);
+                }
+            };
+            visit(cx - 1, cy), visit(cx + 1, cy), visit(cx, cy - 1), visit(cx, cy + 1);
+        }
+        components.push_back(component);
+    }
+    if (components.empty())
+        return out;
+    const auto rectangular = [&](const Component& component) {
+        const std::int64_t boxCells
+            = static_cast<std::int64_t>(component.right - component.left + 1) * (component.bottom - component.top + 1);
+        return static_cast<double>(component.cells) >= kRectangular * static_cast<double>(boxCells);
+    };
+    // The page is the largest stretch of one ground that isn't a window: not a rectangle, or
+    // reaching across the whole image. Failing one, the largest.
+    const auto pageLike = [&](const Component& component) {
+        return !rectangular(component)
+            || (10 * (component.right - component.left + 1) >= 9 * columns
+                && 10 * (component.bottom - component.top + 1) >= 9 * rows);
+    };
+    const Component* page = nullptr;
+    for (const Component& component : components)
+        if (pageLike(component) && (!page || component.cells > page->cells))
+            page = &component;
+    if (!page)
+        page = &*std::max_element(components.begin(), components.end(),
+            [](const Component& a, const Component& b) { return a.cells < b.cells; });
+    out.darkPage = page->ground == dark;
+    const std::uint8_t other = out.darkPage ? light : dark;
+    const auto isOther = [&](std::uint8_t g) { return out.darkPage ? isLight(g) : isDark(g); };
+    // Whether most of row `y` (or column `x`) of `box` is of the area's ground.
+    const auto otherRow = [&](const PixelRect& box, int y) {
+        const std::uint8_t* row = image.row(y);
+        return 2 * std::count_if(row + box.x, row + box.x + box.width, isOther) > box.width;
+    };
+    const auto otherColumn = [&](const PixelRect& box, int x) {
+        int count = 0;
+        for (int y = box.y; y < box.y + box.height; ++y)
+            count += isOther(image.row(y)[x]);
+        return 2 * count > box.height;
+    };
+    for (const Component& component : components) {
+        if (component.ground != other || !rectangular(component))
+            continue;
+        // The cells' edges lie within a cell of the ground's: out to the first rows and columns
+        // mostly of another ground, then in to the first mostly of this one.
+        PixelRect box { component.left * kCell, component.top * kCell,
+            std::min(image.width, (component.right + 1) * kCell) - component.left * kCell,
+            std::min(image.height, (component.bottom + 1) * kCell) - component.top * kCell };
+        if (box.width < minWidth - 2 * kCell || box.height < minHeight - 2 * kCell)
+            continue;
+        for (int grow = 0; grow < kCell && box.x > 0 && otherColumn(box, box.x - 1); ++grow)
+            --box.x, ++box.width;
+        for (int grow = 0; grow < kCell && box.x + box.width < image.width && otherColumn(box, box.x + box.width);
+             ++grow)
+            ++box.width;
+        for (int grow = 0; grow < kCell && box.y > 0 && otherRow(box, box.y - 1); ++grow)
+            --box.y, ++box.height;
+        for (int grow = 0; grow < kCell && box.y + box.height < image.height && otherRow(box, box.y + box.height);
+             ++grow)
+            ++box.height;
+        while (box.width > 0 && !otherColumn(box, box.x))
+            ++box.x, --box.width;
+        while (box.width > 0 && !otherColumn(box, box.x + box.width - 1))
+            --box.width;
+        while (box.height > 0 && !otherRow(box, box.y))
+            ++box.y, --box.height;
+        while (box.height > 0 && !otherRow(box, box.y + box.height - 1))
+            --box.height;
+        if (box.width >= minWidth && box.height >= minHeight)
+            out.areas.push_back(box);
+    }
+    std::stable_sort(out.areas.begin(), out.areas.end(), [](const PixelRect& a, const PixelRect& b) {
+        return static_cast<std::int64_t>(a.width) * a.height > static_cast<std::int64_t>(b.width) * b.height;
+    });
+    return out;
+}
+
 GreyImage RecognitionPrep::normalizedCrop(const GreyImage& image, PixelRect box, int margin)
 {
     const int x0 = std::clamp(box.x, 0, image.width), y0 = std::clamp(box.y, 0, image.height);

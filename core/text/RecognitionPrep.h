@@ -96,6 +96,16 @@ struct RecognitionPrep {
     static std::vector<PixelRect> unreadInk(
         const GreyImage& image, const std::vector<PixelRect>& read, int cellSize, int maxHeight, std::size_t maxBoxes);
 
+    // The grounds of an image: the page's, and rectangles of the other (a terminal beside light
+    // windows, a light dialog over a dark editor), at least `minWidth` by `minHeight` and their
+    // edges found to the pixel, the largest first. The page is the largest stretch of one ground;
+    // pictures and small areas such as buttons aren't areas.
+    struct Grounds {
+        bool darkPage = false;
+        std::vector<PixelRect> areas;
+    };
+    static Grounds grounds(const GreyImage& image, int minWidth, int minHeight);
+
     // `box` of the image (cut to it) with a blank margin of `margin` pixels, turned into dark ink
     // on a white ground at full contrast whichever way round and however faint it was: the
     // ground is the crop's commonest side. Empty when the box holds no contrast to speak of.

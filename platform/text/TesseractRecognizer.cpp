@@ -35,6 +35,9 @@ constexpr int kMinBandRows = 100;
 constexpr unsigned kMostBands = 8;
 // Columns of a band further apart than this many lines are read apart.
 constexpr int kGutterLines = 4;
+// Areas of the other ground at least this large (in the source's pixels) are read apart.
+constexpr int kAreaWidth = 192;
+constexpr int kAreaHeight = 48;
 // At most this many areas get a second look, the largest first.
 constexpr std::size_t kMostSecondLooks = 48;
 
@@ -307,73 +310,143 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     if (grey.isEmpty())
         return reading;
     reading.plan = RecognitionPrep::plan(grey);
-    const GreyImage prepared = RecognitionPrep::prepared(std::move(grey), reading.plan);
+    GreyImage prepared = RecognitionPrep::prepared(std::move(grey), reading.plan);
     const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
-    const int lineHeight = std::max(8,
-        static_cast<int>(
-            std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale)));
 
     // First the page as a whole, in bands cut between lines and read at once, each without its
     // blank rows; bands without ink aren't read at all. On a large image each band's columns are
     // read apart, cut at the gutters between them: the engine can't run two columns together
     // then, and the smaller pieces, largest first, keep every thread busy to the end. The bands
     // are trimmed and cut on the threads at once, which costs next to nothing.
+    // Areas of the other ground (a terminal beside light windows) are read apart in the same way,
+    // turned into dark ink on white, and blanked on the page: there they hide the blank rows
+    // between its lines, and the engine reads light text on dark doubtfully or not at all.
     const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
-    const std::vector<RecognitionPrep::Band> bands
-        = RecognitionPrep::bands(prepared, large ? maxBands() : 1, kMinBandRows);
-    std::vector<std::vector<RecognitionPrep::Column>> columns(bands.size());
-    std::vector<RecognitionPrep::Band> inked(bands.size());
-    runAll(bands.size(), [&](std::size_t i, tesseract::TessBaseAPI*) {
-        inked[i] = RecognitionPrep::inked(prepared, bands[i]).value_or(RecognitionPrep::Band { bands[i].top, 0 });
-        if (inked[i].height == 0)
-            return;
-        if (large)
-            columns[i] = RecognitionPrep::columns(prepared, inked[i], kGutterLines * lineHeight);
-        // A band with ink is read whole when its columns can't be told apart.
-        if (columns[i].empty())
-            columns[i] = { { 0, prepared.width, 0 } };
-    });
-    std::vector<PixelRect> pieces;
-    std::vector<std::int64_t> work;
-    for (std::size_t i = 0; i < bands.size(); ++i)
-        for (const RecognitionPrep::Column& column : columns[i]) {
-            pieces.push_back({ column.left, inked[i].top, column.width, inked[i].height });
-            work.push_back(column.ink);
+    const int bandCount = large ? maxBands() : 1;
+    const RecognitionPrep::Grounds grounds = RecognitionPrep::grounds(prepared,
+        static_cast<int>(kAreaWidth * reading.plan.scale), static_cast<int>(kAreaHeight * reading.plan.scale));
+    if (grounds.darkPage) {
+        // The plan turned the image by its commoner ground, but the page is the other one: light
+        // windows covering most of a dark desktop.
+        for (std::uint8_t& g : prepared.pixels)
+            g = static_cast<std::uint8_t>(255 - g);
+        reading.plan.invert = !reading.plan.invert;
+    }
+    std::vector<GreyImage> areaImages;
+    for (const PixelRect& area : grounds.areas) {
+        GreyImage& own = areaImages.emplace_back(GreyImage {
+            area.width, area.height, std::vector<std::uint8_t>(static_cast<std::size_t>(area.width) * area.height) });
+        for (int y = 0; y < area.height; ++y) {
+            std::uint8_t* ground = prepared.row(area.y + y) + area.x;
+            std::transform(ground, ground + area.width, own.row(y), [](std::uint8_t g) { return 255 - g; });
+            std::fill_n(ground, area.width, 255);
         }
+    }
+    int lineHeight = static_cast<int>(
+        std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale));
+    // The plan measured its line height across the areas too, whose grounds hide the blank rows
+    // between lines: the page alone is measured again.
+    if (!grounds.areas.empty())
+        if (const int measured = RecognitionPrep::plan(prepared).lineHeight; measured > 0)
+            lineHeight = measured;
+    lineHeight = std::max(8, lineHeight);
+    struct Piece {
+        const GreyImage* image = nullptr;
+        PixelRect region; // in `image`
+        PixelRect offset; // where `image` lies in the prepared image
+        std::int64_t work = 0;
+    };
+    struct Source {
+        const GreyImage* image = nullptr;
+        RecognitionPrep::Band band;
+        PixelRect offset;
+    };
+    std::vector<Source> sources;
+    for (const RecognitionPrep::Band& band : RecognitionPrep::bands(prepared, bandCount, kMinBandRows))
+        sources.push_back({ &prepared, band, {} });
+    for (std::size_t i = 0; i < grounds.areas.size(); ++i) {
+        const int count = std::max(1, bandCount * areaImages[i].height / std::max(1, prepared.height));
+        for (const RecognitionPrep::Band& band : RecognitionPrep::bands(areaImages[i], count, kMinBandRows))
+            sources.push_back({ &areaImages[i], band, { grounds.areas[i].x, grounds.areas[i].y, 0, 0 } });
+    }
+    std::vector<std::vector<Piece>> bandPieces(sources.size());
+    runAll(sources.size(), [&](std::size_t i, tesseract::TessBaseAPI*) {
+        const GreyImage& image = *sources[i].image;
+        const std::optional<RecognitionPrep::Band> inked = RecognitionPrep::inked(image, sources[i].band);
+        if (!inked)
+            return;
+        std::vector<RecognitionPrep::Column> columns;
+        if (large)
+            columns = RecognitionPrep::columns(image, *inked, kGutterLines * lineHeight);
+        // A band with ink is read whole when its columns can't be told apart.
+        if (columns.empty())
+            columns = { { 0, image.width, 0 } };
+        for (const RecognitionPrep::Column& column : columns)
+            bandPieces[i].push_back(
+                { &image, { column.left, inked->top, column.width, inked->height }, sources[i].offset, column.ink });
+    });
+    std::vector<Piece> pieces;
+    for (std::vector<Piece>& some : bandPieces)
+        pieces.insert(pieces.end(), some.begin(), some.end());
     std::vector<std::size_t> largestFirst(pieces.size());
     std::iota(largestFirst.begin(), largestFirst.end(), 0);
-    std::stable_sort(
-        largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+        [&](std::size_t a, std::size_t b) { return pieces[a].work > pieces[b].work; });
     std::vector<std::vector<ReadLine>> found(pieces.size());
     std::vector<char> ok(pieces.size(), 0);
     std::atomic<bool> started { false };
+    const auto readPiece = [&](const Piece& piece, tesseract::TessBaseAPI* engine, tesseract::PageSegMode mode,
+                               std::vector<ReadLine>& out) {
+        return readRegion(engine, *piece.image, piece.region, mode, ppi, piece.offset, out);
+    };
     runAll(pieces.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         const std::size_t i = largestFirst[k];
         if (engine)
             started = true;
-        ok[i] = engine && readRegion(engine, prepared, pieces[i], tesseract::PSM_AUTO, ppi, {}, found[i]);
+        ok[i] = engine && readPiece(pieces[i], engine, tesseract::PSM_SINGLE_BLOCK, found[i]);
     });
     if (!pieces.empty() && !started)
         return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
     if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
 
-    // The layout pass splits a table or a terminal's columns into scraps it reads doubtfully or
-    // not at all: a piece with doubtful lines is read again as one block of lines, and the
-    // reading with more confidently read characters stands.
+    // Where reading a piece as lines across its whole width gives doubtful lines (text running
+    // into a picture or another window beside it), the piece is read again after the engine's
+    // own layout pass has split it into blocks, and the reading with more confidently read
+    // characters stands.
     std::vector<std::size_t> redo;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (std::any_of(found[i].begin(), found[i].end(),
                 [](const ReadLine& line) { return line.confidence < kMinLineConfidence; }))
             redo.push_back(i);
-    std::vector<std::vector<ReadLine>> asBlock(redo.size());
+    std::vector<std::vector<ReadLine>> laidOut(redo.size());
     runAll(redo.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         if (engine)
-            readRegion(engine, prepared, pieces[redo[k]], tesseract::PSM_SINGLE_BLOCK, ppi, {}, asBlock[k]);
+            readPiece(pieces[redo[k]], engine, tesseract::PSM_AUTO, laidOut[k]);
     });
     for (std::size_t k = 0; k < redo.size(); ++k)
-        if (sureCharacters(asBlock[k]) > sureCharacters(found[redo[k]]))
-            found[redo[k]] = std::move(asBlock[k]);
+        if (sureCharacters(laidOut[k]) > sureCharacters(found[redo[k]]))
+            found[redo[k]] = std::move(laidOut[k]);
+
+    // Where the image has areas of both grounds, the lines read measure their height better than
+    // the rows of ink across them.
+    if (!grounds.areas.empty()) {
+        std::vector<int> heights;
+        for (const std::vector<ReadLine>& lines : found)
+            for (const ReadLine& line : lines)
+                if (line.confidence >= kMinLineConfidence)
+                    heights.push_back(line.box.height);
+        if (heights.size() >= 3) {
+            std::nth_element(
+                heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+            lineHeight = std::max(8, heights[heights.size() / 2]);
+        }
+    }
+    // The areas go back onto the page as read, dark ink on white, for the second look.
+    for (std::size_t i = 0; i < grounds.areas.size(); ++i)
+        for (int y = 0; y < areaImages[i].height; ++y)
+            std::copy_n(
+                areaImages[i].row(y), areaImages[i].width, prepared.row(grounds.areas[i].y + y) + grounds.areas[i].x);
 
     // Then a second look at what the layout pass couldn't read with confidence or didn't see: a
     // light label on a coloured button, faint captions, a lone word or letter. Each is cut out,

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
@@ -175,6 +176,45 @@ TEST_F(TextRecognizerTest, AWholeScreenOfTwoColumnsKeepsTheirLinesApartAndInOrde
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->lines.size(), left.size() + right.size()) << "each column's lines on their own";
     EXPECT_EQ(TextAssembly::join(reading->lines), expected);
+}
+
+// The fewest edits that turn `line` into some stretch of `text` (spaces aside in both).
+int editsToFind(QString line, QString text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    line.remove(space);
+    text.remove(space);
+    // Sellers: an edit distance whose match may start and end anywhere in the text.
+    std::vector<int> previous(static_cast<std::size_t>(text.size()) + 1, 0), current(previous.size());
+    for (qsizetype i = 1; i <= line.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= text.size(); ++j)
+            current[static_cast<std::size_t>(j)]
+                = std::min({ previous[static_cast<std::size_t>(j - 1)] + (line[i - 1] == text[j - 1] ? 0 : 1),
+                    previous[static_cast<std::size_t>(j)] + 1, current[static_cast<std::size_t>(j - 1)] + 1 });
+        std::swap(previous, current);
+    }
+    return *std::min_element(previous.begin(), previous.end());
+}
+
+TEST_F(TextRecognizerTest, AWholeScreenOfWindowsLosesNoLineToTheirGroundsOrPictures)
+{
+    // Windows of both grounds on one screen, with a photo and faint captions among them. Read as
+    // one page in one polarity, most of the terminal's lines, or of the windows', were lost.
+    for (const test::TextScreen& screen : { test::terminalBesideWindows1080p(), test::windowsOnADarkDesktop1080p() }) {
+        SCOPED_TRACE(screen.name);
+        const QStringList lines = screen.text.split(QLatin1Char('\n'));
+        const QString read = QString::fromStdString(recognize(screen.image));
+        // Windows side by side share lines, so each line is sought anywhere in the text; a
+        // misread character or two (a quote, "ls" as "Is") doesn't lose it.
+        QStringList missing;
+        for (const QString& line : lines)
+            if (editsToFind(line, read) > std::max<qsizetype>(1, line.size() / 10))
+                missing += line;
+        EXPECT_TRUE(missing.isEmpty()) << "missing:\n"
+                                       << missing.join(QLatin1Char('\n')).toStdString() << "\nread:\n"
+                                       << read.toStdString();
+    }
 }
 
 TEST_F(TextRecognizerTest, BlankImagesHoldNoText)

@@ -187,6 +187,38 @@ inline std::vector<TextScreen> textScreens()
         singleWordOnDark() };
 }
 
+// The generated screens as windows on one 1920 x 1080 desktop: `windows` are the indices in
+// textScreens() and where each goes. The text is the windows' lines, window after window.
+inline TextScreen windowsScreen1080p(
+    const char* name, QColor desktop, const std::vector<std::pair<std::size_t, QPoint>>& windows)
+{
+    const std::vector<TextScreen> screens = textScreens();
+    TextScreen out { name, textscreens::ground(1920, 1080, desktop), {} };
+    QPainter painter(&out.image);
+    for (const auto& [index, at] : windows) {
+        painter.drawImage(at, screens.at(index).image);
+        if (!out.text.isEmpty())
+            out.text += QLatin1Char('\n');
+        out.text += screens.at(index).text;
+    }
+    return out;
+}
+
+// A dark terminal beside light windows, a photo beside its text, faint captions.
+inline TextScreen terminalBesideWindows1080p()
+{
+    return windowsScreen1080p("terminal beside light windows", Qt::white,
+        { { 0, { 0, 0 } }, { 1, { 1050, 20 } }, { 2, { 1050, 760 } }, { 3, { 0, 560 } }, { 4, { 1050, 380 } },
+            { 5, { 1500, 900 } }, { 6, { 1600, 600 } } });
+}
+
+// Light windows on a dark desktop.
+inline TextScreen windowsOnADarkDesktop1080p()
+{
+    return windowsScreen1080p("light windows on a dark desktop", QColor(40, 44, 52),
+        { { 1, { 60, 60 } }, { 4, { 1000, 60 } }, { 2, { 60, 560 } }, { 3, { 880, 560 } } });
+}
+
 // A 1920 x 1080 screen of an editor or a mail window: two columns of 14-pixel lines under a title.
 inline QImage textScreen1080p()
 {

@@ -268,6 +268,61 @@ TEST(RecognitionPrep, UnreadInkIsFoundInEitherPolarityButNotWhereReadOrInPicture
     EXPECT_TRUE(RecognitionPrep::unreadInk(plain(100, 100, 128), {}, 8, 120, 10).empty());
 }
 
+// A window of `ground` at `box` holding lines of `ink`, as a terminal or a dialog shows them.
+void window(GreyImage& image, PixelRect box, std::uint8_t ground, std::uint8_t ink)
+{
+    for (int y = box.y; y < box.y + box.height; ++y)
+        std::fill_n(image.row(y) + box.x, box.width, ground);
+    for (int y = box.y + 10; y + 14 < box.y + box.height - 6; y += 22)
+        inkIn(image, { box.x + 10, y, box.width * 2 / 3, 14 }, ink);
+}
+
+TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
+{
+    struct Window {
+        PixelRect box;
+        std::uint8_t ground;
+        std::uint8_t ink;
+    };
+    struct Row {
+        const char* name;
+        std::uint8_t desktop;
+        std::vector<Window> windows;
+        bool darkPage;
+        std::vector<PixelRect> areas;
+    };
+    const PixelRect terminal { 37, 21, 403, 133 }; // off the cells' grid on every side
+    const Row rows[] = {
+        { "terminal_beside_a_dialog", 250, { { terminal, 30, 220 }, { { 470, 30, 300, 120 }, 246, 30 } }, false,
+            { terminal } },
+        { "dialog_on_a_dark_desktop", 40, { { terminal, 246, 30 } }, true, { terminal } },
+        // Two terminals cover most of the screen; the light rest around them is the page.
+        { "terminals_filling_most_of_a_light_screen", 250,
+            { { { 0, 0, 430, 240 }, 30, 220 }, { { 470, 60, 330, 240 }, 30, 220 } }, false,
+            { { 0, 0, 430, 240 }, { 470, 60, 330, 240 } } },
+        { "a_dark_button_is_no_area", 250, { { { 100, 100, 150, 30 }, 60, 250 } }, false, {} },
+        { "one_ground", 250, { { { 20, 20, 300, 200 }, 250, 30 } }, false, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GreyImage image = plain(800, 300, row.desktop);
+        for (const Window& w : row.windows)
+            window(image, w.box, w.ground, w.ink);
+        const RecognitionPrep::Grounds grounds = RecognitionPrep::grounds(image, 192, 48);
+        EXPECT_EQ(grounds.darkPage, row.darkPage);
+        EXPECT_EQ(grounds.areas, row.areas);
+    }
+
+    // A picture isn't a ground: a gradient with grain beside a terminal.
+    GreyImage image = plain(800, 300, 250);
+    window(image, terminal, 30, 220);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 500; x < 800; ++x)
+            image.row(y)[x] = static_cast<std::uint8_t>(20 + (x - 500) / 2 + ((x * 7 + y * 13) % 61));
+    EXPECT_EQ(RecognitionPrep::grounds(image, 192, 48).areas, std::vector<PixelRect> { terminal });
+    EXPECT_TRUE(RecognitionPrep::grounds(GreyImage {}, 192, 48).areas.empty());
+}
+
 TEST(RecognitionPrep, NormalizedCropsAreDarkInkOnWhiteAtFullContrast)
 {
     struct Row {
