@@ -333,6 +333,84 @@ std::vector<RecognitionPrep::Column> RecognitionPrep::columns(const GreyImage& i
     return out;
 }
 
+namespace {
+
+enum class CellKind { flat, ink, picture };
+
+// What cell (`cx`, `cy`) of `size` pixels holds: no contrast to speak of, ink on a ground, or a
+// picture's grain and gradients.
+CellKind cellKind(const GreyImage& image, int cx, int cy, int size)
+{
+    const int x0 = cx * size, y0 = cy * size;
+    const int x1 = std::min(image.width, x0 + size), y1 = std::min(image.height, y0 + size);
+    int lo = 255, hi = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (int x = x0; x < x1; ++x) {
+            lo = std::min<int>(lo, row[x]);
+            hi = std::max<int>(hi, row[x]);
+        }
+    }
+    if (hi - lo < kMinInkContrast)
+        return CellKind::flat;
+    // Ink on a ground leaves few values between the two; grain and gradients spread out.
+    const int quarter = (hi - lo) / 4;
+    int between = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (int x = x0; x < x1; ++x)
+            between += row[x] > lo + quarter && row[x] < hi - quarter;
+    }
+    return between * 10 > (x1 - x0) * (y1 - y0) * 4 ? CellKind::picture : CellKind::ink;
+}
+
+} // namespace
+
+std::vector<PixelRect> RecognitionPrep::pictures(const GreyImage& image, int minSide)
+{
+    constexpr int kCell = 16;
+    if (image.isEmpty())
+        return {};
+    const int columns = (image.width + kCell - 1) / kCell;
+    const int rows = (image.height + kCell - 1) / kCell;
+    // 1 for a picture's cell, 2 once it is in a stretch.
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) * rows, 0);
+    const auto at = [&](int cx, int cy) -> std::uint8_t& { return cells[static_cast<std::size_t>(cy) * columns + cx]; };
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx)
+            at(cx, cy) = cellKind(image, cx, cy, kCell) == CellKind::picture;
+    std::vector<PixelRect> out;
+    std::vector<std::pair<int, int>> stack;
+    const int minCells = std::max(1, minSide / kCell);
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            if (at(cx, cy) != 1)
+                continue;
+            int left = cx, right = cx, top = cy, bottom = cy, count = 0;
+            at(cx, cy) = 2;
+            stack.assign(1, { cx, cy });
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && at(nx, ny) == 1) {
+                            at(nx, ny) = 2;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            if (right - left + 1 >= minCells && bottom - top + 1 >= minCells && count >= minCells * minCells)
+                out.push_back({ left * kCell, top * kCell, std::min(image.width, (right + 1) * kCell) - left * kCell,
+                    std::min(image.height, (bottom + 1) * kCell) - top * kCell });
+        }
+    return out;
+}
+
 std::vector<PixelRect> RecognitionPrep::unreadInk(
     const GreyImage& image, const std::vector<PixelRect>& read, int cellSize, int maxHeight, std::size_t maxBoxes)
 {
@@ -360,29 +438,8 @@ std::vector<PixelRect> RecognitionPrep::unreadInk(
             // What is read already isn't measured: on a page of text that is most of it.
             if (at(cx, cy) == covered)
                 continue;
-            const int x0 = cx * cellSize, y0 = cy * cellSize;
-            const int x1 = std::min(image.width, x0 + cellSize), y1 = std::min(image.height, y0 + cellSize);
-            int lo = 255, hi = 0;
-            for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* row = image.row(y);
-                for (int x = x0; x < x1; ++x) {
-                    lo = std::min<int>(lo, row[x]);
-                    hi = std::max<int>(hi, row[x]);
-                }
-            }
-            if (hi - lo < kMinInkContrast)
-                continue;
-            // Ink on a ground leaves few values between the two; grain and gradients spread out.
-            const int quarter = (hi - lo) / 4;
-            int between = 0;
-            for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* row = image.row(y);
-                for (int x = x0; x < x1; ++x)
-                    between += row[x] > lo + quarter && row[x] < hi - quarter;
-            }
-            if (between * 10 > (x1 - x0) * (y1 - y0) * 4)
-                continue;
-            at(cx, cy) = ink;
+            if (cellKind(image, cx, cy, cellSize) == CellKind::ink)
+                at(cx, cy) = ink;
         }
     struct Found {
         PixelRect box;

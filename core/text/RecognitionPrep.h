@@ -106,6 +106,10 @@ struct RecognitionPrep {
     };
     static Grounds grounds(const GreyImage& image, int minWidth, int minHeight);
 
+    // Boxes around pictures (grain and gradients rather than ink on a ground) at least
+    // `minSide` pixels wide and tall: photos, not the odd cell of text.
+    static std::vector<PixelRect> pictures(const GreyImage& image, int minSide);
+
     // `box` of the image (cut to it) with a blank margin of `margin` pixels, turned into dark ink
     // on a white ground at full contrast whichever way round and however faint it was: the
     // ground is the crop's commonest side. Empty when the box holds no contrast to speak of.

@@ -26,8 +26,10 @@ namespace {
 // Resolution the engine is told for a screen image at its own size; screens show about this many
 // pixels per inch, and the engine's size heuristics follow it.
 constexpr int kScreenPpi = 96;
-// Lines the engine is less sure of than this (0 to 100) are left out.
+// Lines the engine is less sure of than this (0 to 100) are left out; of a second look's lines
+// of one or two characters, those less sure than the second.
 constexpr float kMinLineConfidence = 40;
+constexpr float kMinMarkConfidence = 70;
 // Images of at least this many pixels (after preparation) are read in bands, each at least this
 // many rows tall.
 constexpr std::int64_t kBandedPixels = 1'000'000;
@@ -38,6 +40,8 @@ constexpr int kGutterLines = 4;
 // Areas of the other ground at least this large (in the source's pixels) are read apart.
 constexpr int kAreaWidth = 192;
 constexpr int kAreaHeight = 48;
+// Pictures at least this wide and tall (in the source's pixels) count as pictures.
+constexpr int kPictureSide = 96;
 // At most this many areas get a second look, the largest first.
 constexpr std::size_t kMostSecondLooks = 48;
 
@@ -171,15 +175,27 @@ bool readRegion(tesseract::TessBaseAPI* api, const GreyImage& image, PixelRect r
     return true;
 }
 
+// The characters of `text` but spaces.
+std::size_t visibleCharacters(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+        [](char c) { return c != ' ' && c != '\t' && (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // The characters but spaces of the lines read with confidence.
 std::size_t sureCharacters(const std::vector<ReadLine>& lines)
 {
     std::size_t count = 0;
     for (const ReadLine& line : lines)
         if (line.confidence >= kMinLineConfidence)
-            count += static_cast<std::size_t>(std::count_if(line.text.begin(), line.text.end(),
-                [](char c) { return c != ' ' && c != '\t' && (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            count += visibleCharacters(line.text);
     return count;
+}
+
+// Whether the two boxes share any pixel.
+bool overlap(const PixelRect& a, const PixelRect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 // Whether the two boxes share at least half of the smaller one.
@@ -392,6 +408,19 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     std::iota(largestFirst.begin(), largestFirst.end(), 0);
     std::stable_sort(largestFirst.begin(), largestFirst.end(),
         [&](std::size_t a, std::size_t b) { return pieces[a].work > pieces[b].work; });
+    // A piece is read as a block of lines, but one beside a photo after the engine's layout pass,
+    // which sets pictures aside: read as lines, their grain gives stray characters.
+    const std::vector<PixelRect> pictures
+        = RecognitionPrep::pictures(prepared, static_cast<int>(kPictureSide * reading.plan.scale));
+    std::vector<tesseract::PageSegMode> firstMode(pieces.size(), tesseract::PSM_SINGLE_BLOCK);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PixelRect at { pieces[i].offset.x + pieces[i].region.x, pieces[i].offset.y + pieces[i].region.y,
+            pieces[i].region.width, pieces[i].region.height };
+        if (pieces[i].image == &prepared
+            && std::any_of(
+                pictures.begin(), pictures.end(), [&](const PixelRect& picture) { return overlap(at, picture); }))
+            firstMode[i] = tesseract::PSM_AUTO;
+    }
     std::vector<std::vector<ReadLine>> found(pieces.size());
     std::vector<char> ok(pieces.size(), 0);
     std::atomic<bool> started { false };
@@ -403,30 +432,31 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         const std::size_t i = largestFirst[k];
         if (engine)
             started = true;
-        ok[i] = engine && readPiece(pieces[i], engine, tesseract::PSM_SINGLE_BLOCK, found[i]);
+        ok[i] = engine && readPiece(pieces[i], engine, firstMode[i], found[i]);
     });
     if (!pieces.empty() && !started)
         return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
     if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
 
-    // Where reading a piece as lines across its whole width gives doubtful lines (text running
-    // into a picture or another window beside it), the piece is read again after the engine's
-    // own layout pass has split it into blocks, and the reading with more confidently read
-    // characters stands.
+    // A piece with doubtful lines is read again the other way: as lines across its whole width
+    // they can run into another window beside it, and the layout pass splits a table or a
+    // terminal's columns into scraps. The reading with more confidently read characters stands.
     std::vector<std::size_t> redo;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (std::any_of(found[i].begin(), found[i].end(),
                 [](const ReadLine& line) { return line.confidence < kMinLineConfidence; }))
             redo.push_back(i);
-    std::vector<std::vector<ReadLine>> laidOut(redo.size());
+    std::vector<std::vector<ReadLine>> otherWay(redo.size());
     runAll(redo.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         if (engine)
-            readPiece(pieces[redo[k]], engine, tesseract::PSM_AUTO, laidOut[k]);
+            readPiece(pieces[redo[k]], engine,
+                firstMode[redo[k]] == tesseract::PSM_AUTO ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO,
+                otherWay[k]);
     });
     for (std::size_t k = 0; k < redo.size(); ++k)
-        if (sureCharacters(laidOut[k]) > sureCharacters(found[redo[k]]))
-            found[redo[k]] = std::move(laidOut[k]);
+        if (sureCharacters(otherWay[k]) > sureCharacters(found[redo[k]]))
+            found[redo[k]] = std::move(otherWay[k]);
 
     // Where the image has areas of both grounds, the lines read measure their height better than
     // the rows of ink across them.
@@ -485,10 +515,11 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, ppi, origin, second[i]);
     });
     // An area can be looked at twice (a doubtful line and the ink around it): a line already read
-    // in the same place isn't read again.
+    // in the same place isn't read again. A mark or two needs more certainty: the edges of a
+    // photo read as a lone letter or sign at middling confidence.
     for (std::vector<ReadLine>& lines : second)
         for (ReadLine& line : lines)
-            if (line.confidence >= kMinLineConfidence
+            if (line.confidence >= (visibleCharacters(line.text) <= 2 ? kMinMarkConfidence : kMinLineConfidence)
                 && std::none_of(sure.begin(), sure.end(),
                     [&](const ReadLine& other) { return mostlyOverlap(line.box, other.box); }))
                 sure.push_back(std::move(line));

@@ -323,6 +323,30 @@ TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
     EXPECT_TRUE(RecognitionPrep::grounds(GreyImage {}, 192, 48).areas.empty());
 }
 
+TEST(RecognitionPrep, PicturesAreFoundButNotTextOrSmallOnes)
+{
+    GreyImage image = plain(800, 300, 250);
+    // A photo: a gradient with grain, off the cells' grid.
+    for (int y = 37; y < 237; ++y)
+        for (int x = 21; x < 261; ++x)
+            image.row(y)[x] = static_cast<std::uint8_t>(60 + (x - 21) / 2 + ((x * 7 + y * 13) % 41));
+    // A small one, an icon.
+    for (int y = 40; y < 80; ++y)
+        for (int x = 700; x < 740; ++x)
+            image.row(y)[x] = static_cast<std::uint8_t>(60 + (x * 7 + y * 13) % 97);
+    window(image, { 300, 20, 380, 260 }, 250, 30); // lines of text beside it
+    const std::vector<PixelRect> pictures = RecognitionPrep::pictures(image, 96);
+    ASSERT_EQ(pictures.size(), 1u);
+    // Within a cell of the photo's edges.
+    const PixelRect found = pictures[0];
+    EXPECT_NEAR(found.x, 21, 16);
+    EXPECT_NEAR(found.y, 37, 16);
+    EXPECT_NEAR(found.x + found.width, 261, 16);
+    EXPECT_NEAR(found.y + found.height, 237, 16);
+    EXPECT_TRUE(RecognitionPrep::pictures(plain(100, 100, 128), 96).empty());
+    EXPECT_TRUE(RecognitionPrep::pictures(GreyImage {}, 96).empty());
+}
+
 TEST(RecognitionPrep, NormalizedCropsAreDarkInkOnWhiteAtFullContrast)
 {
     struct Row {
