@@ -364,6 +364,60 @@ CellKind cellKind(const GreyImage& image, int cx, int cy, int size)
     return between * 10 > (x1 - x0) * (y1 - y0) * 4 ? CellKind::picture : CellKind::ink;
 }
 
+// Joined cells that share a kind, of a grid `columns` wide whose kinds are `kinds` (row after
+// row; kind 0 joins nothing): each stretch's kind, bounding cells (inclusive) and cell count.
+// Joined side by side and one above another; with `diagonals`, corner to corner too.
+struct CellStretch {
+    std::uint8_t kind;
+    int left, top, right, bottom;
+    std::int64_t cells;
+};
+
+std::vector<CellStretch> cellStretches(const std::vector<std::uint8_t>& kinds, int columns, bool diagonals)
+{
+    const int rows = columns > 0 ? static_cast<int>(kinds.size() / static_cast<std::size_t>(columns)) : 0;
+    std::vector<CellStretch> out;
+    std::vector<char> seen(kinds.size(), 0);
+    std::vector<std::pair<int, int>> stack;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            const std::size_t start = static_cast<std::size_t>(cy) * columns + cx;
+            if (kinds[start] == 0 || seen[start])
+                continue;
+            CellStretch stretch { kinds[start], cx, cy, cx, cy, 0 };
+            seen[start] = 1;
+            stack.assign(1, { cx, cy });
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                ++stretch.cells;
+                stretch.left = std::min(stretch.left, x), stretch.right = std::max(stretch.right, x);
+                stretch.top = std::min(stretch.top, y), stretch.bottom = std::max(stretch.bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if ((dx != 0 && dy != 0 && !diagonals) || nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                            continue;
+                        const std::size_t next = static_cast<std::size_t>(ny) * columns + nx;
+                        if (!seen[next] && kinds[next] == stretch.kind) {
+                            seen[next] = 1;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            out.push_back(stretch);
+        }
+    return out;
+}
+
+// The pixels of cells [left, right] x [top, bottom] of `size`, cut to the image.
+PixelRect cellBox(const GreyImage& image, const CellStretch& stretch, int size)
+{
+    return { stretch.left * size, stretch.top * size,
+        std::min(image.width, (stretch.right + 1) * size) - stretch.left * size,
+        std::min(image.height, (stretch.bottom + 1) * size) - stretch.top * size };
+}
+
 } // namespace
 
 std::vector<PixelRect> RecognitionPrep::pictures(const GreyImage& image, int minSide)
@@ -373,41 +427,16 @@ std::vector<PixelRect> RecognitionPrep::pictures(const GreyImage& image, int min
         return {};
     const int columns = (image.width + kCell - 1) / kCell;
     const int rows = (image.height + kCell - 1) / kCell;
-    // 1 for a picture's cell, 2 once it is in a stretch.
     std::vector<std::uint8_t> cells(static_cast<std::size_t>(columns) * rows, 0);
-    const auto at = [&](int cx, int cy) -> std::uint8_t& { return cells[static_cast<std::size_t>(cy) * columns + cx]; };
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < columns; ++cx)
-            at(cx, cy) = cellKind(image, cx, cy, kCell) == CellKind::picture;
+            cells[static_cast<std::size_t>(cy) * columns + cx] = cellKind(image, cx, cy, kCell) == CellKind::picture;
     std::vector<PixelRect> out;
-    std::vector<std::pair<int, int>> stack;
     const int minCells = std::max(1, minSide / kCell);
-    for (int cy = 0; cy < rows; ++cy)
-        for (int cx = 0; cx < columns; ++cx) {
-            if (at(cx, cy) != 1)
-                continue;
-            int left = cx, right = cx, top = cy, bottom = cy, count = 0;
-            at(cx, cy) = 2;
-            stack.assign(1, { cx, cy });
-            while (!stack.empty()) {
-                const auto [x, y] = stack.back();
-                stack.pop_back();
-                ++count;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && at(nx, ny) == 1) {
-                            at(nx, ny) = 2;
-                            stack.emplace_back(nx, ny);
-                        }
-                    }
-            }
-            if (right - left + 1 >= minCells && bottom - top + 1 >= minCells && count >= minCells * minCells)
-                out.push_back({ left * kCell, top * kCell, std::min(image.width, (right + 1) * kCell) - left * kCell,
-                    std::min(image.height, (bottom + 1) * kCell) - top * kCell });
-        }
+    for (const CellStretch& stretch : cellStretches(cells, columns, true))
+        if (stretch.right - stretch.left + 1 >= minCells && stretch.bottom - stretch.top + 1 >= minCells
+            && stretch.cells >= minCells * minCells)
+            out.push_back(cellBox(image, stretch, kCell));
     return out;
 }
 
@@ -443,44 +472,20 @@ std::vector<PixelRect> RecognitionPrep::unreadInk(
         }
     struct Found {
         PixelRect box;
-        int cells = 0;
+        std::int64_t cells = 0;
     };
     std::vector<Found> found;
-    std::vector<std::pair<int, int>> stack;
-    for (int cy = 0; cy < rows; ++cy)
-        for (int cx = 0; cx < columns; ++cx) {
-            if (at(cx, cy) != ink)
-                continue;
-            int left = cx, right = cx, top = cy, bottom = cy, count = 0;
-            at(cx, cy) = covered;
-            stack.assign(1, { cx, cy });
-            while (!stack.empty()) {
-                const auto [x, y] = stack.back();
-                stack.pop_back();
-                ++count;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && at(nx, ny) == ink) {
-                            at(nx, ny) = covered;
-                            stack.emplace_back(nx, ny);
-                        }
-                    }
-            }
-            // A lone cell is a stray mark or the end of a rule, not something to read.
-            if (count < 2)
-                continue;
-            PixelRect box { left * cellSize, top * cellSize, 0, 0 };
-            box.width = std::min(image.width, (right + 1) * cellSize) - box.x;
-            box.height = std::min(image.height, (bottom + 1) * cellSize) - box.y;
-            if (box.height > maxHeight)
-                continue;
-            found.push_back({ box, count });
-        }
+    for (std::uint8_t& cell : cells)
+        cell = cell == ink;
+    for (const CellStretch& stretch : cellStretches(cells, columns, true)) {
+        // A lone cell is a stray mark or the end of a rule, not something to read.
+        if (stretch.cells < 2)
+            continue;
+        const PixelRect box = cellBox(image, stretch, cellSize);
+        if (box.height > maxHeight)
+            continue;
+        found.push_back({ box, stretch.cells });
+    }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.cells > b.cells; });
     std::vector<PixelRect> out;
     for (std::size_t i = 0; i < found.size() && i < maxBoxes; ++i)
@@ -530,41 +535,8 @@ RecognitionPrep::Grounds RecognitionPrep::grounds(const GreyImage& image, int mi
         }
     }
     // Joined cells of one ground, side by side or one above another.
-    struct Component {
-        std::uint8_t ground;
-        int left, top, right, bottom; // in cells, inclusive
-        std::int64_t cells;
-    };
-    std::vector<Component> components;
-    std::vector<char> seen(cells.size(), 0);
-    std::vector<std::size_t> stack;
-    for (std::size_t start = 0; start < cells.size(); ++start) {
-        if (cells[start] == neither || seen[start])
-            continue;
-        Component component { cells[start], columns, rows, -1, -1, 0 };
-        seen[start] = 1;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const std::size_t cell = stack.back();
-            stack.pop_back();
-            const int cx = static_cast<int>(cell % static_cast<std::size_t>(columns));
-            const int cy = static_cast<int>(cell / static_cast<std::size_t>(columns));
-            component.left = std::min(component.left, cx), component.right = std::max(component.right, cx);
-            component.top = std::min(component.top, cy), component.bottom = std::max(component.bottom, cy);
-            ++component.cells;
-            const auto visit = [&](int nx, int ny) {
-                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
-                    return;
-                const std::size_t next = static_cast<std::size_t>(ny) * columns + nx;
-                if (!seen[next] && cells[next] == component.ground) {
-                    seen[next] = 1;
-                    stack.push_back(next);
-                }
-            };
-            visit(cx - 1, cy), visit(cx + 1, cy), visit(cx, cy - 1), visit(cx, cy + 1);
-        }
-        components.push_back(component);
-    }
+    using Component = CellStretch;
+    const std::vector<Component> components = cellStretches(cells, columns, false);
     if (components.empty())
         return out;
     const auto rectangular = [&](const Component& component) {
@@ -586,7 +558,7 @@ RecognitionPrep::Grounds RecognitionPrep::grounds(const GreyImage& image, int mi
     if (!page)
         page = &*std::max_element(components.begin(), components.end(),
             [](const Component& a, const Component& b) { return a.cells < b.cells; });
-    out.darkPage = page->ground == dark;
+    out.darkPage = page->kind == dark;
     const std::uint8_t other = out.darkPage ? light : dark;
     const auto isOther = [&](std::uint8_t g) { return out.darkPage ? isLight(g) : isDark(g); };
     // Whether most of row `y` (or column `x`) of `box` is of the area's ground.
@@ -601,13 +573,11 @@ RecognitionPrep::Grounds RecognitionPrep::grounds(const GreyImage& image, int mi
         return 2 * count > box.height;
     };
     for (const Component& component : components) {
-        if (component.ground != other || !rectangular(component))
+        if (component.kind != other || !rectangular(component))
             continue;
         // The cells' edges lie within a cell of the ground's: out to the first rows and columns
         // mostly of another ground, then in to the first mostly of this one.
-        PixelRect box { component.left * kCell, component.top * kCell,
-            std::min(image.width, (component.right + 1) * kCell) - component.left * kCell,
-            std::min(image.height, (component.bottom + 1) * kCell) - component.top * kCell };
+        PixelRect box = cellBox(image, component, kCell);
         if (box.width < minWidth - 2 * kCell || box.height < minHeight - 2 * kCell)
             continue;
         for (int grow = 0; grow < kCell && box.x > 0 && otherColumn(box, box.x - 1); ++grow)
