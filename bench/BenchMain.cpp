@@ -3,6 +3,7 @@
 #include "BenchData.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/present/BackgroundStore.h"
+#include "platform/process/HeapTrim.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // The allocator tuned as the application tunes it: its thresholds decide which buffers come
+    // fresh from the system, and what their page faults cost.
+    zorv::setUpHeap();
     // The capture benchmarks talk to the X server themselves; everything drawn through Qt stays
     // off screen unless the caller asks for a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

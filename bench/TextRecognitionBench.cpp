@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,26 @@ zorv::TextRecognizer& recognizer()
 {
     static std::unique_ptr<zorv::TextRecognizer> shared = zorv::makeTextRecognizer();
     return *shared;
+}
+
+// Minor page faults of the whole process so far: fresh memory from the system costs a reading
+// more than its arithmetic on some machines.
+double pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// Times the whole path (text, codes and assembly) on `screen`, with its page faults a reading.
+void readWhole(benchmark::State& state, const zorv::RgbaImage& screen)
+{
+    const auto codes = zorv::makeBarcodeReader();
+    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    const double before = pageFaults();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    state.counters["faults"] = benchmark::Counter(pageFaults() - before, benchmark::Counter::kAvgIterations);
 }
 
 void recognize(benchmark::State& state, const zorv::RgbaImage& image)
@@ -106,10 +127,7 @@ void BM_RecognizeTextAndCodesScreen1080p(benchmark::State& state)
     if (!ensureApplication())
         return state.SkipWithError("no application");
     static const zorv::RgbaImage screen = textScreen();
-    const auto codes = zorv::makeBarcodeReader();
-    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    readWhole(state, screen);
 }
 BENCHMARK(BM_RecognizeTextAndCodesScreen1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,10 +140,7 @@ void BM_RecognizeTextAndCodesWindows1080p(benchmark::State& state)
     const zorv::RgbaImage screen = zorv::test::toRgba(
         (state.range(0) == 0 ? zorv::test::terminalBesideWindows1080p() : zorv::test::windowsOnADarkDesktop1080p())
             .image);
-    const auto codes = zorv::makeBarcodeReader();
-    benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zorv::recognizeText(recognizer(), *codes, screen));
+    readWhole(state, screen);
 }
 BENCHMARK(BM_RecognizeTextAndCodesWindows1080p)
     ->ArgName("darkDesktop")

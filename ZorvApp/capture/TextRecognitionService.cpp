@@ -3,12 +3,15 @@
 #include "ZorvApp/base/QtBridge.h"
 #include "platform/text/TextRecognizer.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -53,6 +56,28 @@ struct TextRecognitionService::Readers {
             if (makeCodes)
                 codes = makeCodes();
         });
+    }
+
+    // Thread-safe. Readies the memory of a reading of `size` pixels, when the readers keep it and
+    // have none that large yet, by reading a blank image that size: its pixels stay for the next
+    // reading, and the readers keep theirs.
+    void warm(QSize size)
+    {
+        if (!keepsPixels || !text || !codes || size.isEmpty())
+            return;
+        RgbaImage blank;
+        {
+            std::lock_guard lock(pixelsMutex);
+            if (pixels.pixels.capacity() >= static_cast<std::size_t>(size.width()) * size.height() * 4)
+                return;
+            blank = std::exchange(pixels, {});
+        }
+        blank = RgbaImage::reusing(std::move(blank), size.width(), size.height());
+        std::fill(blank.pixels.begin(), blank.pixels.end(), 0);
+        (void)recognizeText(*text, *codes, blank);
+        std::lock_guard lock(pixelsMutex);
+        if (blank.pixels.capacity() > pixels.pixels.capacity())
+            pixels = std::move(blank);
     }
 
     // Thread-safe. The image is let go once converted.
@@ -110,7 +135,19 @@ void TextRecognitionService::recognize(const QImage& image, Completion done)
 
 void TextRecognitionService::prepare()
 {
-    workers_.start([readers = readers_] { readers->make(); });
+    // The first reading's memory is readied for the largest screen: fresh from the system, its
+    // page faults cost a screen's reading tens of milliseconds.
+    QSize largest;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize pixels = screen->size() * screen->devicePixelRatio();
+        if (static_cast<qint64>(pixels.width()) * pixels.height()
+            > static_cast<qint64>(largest.width()) * largest.height())
+            largest = pixels;
+    }
+    workers_.start([readers = readers_, largest] {
+        readers->make();
+        readers->warm(largest);
+    });
 }
 
 void TextRecognitionService::recognizeInBackground(const QImage& image, Completion done)

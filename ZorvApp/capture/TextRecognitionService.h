@@ -37,7 +37,8 @@ public:
     // service is gone.
     void recognize(const QImage& image, Completion done);
     // Makes the readers now, on a worker, if no reading has made them yet, so that a reading asked
-    // for in a moment starts on warm engines (the user is choosing what to read).
+    // for in a moment starts on warm engines (the user is choosing what to read), and readies the
+    // memory of a reading of the largest screen with a reading of a blank screen, once.
     void prepare();
     // The same as recognize, for text nobody waits for (making every capture searchable):
     // queued on the background path, where it takes only time no one else wants, so it never

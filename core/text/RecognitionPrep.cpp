@@ -7,13 +7,14 @@
 
 namespace zorv {
 
-GreyImage RecognitionPrep::grey(const RgbaImage& image)
+GreyImage RecognitionPrep::grey(const RgbaImage& image, std::vector<std::uint8_t> memory)
 {
     GreyImage out;
     if (image.isEmpty() || image.pixels.size() < image.rowBytes() * static_cast<std::size_t>(image.height))
         return out;
     out.width = image.width;
     out.height = image.height;
+    out.pixels = std::move(memory);
     out.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const std::uint8_t* p = image.pixels.data();
     for (std::uint8_t& g : out.pixels) {
@@ -128,6 +129,30 @@ RecognitionPlan RecognitionPrep::plan(const GreyImage& image)
     return plan;
 }
 
+namespace {
+
+// How many times a row crosses between the two sides of `threshold`.
+std::int64_t rowStrokes(const std::uint8_t* row, int width, std::uint8_t threshold)
+{
+    std::int64_t edges = 0;
+    for (int x = 1; x < width; ++x)
+        edges += (row[x] <= threshold) != (row[x - 1] <= threshold);
+    return edges;
+}
+
+} // namespace
+
+std::int64_t RecognitionPrep::strokes(const GreyImage& image)
+{
+    if (image.isEmpty())
+        return 0;
+    const std::uint8_t threshold = splitThreshold(image);
+    std::int64_t edges = 0;
+    for (int y = 0; y < image.height; ++y)
+        edges += rowStrokes(image.row(y), image.width, threshold);
+    return edges;
+}
+
 std::vector<RecognitionPrep::Band> RecognitionPrep::bands(const GreyImage& image, int count, int minHeight)
 {
     if (image.isEmpty())
@@ -143,13 +168,9 @@ std::vector<RecognitionPrep::Band> RecognitionPrep::bands(const GreyImage& image
     const std::uint8_t threshold = splitThreshold(image);
     const std::vector<bool> ink = inkRows(image, threshold, false);
     std::vector<std::int64_t> strokesAbove(static_cast<std::size_t>(image.height) + 1, 0);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.row(y);
-        std::int64_t edges = 0;
-        for (int x = 1; x < image.width; ++x)
-            edges += (row[x] <= threshold) != (row[x - 1] <= threshold);
-        strokesAbove[static_cast<std::size_t>(y) + 1] = strokesAbove[static_cast<std::size_t>(y)] + edges;
-    }
+    for (int y = 0; y < image.height; ++y)
+        strokesAbove[static_cast<std::size_t>(y) + 1]
+            = strokesAbove[static_cast<std::size_t>(y)] + rowStrokes(image.row(y), image.width, threshold);
     const std::int64_t strokes = strokesAbove.back();
     std::vector<Band> out;
     int top = 0;

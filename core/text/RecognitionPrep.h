@@ -42,8 +42,9 @@ struct RecognitionPrep {
     static constexpr std::int64_t maxPixels = 16'000'000;
 
     // Luminance (Rec. 601 weights) of straight-alpha RGBA over white, as a capture with a
-    // transparent margin reads on paper.
-    static GreyImage grey(const RgbaImage& image);
+    // transparent margin reads on paper. The pixels go into `memory` when it holds enough (what
+    // it holds doesn't matter): fresh memory's page faults cost more than the conversion.
+    static GreyImage grey(const RgbaImage& image, std::vector<std::uint8_t> memory = {});
 
     // The threshold that best splits the histogram into two classes (Otsu): values at or below
     // it are one class, above it the other.
@@ -58,6 +59,10 @@ struct RecognitionPrep {
         int height = 0;
         bool operator==(const Band&) const = default;
     };
+
+    // How many times the image's rows cross between ground and ink (split as `splitThreshold`
+    // splits it): what reading it takes, about, since the engine's work follows the text.
+    static std::int64_t strokes(const GreyImage& image);
 
     // Up to `count` horizontal bands covering the whole image, cut only through rows without ink
     // (so no line of text is split), each cut at the blank row nearest an even share of the

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 namespace zorv {
 
@@ -42,6 +43,8 @@ constexpr int kAreaWidth = 192;
 constexpr int kAreaHeight = 48;
 // Pictures at least this wide and tall (in the source's pixels) count as pictures.
 constexpr int kPictureSide = 96;
+// A recogniser keeps the memory of grey images up to this size between readings.
+constexpr std::size_t kKeptPixels = 3840 * 2160;
 // At most this many areas get a second look, the largest first.
 constexpr std::size_t kMostSecondLooks = 48;
 
@@ -283,6 +286,21 @@ TesseractRecognizer::TesseractRecognizer(std::string languages, unsigned threads
 
 TesseractRecognizer::~TesseractRecognizer() = default;
 
+std::vector<std::uint8_t> TesseractRecognizer::takeMemory()
+{
+    std::lock_guard lock(memoryMutex_);
+    return std::exchange(memory_, {});
+}
+
+void TesseractRecognizer::keepMemory(std::vector<std::uint8_t> memory)
+{
+    if (workers_->threads.empty() || memory.capacity() > kKeptPixels)
+        return;
+    std::lock_guard lock(memoryMutex_);
+    if (memory.capacity() > memory_.capacity())
+        memory_ = std::move(memory);
+}
+
 int TesseractRecognizer::maxBands() const
 {
     return std::max(static_cast<int>(workers_->threads.size()), 1);
@@ -322,7 +340,7 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     reading.languages = languages_;
     if (image.isEmpty())
         return reading;
-    GreyImage grey = RecognitionPrep::grey(image);
+    GreyImage grey = RecognitionPrep::grey(image, takeMemory());
     if (grey.isEmpty())
         return reading;
     reading.plan = RecognitionPrep::plan(grey);
@@ -339,8 +357,21 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     // between its lines, and the engine reads light text on dark doubtfully or not at all.
     const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
     const int bandCount = large ? maxBands() : 1;
-    const RecognitionPrep::Grounds grounds = RecognitionPrep::grounds(prepared,
-        static_cast<int>(kAreaWidth * reading.plan.scale), static_cast<int>(kAreaHeight * reading.plan.scale));
+    // The grounds and the pictures are looked for at once; both only read the image.
+    RecognitionPrep::Grounds grounds;
+    std::vector<PixelRect> pictures;
+    runAll(2, [&](std::size_t i, tesseract::TessBaseAPI*) {
+        if (i == 0)
+            grounds = RecognitionPrep::grounds(prepared, static_cast<int>(kAreaWidth * reading.plan.scale),
+                static_cast<int>(kAreaHeight * reading.plan.scale));
+        else
+            pictures = RecognitionPrep::pictures(prepared, static_cast<int>(kPictureSide * reading.plan.scale));
+    });
+    // A picture inside an area of the other ground is read with the area, not the page.
+    std::erase_if(pictures, [&](const PixelRect& picture) {
+        return std::any_of(grounds.areas.begin(), grounds.areas.end(),
+            [&](const PixelRect& area) { return mostlyOverlap(picture, area); });
+    });
     if (grounds.darkPage) {
         // The plan turned the image by its commoner ground, but the page is the other one: light
         // windows covering most of a dark desktop.
@@ -377,13 +408,26 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         RecognitionPrep::Band band;
         PixelRect offset;
     };
-    std::vector<Source> sources;
-    for (const RecognitionPrep::Band& band : RecognitionPrep::bands(prepared, bandCount, kMinBandRows))
-        sources.push_back({ &prepared, band, {} });
+    // The page and each area get bands in proportion to the strokes they hold, what reading them
+    // takes: a terminal packed with text beside sparse windows is cut finer than its height says.
+    std::vector<const GreyImage*> images { &prepared };
+    std::vector<PixelRect> offsets { {} };
     for (std::size_t i = 0; i < grounds.areas.size(); ++i) {
-        const int count = std::max(1, bandCount * areaImages[i].height / std::max(1, prepared.height));
-        for (const RecognitionPrep::Band& band : RecognitionPrep::bands(areaImages[i], count, kMinBandRows))
-            sources.push_back({ &areaImages[i], band, { grounds.areas[i].x, grounds.areas[i].y, 0, 0 } });
+        images.push_back(&areaImages[i]);
+        offsets.push_back({ grounds.areas[i].x, grounds.areas[i].y, 0, 0 });
+    }
+    std::vector<std::int64_t> strokes(images.size(), 0);
+    if (images.size() > 1)
+        runAll(images.size(),
+            [&](std::size_t i, tesseract::TessBaseAPI*) { strokes[i] = RecognitionPrep::strokes(*images[i]); });
+    const std::int64_t allStrokes = std::accumulate(strokes.begin(), strokes.end(), std::int64_t { 0 });
+    std::vector<Source> sources;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int count = images.size() == 1 || allStrokes == 0
+            ? bandCount
+            : std::max(1, static_cast<int>(std::lround(static_cast<double>(bandCount) * strokes[i] / allStrokes)));
+        for (const RecognitionPrep::Band& band : RecognitionPrep::bands(*images[i], count, kMinBandRows))
+            sources.push_back({ images[i], band, offsets[i] });
     }
     std::vector<std::vector<Piece>> bandPieces(sources.size());
     runAll(sources.size(), [&](std::size_t i, tesseract::TessBaseAPI*) {
@@ -410,8 +454,6 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         [&](std::size_t a, std::size_t b) { return pieces[a].work > pieces[b].work; });
     // A piece is read as a block of lines, but one beside a photo after the engine's layout pass,
     // which sets pictures aside: read as lines, their grain gives stray characters.
-    const std::vector<PixelRect> pictures
-        = RecognitionPrep::pictures(prepared, static_cast<int>(kPictureSide * reading.plan.scale));
     std::vector<tesseract::PageSegMode> firstMode(pieces.size(), tesseract::PSM_SINGLE_BLOCK);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PixelRect at { pieces[i].offset.x + pieces[i].region.x, pieces[i].offset.y + pieces[i].region.y,
@@ -534,6 +576,7 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         out.height = line.box.height / height;
         reading.lines.push_back(std::move(out));
     }
+    keepMemory(std::move(prepared.pixels));
     return reading;
 }
 

@@ -2,9 +2,12 @@
 
 #include "platform/text/TextRecognizer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -41,9 +44,15 @@ private:
     // the workers at once, or on the calling thread without workers; returns when all are done.
     void runAll(std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job);
     TesseractRecognizer(std::string languages, unsigned threads);
+    // Memory for a reading's grey image, and back once it is done: a recogniser that reads on
+    // workers (the one the user waits for) keeps the last screen's, up to a 4K screen's.
+    std::vector<std::uint8_t> takeMemory();
+    void keepMemory(std::vector<std::uint8_t> memory);
 
     std::string languages_;
     std::unique_ptr<Workers> workers_;
+    std::mutex memoryMutex_;
+    std::vector<std::uint8_t> memory_;
 };
 
 } // namespace zorv

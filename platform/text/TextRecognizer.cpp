@@ -1,7 +1,10 @@
 #include "platform/text/TextRecognizer.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -46,6 +49,17 @@ RgbaImage withoutCodes(const RgbaImage& image, const std::vector<PixelRect>& cod
     return out;
 }
 
+// The calling thread yields to the others of the process when both want a processor. On Linux
+// the nice value belongs to each thread; a thread already lower keeps its own.
+void yieldToTheReaders()
+{
+    constexpr int kNice = 10;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && nice < kNice)
+        (void)setpriority(PRIO_PROCESS, 0, kNice);
+}
+
 } // namespace
 
 std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
@@ -63,6 +77,10 @@ std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const Rgba
     std::optional<Expected<TextReading, RecognitionFailure>> reading;
     {
         const std::jthread looking([&] {
+            // The text takes every processor until its last lines; the codes are looked for with
+            // what it leaves, rather than taking a processor from a reader and lengthening the
+            // reading by their own time.
+            yieldToTheReaders();
             // Nothing may leave this thread: a search that fails finds no code.
             try {
                 if (auto found = codes.readCodes(image))

@@ -10,6 +10,8 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -286,9 +288,31 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
             },
             "twice\ntwice" },
     };
+    // Codes are looked for on a thread that yields to the readers; the caller's own share of the
+    // processor stays as it was.
+    const int nice = getpriority(PRIO_PROCESS, 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(recognize(row.image()), row.expected);
+    }
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), nice);
+}
+
+TEST_F(TextRecognizerTest, ReadingsOfEverySizeInTurnReadTheirOwnText)
+{
+    // The recogniser keeps one reading's memory for the next: nothing of a larger image may show
+    // through in a smaller one, nor of a smaller one in a larger.
+    struct Row {
+        QSize size;
+        const char* text;
+    };
+    const Row rows[] = { { { 900, 140 }, "Shipping address on file" }, { { 300, 60 }, "Due" },
+        { { 600, 100 }, "Invoice total 42.50" }, { { 900, 140 }, "Paid in full" } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        QImage image = canvas(row.size.width(), row.size.height());
+        drawText(image, row.text, QPoint(20, row.size.height() / 2 + 6), 16);
+        EXPECT_EQ(recognize(image), row.text);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -42,11 +43,13 @@ public:
             reading.lines.push_back({ line, 0.1, midY, 0.05 });
             midY -= 0.08;
         }
+        ++readings;
         return reading;
     }
     std::vector<std::string> lines;
     bool failure = false;
     std::atomic<int> seenWidth = 0;
+    std::atomic<int> readings = 0;
     std::atomic<bool> onMainThread = true;
     std::atomic<bool> lowestShare = false;
 };
@@ -209,11 +212,22 @@ TEST_F(TextRecognitionFlow, TheReadersStartWhileTheAreaIsChosenAndOnlyOnce)
     text->lines = { "ready" };
     openOverlay();
     EXPECT_TRUE(QTest::qWaitFor([&] { return textsMade == 1; }, 10000)) << "made before the mouse goes up";
+    // The memory of a whole screen's reading is readied too, by reading a blank screen; what it
+    // finds goes nowhere.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = static_cast<int>(screen->size().width() * screen->devicePixelRatio());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->readings == 1; }, 10000));
+    EXPECT_EQ(text->seenWidth, screenWidth);
+    text->lines = { "chosen" };
     chooseArea();
-    EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
+    // An answer of the blank reading would have been queued before the chosen area's.
+    EXPECT_EQ(Toast::panel()->message(), "Copied 6 characters of text");
+    EXPECT_EQ(copied, QStringList { "chosen" });
+    EXPECT_LT(text->seenWidth, screenWidth) << "the chosen area is read";
     recognise();
-    EXPECT_EQ(Toast::panel()->message(), "Copied 5 characters of text");
+    EXPECT_EQ(Toast::panel()->message(), "Copied 6 characters of text");
     EXPECT_EQ(textsMade, 1);
+    EXPECT_EQ(text->readings, 3) << "the memory is readied once";
 }
 
 TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMainThread)

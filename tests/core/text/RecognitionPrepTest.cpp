@@ -29,6 +29,17 @@ TEST(RecognitionPrep, GreyIsLuminanceOverWhite)
     const GreyImage grey = RecognitionPrep::grey(image);
     EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t> { 255, 0, 255, 76, 127 }));
     EXPECT_TRUE(RecognitionPrep::grey(RgbaImage {}).isEmpty());
+
+    // Memory handed in is written over whatever it held, and used when it is large enough.
+    for (const std::size_t size : { 2u, 5u, 64u }) {
+        std::vector<std::uint8_t> memory(size, 0xAB);
+        const std::uint8_t* given = memory.data();
+        const GreyImage reused = RecognitionPrep::grey(image, std::move(memory));
+        EXPECT_EQ(reused, grey) << size;
+        if (size >= 5) {
+            EXPECT_EQ(reused.pixels.data(), given) << size;
+        }
+    }
 }
 
 TEST(RecognitionPrep, PlanFollowsTheMeasuredGroundAndLineHeight)
@@ -154,6 +165,9 @@ TEST(RecognitionPrep, BandsShareTheTextOutNotTheRows)
     const auto [fewest, most] = std::minmax_element(lines.begin(), lines.end());
     EXPECT_GE(*fewest, 4) << "every band has its share";
     EXPECT_LE(*most - *fewest, 1);
+    // Each row of a line crosses into and out of its 630 strokes; the blank rows don't count.
+    EXPECT_EQ(RecognitionPrep::strokes(image), std::int64_t { kLines } * kLineHeight * 630 * 2);
+    EXPECT_EQ(RecognitionPrep::strokes(GreyImage {}), 0);
 
     // Without strokes the cuts fall by rows.
     const GreyImage blank { 800, 1000, std::vector<std::uint8_t>(800u * 1000u, 250) };
