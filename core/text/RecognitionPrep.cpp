@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace zorv {
@@ -441,7 +442,79 @@ PixelRect cellBox(const GreyImage& image, const CellStretch& stretch, int size)
 
 } // namespace
 
-std::vector<PixelRect> RecognitionPrep::pictures(const GreyImage& image, int minSide)
+namespace {
+
+// The image's commonest grey: its ground.
+int commonestGrey(const GreyImage& image)
+{
+    Histogram histogram {};
+    for (std::uint8_t g : image.pixels)
+        ++histogram[g];
+    return static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+}
+
+enum class LineKind { plain, picture, other };
+
+// What the pixels [from, to) of row (or with `column`, column) `line` hold: no contrast to speak
+// of, mostly (three in four) other greys than the page's `ground` (a picture's), or something
+// else (ink).
+LineKind lineKind(const GreyImage& image, int line, int from, int to, bool column, int ground)
+{
+    int lo = 255, hi = 0, off = 0;
+    for (int i = from; i < to; ++i) {
+        const int g = column ? image.row(i)[line] : image.row(line)[i];
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+        off += std::abs(g - ground) >= kMinInkContrast;
+    }
+    if (hi - lo < kMinInkContrast)
+        return LineKind::plain;
+    return 4 * off >= 3 * (to - from) ? LineKind::picture : LineKind::other;
+}
+
+// Moves the edges of `box` onto a picture's own: out through lines of picture, by at most
+// `reach` pixels, until the line just beyond each is plain (or the image ends), then in past
+// plain lines. False when an edge meets anything else first (a caption touching a photo) or
+// finds no plain line within reach.
+bool frame(const GreyImage& image, PixelRect& box, int reach, int ground)
+{
+    const int x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
+    int left = x0, top = y0, right = x1, bottom = y1;
+    const auto row = [&](int y) { return lineKind(image, y, left, right, false, ground); };
+    const auto column = [&](int x) { return lineKind(image, x, top, bottom, true, ground); };
+    // Each edge's span follows the others' as they move; a few rounds settle them.
+    for (int round = 0; round < 4; ++round) {
+        const int before = left + top + right + bottom;
+        while (top > 0 && y0 - top < reach && row(top - 1) == LineKind::picture)
+            --top;
+        while (bottom < image.height && bottom - y1 < reach && row(bottom) == LineKind::picture)
+            ++bottom;
+        while (left > 0 && x0 - left < reach && column(left - 1) == LineKind::picture)
+            --left;
+        while (right < image.width && right - x1 < reach && column(right) == LineKind::picture)
+            ++right;
+        if (left + top + right + bottom == before)
+            break;
+    }
+    if ((top > 0 && row(top - 1) != LineKind::plain) || (bottom < image.height && row(bottom) != LineKind::plain)
+        || (left > 0 && column(left - 1) != LineKind::plain)
+        || (right < image.width && column(right) != LineKind::plain))
+        return false;
+    while (bottom - top > 1 && row(top) == LineKind::plain)
+        ++top;
+    while (bottom - top > 1 && row(bottom - 1) == LineKind::plain)
+        --bottom;
+    while (right - left > 1 && column(left) == LineKind::plain)
+        ++left;
+    while (right - left > 1 && column(right - 1) == LineKind::plain)
+        --right;
+    box = { left, top, right - left, bottom - top };
+    return true;
+}
+
+} // namespace
+
+std::vector<RecognitionPrep::Picture> RecognitionPrep::pictures(const GreyImage& image, int minSide)
 {
     constexpr int kCell = 16;
     if (image.isEmpty())
@@ -452,12 +525,34 @@ std::vector<PixelRect> RecognitionPrep::pictures(const GreyImage& image, int min
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < columns; ++cx)
             cells[static_cast<std::size_t>(cy) * columns + cx] = cellKind(image, cx, cy, kCell) == CellKind::picture;
-    std::vector<PixelRect> out;
+    // A photo's cells fill its frame; an L of pictures or scattered grain (dense small type) don't.
+    constexpr double kFilled = 0.8;
+    int ground = -1; // the page's, measured when first needed
+    std::vector<Picture> out;
     const int minCells = std::max(1, minSide / kCell);
-    for (const CellStretch& stretch : cellStretches(cells, columns, true))
-        if (stretch.right - stretch.left + 1 >= minCells && stretch.bottom - stretch.top + 1 >= minCells
-            && stretch.cells >= minCells * minCells)
-            out.push_back(cellBox(image, stretch, kCell));
+    for (const CellStretch& stretch : cellStretches(cells, columns, true)) {
+        const int across = stretch.right - stretch.left + 1, down = stretch.bottom - stretch.top + 1;
+        if (across < minCells || down < minCells || stretch.cells < minCells * minCells)
+            continue;
+        Picture picture { cellBox(image, stretch, kCell) };
+        if (ground < 0)
+            ground = commonestGrey(image);
+        PixelRect box = picture.box;
+        if (frame(image, box, kCell, ground)) {
+            // The cells wholly inside the frame.
+            const int cx0 = (box.x + kCell - 1) / kCell, cx1 = (box.x + box.width) / kCell;
+            const int cy0 = (box.y + kCell - 1) / kCell, cy1 = (box.y + box.height) / kCell;
+            std::int64_t inside = 0, filled = 0;
+            for (int cy = cy0; cy < cy1; ++cy)
+                for (int cx = cx0; cx < cx1; ++cx) {
+                    ++inside;
+                    filled += cells[static_cast<std::size_t>(cy) * columns + cx];
+                }
+            if (inside > 0 && static_cast<double>(filled) >= kFilled * static_cast<double>(inside))
+                picture = { box, true };
+        }
+        out.push_back(picture);
+    }
     return out;
 }
 

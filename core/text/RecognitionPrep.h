@@ -111,9 +111,17 @@ struct RecognitionPrep {
     };
     static Grounds grounds(const GreyImage& image, int minWidth, int minHeight);
 
-    // Boxes around pictures (grain and gradients rather than ink on a ground) at least
-    // `minSide` pixels wide and tall: photos, not the odd cell of text.
-    static std::vector<PixelRect> pictures(const GreyImage& image, int minSide);
+    // Pictures (grain and gradients rather than ink on a ground) at least `minSide` pixels wide
+    // and tall: photos, not the odd cell of text. A picture that fills its box and stands apart
+    // on a plain ground, a photo in a page or a window, is `framed`: its box then reaches to its
+    // edges to the pixel, and nothing in it is text to read. Otherwise the box is a rough one
+    // around the picture's cells.
+    struct Picture {
+        PixelRect box;
+        bool framed = false;
+        bool operator==(const Picture&) const = default;
+    };
+    static std::vector<Picture> pictures(const GreyImage& image, int minSide);
 
     // `box` of the image (cut to it) with a blank margin of `margin` pixels, turned into dark ink
     // on a white ground at full contrast whichever way round and however faint it was: the

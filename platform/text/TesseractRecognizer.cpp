@@ -359,7 +359,7 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     const int bandCount = large ? maxBands() : 1;
     // The grounds and the pictures are looked for at once; both only read the image.
     RecognitionPrep::Grounds grounds;
-    std::vector<PixelRect> pictures;
+    std::vector<RecognitionPrep::Picture> pictures;
     runAll(2, [&](std::size_t i, tesseract::TessBaseAPI*) {
         if (i == 0)
             grounds = RecognitionPrep::grounds(prepared, static_cast<int>(kAreaWidth * reading.plan.scale),
@@ -368,9 +368,9 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             pictures = RecognitionPrep::pictures(prepared, static_cast<int>(kPictureSide * reading.plan.scale));
     });
     // A picture inside an area of the other ground is read with the area, not the page.
-    std::erase_if(pictures, [&](const PixelRect& picture) {
+    std::erase_if(pictures, [&](const RecognitionPrep::Picture& picture) {
         return std::any_of(grounds.areas.begin(), grounds.areas.end(),
-            [&](const PixelRect& area) { return mostlyOverlap(picture, area); });
+            [&](const PixelRect& area) { return mostlyOverlap(picture.box, area); });
     });
     if (grounds.darkPage) {
         // The plan turned the image by its commoner ground, but the page is the other one: light
@@ -389,6 +389,13 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
             std::fill_n(ground, area.width, 255);
         }
     }
+    // A photo standing apart is blanked before reading: there is no text in it, and its grain
+    // only costs the engine time and gives stray characters.
+    for (const RecognitionPrep::Picture& picture : pictures)
+        if (picture.framed)
+            for (int y = picture.box.y; y < picture.box.y + picture.box.height; ++y)
+                std::fill_n(prepared.row(y) + picture.box.x, picture.box.width, 255);
+    std::erase_if(pictures, [](const RecognitionPrep::Picture& picture) { return picture.framed; });
     int lineHeight = static_cast<int>(
         std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale));
     // The plan measured its line height across the areas too, whose grounds hide the blank rows
@@ -459,8 +466,8 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         const PixelRect at { pieces[i].offset.x + pieces[i].region.x, pieces[i].offset.y + pieces[i].region.y,
             pieces[i].region.width, pieces[i].region.height };
         if (pieces[i].image == &prepared
-            && std::any_of(
-                pictures.begin(), pictures.end(), [&](const PixelRect& picture) { return overlap(at, picture); }))
+            && std::any_of(pictures.begin(), pictures.end(),
+                [&](const RecognitionPrep::Picture& picture) { return overlap(at, picture.box); }))
             firstMode[i] = tesseract::PSM_AUTO;
     }
     std::vector<std::vector<ReadLine>> found(pieces.size());

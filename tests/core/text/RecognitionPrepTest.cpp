@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <numeric>
 
@@ -337,28 +339,79 @@ TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
     EXPECT_TRUE(RecognitionPrep::grounds(GreyImage {}, 192, 48).areas.empty());
 }
 
+// A photo in `box`: a gradient with grain.
+void photo(GreyImage& image, PixelRect box)
+{
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x)
+            image.row(y)[x] = static_cast<std::uint8_t>(60 + (x - box.x) / 2 % 100 + ((x * 7 + y * 13) % 41));
+}
+
 TEST(RecognitionPrep, PicturesAreFoundButNotTextOrSmallOnes)
 {
     GreyImage image = plain(800, 300, 250);
-    // A photo: a gradient with grain, off the cells' grid.
-    for (int y = 37; y < 237; ++y)
-        for (int x = 21; x < 261; ++x)
-            image.row(y)[x] = static_cast<std::uint8_t>(60 + (x - 21) / 2 + ((x * 7 + y * 13) % 41));
+    photo(image, { 21, 37, 240, 200 }); // off the cells' grid
     // A small one, an icon.
     for (int y = 40; y < 80; ++y)
         for (int x = 700; x < 740; ++x)
             image.row(y)[x] = static_cast<std::uint8_t>(60 + (x * 7 + y * 13) % 97);
     window(image, { 300, 20, 380, 260 }, 250, 30); // lines of text beside it
-    const std::vector<PixelRect> pictures = RecognitionPrep::pictures(image, 96);
-    ASSERT_EQ(pictures.size(), 1u);
-    // Within a cell of the photo's edges.
-    const PixelRect found = pictures[0];
-    EXPECT_NEAR(found.x, 21, 16);
-    EXPECT_NEAR(found.y, 37, 16);
-    EXPECT_NEAR(found.x + found.width, 261, 16);
-    EXPECT_NEAR(found.y + found.height, 237, 16);
+    EXPECT_EQ(RecognitionPrep::pictures(image, 96),
+        (std::vector<RecognitionPrep::Picture> { { { 21, 37, 240, 200 }, true } }))
+        << "a photo apart on the page is framed to the pixel";
     EXPECT_TRUE(RecognitionPrep::pictures(plain(100, 100, 128), 96).empty());
     EXPECT_TRUE(RecognitionPrep::pictures(GreyImage {}, 96).empty());
+
+    // Pictures that aren't framed keep a rough box, within a cell of their own: a photo with a
+    // caption touching it, one with ink running off its edge, and an L of two photos around text
+    // (their box would take the text with it).
+    struct Row {
+        const char* name;
+        std::function<void(GreyImage&)> draw;
+        PixelRect photo;
+    };
+    const Row rows[] = {
+        { "caption_touching",
+            [](GreyImage& page) {
+                photo(page, { 21, 37, 240, 200 });
+                inkIn(page, { 21, 237, 160, 14 }, 30);
+            },
+            { 21, 37, 240, 200 } },
+        { "running_off_into_ink",
+            [](GreyImage& page) {
+                photo(page, { 21, 37, 240, 200 });
+                for (int y = 37; y < 237; y += 2)
+                    for (int x = 261; x < 270; ++x)
+                        page.row(y)[x] = 30;
+            },
+            { 21, 37, 240, 200 } },
+        { "an_l_around_text",
+            [](GreyImage& page) {
+                photo(page, { 21, 37, 240, 100 });
+                photo(page, { 21, 137, 100, 100 });
+                inkIn(page, { 140, 160, 100, 14 }, 30);
+                inkIn(page, { 140, 190, 100, 14 }, 30);
+            },
+            { 21, 37, 240, 200 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GreyImage page = plain(800, 300, 250);
+        row.draw(page);
+        const auto found = RecognitionPrep::pictures(page, 96);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_FALSE(found[0].framed);
+        EXPECT_NEAR(found[0].box.x, row.photo.x, 16);
+        EXPECT_NEAR(found[0].box.y, row.photo.y, 16);
+        EXPECT_NEAR(found[0].box.x + found[0].box.width, row.photo.x + row.photo.width, 16);
+        EXPECT_NEAR(found[0].box.y + found[0].box.height, row.photo.y + row.photo.height, 16);
+    }
+
+    // A photo that runs off the image is framed by the image's edge.
+    GreyImage edge = plain(400, 300, 250);
+    photo(edge, { 0, 100, 200, 200 });
+    EXPECT_EQ(RecognitionPrep::pictures(edge, 96),
+        (std::vector<RecognitionPrep::Picture> { { { 0, 100, 200, 200 }, true } }));
 }
 
 TEST(RecognitionPrep, NormalizedCropsAreDarkInkOnWhiteAtFullContrast)
