@@ -63,14 +63,19 @@ std::uint8_t otsuThreshold(const Histogram& histogram)
     return static_cast<std::uint8_t>(threshold);
 }
 
-} // namespace
-
-std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
+Histogram histogramOf(const GreyImage& image)
 {
     Histogram histogram {};
     for (std::uint8_t g : image.pixels)
         ++histogram[g];
-    return otsuThreshold(histogram);
+    return histogram;
+}
+
+} // namespace
+
+std::uint8_t RecognitionPrep::splitThreshold(const GreyImage& image)
+{
+    return otsuThreshold(histogramOf(image));
 }
 
 namespace {
@@ -447,9 +452,7 @@ namespace {
 // The image's commonest grey: its ground.
 int commonestGrey(const GreyImage& image)
 {
-    Histogram histogram {};
-    for (std::uint8_t g : image.pixels)
-        ++histogram[g];
+    const Histogram histogram = histogramOf(image);
     return static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
 }
 
