@@ -41,13 +41,27 @@ LibraryService::LibraryService(BackgroundStore& store)
 
 bool LibraryService::agentsAllowed()
 {
-    // Re-read at every call: the switch lives in the running application's settings file.
+    // Re-read at every call: the switch lives in the running application's settings file. One
+    // that can't be read is no answer either way, and "turn it on" would mislead.
+    if (const auto problem = Settings::fileProblem())
+        throw ServiceError(QStringLiteral("Zorvik can't read its settings file %1 (%2), so it can't tell whether "
+                                          "agents may change backgrounds. Move or repair that file, then try again.")
+                               .arg(Settings::filePath(), *problem)
+                               .toStdString());
     return Settings::freshBool(SettingsKey::agentsManageBackgrounds);
 }
 
 BackgroundLibrary LibraryService::loadLibrary()
 {
-    return store_.loadFromDisk();
+    // Not the empty library: an agent told there are none would make them again, and a change
+    // would be refused at the write anyway.
+    auto library = store_.loadCheckedFromDisk();
+    if (!library)
+        throw ServiceError(QStringLiteral("Zorvik can't read the backgrounds library %1 (%2). Your backgrounds "
+                                          "are left as they are: move or repair that file, then try again.")
+                               .arg(store_.libraryPath(), library.error())
+                               .toStdString());
+    return std::move(library).value();
 }
 
 void LibraryService::saveLibrary(const BackgroundLibrary& library)

@@ -1,6 +1,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/SettingsFile.h"
 
 #include <QDateTime>
@@ -331,6 +332,16 @@ bool Settings::freshBool(QAnyStringView key)
 {
     refresh();
     return boolValue(key);
+}
+
+std::optional<QString> Settings::fileProblem()
+{
+    // Far beyond any settings file people keep; Qt would read a larger one whole.
+    constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
+    const OwnFiles::Document document = OwnFiles::readDocument(filePath(), kMaxSettingsBytes);
+    if (document.status != OwnFiles::Document::Status::refused)
+        return std::nullopt;
+    return document.error;
 }
 
 void Settings::setBool(QAnyStringView key, bool value)

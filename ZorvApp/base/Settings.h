@@ -124,6 +124,9 @@ public:
     // `refresh()` and then the read: for a process that only reads a setting another process
     // writes (the agent server's "agentsManageBackgrounds").
     static bool freshBool(QAnyStringView key);
+    // Why the settings file exists but can't be read (no regular file, not readable, absurdly
+    // large); nothing when it can be, or when there is none.
+    static std::optional<QString> fileProblem();
 
     static void setBool(QAnyStringView key, bool value);
     static void setInt(QAnyStringView key, std::int64_t value);

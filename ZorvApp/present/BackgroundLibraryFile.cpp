@@ -116,23 +116,31 @@ QString BackgroundLibraryFile::path() const
 
 BackgroundLibrary BackgroundLibraryFile::read(bool logProblems) const
 {
+    if (!logProblems) {
+        bool exists = false;
+        return BackgroundLibrary::load(readAll(path(), &exists));
+    }
+    auto library = readChecked();
+    if (!library) {
+        logLine(QStringLiteral("couldn't read the backgrounds library: ") + library.error());
+        return {};
+    }
+    return std::move(library).value();
+}
+
+Expected<BackgroundLibrary, QString> BackgroundLibraryFile::readChecked() const
+{
     bool exists = false;
     QString problem;
     const auto bytes = readAll(path(), &exists, &problem);
-    if (!logProblems)
-        return BackgroundLibrary::load(bytes);
-    BackgroundLibrary library;
-    if (!problem.isEmpty())
-        logLine(QStringLiteral("couldn't read the backgrounds library: ") + problem);
-    if (bytes) {
-        auto decoded = BackgroundLibrary::decode(*bytes);
-        if (decoded)
-            library = std::move(decoded.value());
-        else
-            logLine(QStringLiteral("couldn't read the backgrounds library: %1")
-                        .arg(QString::fromStdString(decoded.error())));
-    }
-    return library;
+    if (!exists)
+        return BackgroundLibrary {};
+    if (!bytes)
+        return Unexpected { problem };
+    auto decoded = BackgroundLibrary::decode(*bytes);
+    if (!decoded)
+        return Unexpected { QString::fromStdString(decoded.error()) };
+    return std::move(decoded).value();
 }
 
 Expected<BackgroundLibraryFile::Written, QString> BackgroundLibraryFile::setAsideUnreadableFile() const

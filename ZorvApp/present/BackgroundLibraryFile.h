@@ -31,6 +31,9 @@ public:
     // The stored library; a missing file is empty, and so is a bad one (which is logged when
     // `logProblems`).
     BackgroundLibrary read(bool logProblems) const;
+    // The stored library; a missing file is empty, and one that exists but can't be read as a
+    // library is the failure: what is wrong with it, in words for the user.
+    Expected<BackgroundLibrary, QString> readChecked() const;
     // Writes atomically. A file that exists but can't be read as a library is set aside first
     // ("library.json.unreadable-<time>"), never overwritten. The caller holds the lock.
     Expected<Written, QString> write(const BackgroundLibrary& library) const;

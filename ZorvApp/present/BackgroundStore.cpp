@@ -51,6 +51,16 @@ BackgroundLibrary BackgroundStore::library()
     return *cached_;
 }
 
+Expected<BackgroundLibrary, QString> BackgroundStore::loadCheckedFromDisk()
+{
+    auto library = file_.readChecked();
+    if (library) {
+        std::lock_guard guard(mutex_);
+        cached_ = *library;
+    }
+    return library;
+}
+
 BackgroundLibrary BackgroundStore::loadFromDisk()
 {
     BackgroundLibrary library = file_.read(true);

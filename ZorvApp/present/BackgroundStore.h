@@ -51,6 +51,9 @@ public:
     BackgroundLibrary library();
     // Re-reads the file and replaces the cache.
     BackgroundLibrary loadFromDisk();
+    // Re-reads the file and replaces the cache; a file that exists but can't be read as a
+    // library is the failure (see BackgroundLibraryFile::readChecked), and the cache stays.
+    Expected<BackgroundLibrary, QString> loadCheckedFromDisk();
     // Writes the library under the lock (see lockForEdit), caches it and announces it; after a
     // failure nothing is cached or announced.
     Expected<Written, QString> save(const BackgroundLibrary& library);

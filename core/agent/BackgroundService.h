@@ -30,9 +30,11 @@ public:
 
     virtual ~BackgroundService() = default;
 
-    // Whether the user lets agents change backgrounds; asked afresh at every tool call.
+    // Whether the user lets agents change backgrounds; asked afresh at every tool call. Throws
+    // ServiceError when the answer can't be read.
     virtual bool agentsAllowed() = 0;
-    // The library as stored right now.
+    // The library as stored right now (empty when none is stored); throws ServiceError when a
+    // stored library can't be read.
     virtual BackgroundLibrary loadLibrary() = 0;
     // Stores the whole library in place of the old one; throws ServiceError when it can't.
     virtual void saveLibrary(const BackgroundLibrary& library) = 0;

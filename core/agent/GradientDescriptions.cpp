@@ -201,6 +201,10 @@ GradientFill GradientSpec::fill(const Json& arguments, const std::optional<Gradi
         const auto angle = number(angleValue);
         if (!angle)
             throw Invalid("angle must be a number of degrees");
+        // Past a thousand turns the number no longer holds a direction to the degree: 1e308
+        // "wraps" to whatever its last bits say.
+        if (std::abs(*angle) > kMaxAngle)
+            throw Invalid("angle must be a number of degrees from -360000 to 360000, like 90");
         fill.angle = std::fmod(std::fmod(*angle, 360.0) + 360.0, 360.0);
     }
 

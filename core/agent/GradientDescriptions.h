@@ -30,6 +30,9 @@ struct GradientSpec {
         std::string description;
     };
 
+    // The largest angle taken either way, in degrees.
+    static constexpr double kMaxAngle = 360'000;
+
     // The gradient described by `arguments`; members not given keep the base's values (or the
     // defaults without a base). Throws Invalid; nothing is changed when it does.
     static GradientFill fill(const json::Json& arguments, const std::optional<GradientFill>& base);

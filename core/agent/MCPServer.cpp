@@ -66,6 +66,79 @@ std::optional<std::string> serialised(const OrderedJson& reply)
     return json::tryWrite(reply);
 }
 
+// The text of the request's top-level "id" when it is a number that reading would change
+// (beyond 64 bits, "1E2", "-0", "1.50"): nlohmann keeps the lexeme only of numbers it reads as
+// floating point. The last "id" counts, as in the parsed object.
+class RawIdReader : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::string> raw;
+
+    bool null() override { return take(std::nullopt); }
+    bool boolean(bool) override { return take(std::nullopt); }
+    bool number_integer(number_integer_t) override { return take(std::nullopt); }
+    bool number_unsigned(number_unsigned_t) override { return take(std::nullopt); }
+    bool number_float(number_float_t, const string_t& text) override { return take(text); }
+    bool string(string_t&) override { return take(std::nullopt); }
+    bool binary(binary_t&) override { return take(std::nullopt); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override
+    {
+        idNext_ = depth_ == 1 && name == "id";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool take(std::optional<std::string> text)
+    {
+        if (idNext_)
+            raw = std::move(text);
+        idNext_ = false;
+        return true;
+    }
+    bool open()
+    {
+        take(std::nullopt);
+        ++depth_;
+        return true;
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    bool idNext_ = false;
+};
+
+std::optional<std::string> rawNumericId(std::string_view line)
+{
+    RawIdReader reader;
+    if (!Json::sax_parse(line.begin(), line.end(), &reader))
+        return std::nullopt;
+    return reader.raw;
+}
+
+// Stands for the id in a reply until its text is put in place. The writer escapes its NULs, so
+// no request's text can come out the same, and the id is written before anything of the request.
+const std::string kRawIdMark("\0zorv-raw-id\0", 13);
+
+std::optional<std::string> withRawId(std::optional<std::string> reply, const std::optional<std::string>& rawId)
+{
+    if (!reply || !rawId)
+        return reply;
+    const std::optional<std::string> mark = json::tryWrite(OrderedJson(kRawIdMark));
+    if (!mark)
+        return reply;
+    if (const auto at = reply->find(*mark); at != std::string::npos)
+        reply->replace(at, mark->size(), *rawId);
+    return reply;
+}
+
 } // namespace
 
 MCPServer::MCPServer(BackgroundService& service, std::string version)
@@ -94,13 +167,20 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
 
     const auto idMember = request.find("id");
     const bool hasID = idMember != request.end();
-    const OrderedJson id = hasID ? toOrdered(*idMember) : OrderedJson(nullptr);
+    // A number is echoed as the agent wrote it, not as it reads back: the agent matches replies
+    // to requests by the id's text.
+    const std::optional<std::string> rawId
+        = hasID && idMember->is_number_float() ? rawNumericId(line) : std::optional<std::string>();
+    const OrderedJson id = rawId ? OrderedJson(kRawIdMark)
+        : hasID                  ? toOrdered(*idMember)
+                                 : OrderedJson(nullptr);
+    const auto reply = [&rawId](const OrderedJson& built) { return withRawId(serialised(built), rawId); };
 
     const auto methodMember = request.find("method");
     if (methodMember == request.end() || !methodMember->is_string()) {
         if (!hasID)
             return std::nullopt;
-        return serialised(errorReply(id, -32600, "Invalid request"));
+        return reply(errorReply(id, -32600, "Invalid request"));
     }
     const std::string& method = methodMember->get_ref<const std::string&>();
 
@@ -113,23 +193,23 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
         return std::nullopt;
 
     if (method == "initialize")
-        return serialised(successReply(id, initializeResult(params)));
+        return reply(successReply(id, initializeResult(params)));
     if (method == "ping")
-        return serialised(successReply(id, OrderedJson::object()));
+        return reply(successReply(id, OrderedJson::object()));
     if (method == "tools/list") {
         OrderedJson result = OrderedJson::object();
         result["tools"] = tools();
-        return serialised(successReply(id, std::move(result)));
+        return reply(successReply(id, std::move(result)));
     }
     if (method == "tools/call") {
         const auto name = params.find("name");
         if (name == params.end() || !name->is_string())
-            return serialised(errorReply(id, -32602, "tools/call needs a tool name"));
+            return reply(errorReply(id, -32602, "tools/call needs a tool name"));
         const auto arguments = params.find("arguments");
         const Json& args = arguments != params.end() && arguments->is_object() ? *arguments : emptyObject;
-        return serialised(successReply(id, callTool(name->get<std::string>(), args)));
+        return reply(successReply(id, callTool(name->get<std::string>(), args)));
     }
-    return serialised(errorReply(id, -32601, "Method not found: " + method));
+    return reply(errorReply(id, -32601, "Method not found: " + method));
 }
 
 std::string MCPServer::overlongReply(std::size_t limit)
@@ -169,18 +249,17 @@ OrderedJson MCPServer::initializeResult(const Json& params) const
 OrderedJson MCPServer::callTool(const std::string& name, const Json& arguments)
 {
     ToolResult outcome;
-    if (!service_.agentsAllowed()) {
-        outcome = { kNotAllowedText, std::nullopt, true };
-    } else {
-        try {
+    try {
+        if (service_.agentsAllowed())
             outcome = run(name, arguments);
-        } catch (const GradientSpec::Invalid& invalid) {
-            outcome = { invalid.description, std::nullopt, true };
-        } catch (const ToolError& error) {
-            outcome = { error.message, std::nullopt, true };
-        } catch (const std::exception& error) {
-            outcome = { error.what(), std::nullopt, true };
-        }
+        else
+            outcome = { kNotAllowedText, std::nullopt, true };
+    } catch (const GradientSpec::Invalid& invalid) {
+        outcome = { invalid.description, std::nullopt, true };
+    } catch (const ToolError& error) {
+        outcome = { error.message, std::nullopt, true };
+    } catch (const std::exception& error) {
+        outcome = { error.what(), std::nullopt, true };
     }
 
     OrderedJson content = OrderedJson::array();

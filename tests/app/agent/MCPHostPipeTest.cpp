@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +171,61 @@ TEST_F(MCPHostPipe, GateFollowsTheSettingsFileAtEveryCall)
             EXPECT_EQ(text, MCPServer::kNotAllowedText);
         else
             EXPECT_EQ(text, "Unknown tool: no_such_tool");
+    }
+}
+
+// A library or settings file that is there but can't be read is said to be so by every tool:
+// an agent told "no backgrounds yet" would make them again, one told "turn agents on" would ask
+// the user for what is already done.
+TEST_F(MCPHostPipe, AnUnreadableLibraryOrSettingsFileIsAnErrorOfEveryTool)
+{
+    const fs::path library = BackgroundStore::shared().libraryPath().toStdString();
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> blockers = {
+        { "folder", [](const fs::path& path) { fs::create_directories(path / "inside"); } },
+        { "fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+        { "over_its_size_limit",
+            [](const fs::path& path) {
+                test::writeFile(path, "{}");
+                fs::resize_file(path, 64 * 1024 * 1024);
+            } },
+    };
+    const std::vector<std::string> calls = {
+        R"({"name":"list_backgrounds"})",
+        R"({"name":"create_gradient","arguments":{"name":"Dusk","type":"linear","colors":["#000","#fff"]}})",
+        R"({"name":"rename_background","arguments":{"id":"A","name":"B"}})",
+        R"({"name":"render_preview","arguments":{"id":"A"}})",
+    };
+    for (const auto& [name, block] : blockers) {
+        SCOPED_TRACE(name);
+        for (const bool blockSettings : { false, true }) {
+            SCOPED_TRACE(blockSettings ? "settings file" : "library file");
+            const fs::path blocked = blockSettings ? settingsFile() : library;
+            fs::remove_all(settingsFile());
+            fs::remove_all(library);
+            fs::create_directories(library.parent_path());
+            fs::create_directories(settingsFile().parent_path());
+            if (!blockSettings)
+                test::writeFile(settingsFile(), "[General]\nagentsManageBackgrounds=true\n");
+            block(blocked);
+            test::AgentPipe pipe = host();
+            int id = 0;
+            for (const std::string& call : calls) {
+                SCOPED_TRACE(call);
+                pipe.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) + R"(,"method":"tools/call","params":)"
+                    + call + "}\n");
+                const json result = json::parse(pipe.readLine()).at("result");
+                EXPECT_EQ(result.at("isError"), true);
+                const std::string text = result.at("content").at(0).at("text");
+                EXPECT_NE(text.find(blocked.string()), std::string::npos) << text;
+                EXPECT_NE(text.find("can't read"), std::string::npos) << text;
+            }
+            pipe.closeInput();
+            pipe.readRest();
+            // What was there is left as it was, nothing set aside or written over it.
+            EXPECT_FALSE(fs::is_regular_file(blocked) && fs::file_size(blocked) < 1024);
+            EXPECT_EQ(fs::exists(library) && fs::is_regular_file(library) && fs::file_size(library) < 1024, false);
+            fs::remove_all(blocked);
+        }
     }
 }
 

@@ -116,6 +116,38 @@ TEST(MCPServerProtocol, EchoesTheIdWithItsJsonTypeKept)
     }
 }
 
+// Reading a number and writing it back may change its text; an agent that matches replies by
+// the id's text must get back exactly what it sent.
+TEST(MCPServerProtocol, EchoesANumericIdExactlyAsWritten)
+{
+    const std::vector<std::pair<std::string, std::string>> ids = {
+        { "beyond_64_bits", "18446744073709551616" },
+        { "far_beyond_64_bits", "123456789012345678901234567890" },
+        { "below_the_smallest_int64", "-9223372036854775809" },
+        { "exponent_capital", "1E2" },
+        { "fraction_with_zero", "1.50" },
+        { "exponent_of_a_fraction", "0.1e1" },
+        { "many_digits", "3.14159265358979323846264338327950288" },
+    };
+    for (const auto& [name, id] : ids) {
+        SCOPED_TRACE(name);
+        GateOnlyService service;
+        MCPServer server(service, "dev");
+        for (const std::string method : { "ping", "nope" }) {
+            const auto reply = server.handle("{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"" + method + "\"}");
+            ASSERT_TRUE(reply);
+            EXPECT_NE(reply->find("\"id\":" + id + ","), std::string::npos) << *reply;
+            EXPECT_TRUE(json::parse(*reply)) << *reply;
+        }
+    }
+    // Only the top-level id is echoed: a nested "id" or a later one changes nothing.
+    GateOnlyService service;
+    MCPServer server(service, "dev");
+    const auto reply = server.handle(R"({"params":{"id":2E0},"id":1E1,"method":"ping","x":[{"id":3.0}]})");
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->find("\"id\":1E1,"), std::string::npos) << *reply;
+}
+
 TEST(MCPServerProtocol, InitializeNegotiatesTheProtocolVersion)
 {
     struct VersionCase {
