@@ -2,13 +2,13 @@
 #include "ZorvApp/kit/DialogFit.h"
 
 #include "ZorvApp/kit/KitText.h"
+#include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/present/FlippedView.h"
 #include "ZorvApp/present/PresetCardView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -476,44 +476,17 @@ void PresetGalleryView::deleteFromMenu(int index)
 void PresetGalleryView::askName(const QString& message, const QString& informative, const QString& initial,
     const QString& placeholder, std::function<void(std::optional<QString>)> done)
 {
-    auto* sheet = new QDialog(window());
+    auto* sheet = new NameDialog({ message, informative, initial, placeholder, QStringLiteral("Save") }, window());
     sheet->setObjectName(QStringLiteral("presetNameSheet"));
-    sheet->setWindowTitle(message);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* title = new QLabel(message, sheet);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    if (!informative.isEmpty()) {
-        auto* detail = new QLabel(informative, sheet);
-        detail->setWordWrap(true);
-        detail->setMaximumWidth(320);
-        layout->addWidget(detail);
-    }
-    auto* field = new QLineEdit(initial, sheet);
-    field->setPlaceholderText(placeholder);
-    field->setFixedSize(240, 24);
-    field->selectAll();
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(sheet);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    save->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     QPointer<PresetGalleryView> self(this);
-    connect(sheet, &QDialog::accepted, this, [self, field, done = std::move(done)] {
+    connect(sheet, &QDialog::accepted, this, [self, field = sheet->field(), done = std::move(done)] {
         if (!self)
             return;
         const QString name = trimmedName(field->text());
         done(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
     });
-    field->setFocus();
-    DialogFit::fitTitle(*sheet);
     sheet->open();
 }
 

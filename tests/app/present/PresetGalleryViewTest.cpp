@@ -1,5 +1,7 @@
 #include "ZorvApp/present/PresetGalleryView.h"
 
+#include "support/app/ShownDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -218,6 +220,16 @@ TEST_F(Gallery, ClickingAndHoveringReportTheCard)
     QApplication::sendEvent(gallery->cardView(PresetRef::yours(0)), &enter);
     gallery->reload(cards(1, { PresetCategory::dark }), std::nullopt, false);
     EXPECT_EQ(hovered, (std::vector<std::optional<PresetRef>> { PresetRef::yours(0), std::nullopt }));
+}
+
+// Measured as shown: the window's own layout has the last word on its size.
+TEST_F(Gallery, NameSheetsAndTheDeleteAlertShowTheirWholeTitle)
+{
+    gallery->reload(cards(2, { PresetCategory::dark }), std::nullopt, false);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->saveAsNew(); }), true);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->renameFromMenu(1); }), true);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->deleteFromMenu(1); }));
+    EXPECT_TRUE(savedNames.isEmpty() && renamed.empty() && deleted.empty()) << "all three were cancelled";
 }
 
 TEST_F(Gallery, TheEditedBarOffersResetForBuiltInsAndUpdateForYours)
