@@ -147,6 +147,7 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     gridScroll_->setWidget(gridDocument_);
     gridScroll_->setFixedHeight(100);
+    watchScrolling(gridScroll_);
 
     saveButton_ = new QPushButton(QStringLiteral("Save as Preset\u2026"));
     // Small controls, as the rest of the sidebar.
@@ -398,6 +399,28 @@ void PresetGalleryView::scrollToSelected()
             gridScroll_->ensureWidgetVisible(view, 0, 8);
             return;
         }
+}
+
+void PresetGalleryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The sidebar that holds the gallery scrolls it too.
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(above))
+            watchScrolling(area);
+}
+
+void PresetGalleryView::watchScrolling(QAbstractScrollArea* area)
+{
+    // The area moves its contents on the same signal, before this runs.
+    for (QScrollBar* bar : { area->verticalScrollBar(), area->horizontalScrollBar() })
+        connect(bar, &QScrollBar::valueChanged, this, &PresetGalleryView::followPointer, Qt::UniqueConnection);
+}
+
+void PresetGalleryView::followPointer()
+{
+    for (PresetCardView* view : cardViews_)
+        view->followPointer();
 }
 
 void PresetGalleryView::updateActive()
