@@ -27,7 +27,7 @@ struct ShownDialog {
 };
 
 // Calls `open`, which brings up a dialog, modal (exec) or window-modal (open); measures the
-// dialog once it is on screen and rejects it. Not shown after a generous while: `shown` false.
+// dialog once it is on screen and cancels it with Esc. Not shown after a generous while: `shown` false.
 inline ShownDialog shownDialog(const std::function<void()>& open)
 {
     auto out = std::make_shared<ShownDialog>();
@@ -43,7 +43,8 @@ inline ShownDialog shownDialog(const std::function<void()>& open)
             out->size = dialog->size();
             if (const auto* field = dialog->findChild<QLineEdit*>(); field && field->isVisible())
                 out->field = field->size();
-            dialog->reject();
+            // As the user cancels: a message box answers with its escape button.
+            QTest::keyClick(dialog, Qt::Key_Escape);
         }
         if (out->shown || deadline->hasExpired()) {
             poll->stop();
