@@ -1,5 +1,7 @@
 #include "ZorvApp/base/Dialogs.h"
 
+#include "ZorvApp/kit/DialogFit.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -79,6 +81,8 @@ int showAlert(const QString& message, const QString& informative, const QStringL
         added.append(box.addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     if (!added.isEmpty())
         box.setDefaultButton(static_cast<QPushButton*>(added.constFirst()));
+    // The title is the whole message, which Qt alone cut short beside the title bar's buttons.
+    DialogFit::fitTitle(box);
     box.raise();
     box.activateWindow();
     box.exec();

@@ -10,6 +10,7 @@
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/Toast.h"
 #include "core/annotation/AnnotationPalette.h"
 #include "core/editor/EditorWindowMath.h"
@@ -17,14 +18,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zorv {
 
@@ -347,31 +344,13 @@ void EditorWindowController::saveStyleNamed(const QString& name)
 
 void EditorWindowController::askForStyleName()
 {
-    QDialog dialog(window_.get());
-    dialog.setWindowTitle(QStringLiteral("Save Style"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* message = new QLabel(QStringLiteral("Save Style"));
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    layout->addWidget(message);
-    auto* info = new QLabel(QStringLiteral("Saves the current color and line width so you can reuse them."));
-    info->setWordWrap(true);
-    layout->addWidget(info);
-    auto* field = new QLineEdit;
-    field->setPlaceholderText(QStringLiteral("Name, e.g. Review arrows"));
-    field->setMinimumWidth(240);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    field->setFocus();
+    NameDialog dialog(
+        { QStringLiteral("Save Style"), QStringLiteral("Saves the current color and line width so you can reuse them."),
+            {}, QStringLiteral("Name, e.g. Review arrows"), QStringLiteral("Save") },
+        window_.get());
     QPointer self(this);
     if (dialog.exec() == QDialog::Accepted && self)
-        saveStyleNamed(field->text());
+        saveStyleNamed(dialog.field()->text());
 }
 
 void EditorWindowController::cropAspectChanged(int position)

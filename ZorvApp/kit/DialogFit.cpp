@@ -1,5 +1,6 @@
 #include "ZorvApp/kit/DialogFit.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -28,11 +29,21 @@ void fitTitle(QDialog& dialog)
         = std::max(kNarrowest, QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarButtons);
     if (const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen())
         width = std::min(width, screen->availableGeometry().width() * 2 / 3);
-    // Message boxes fix their own size from their grid; a spacer across it sets the least width.
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        grid->addItem(new QSpacerItem(width - grid->contentsMargins().left() - grid->contentsMargins().right(), 0,
-                          QSizePolicy::Minimum, QSizePolicy::Fixed),
-            grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    // A layout sets the window's least size from its items whenever it is activated (a message
+    // box, or a layout that fixes the size, does so as the dialog shows), overriding a minimum
+    // set on the dialog: the width goes in as an item of the layout, across all its columns.
+    QLayout* layout = dialog.layout();
+    const auto strut = [&] {
+        const QMargins margins = layout->contentsMargins();
+        return new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    };
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        grid->addItem(strut(), grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        return;
+    }
+    if (auto* box = qobject_cast<QBoxLayout*>(layout);
+        box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        box->addItem(strut());
         return;
     }
     dialog.setMinimumWidth(width);

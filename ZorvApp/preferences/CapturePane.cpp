@@ -6,12 +6,14 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace zorv {
 namespace {
@@ -31,6 +33,42 @@ QColor solidColor()
     const std::int64_t v = Settings::intValue(SettingsKey::windowSolidHex);
     return QColor(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
 }
+
+// A number field that takes any whole number typed and, once it is entered, shows it clamped to
+// its range, instead of refusing the digits that would pass the highest: a typed 5000000 turns
+// into the highest value in view, where refused digits left a silent 5000.
+class ClampingSpinBox : public QSpinBox {
+protected:
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        return state == QValidator::Invalid && wholeNumber(input) ? QValidator::Acceptable : state;
+    }
+    int valueFromText(const QString& text) const override
+    {
+        const std::optional<QString> digits = wholeNumber(text);
+        if (!digits)
+            return QSpinBox::valueFromText(text);
+        bool ok = false;
+        const qlonglong value = digits->toLongLong(&ok);
+        if (!ok) // more digits than any number holds
+            return digits->startsWith(u'-') ? minimum() : maximum();
+        return static_cast<int>(std::clamp<qlonglong>(value, minimum(), maximum()));
+    }
+
+private:
+    // The digits of a whole number written with or without the locale's grouping.
+    std::optional<QString> wholeNumber(const QString& text) const
+    {
+        QString digits = text.trimmed().remove(locale().groupSeparator());
+        const bool negative = digits.startsWith(locale().negativeSign());
+        if (negative)
+            digits.remove(0, locale().negativeSign().size());
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+            return std::nullopt;
+        return negative ? QStringLiteral("-") + digits : digits;
+    }
+};
 
 } // namespace
 
@@ -93,11 +131,15 @@ CapturePane::CapturePane(QWidget* parent)
         SettingsKey::hideDesktopIcons);
 
     f.addSection(QStringLiteral("Scrolling capture"));
-    maxHeight_ = new QSpinBox;
+    maxHeight_ = new ClampingSpinBox;
     maxHeight_->setObjectName(QString::fromLatin1(SettingsKey::scrollMaxHeight));
     maxHeight_->setAccessibleName(QStringLiteral("Maximum height"));
-    // Numbers past what a capture can reach can't be typed; smaller ones are raised on entry.
+    // Numbers past what a capture can reach are lowered to the highest on entry, smaller ones
+    // raised to the lowest; the tooltip names both.
     maxHeight_->setRange(0, ScrollCaptureSettings::kHighestMaxHeight);
+    maxHeight_->setToolTip(QStringLiteral("From %1 to %2 pixels")
+                               .arg(QLocale().toString(ScrollCaptureSettings::kLowestMaxHeight),
+                                   QLocale().toString(ScrollCaptureSettings::kHighestMaxHeight)));
     maxHeight_->setGroupSeparatorShown(true);
     maxHeight_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     maxHeight_->setAlignment(Qt::AlignRight);

@@ -10,11 +10,17 @@
 #include "ZorvApp/preferences/SavingPane.h"
 #include "ZorvApp/preferences/ShortcutsPane.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +54,20 @@ QWidget* appIdentity()
     texts->addWidget(version);
     layout->addLayout(texts, 1);
     return row;
+}
+
+// A field the user types into: Esc there belongs to the typing, not to the window.
+bool editsText(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    return false;
 }
 
 } // namespace
@@ -104,6 +124,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHooks hooks)
             showSection(static_cast<PrefsSection>(item->data(Qt::UserRole).toInt()));
     });
     select(PrefsSection::general);
+
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 }
 
 void PreferencesWindowController::showCentred()
@@ -184,6 +207,17 @@ void PreferencesWindowController::closeEvent(QCloseEvent* event)
         pane_ = nullptr;
     }
     QWidget::closeEvent(event);
+}
+
+void PreferencesWindowController::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window only when the focused control left the key alone (an open pop-up and
+    // a shortcut being recorded take it themselves).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !editsText(focusWidget())) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PreferencesWindowController::showEvent(QShowEvent* event)

@@ -21,6 +21,7 @@ public:
     explicit PreferencesWindowController(PreferencesHooks hooks = {});
 
     // Centres the window on its screen (also when already open), shows it and activates it.
+    // Ctrl+W and Esc close it again, as other preference windows do.
     void showCentred();
 
     PrefsSection section() const { return section_; }
@@ -34,6 +35,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the window, unless a text field is being edited: the field keeps it.
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

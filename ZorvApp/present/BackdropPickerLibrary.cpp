@@ -1,6 +1,7 @@
 #include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/present/BackdropPicker.h"
 
+#include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/TileDrawings.h"
@@ -9,7 +10,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -118,15 +119,10 @@ void BackdropPicker::renameCustom(const std::string& id)
     if (askName) {
         answer = askName(this, current);
     } else {
-        QInputDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Rename Background"));
-        dialog.setLabelText(QStringLiteral("Rename Background"));
-        dialog.setTextValue(current);
-        dialog.setOkButtonText(QStringLiteral("Rename"));
-        dialog.setCancelButtonText(QStringLiteral("Cancel"));
-        DialogFit::fitTitle(dialog);
+        NameDialog dialog({ QStringLiteral("Rename Background"), {}, current, {}, QStringLiteral("Rename") }, this);
+        dialog.setObjectName(QStringLiteral("renameBackgroundDialog"));
         if (dialog.exec() == QDialog::Accepted)
-            answer = dialog.textValue();
+            answer = dialog.field()->text();
     }
     if (!answer)
         return;

@@ -5,6 +5,7 @@
 #include "ZorvApp/present/TileDrawings.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -137,6 +138,12 @@ void PresetCardView::enterEvent(QEnterEvent*)
 void PresetCardView::leaveEvent(QEvent*)
 {
     setHovered(false);
+}
+
+void PresetCardView::followPointer()
+{
+    if (hovered_ && !(isVisible() && visibleRegion().contains(mapFromGlobal(QCursor::pos()))))
+        setHovered(false);
 }
 
 void PresetCardView::setHovered(bool hovered)

@@ -44,6 +44,9 @@ public:
     const GalleryCard& card() const { return card_; }
     void setState(bool selected, bool edited);
     bool isHovered() const { return hovered_; }
+    // Ends the hover when the pointer is no longer over the card's visible part: scrolling
+    // moves cards from under a still pointer, and no leave comes until the pointer moves.
+    void followPointer();
 
     // Told true when the pointer enters the card, false when it leaves.
     std::function<void(bool entered)> onHover;

@@ -2,13 +2,13 @@
 #include "ZorvApp/kit/DialogFit.h"
 
 #include "ZorvApp/kit/KitText.h"
+#include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/SidebarRows.h"
 #include "ZorvApp/present/FlippedView.h"
 #include "ZorvApp/present/PresetCardView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +147,7 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     gridScroll_->setWidget(gridDocument_);
     gridScroll_->setFixedHeight(100);
+    watchScrolling(gridScroll_);
 
     saveButton_ = new QPushButton(QStringLiteral("Save as Preset\u2026"));
     // Small controls, as the rest of the sidebar.
@@ -400,6 +401,28 @@ void PresetGalleryView::scrollToSelected()
         }
 }
 
+void PresetGalleryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The sidebar that holds the gallery scrolls it too.
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(above))
+            watchScrolling(area);
+}
+
+void PresetGalleryView::watchScrolling(QAbstractScrollArea* area)
+{
+    // The area moves its contents on the same signal, before this runs.
+    for (QScrollBar* bar : { area->verticalScrollBar(), area->horizontalScrollBar() })
+        connect(bar, &QScrollBar::valueChanged, this, &PresetGalleryView::followPointer, Qt::UniqueConnection);
+}
+
+void PresetGalleryView::followPointer()
+{
+    for (PresetCardView* view : cardViews_)
+        view->followPointer();
+}
+
 void PresetGalleryView::updateActive()
 {
     if (!active_)
@@ -476,44 +499,17 @@ void PresetGalleryView::deleteFromMenu(int index)
 void PresetGalleryView::askName(const QString& message, const QString& informative, const QString& initial,
     const QString& placeholder, std::function<void(std::optional<QString>)> done)
 {
-    auto* sheet = new QDialog(window());
+    auto* sheet = new NameDialog({ message, informative, initial, placeholder, QStringLiteral("Save") }, window());
     sheet->setObjectName(QStringLiteral("presetNameSheet"));
-    sheet->setWindowTitle(message);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* title = new QLabel(message, sheet);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    if (!informative.isEmpty()) {
-        auto* detail = new QLabel(informative, sheet);
-        detail->setWordWrap(true);
-        detail->setMaximumWidth(320);
-        layout->addWidget(detail);
-    }
-    auto* field = new QLineEdit(initial, sheet);
-    field->setPlaceholderText(placeholder);
-    field->setFixedSize(240, 24);
-    field->selectAll();
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(sheet);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    save->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
     QPointer<PresetGalleryView> self(this);
-    connect(sheet, &QDialog::accepted, this, [self, field, done = std::move(done)] {
+    connect(sheet, &QDialog::accepted, this, [self, field = sheet->field(), done = std::move(done)] {
         if (!self)
             return;
         const QString name = trimmedName(field->text());
         done(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
     });
-    field->setFocus();
-    DialogFit::fitTitle(*sheet);
     sheet->open();
 }
 

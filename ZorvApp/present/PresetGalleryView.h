@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -74,6 +75,9 @@ public:
     static constexpr int kRowSpacing = 12;
     static constexpr int kGridMargin = 2;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     class ElidedLabel;
     struct Filter {
@@ -93,6 +97,9 @@ private:
     void rebuildChips();
     void rebuildGrid();
     void scrollToSelected();
+    // A card that scrolled from under the pointer stops showing its look.
+    void followPointer();
+    void watchScrolling(QAbstractScrollArea* area);
     // Shows the name sheet on the window; `done` gets the trimmed name, or nothing when the
     // field was left blank. Cancel and a missing window call nothing.
     void askName(const QString& message, const QString& informative, const QString& initial, const QString& placeholder,

@@ -1,6 +1,7 @@
 #include "ZorvApp/base/Dialogs.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/ShownDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,17 @@ TEST(Dialogs, AStartFolderThatIsGoneGivesTheHomeFolder)
     answerNextPanel(&openedIn, QString());
     dialogs.openFile(nullptr, "Open", "All files (*)");
     EXPECT_EQ(openedIn, QDir::homePath());
+}
+
+TEST(Dialogs, AnAlertShowsItsWholeTitle)
+{
+    const Dialogs dialogs = Dialogs::system();
+    test::expectFitsItsTitle(test::shownDialog([&dialogs] {
+        EXPECT_EQ(dialogs.alert("Screen Recording permission needed", "Details for troubleshooting.",
+                      { "Show Permissions", "Cancel" }),
+            1)
+            << "cancelled";
+    }));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -12,6 +12,7 @@
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarPanel.h"
 #include "support/TestEnvironment.h"
+#include "support/app/ShownDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -543,6 +544,15 @@ TEST_F(EditorWindowTest, StylesSaveWithAFallbackNameAndIgnoreStrayPositions)
     EXPECT_EQ(EditorSettings::stylePresets().size(), 4U);
     editor->deleteStyle(0);
     EXPECT_EQ(EditorSettings::stylePresets().front().name, "Two");
+}
+
+TEST_F(EditorWindowTest, TheStyleNameDialogShowsItsWholeTitleAndAFullField)
+{
+    EditorWindowController* editor = openEditor();
+    const std::size_t before = EditorSettings::stylePresets().size();
+    test::expectFitsItsTitle(
+        test::shownDialog([editor] { editor->editInspector()->saveStyleButton()->click(); }), true);
+    EXPECT_EQ(EditorSettings::stylePresets().size(), before) << "cancelled";
 }
 
 TEST_F(EditorWindowTest, CropShapeFitsTheRectangleInsideItself)

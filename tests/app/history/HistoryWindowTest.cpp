@@ -7,6 +7,7 @@
 #include "core/util/Uuid.h"
 #include "support/MediaProbe.h"
 #include "support/app/HistoryFixture.h"
+#include "support/app/ShownDialog.h"
 #include "support/app/ToastWatch.h"
 
 #include <QApplication>
@@ -286,6 +287,15 @@ TEST_F(HistoryWindow, DeletingAsksFirstAndTheGridFollows)
     EXPECT_TRUE(editors.empty());
     EXPECT_TRUE(lastToast().startsWith("Couldn't open the screenshot of ")) << lastToast().toStdString();
     EXPECT_TRUE(lastToastIsError());
+}
+
+TEST_F(HistoryWindow, TheDeleteQuestionShowsItsWholeTitle)
+{
+    // A window of its own: the fixture's answers its questions itself.
+    HistoryWindowController plain(services);
+    test::expectFitsItsTitle(test::shownDialog([&plain] {
+        EXPECT_FALSE(plain.confirm(QStringLiteral("Delete this screenshot from the history?"))) << "cancelled";
+    }));
 }
 
 TEST_F(HistoryWindow, RecordingMenuFollowsTheLastExport)

@@ -4,6 +4,8 @@
 #include "PrefsFixture.h"
 
 #include <QLocale>
+#include <QSpinBox>
+#include <QTest>
 
 namespace zorv {
 namespace {
@@ -106,6 +108,39 @@ TEST_F(CapturePaneTest, ScrollLimitsAreClampedOnReadAndOnWrite)
     EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), 32768);
     pane.scrollSpeed()->setValue(1);
     EXPECT_EQ(Settings::intValue(SettingsKey::scrollSpeed), 1);
+}
+
+// Typed numbers past the highest are taken whole and lowered in view on entry, where the field
+// used to drop the digits that didn't fit (5000000 kept as 5000); the tooltip names the range.
+TEST_F(CapturePaneTest, AMaximumHeightTypedPastTheHighestIsLoweredInView)
+{
+    struct Row {
+        const char* name;
+        QString typed;
+        int stored;
+    };
+    const Row rows[] = {
+        { "far_past_the_highest", "5000000", 32768 },
+        { "grouped", QLocale().toString(40000), 32768 },
+        { "more_digits_than_a_number_holds", "99999999999999999999999", 32768 },
+        { "in_range", "25000", 25000 },
+        { "below_the_lowest", "50", 1000 },
+    };
+    CapturePane pane;
+    pane.show();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSpinBox* field = pane.maxHeight();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, row.typed);
+        EXPECT_EQ(field->text(), row.typed) << "every digit typed is kept";
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), row.stored);
+        EXPECT_EQ(field->text(), QLocale().toString(row.stored));
+    }
+    EXPECT_EQ(pane.maxHeight()->toolTip(),
+        QStringLiteral("From %1 to %2 pixels").arg(QLocale().toString(1000), QLocale().toString(32768)));
 }
 
 TEST_F(EditorPaneTest, TogglesAndColorFormat)

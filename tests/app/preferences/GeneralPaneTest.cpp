@@ -3,6 +3,7 @@
 #include "ZorvApp/preferences/LaunchAtStartup.h"
 
 #include "PrefsFixture.h"
+#include "support/app/ShownDialog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -113,6 +114,19 @@ TEST_F(GeneralPaneTest, ASmallerLimitThatDeletesAsksFirstAndPrunesOnlyWhenAllowe
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(Settings::intValue(SettingsKey::historyLimit), 100);
     EXPECT_EQ(prunes, 2);
+}
+
+TEST_F(GeneralPaneTest, TheDeleteQuestionShowsItsWholeTitle)
+{
+    int prunes = 0;
+    hooks.historyCount = [] { return 20; };
+    hooks.pruneHistory = [&prunes] { ++prunes; };
+    Settings::setInt(SettingsKey::historyLimit, 25);
+    GeneralPane pane(hooks);
+    const test::ShownDialog question = test::shownDialog([&pane] { choose(pane.historyPicker(), "Last 5"); });
+    EXPECT_EQ(question.title, "Delete older screenshots?");
+    test::expectFitsItsTitle(question);
+    EXPECT_EQ(prunes, 0) << "cancelled";
 }
 
 TEST_F(GeneralPaneTest, RecordingLimitPrunesTheProjects)

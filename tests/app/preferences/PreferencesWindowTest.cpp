@@ -4,8 +4,10 @@
 
 #include "PrefsFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
@@ -84,6 +86,46 @@ TEST_F(PreferencesWindowTest, KeepsTheLastSectionAcrossClosingAndCommitsTheFileN
     EXPECT_EQ(window.windowTitle(), "Saving");
     ASSERT_NE(qobject_cast<SavingPane*>(window.pane()), nullptr);
     EXPECT_NE(window.pos(), QPoint(0, 0));
+}
+
+// Ctrl+W, and Esc where no field is being edited, close the window as other preference
+// windows do; the title that follows the pane stays.
+TEST_F(PreferencesWindowTest, CtrlWAndEscCloseTheWindowUnlessAFieldIsBeingEdited)
+{
+    PreferencesWindowController window(hooks);
+    struct Row {
+        const char* name;
+        QKeyCombination key;
+        bool inField;
+        bool closes;
+    };
+    const Row rows[] = {
+        { "ctrl_w", Qt::CTRL | Qt::Key_W, false, true },
+        { "ctrl_w_while_typing", Qt::CTRL | Qt::Key_W, true, true },
+        { "escape", QKeyCombination(Qt::Key_Escape), false, true },
+        { "escape_while_typing", QKeyCombination(Qt::Key_Escape), true, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.select(PrefsSection::saving);
+        window.showCentred();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* saving = qobject_cast<SavingPane*>(window.pane());
+        ASSERT_NE(saving, nullptr);
+        if (row.inField)
+            saving->templateField()->setFocus();
+        else
+            window.sidebar()->setFocus();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, row.key.key(), row.key.keyboardModifiers());
+        EXPECT_EQ(window.isVisible(), !row.closes);
+        EXPECT_EQ(window.windowTitle(), "Saving");
+        window.close();
+    }
+    window.showCentred();
+    EXPECT_EQ(window.windowTitle(), "Saving");
+    EXPECT_EQ(window.section(), PrefsSection::saving);
 }
 
 // Each window's panes reach the hooks that window was made with, and no other's.

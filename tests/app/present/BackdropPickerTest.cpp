@@ -7,6 +7,7 @@
 #include "core/background/AbstractBackground.h"
 #include "core/background/BuiltInGradients.h"
 #include "support/TestEnvironment.h"
+#include "support/app/ShownDialog.h"
 #include "support/app/ToastWatch.h"
 #include "support/qt/PrivateSessionBus.h"
 
@@ -457,6 +458,22 @@ TEST_F(BackdropPickerTest, RenameAndDeleteAskFirstThenChangeTheLibraryFile)
     EXPECT_FALSE(fs::exists(folder() / *image->content.imageFile())) << "its file goes with it";
     ASSERT_EQ(sent.size(), 1u) << "the selected gradient's new name reached the owner once";
     EXPECT_EQ(sent.back().backdrop, Backdrop::custom("A"));
+}
+
+// The picker's own dialogs, measured as the user sees them: Qt sized the rename dialog by its
+// layout once shown, 200 points wide with its title cut and a narrow field.
+TEST_F(BackdropPickerTest, RenameAndDeleteDialogsShowTheirWholeTitle)
+{
+    saveLibrary({ { gradientBackground("A", "A background with a rather long name") } });
+    auto picker = makePicker(Backdrop::custom("A"));
+    QMenu* menu = picker->customMenu(*store().library().background("A"));
+    const test::ShownDialog rename = test::shownDialog([menu] { menu->actions()[1]->trigger(); });
+    EXPECT_EQ(rename.title, "Rename Background");
+    test::expectFitsItsTitle(rename, true);
+    test::expectFitsItsTitle(test::shownDialog([menu] { menu->actions()[2]->trigger(); }));
+    flush();
+    EXPECT_EQ(store().loadFromDisk().background("A")->name, "A background with a rather long name")
+        << "both were cancelled";
 }
 
 TEST_F(BackdropPickerTest, ImportsReportFailuresAndSelectTheLastImported)

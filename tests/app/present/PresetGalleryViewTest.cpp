@@ -1,7 +1,10 @@
 #include "ZorvApp/present/PresetGalleryView.h"
 
+#include "support/app/ShownDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEnterEvent>
@@ -11,7 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -218,6 +223,59 @@ TEST_F(Gallery, ClickingAndHoveringReportTheCard)
     QApplication::sendEvent(gallery->cardView(PresetRef::yours(0)), &enter);
     gallery->reload(cards(1, { PresetCategory::dark }), std::nullopt, false);
     EXPECT_EQ(hovered, (std::vector<std::optional<PresetRef>> { PresetRef::yours(0), std::nullopt }));
+}
+
+// Scrolling moves the cards under a still pointer and no leave comes until it moves: a card
+// scrolled from under the pointer ends its look all the same, whichever area scrolled it.
+TEST_F(Gallery, ACardScrolledFromUnderThePointerEndsItsLook)
+{
+    QScrollArea sidebar;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(gallery.get());
+    layout->addSpacing(1200);
+    sidebar.setWidget(column);
+    sidebar.resize(300, 500);
+    // Six rows: the grid scrolls too.
+    gallery->reload(cards(0, repeated(PresetCategory::vivid, 12)), std::nullopt, false);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+
+    struct Row {
+        const char* name;
+        QScrollBar* bar;
+    };
+    const Row rows[] = {
+        { "sidebar", sidebar.verticalScrollBar() },
+        { "gallery_grid", gallery->gridScroll()->verticalScrollBar() },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sidebar.verticalScrollBar()->setValue(0);
+        gallery->gridScroll()->verticalScrollBar()->setValue(0);
+        QCursor::setPos(sidebar.mapToGlobal(QPoint(-50, -50)));
+        QApplication::processEvents();
+        hovered.clear();
+        QAbstractButton* first = gallery->cardView(PresetRef::builtIn(0));
+        QCursor::setPos(first->mapToGlobal(first->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !hovered.empty(); }));
+        ASSERT_EQ(hovered.back(), PresetRef::builtIn(0));
+
+        row.bar->setValue(row.bar->maximum());
+        ASSERT_FALSE(first->visibleRegion().contains(first->mapFromGlobal(QCursor::pos())));
+        EXPECT_EQ(hovered.back(), std::nullopt) << "the look under a card the pointer no longer rests on";
+    }
+    gallery->setParent(nullptr);
+}
+
+// Measured as shown: the window's own layout has the last word on its size.
+TEST_F(Gallery, NameSheetsAndTheDeleteAlertShowTheirWholeTitle)
+{
+    gallery->reload(cards(2, { PresetCategory::dark }), std::nullopt, false);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->saveAsNew(); }), true);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->renameFromMenu(1); }), true);
+    test::expectFitsItsTitle(test::shownDialog([this] { gallery->deleteFromMenu(1); }));
+    EXPECT_TRUE(savedNames.isEmpty() && renamed.empty() && deleted.empty()) << "all three were cancelled";
 }
 
 TEST_F(Gallery, TheEditedBarOffersResetForBuiltInsAndUpdateForYours)
