@@ -382,6 +382,55 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
     EXPECT_GT(darker, inside * 3 / 4);
 }
 
+// The edited look's export (decoding into reused memory, canvases drawn over again) shows what
+// each frame drawn afresh from the plainly decoded picture shows, within the encoder's loss.
+TEST(RecordingExporter, EditedLookMatchesEachFrameDrawnAfresh)
+{
+    CursorTrack track;
+    for (int i = 0; i <= 20; ++i)
+        track.samples.push_back({ i / 10.0, 60.0 + 10 * i, 80 + 4.0 * i });
+    track.clicks = { { 0.9, 150, 116 } };
+    track.shapes = { { 32, 32, 16, 16 } };
+    Project p(Source { 320, 240, 30, 60, false, std::nullopt }, track);
+    RecordingEdits edits;
+    edits.style.backgroundOn = true;
+    edits.style.background.padding = 20;
+    edits.style.background.cornerRadius = 12;
+    edits.style.cursor.clicks = true;
+    edits.zooms = { ZoomSegment { Uuid::generate(), 0.6, 1.6, 2, 0.3, 0.3 } };
+    const auto composition = RecordingExporter::composition(p.project, edits);
+    ASSERT_TRUE(composition);
+    const auto& renderer = *composition.value().renderer;
+    ASSERT_FALSE(renderer.drawsOnlyPointer());
+    const QString target = p.target("edited.mp4");
+    ASSERT_FALSE(RecordingExporter::render(p.project, edits, target));
+    const auto exported = decoded(target);
+    const auto raw = decoded(p.project.file("raw.mp4"));
+    ASSERT_FALSE(exported.empty());
+    const QSize canvas = renderer.canvasSize();
+
+    for (const double t : { 0.2, 0.7, 1.0, 1.3, 1.9 }) {
+        SCOPED_TRACE(t);
+        const DecodedFrame& source = frameAt(raw, t);
+        const auto drawn
+            = renderer.render(wrapImage(source.image, true).convertToFormat(QImage::Format_ARGB32_Premultiplied), t);
+        ASSERT_TRUE(drawn);
+        const DecodedFrame& frame = frameAt(exported, t);
+        ASSERT_EQ(frame.image.width, canvas.width());
+        ASSERT_EQ(frame.image.height, canvas.height());
+        int far = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb want = drawn->pixel(x, y);
+                if (!near(pixel(frame, x, y),
+                        { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
+                            static_cast<std::uint8_t>(qBlue(want)) }))
+                    ++far;
+            }
+        EXPECT_LE(far, canvas.width() * canvas.height() / 200) << "pixels unlike the frame drawn afresh";
+    }
+}
+
 TEST(RecordingExporter, FormatAndBackgroundSetTheCanvas)
 {
     Project p(Source { 320, 240, 30, 15, false, std::nullopt });
