@@ -618,12 +618,7 @@ void RecordingEditorWindowController::applyEdits(const RecordingEdits& edits)
     timeline_->setZooms(edits_.zooms);
     timeline_->setNewZoomScale(edits_.style.zoomDepth);
     inspector_->setStyle(edits_.style);
-    std::optional<ZoomSegment> selected;
-    if (selectedZoomID_)
-        for (const ZoomSegment& zoom : edits_.zooms)
-            if (zoom.id == *selectedZoomID_)
-                selected = zoom;
-    selectZoom(selected);
+    reselectZoom();
     timeChanged(player_->currentTime());
     undoAction_->setEnabled(history_.canUndo());
     redoAction_->setEnabled(history_.canRedo());
@@ -676,6 +671,13 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
         Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
     timeline_->setZooms(edits_.zooms);
     timeline_->setNewZoomScale(style.zoomDepth);
+    reselectZoom();
+    save();
+    scheduleRefresh(40);
+}
+
+void RecordingEditorWindowController::reselectZoom()
+{
     // A selected zoom that no longer exists is let go; one that does shows its new depth.
     std::optional<ZoomSegment> selected;
     if (selectedZoomID_)
@@ -683,8 +685,6 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
             if (zoom.id == *selectedZoomID_)
                 selected = zoom;
     selectZoom(selected);
-    save();
-    scheduleRefresh(40);
 }
 
 void RecordingEditorWindowController::selectZoom(const std::optional<ZoomSegment>& zoom)

@@ -236,7 +236,7 @@ void VideoDecoder::resolveSeek()
     }
 }
 
-bool VideoDecoder::next(DecodedFrame& out)
+bool VideoDecoder::takeNext()
 {
     if (failure_)
         return false;
@@ -244,17 +244,18 @@ bool VideoDecoder::next(DecodedFrame& out)
     if (!fill())
         return false;
     hasPending_ = false;
-    return convert(pending_, out);
+    return true;
+}
+
+bool VideoDecoder::next(DecodedFrame& out)
+{
+    return takeNext() && convert(pending_, out);
 }
 
 std::optional<VideoDecoder::Picture> VideoDecoder::nextPicture()
 {
-    if (failure_)
+    if (!takeNext())
         return std::nullopt;
-    resolveSeek();
-    if (!fill())
-        return std::nullopt;
-    hasPending_ = false;
     if (!sideOk(pending_->width) || !sideOk(pending_->height)) {
         fail("a picture's size is out of range", AVERROR_INVALIDDATA);
         return std::nullopt;
@@ -324,13 +325,7 @@ std::optional<double> VideoDecoder::nextBgra(const Rows& rows)
     if (!rows.data || rows.stride < rowBytes || rows.stride % 64 != 0
         || rows.bytes < rows.stride * static_cast<std::size_t>(output_.height) + 64)
         return std::nullopt;
-    if (failure_)
-        return std::nullopt;
-    resolveSeek();
-    if (!fill())
-        return std::nullopt;
-    hasPending_ = false;
-    if (!convertInto(pending_, AV_PIX_FMT_BGRA, rows.data, rows.stride))
+    if (!takeNext() || !convertInto(pending_, AV_PIX_FMT_BGRA, rows.data, rows.stride))
         return std::nullopt;
     return timeOf(pending_);
 }

@@ -111,6 +111,8 @@ private:
     bool decode(AVFrame* into);
     // Puts the next picture in pending_; false at the end or on failure.
     bool fill();
+    // Takes the next picture, left in pending_, for handing out; false at the end or on failure.
+    bool takeNext();
     void resolveSeek();
     double timeOf(const AVFrame* frame) const;
     bool convert(const AVFrame* frame, DecodedFrame& out);

@@ -86,6 +86,15 @@ struct Project {
     }
 };
 
+// A pointer track with one click, at 0.8 s.
+CursorTrack oneClick()
+{
+    CursorTrack track;
+    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
+    track.clicks = { { 0.8, 200, 150 } };
+    return track;
+}
+
 TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
 {
     Project p;
@@ -197,9 +206,7 @@ TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesE
 TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
 {
     Project p;
-    CursorTrack track;
-    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
-    track.clicks = { { 0.8, 200, 150 } };
+    const CursorTrack track = oneClick();
     RecordingProject::Info info;
     info.fps = 30;
     ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);
@@ -401,9 +408,7 @@ TEST(RecordingEditorWindow, ClosingAllEditorsCancelsTheExportAndLeavesNoFile)
 TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
 {
     Project p;
-    CursorTrack track;
-    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
-    track.clicks = { { 0.8, 200, 150 } };
+    const CursorTrack track = oneClick();
     RecordingProject::Info info;
     info.fps = 30;
     ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);

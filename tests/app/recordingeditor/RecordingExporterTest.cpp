@@ -183,6 +183,23 @@ bool near(Rgb p, Rgb want, int tolerance = 24)
         && std::abs(p.b - want.b) <= tolerance;
 }
 
+// How many pixels of an exported frame are further from the drawn picture than the tolerance at
+// each place.
+int unlike(const DecodedFrame& frame, const QImage& drawn, const std::function<int(int, int)>& tolerance)
+{
+    int far = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb want = drawn.pixel(x, y);
+            if (!near(pixel(frame, x, y),
+                    { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
+                        static_cast<std::uint8_t>(qBlue(want)) },
+                    tolerance(x, y)))
+                ++far;
+        }
+    return far;
+}
+
 TEST(RecordingExporter, Mp4ReadsBackWithItsSizeLengthFramesCodecAndSound)
 {
     Project p(Source {});
@@ -340,18 +357,8 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
         const DecodedFrame& frame = frameAt(exported, t);
         const QRect pointer = renderer.pointerArea(t);
         ASSERT_FALSE(pointer.isEmpty());
-        int far = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const QRgb want = drawn->pixel(x, y);
-                const Rgb got = pixel(frame, x, y);
-                const int tolerance = pointer.adjusted(-2, -2, 2, 2).contains(x, y) ? 40 : 24;
-                if (!near(got,
-                        { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
-                            static_cast<std::uint8_t>(qBlue(want)) },
-                        tolerance))
-                    ++far;
-            }
+        const int far = unlike(
+            frame, *drawn, [&](int x, int y) { return pointer.adjusted(-2, -2, 2, 2).contains(x, y) ? 40 : 24; });
         EXPECT_LE(far, 320 * 240 / 200) << "pixels unlike the full drawing";
         const auto at = renderer.scene().pointer(t);
         ASSERT_TRUE(at);
@@ -418,15 +425,7 @@ TEST(RecordingExporter, EditedLookMatchesEachFrameDrawnAfresh)
         const DecodedFrame& frame = frameAt(exported, t);
         ASSERT_EQ(frame.image.width, canvas.width());
         ASSERT_EQ(frame.image.height, canvas.height());
-        int far = 0;
-        for (int y = 0; y < canvas.height(); ++y)
-            for (int x = 0; x < canvas.width(); ++x) {
-                const QRgb want = drawn->pixel(x, y);
-                if (!near(pixel(frame, x, y),
-                        { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
-                            static_cast<std::uint8_t>(qBlue(want)) }))
-                    ++far;
-            }
+        const int far = unlike(frame, *drawn, [](int, int) { return 24; });
         EXPECT_LE(far, canvas.width() * canvas.height() / 200) << "pixels unlike the frame drawn afresh";
     }
 }
