@@ -6,17 +6,12 @@
 
 namespace zorv {
 
-namespace {
-
-struct FreeMemory {
-    void operator()(std::uint8_t* memory) const { std::free(memory); }
-};
-using Memory = std::unique_ptr<std::uint8_t, FreeMemory>;
-
-} // namespace
-
 // The memory not in use. Images hold it through their clean-up, so it outlives the pool.
 struct ImagePool::Shelf {
+    struct Free {
+        void operator()(std::uint8_t* memory) const { std::free(memory); }
+    };
+    using Memory = std::unique_ptr<std::uint8_t, Free>;
     std::mutex mutex;
     std::vector<Memory> spare;
 };
@@ -40,7 +35,7 @@ ImagePool::Taken ImagePool::take()
 {
     if (bytes_ == 0)
         return {};
-    Memory memory;
+    Shelf::Memory memory;
     {
         std::lock_guard lock(shelf_->mutex);
         if (!shelf_->spare.empty()) {
@@ -54,7 +49,7 @@ ImagePool::Taken ImagePool::take()
     if (!memory)
         return {};
     struct Lent {
-        Memory memory;
+        Shelf::Memory memory;
         std::shared_ptr<Shelf> shelf;
     };
     auto* lent = new Lent { std::move(memory), shelf_ };

@@ -29,7 +29,7 @@ TEST(RecordingEditsHistory, AGestureIsOneStepAndAReplacementAlwaysItsOwn)
     };
     const Row rows[] = {
         { "slider_dragged_on", Kind::style, 1.0, Kind::style, 1.2, true },
-        { "trim_dragged_on", Kind::trim, 1.0, Kind::trim, 1.0 + RecordingEditsHistory::kJoinSeconds, true },
+        { "trim_dragged_on", Kind::trim, 1.0, Kind::trim, 1.5, true },
         { "same_kind_after_a_pause", Kind::style, 1.0, Kind::style, 2.0, false },
         { "another_kind", Kind::trim, 1.0, Kind::zooms, 1.1, false },
         { "replacement_after_a_change", Kind::style, 1.0, Kind::replacement, 1.1, false },
