@@ -8,10 +8,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 namespace ZORV_UNITY_ID {
@@ -84,31 +92,96 @@ zorv::RecordingEdits benchEdits(double motionBlur)
     return edits;
 }
 
+double seconds(const timeval& user, const timeval& system)
+{
+    return static_cast<double>(user.tv_sec + system.tv_sec) + static_cast<double>(user.tv_usec + system.tv_usec) / 1e6;
+}
+
 double processCpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return seconds(usage.ru_utime, usage.ru_stime);
+}
+
+// Runs `command` and returns the processor seconds it took (every thread, user and system), or
+// nothing when it couldn't run or failed.
+std::optional<double> childCpuSeconds(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return seconds(usage.ru_utime, usage.ru_stime);
+}
+
+// The yardstick: ffmpeg doing the same job without our drawing. It decodes the same source,
+// scales it to the video's place on the canvas and lays it over a background of the canvas's
+// size, then encodes with libx264 as our export does (preset, average bit rate, key-frame
+// interval, profile, threads), the sound copied through.
+std::vector<std::string> ffmpegCommand(
+    const zorv::RecordingProject& project, const zorv::RecordingEdits& edits, const QString& target)
+{
+    const auto composition = zorv::RecordingExporter::composition(project, edits);
+    if (!composition)
+        return {};
+    const zorv::RecordingLayout& layout = composition.value().renderer->scene().layout();
+    const auto even = [](double v) { return std::to_string(static_cast<long>(std::lround(v / 2) * 2)); };
+    const int w = static_cast<int>(layout.canvasWidth);
+    const int h = static_cast<int>(layout.canvasHeight);
+    const zorv::VideoEncoding encoding = zorv::VideoEncoding::choose(w, h, kFps);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string graph = "color=c=0x4060a0:s=" + size + ":r=" + std::to_string(kFps)
+        + "[bg];[0:v]scale=" + even(layout.image.width) + ":" + even(layout.image.height)
+        + "[v];[bg][v]overlay=" + even(layout.image.x) + ":" + even(layout.image.y) + ":shortest=1,format=yuv420p";
+    return { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", project.file("raw.mp4").toStdString(), "-filter_complex",
+        graph, "-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-b:v",
+        std::to_string(encoding.bitRate), "-g", std::to_string(encoding.keyFrameInterval), "-threads",
+        std::to_string(std::clamp(zorv::ThreadPool::hardwareThreads(), 1, 8)), "-c:a", "copy", target.toStdString() };
 }
 
 // A whole MP4 export of the ten seconds; "realtime" is recording seconds per second of export.
+// Each export is followed by the comparable ffmpeg job, so both are measured under the same load.
 void BM_RecordingExportMp4(benchmark::State& state)
 {
     const zorv::RecordingProject& project = benchProject();
     const zorv::RecordingEdits edits = benchEdits(static_cast<double>(state.range(0)));
     QTemporaryDir out;
-    const double cpuBefore = processCpuSeconds();
+    const std::vector<std::string> ffmpeg = ffmpegCommand(project, edits, out.filePath("ffmpeg.mp4"));
+    double cpu = 0;
+    double ffmpegCpu = 0;
+    bool ffmpegRan = !ffmpeg.empty();
     for (auto _ : state) {
+        const double before = processCpuSeconds();
         if (auto error = zorv::RecordingExporter::render(project, edits, out.filePath("export.mp4")))
             state.SkipWithError(error->description().c_str());
+        cpu += processCpuSeconds() - before;
+        state.PauseTiming();
+        if (ffmpegRan) {
+            const auto taken = childCpuSeconds(ffmpeg);
+            ffmpegRan = taken.has_value();
+            ffmpegCpu += taken.value_or(0);
+        }
+        state.ResumeTiming();
     }
-    state.counters["realtime"]
-        = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["realtime"] = benchmark::Counter(kSeconds * runs, benchmark::Counter::kIsRate);
     state.counters["cores"] = zorv::ThreadPool::hardwareThreads();
     // Processor time of every thread per export: on a quiet machine with n cores the export
     // can't take less than this divided by n.
-    state.counters["cpu_s"] = (processCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["cpu_per_rec_s"] = cpu / runs / kSeconds;
+    if (ffmpegRan && ffmpegCpu > 0) {
+        state.counters["ffmpeg_cpu_per_rec_s"] = ffmpegCpu / runs / kSeconds;
+        state.counters["vs_ffmpeg"] = cpu / ffmpegCpu;
+    }
 }
 BENCHMARK(BM_RecordingExportMp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 

@@ -68,6 +68,7 @@ RecordingCompositor::RecordingCompositor(std::shared_ptr<const RecordingRenderer
     , times_(std::move(times))
     , cancel_(cancel)
     , finisher_(std::move(finisher))
+    , canvases_(renderer_->canvasSize(), QImage::Format_ARGB32_Premultiplied)
 {
     const int threads = renderThreads > 0 ? renderThreads : defaultRenderThreads();
     window_ = static_cast<std::size_t>(threads) * 2 + 2;
@@ -163,7 +164,7 @@ void RecordingCompositor::decodeLoop(std::stop_token stop)
 void RecordingCompositor::renderLoop(std::stop_token stop)
 {
     nameThread("zorv-render");
-    const QSize size = renderer_->canvasSize();
+    const QSize size = canvases_.size();
     const std::unique_ptr<FrameFinisher> finisher = finisher_ ? finisher_() : nullptr;
     for (;;) {
         std::shared_ptr<Slot> job;
@@ -175,7 +176,10 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
             job = jobs_.front();
             jobs_.pop_front();
         }
-        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        // A canvas that failed half drawn may come round again: nothing after a failure is
+        // handed out.
+        ImagePool::Taken taken = canvases_.take();
+        QImage canvas = std::move(taken.image);
         std::optional<QString> error;
         std::shared_ptr<void> finished;
         if (canvas.isNull() || size.isEmpty()) {
@@ -186,7 +190,7 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
         } else {
             const QImage source = drawable(*job->source);
             error = source.isNull() ? std::optional(QStringLiteral("out of memory for the video frame"))
-                                    : renderer_->render(source, job->time, canvas);
+                                    : renderer_->render(source, job->time, canvas, taken.reused);
             if (!error && finisher) {
                 auto made = finisher->finish(canvas);
                 if (made)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/recordingeditor/ImagePool.h"
 #include "ZorvApp/recordingeditor/RecordingRenderer.h"
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
@@ -104,6 +105,8 @@ private:
     std::size_t handedOut_ = 0;
     bool decodeDone_ = false;
     FrameFinisherFactory finisher_;
+    // The drawing threads' canvases, back once the frame drawn into one is let go.
+    ImagePool canvases_;
     QImage last_; // the last frame handed out, for repeats
     std::shared_ptr<void> lastFinished_;
     bool ended_ = false;

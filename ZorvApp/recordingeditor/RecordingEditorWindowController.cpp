@@ -18,6 +18,7 @@
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/VideoDecoder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -286,6 +287,7 @@ RecordingEditorWindowController::RecordingEditorWindowController(
     if (const auto text = readRegularFile(project_.file("edits.json"), kMaxEditsBytes))
         if (auto decoded = RecordingEdits::decode(text->toStdString()))
             edits_ = decoded.value();
+    historyClock_.start();
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { refreshPreview(false); });
     buildWindow();
@@ -442,6 +444,19 @@ void RecordingEditorWindowController::buildWindow()
     window_->addToolBar(Qt::TopToolBarArea, toolbar);
     setExporting(std::nullopt);
 
+    // A text field being edited takes these keys for itself first.
+    undoAction_ = new QAction(QStringLiteral("Undo"), window_);
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = new QAction(QStringLiteral("Redo"), window_);
+    redoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction* action : { undoAction_, redoAction_ }) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        window_->addAction(action);
+    }
+    connect(undoAction_, &QAction::triggered, this, [this] { undo(); });
+    connect(redoAction_, &QAction::triggered, this, [this] { redo(); });
+
     // The subtitle has no place of its own in a window title here; it follows the title.
     const auto known = outputs_.isEmpty() ? QString() : QFileInfo(outputs_.first()).fileName();
     window_->setWindowTitle(
@@ -572,29 +587,76 @@ void RecordingEditorWindowController::save() const
     project_.saveEdits(edits_);
 }
 
+void RecordingEditorWindowController::recordStep(const RecordingEdits& before, RecordingEditsHistory::Kind kind)
+{
+    history_.record(before, edits_, kind, static_cast<double>(historyClock_.elapsed()) / 1000);
+    undoAction_->setEnabled(history_.canUndo());
+    redoAction_->setEnabled(history_.canRedo());
+}
+
+void RecordingEditorWindowController::undo()
+{
+    if (const auto earlier = history_.undo(edits_))
+        applyEdits(*earlier);
+}
+
+void RecordingEditorWindowController::redo()
+{
+    if (const auto later = history_.redo(edits_))
+        applyEdits(*later);
+}
+
+void RecordingEditorWindowController::applyEdits(const RecordingEdits& edits)
+{
+    edits_ = edits;
+    // Zooms put back are the ones to keep, whether or not the pointer track has arrived.
+    zoomsAwaitCursor_ = false;
+    const auto [start, end] = edits_.trimRange(duration_);
+    player_->setEnd(end);
+    timeline_->setTrimStart(start);
+    timeline_->setTrimEnd(end);
+    timeline_->setZooms(edits_.zooms);
+    timeline_->setNewZoomScale(edits_.style.zoomDepth);
+    inspector_->setStyle(edits_.style);
+    reselectZoom();
+    timeChanged(player_->currentTime());
+    undoAction_->setEnabled(history_.canUndo());
+    redoAction_->setEnabled(history_.canRedo());
+    save();
+    scheduleRefresh(40);
+}
+
 void RecordingEditorWindowController::trimChanged(double start, double end)
 {
+    const RecordingEdits before = edits_;
     edits_.trimStart = start;
     edits_.trimEnd = end;
     player_->setEnd(edits_.trimRange(duration_).second);
     timeChanged(player_->currentTime());
+    recordStep(before, RecordingEditsHistory::Kind::trim);
     save();
 }
 
 void RecordingEditorWindowController::zoomsChanged(const std::vector<ZoomSegment>& zooms)
 {
+    const RecordingEdits before = edits_;
     edits_.zooms = zooms;
     edits_.zoomsEdited = true;
     timeline_->setZooms(edits_.zooms);
+    recordStep(before, RecordingEditsHistory::Kind::zooms);
     save();
     scheduleRefresh(40);
 }
 
 void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
 {
+    const RecordingEdits before = edits_;
     const bool oldAuto = edits_.style.autoZoom;
     const double oldDepth = edits_.style.zoomDepth;
     edits_.style = style;
+    // Zooms made from the clicks replace those there were, hand-made ones too: a step of its own,
+    // so that undoing it brings them back.
+    auto kind = RecordingEditsHistory::Kind::style;
     if (oldAuto == style.autoZoom) {
         if (oldDepth != style.zoomDepth)
             for (ZoomSegment& zoom : edits_.zooms)
@@ -602,11 +664,20 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
     } else if (!(oldAuto && edits_.zoomsEdited)) {
         edits_.regenerateZooms(cursor_.track.clicks, duration_);
         zoomsAwaitCursor_ = !cursorRead_;
+        kind = RecordingEditsHistory::Kind::replacement;
     }
+    recordStep(before, kind);
     if (!oldAuto && style.autoZoom && edits_.zooms.empty() && cursorRead_)
         Toast::show(QStringLiteral("No clicks in this recording to zoom on"));
     timeline_->setZooms(edits_.zooms);
     timeline_->setNewZoomScale(style.zoomDepth);
+    reselectZoom();
+    save();
+    scheduleRefresh(40);
+}
+
+void RecordingEditorWindowController::reselectZoom()
+{
     // A selected zoom that no longer exists is let go; one that does shows its new depth.
     std::optional<ZoomSegment> selected;
     if (selectedZoomID_)
@@ -614,8 +685,6 @@ void RecordingEditorWindowController::styleChanged(const RecordingStyle& style)
             if (zoom.id == *selectedZoomID_)
                 selected = zoom;
     selectZoom(selected);
-    save();
-    scheduleRefresh(40);
 }
 
 void RecordingEditorWindowController::selectZoom(const std::optional<ZoomSegment>& zoom)
@@ -633,6 +702,7 @@ void RecordingEditorWindowController::selectedZoomChanged(std::optional<double> 
         edits_.zooms.begin(), edits_.zooms.end(), [&](const ZoomSegment& zoom) { return zoom.id == *selectedZoomID_; });
     if (found == edits_.zooms.end())
         return;
+    const RecordingEdits before = edits_;
     if (depth) {
         found->scale = *depth;
     } else {
@@ -641,6 +711,7 @@ void RecordingEditorWindowController::selectedZoomChanged(std::optional<double> 
     }
     edits_.zoomsEdited = true;
     timeline_->setZooms(edits_.zooms);
+    recordStep(before, RecordingEditsHistory::Kind::zooms);
     save();
     scheduleRefresh(40);
 }

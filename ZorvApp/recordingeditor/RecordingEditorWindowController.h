@@ -4,6 +4,7 @@
 #include "ZorvApp/recordingeditor/ExportProgress.h"
 #include "ZorvApp/recordingeditor/RecordingRenderer.h"
 #include "core/recording/RecordingEdits.h"
+#include "core/recording/RecordingEditsHistory.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/util/Expected.h"
 #include "platform/audio/SoundPlayback.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMainWindow;
 class QProgressBar;
@@ -142,6 +144,11 @@ public:
     // Edits committed from the timeline.
     void trimChanged(double start, double end);
     void zoomsChanged(const std::vector<ZoomSegment>& zooms);
+    // Back or forward one committed change (Ctrl+Z, Ctrl+Shift+Z); nothing when there is none.
+    void undo();
+    void redo();
+    QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
 
     const RecordingProject& project() const { return project_; }
     const RecordingEdits& edits() const { return edits_; }
@@ -173,12 +180,20 @@ private:
     void finishExport(RecordingFormat format, const QString& rendered, const std::optional<QString>& error,
         const QString& destination);
     RecordingEdits shownEdits() const;
+    // Records the change from `before` to the edits now as an undo step of `kind`.
+    void recordStep(const RecordingEdits& before, RecordingEditsHistory::Kind kind);
+    // The selected zoom again from the zooms now, or none when it is gone.
+    void reselectZoom();
+    // Makes `edits` the edits everywhere: timeline, inspector, player, file and preview.
+    void applyEdits(const RecordingEdits& edits);
 
     RecordingEditors& owner_;
     RecordingProject project_;
     RecordingProject::Hold hold_;
     QMap<QString, QString> outputs_;
     RecordingEdits edits_;
+    RecordingEditsHistory history_;
+    QElapsedTimer historyClock_; // times the steps, so a gesture's changes make one
     RecordingProject::Cursor cursor_;
     bool cursorRead_ = false;
     // Zooms were made from the clicks before the track arrived: they are made again with it.
@@ -207,6 +222,8 @@ private:
     RecordingTimelineView* timeline_ = nullptr;
     QToolButton* gifItem_ = nullptr;
     QToolButton* mp4Item_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QTimer refreshTimer_;

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/recordingeditor/ImagePool.h"
 #include "ZorvApp/recordingeditor/RecordingCompositor.h"
 #include "core/recording/GIFPlan.h"
 #include "core/recording/VideoEncoding.h"
@@ -39,13 +40,15 @@ std::filesystem::path pathOf(const QString& path)
     return std::filesystem::path(path.toStdString());
 }
 
-// The recording's pictures from the trimmed start on, timed from its first picture.
+// The recording's pictures from the trimmed start on, timed from its first picture, decoded
+// straight into the canvas's byte order in memory that goes round again once drawn.
 class DecodedFrames : public FrameSource {
 public:
     DecodedFrames(std::unique_ptr<VideoDecoder> decoder, double start)
         : decoder_(std::move(decoder))
+        , pool_(QSize(decoder_->outputSize().width, decoder_->outputSize().height), QImage::Format_RGB32)
     {
-        pending_ = decoder_->next();
+        pending_ = decode();
         if (!pending_)
             return;
         origin_ = pending_->time;
@@ -56,18 +59,14 @@ public:
 
     std::optional<SourceFrame> next() override
     {
-        std::optional<DecodedFrame> frame = std::move(pending_);
+        std::optional<SourceFrame> frame = std::move(pending_);
         pending_.reset();
         if (!frame)
-            frame = decoder_->next();
+            frame = decode();
         if (!frame)
             return std::nullopt;
-        QImage image = wrapImage(std::move(frame->image), true);
-        if (image.isNull()) {
-            failure_ = RecordingError::writeFailed("a picture of the recording is damaged");
-            return std::nullopt;
-        }
-        return SourceFrame { std::move(image), frame->time - origin_ };
+        frame->time -= origin_;
+        return frame;
     }
 
     std::optional<RecordingError> failure() const override
@@ -78,8 +77,23 @@ public:
     }
 
 private:
+    std::optional<SourceFrame> decode()
+    {
+        ImagePool::Taken taken = pool_.take();
+        if (taken.image.isNull()) {
+            failure_ = RecordingError::writeFailed("out of memory for a picture of the recording");
+            return std::nullopt;
+        }
+        // The image alone holds the pool's memory, so bits() writes there without copying.
+        const auto time = decoder_->nextBgra({ taken.image.bits(), pool_.stride(), pool_.bytes() });
+        if (!time)
+            return std::nullopt;
+        return SourceFrame { std::move(taken.image), *time };
+    }
+
     std::unique_ptr<VideoDecoder> decoder_;
-    std::optional<DecodedFrame> pending_;
+    ImagePool pool_;
+    std::optional<SourceFrame> pending_;
     double origin_ = 0;
     std::optional<RecordingError> failure_;
 };

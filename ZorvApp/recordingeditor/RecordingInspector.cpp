@@ -347,6 +347,12 @@ void RecordingInspector::removeSelectedZoom()
         onSelectedZoomChange(std::nullopt);
 }
 
+void RecordingInspector::setStyle(const RecordingStyle& style)
+{
+    style_ = style;
+    sync();
+}
+
 void RecordingInspector::showSelectedZoom(const std::optional<ZoomSegment>& zoom)
 {
     const bool sameZoom = zoom && selectedZoom_ && zoom->id == selectedZoom_->id;

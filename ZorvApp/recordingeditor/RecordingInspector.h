@@ -46,6 +46,8 @@ public:
     std::function<void(const std::optional<RecordingStyle>&)> onPreview;
 
     const RecordingStyle& style() const { return style_; }
+    // Shows a style the owner set (an undo or redo) without reporting it back.
+    void setStyle(const RecordingStyle& style);
     // The zoom now selected on the timeline, or nothing. A newly selected zoom opens the Zoom
     // section and scrolls its card into view; the same zoom again (after its depth changed) only
     // refreshes the card.

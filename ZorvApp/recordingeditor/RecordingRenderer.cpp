@@ -46,13 +46,30 @@ bool usableCanvas(const RecordingLayout& layout)
         && layout.canvasWidth * layout.canvasHeight <= PresentationRenderer::kMaxCanvasPixels;
 }
 
-// Copies `from` (same size) into `to` row by row: either may wrap a buffer with its own stride.
+// Pixels at the edges of the image's box the video may leave uncovered: those its rectangle
+// only touches, with one more for rounding.
+constexpr int kBoxEdge = 2;
+
+// Copies the pixels of `area` from `from` (same size; transparent without one) into `to` row by
+// row: either may wrap a buffer with its own stride.
+void copyPixels(const QImage* from, QImage& to, const QRect& area)
+{
+    const QRect clipped = area.intersected(to.rect());
+    if (clipped.isEmpty())
+        return;
+    const auto bytes = static_cast<std::size_t>(clipped.width()) * 4;
+    const auto offset = static_cast<std::size_t>(clipped.x()) * 4;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        if (from)
+            std::memcpy(to.scanLine(y) + offset, from->constScanLine(y) + offset, bytes);
+        else
+            std::memset(to.scanLine(y) + offset, 0, bytes);
+    }
+}
+
 void copyPixels(const QImage& from, QImage& to)
 {
-    const int bytes = std::min(from.width(), to.width()) * 4;
-    const int rows = std::min(from.height(), to.height());
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(to.scanLine(y), from.constScanLine(y), static_cast<std::size_t>(bytes));
+    copyPixels(&from, to, to.rect());
 }
 
 std::optional<QImage> asCanvasFormat(std::optional<QImage> image)
@@ -349,7 +366,24 @@ void RecordingRenderer::applyMask(const QImage* background, QImage& canvas) cons
     }
 }
 
-std::optional<QString> RecordingRenderer::render(const QImage& source, double t, QImage& canvas) const
+void RecordingRenderer::restoreBackground(const QImage* background, QImage& canvas, bool outsideToo) const
+{
+    const QRect inside = imageBox_.adjusted(kBoxEdge, kBoxEdge, -kBoxEdge, -kBoxEdge);
+    if (inside.isEmpty()) {
+        copyPixels(background, canvas, outsideToo ? canvas.rect() : imageBox_);
+        return;
+    }
+    const QRect around = outsideToo ? canvas.rect() : imageBox_;
+    // Above and below the inside, then to its left and right.
+    copyPixels(background, canvas, QRect(around.left(), around.top(), around.width(), inside.top() - around.top()));
+    copyPixels(background, canvas,
+        QRect(around.left(), inside.bottom() + 1, around.width(), around.bottom() - inside.bottom()));
+    copyPixels(background, canvas, QRect(around.left(), inside.top(), inside.left() - around.left(), inside.height()));
+    copyPixels(
+        background, canvas, QRect(inside.right() + 1, inside.top(), around.right() - inside.right(), inside.height()));
+}
+
+std::optional<QString> RecordingRenderer::render(const QImage& source, double t, QImage& canvas, bool kept) const
 {
     const QSize size = canvasSize();
     if (size.isEmpty())
@@ -367,7 +401,15 @@ std::optional<QString> RecordingRenderer::render(const QImage& source, double t,
     if (offsets.size() >= 2 && scene_.isMoving(t, offsets))
         return renderBlurred(source, t, offsets, background, canvas);
 
-    if (background)
+    // Opaque video replaces everything inside its box, so the background goes only around it;
+    // outside the box nothing is ever drawn but a still background. A frame of another size than
+    // the stream's is stretched and covers the same.
+    const Rect crop = scene_.cameraRect(t);
+    const bool covers = !source.hasAlphaChannel() && crop.x >= 0 && crop.y >= 0
+        && crop.x + crop.width <= sourceSize_.width() && crop.y + crop.height <= sourceSize_.height();
+    if (covers)
+        restoreBackground(background, canvas, !kept || isAnimated());
+    else if (background)
         copyPixels(*background, canvas);
     else
         canvas.fill(Qt::transparent);

@@ -37,9 +37,10 @@ public:
 
     // The picture at output time `t` (seconds of the source) from the source frame shown then,
     // into `canvas`: canvasSize(), Format_ARGB32_Premultiplied (it may wrap an encoder's
-    // buffer). Nothing when drawn, else why not; the canvas then holds nothing usable.
-    // Thread-safe.
-    std::optional<QString> render(const QImage& source, double t, QImage& canvas) const;
+    // buffer). `kept`: the canvas holds a frame this renderer drew before, so only what changes
+    // from frame to frame is drawn again. Nothing when drawn, else why not; the canvas then holds
+    // nothing usable (and isn't kept). Thread-safe.
+    std::optional<QString> render(const QImage& source, double t, QImage& canvas, bool kept = false) const;
     // The same into a new image.
     std::optional<QImage> render(const QImage& source, double t) const;
 
@@ -98,6 +99,10 @@ private:
     std::optional<QString> renderPointerBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas) const;
     void applyMask(const QImage* background, QImage& canvas) const;
+    // Lays the background (transparency without one) where the opaque video won't cover it: all
+    // of the canvas but the inside of the image's box, or, on a kept canvas whose background
+    // stands still, only the edges of the box.
+    void restoreBackground(const QImage* background, QImage& canvas, bool outsideToo) const;
 
     RecordingScene scene_;
     QSize sourceSize_;

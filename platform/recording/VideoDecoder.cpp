@@ -236,7 +236,7 @@ void VideoDecoder::resolveSeek()
     }
 }
 
-bool VideoDecoder::next(DecodedFrame& out)
+bool VideoDecoder::takeNext()
 {
     if (failure_)
         return false;
@@ -244,17 +244,18 @@ bool VideoDecoder::next(DecodedFrame& out)
     if (!fill())
         return false;
     hasPending_ = false;
-    return convert(pending_, out);
+    return true;
+}
+
+bool VideoDecoder::next(DecodedFrame& out)
+{
+    return takeNext() && convert(pending_, out);
 }
 
 std::optional<VideoDecoder::Picture> VideoDecoder::nextPicture()
 {
-    if (failure_)
+    if (!takeNext())
         return std::nullopt;
-    resolveSeek();
-    if (!fill())
-        return std::nullopt;
-    hasPending_ = false;
     if (!sideOk(pending_->width) || !sideOk(pending_->height)) {
         fail("a picture's size is out of range", AVERROR_INVALIDDATA);
         return std::nullopt;
@@ -318,13 +319,25 @@ bool VideoDecoder::seek(double seconds)
     return true;
 }
 
-bool VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
+std::optional<double> VideoDecoder::nextBgra(const Rows& rows)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(output_.width) * 4;
+    if (!rows.data || rows.stride < rowBytes || rows.stride % 64 != 0
+        || rows.bytes < rows.stride * static_cast<std::size_t>(output_.height) + 64)
+        return std::nullopt;
+    if (!takeNext() || !convertInto(pending_, AV_PIX_FMT_BGRA, rows.data, rows.stride))
+        return std::nullopt;
+    return timeOf(pending_);
+}
+
+bool VideoDecoder::convertInto(const AVFrame* frame, int format, std::uint8_t* data, std::size_t stride)
 {
     if (!sideOk(frame->width) || !sideOk(frame->height))
         return fail("a picture's size is out of range", AVERROR_INVALIDDATA);
     const bool sameSize = frame->width == output_.width && frame->height == output_.height;
     scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        output_.width, output_.height, AV_PIX_FMT_RGBA, sameSize ? SWS_POINT : SWS_BICUBIC, nullptr, nullptr, nullptr);
+        output_.width, output_.height, static_cast<AVPixelFormat>(format), sameSize ? SWS_POINT : SWS_BICUBIC, nullptr,
+        nullptr, nullptr);
     if (!scaler_)
         return fail("the picture converter couldn't be set up", AVERROR(EINVAL));
     const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
@@ -333,15 +346,22 @@ bool VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
         const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         sws_setColorspaceDetails(scaler_, matrix, fullRange, matrix, 1, 0, 1 << 16, 1 << 16);
     }
+    std::uint8_t* target[4] = { data, nullptr, nullptr, nullptr };
+    const int targetStride[4] = { static_cast<int>(stride), 0, 0, 0 };
+    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) != output_.height)
+        return fail("a picture couldn't be converted", AVERROR(EINVAL));
+    return true;
+}
+
+bool VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
+{
     // The converter's vector code writes whole blocks and may run past the end of a tightly
     // packed last row, so it writes into padded rows first.
     const std::size_t rowBytes = static_cast<std::size_t>(output_.width) * 4;
     const std::size_t paddedRow = (rowBytes + 63) / 64 * 64;
     staging_.resize(paddedRow * static_cast<std::size_t>(output_.height) + 64);
-    std::uint8_t* target[4] = { staging_.data(), nullptr, nullptr, nullptr };
-    const int targetStride[4] = { static_cast<int>(paddedRow), 0, 0, 0 };
-    if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, target, targetStride) != output_.height)
-        return fail("a picture couldn't be converted", AVERROR(EINVAL));
+    if (!convertInto(frame, AV_PIX_FMT_RGBA, staging_.data(), paddedRow))
+        return false;
     out.image.width = output_.width;
     out.image.height = output_.height;
     out.image.pixels.resize(rowBytes * static_cast<std::size_t>(output_.height));

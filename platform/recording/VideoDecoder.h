@@ -68,6 +68,19 @@ public:
     // The same, into `frame`, reusing its pixel buffer; false at the end or after a failure.
     bool next(DecodedFrame& frame);
 
+    // Memory lent by the caller for one picture at the output size: `stride` bytes a row, a
+    // multiple of 64 and at least 4 × width, with 64 spare bytes after the last row, as the
+    // converter's vector code writes whole blocks.
+    struct Rows {
+        std::uint8_t* data = nullptr;
+        std::size_t stride = 0;
+        std::size_t bytes = 0;
+    };
+    // The next picture as opaque B, G, R, A bytes (a canvas's own order, so it is drawn without
+    // converting again) into `rows`; its time. Nothing at the end, after a failure, or for rows
+    // that don't fit.
+    std::optional<double> nextBgra(const Rows& rows);
+
     // The next picture as decoded, unconverted and at the video's own size, with its time; it
     // may share its pixels with the decoder (FrameConverter::adopt makes it writable). Nothing
     // at the end or after a failure.
@@ -98,9 +111,13 @@ private:
     bool decode(AVFrame* into);
     // Puts the next picture in pending_; false at the end or on failure.
     bool fill();
+    // Takes the next picture, left in pending_, for handing out; false at the end or on failure.
+    bool takeNext();
     void resolveSeek();
     double timeOf(const AVFrame* frame) const;
     bool convert(const AVFrame* frame, DecodedFrame& out);
+    // `frame` at the output size in `format` (RGBA or BGRA) into rows `stride` bytes apart.
+    bool convertInto(const AVFrame* frame, int format, std::uint8_t* data, std::size_t stride);
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;

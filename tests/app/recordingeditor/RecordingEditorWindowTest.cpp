@@ -7,10 +7,13 @@
 #include "ZorvApp/recordingeditor/RecordingEditors.h"
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
+#include "core/recording/RecordingCatalogPreset.h"
+#include "core/recording/RecordingPreset.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -25,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <utility>
 
@@ -80,6 +85,15 @@ struct Project {
         return editors.open().size() == 1 ? editors.open().front() : nullptr;
     }
 };
+
+// A pointer track with one click, at 0.8 s.
+CursorTrack oneClick()
+{
+    CursorTrack track;
+    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
+    track.clicks = { { 0.8, 200, 150 } };
+    return track;
+}
 
 TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
 {
@@ -185,6 +199,75 @@ TEST(RecordingEditorWindow, TheInspectorEditsTheSelectedZoomAndTheDepthRescalesE
     EXPECT_FALSE(editor->inspector()->selectedZoom());
     EXPECT_FALSE(editor->timeline()->selectedZoomID());
     EXPECT_EQ(editor->timeline()->zooms().size(), 1u);
+}
+
+// Zooming on clicks, turned on by hand or by a preset, replaces the zooms made by hand; one undo
+// brings them back with the look they went with, and redo replaces them again.
+TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
+{
+    Project p;
+    const CursorTrack track = oneClick();
+    RecordingProject::Info info;
+    info.fps = 30;
+    ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);
+    const auto widescreen = std::find_if(RecordingPreset::catalog().begin(), RecordingPreset::catalog().end(),
+        [](const RecordingCatalogPreset& entry) { return entry.preset.name == "Widescreen"; });
+    ASSERT_NE(widescreen, RecordingPreset::catalog().end());
+    ASSERT_TRUE(widescreen->preset.style.autoZoom);
+    struct Row {
+        const char* name;
+        std::function<RecordingStyle(RecordingStyle)> change;
+        std::function<void(RecordingEditorWindowController&)> undo;
+    };
+    const Row rows[] = {
+        { "zoom_in_on_clicks_then_ctrl_z",
+            [](RecordingStyle style) {
+                style.autoZoom = true;
+                return style;
+            },
+            [](RecordingEditorWindowController& editor) {
+                QTest::keyClick(editor.preview(), Qt::Key_Z, Qt::ControlModifier);
+            } },
+        { "preset_then_undo_action", [&](RecordingStyle) { return widescreen->preset.style; },
+            [](RecordingEditorWindowController& editor) { editor.undoAction()->trigger(); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        p.editors.show(p.project, std::nullopt);
+        auto* editor = p.only();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isActiveWindow(); }, 5000));
+        const std::vector<ZoomSegment> byHand { { Uuid::generate(), 0.1, 0.5, 1.5, 0.2, 0.2 },
+            { Uuid::generate(), 1.2, 1.9, 2.5, 0.7, 0.7 } };
+        editor->timeline()->onZoomsChange(byHand);
+        const RecordingEdits handEdits = editor->edits();
+        const RecordingStyle handStyle = editor->edits().style;
+        const auto stored = [&] {
+            return RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString())).value();
+        };
+
+        editor->styleChanged(row.change(handStyle));
+        const RecordingEdits replaced = editor->edits();
+        ASSERT_NE(replaced.zooms, byHand);
+        ASSERT_FALSE(replaced.zooms.empty());
+        EXPECT_TRUE(editor->undoAction()->isEnabled());
+
+        row.undo(*editor);
+        EXPECT_EQ(editor->edits(), handEdits);
+        EXPECT_EQ(editor->timeline()->zooms(), byHand);
+        EXPECT_EQ(editor->inspector()->style(), handStyle);
+        EXPECT_EQ(stored(), handEdits);
+
+        editor->redoAction()->trigger();
+        EXPECT_EQ(editor->edits(), replaced);
+        EXPECT_EQ(editor->timeline()->zooms(), replaced.zooms);
+        EXPECT_EQ(stored(), replaced);
+        editor->window()->close();
+        QTest::qWait(10);
+        // The next row starts from the hand-made zooms again.
+        p.project.saveEdits(RecordingEdits {});
+    }
 }
 
 // Exports MP4 then GIF next to an earlier output; the earlier file is never overwritten.
@@ -325,9 +408,7 @@ TEST(RecordingEditorWindow, ClosingAllEditorsCancelsTheExportAndLeavesNoFile)
 TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
 {
     Project p;
-    CursorTrack track;
-    track.samples = { { 0, 100, 100 }, { 1.5, 200, 150 } };
-    track.clicks = { { 0.8, 200, 150 } };
+    const CursorTrack track = oneClick();
     RecordingProject::Info info;
     info.fps = 30;
     ASSERT_EQ(p.project.save(info, track, {}), std::nullopt);

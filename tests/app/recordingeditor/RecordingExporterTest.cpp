@@ -183,6 +183,40 @@ bool near(Rgb p, Rgb want, int tolerance = 24)
         && std::abs(p.b - want.b) <= tolerance;
 }
 
+// Whether the picture is nearly one colour within two pixels of (x, y).
+bool flatAround(const QImage& image, int x, int y)
+{
+    int low[3] = { 255, 255, 255 };
+    int high[3] = { 0, 0, 0 };
+    for (int v = std::max(y - 2, 0); v <= std::min(y + 2, image.height() - 1); ++v)
+        for (int u = std::max(x - 2, 0); u <= std::min(x + 2, image.width() - 1); ++u) {
+            const QRgb p = image.pixel(u, v);
+            const int channels[3] = { qRed(p), qGreen(p), qBlue(p) };
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min(low[c], channels[c]);
+                high[c] = std::max(high[c], channels[c]);
+            }
+        }
+    return high[0] - low[0] <= 12 && high[1] - low[1] <= 12 && high[2] - low[2] <= 12;
+}
+
+// How many pixels of an exported frame are further from the drawn picture than the tolerance at
+// each place.
+int unlike(const DecodedFrame& frame, const QImage& drawn, const std::function<int(int, int)>& tolerance)
+{
+    int far = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb want = drawn.pixel(x, y);
+            if (!near(pixel(frame, x, y),
+                    { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
+                        static_cast<std::uint8_t>(qBlue(want)) },
+                    tolerance(x, y)))
+                ++far;
+        }
+    return far;
+}
+
 TEST(RecordingExporter, Mp4ReadsBackWithItsSizeLengthFramesCodecAndSound)
 {
     Project p(Source {});
@@ -340,18 +374,8 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
         const DecodedFrame& frame = frameAt(exported, t);
         const QRect pointer = renderer.pointerArea(t);
         ASSERT_FALSE(pointer.isEmpty());
-        int far = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const QRgb want = drawn->pixel(x, y);
-                const Rgb got = pixel(frame, x, y);
-                const int tolerance = pointer.adjusted(-2, -2, 2, 2).contains(x, y) ? 40 : 24;
-                if (!near(got,
-                        { static_cast<std::uint8_t>(qRed(want)), static_cast<std::uint8_t>(qGreen(want)),
-                            static_cast<std::uint8_t>(qBlue(want)) },
-                        tolerance))
-                    ++far;
-            }
+        const int far = unlike(
+            frame, *drawn, [&](int x, int y) { return pointer.adjusted(-2, -2, 2, 2).contains(x, y) ? 40 : 24; });
         EXPECT_LE(far, 320 * 240 / 200) << "pixels unlike the full drawing";
         const auto at = renderer.scene().pointer(t);
         ASSERT_TRUE(at);
@@ -380,6 +404,49 @@ TEST(RecordingExporter, PlainLookMatchesTheFullDrawing)
             }
     ASSERT_GT(inside, 20);
     EXPECT_GT(darker, inside * 3 / 4);
+}
+
+// The edited look's export (decoding into reused memory, canvases drawn over again) shows what
+// each frame drawn afresh from the plainly decoded picture shows, within the encoder's loss.
+TEST(RecordingExporter, EditedLookMatchesEachFrameDrawnAfresh)
+{
+    CursorTrack track;
+    for (int i = 0; i <= 20; ++i)
+        track.samples.push_back({ i / 10.0, 60.0 + 10 * i, 80 + 4.0 * i });
+    track.clicks = { { 0.9, 150, 116 } };
+    track.shapes = { { 32, 32, 16, 16 } };
+    Project p(Source { 320, 240, 30, 60, false, std::nullopt }, track);
+    RecordingEdits edits;
+    edits.style.backgroundOn = true;
+    edits.style.background.padding = 20;
+    edits.style.background.cornerRadius = 12;
+    edits.style.cursor.clicks = true;
+    edits.zooms = { ZoomSegment { Uuid::generate(), 0.6, 1.6, 2, 0.3, 0.3 } };
+    const auto composition = RecordingExporter::composition(p.project, edits);
+    ASSERT_TRUE(composition);
+    const auto& renderer = *composition.value().renderer;
+    ASSERT_FALSE(renderer.drawsOnlyPointer());
+    const QString target = p.target("edited.mp4");
+    ASSERT_FALSE(RecordingExporter::render(p.project, edits, target));
+    const auto exported = decoded(target);
+    const auto raw = decoded(p.project.file("raw.mp4"));
+    ASSERT_FALSE(exported.empty());
+    const QSize canvas = renderer.canvasSize();
+
+    for (const double t : { 0.2, 0.7, 1.0, 1.3, 1.9 }) {
+        SCOPED_TRACE(t);
+        const DecodedFrame& source = frameAt(raw, t);
+        const auto drawn
+            = renderer.render(wrapImage(source.image, true).convertToFormat(QImage::Format_ARGB32_Premultiplied), t);
+        ASSERT_TRUE(drawn);
+        const DecodedFrame& frame = frameAt(exported, t);
+        ASSERT_EQ(frame.image.width, canvas.width());
+        ASSERT_EQ(frame.image.height, canvas.height());
+        // Sharp edges between saturated colours lose their chroma to the encoder (4:2:0): the
+        // pixels near them are left out.
+        const int far = unlike(frame, *drawn, [&](int x, int y) { return flatAround(*drawn, x, y) ? 24 : 255; });
+        EXPECT_LE(far, canvas.width() * canvas.height() / 200) << "pixels unlike the frame drawn afresh";
+    }
 }
 
 TEST(RecordingExporter, FormatAndBackgroundSetTheCanvas)

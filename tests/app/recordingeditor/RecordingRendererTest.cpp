@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 namespace zorv {
 namespace {
@@ -388,6 +389,71 @@ TEST(RecordingRenderer, AnimatedShaderBackgroundMovesAndNeverRepeats)
     EXPECT_FALSE(still.isAnimated());
     EXPECT_TRUE(still.frameKey(1));
     EXPECT_EQ(draw(still, source, 1), draw(still, source, 2));
+}
+
+// Frames drawn into one canvas over and over, which then only redraws what changes, are the
+// frames drawn afresh in full, to the pixel: around a padded rounded card, a card off whole
+// pixels, black bars, a video filling the canvas and a moving background, while the view zooms
+// and the pointer moves and clicks.
+TEST(RecordingRenderer, KeptCanvasDrawsWhatAFreshOneDoes)
+{
+    CursorTrack track;
+    for (int i = 0; i <= 30; ++i)
+        track.samples.push_back({ i / 10.0, 20.0 + 9 * i, 30.0 + 4 * i });
+    track.clicks = { { 1.0, 110, 70 } };
+    track.shapes = { { 16, 16, 0, 0 } };
+    RecordingEdits base;
+    base.zooms = { ZoomSegment { Uuid::generate(), 0.5, 2.5, 2, 0.3, 0.6 } };
+    base.style.cursor.clicks = true;
+    ShaderBackground shader;
+    shader.motion = 1;
+    struct Row {
+        const char* name;
+        std::function<void(RecordingStyle&)> look;
+    };
+    const Row rows[] = {
+        { "padded_rounded_card",
+            [](RecordingStyle& s) {
+                s.backgroundOn = true;
+                s.background.padding = 24;
+                s.background.cornerRadius = 16;
+                s.background.frame = Presentation::Frame::window;
+            } },
+        { "card_off_whole_pixels",
+            [](RecordingStyle& s) {
+                s.backgroundOn = true;
+                s.format = RecordingStyle::Format::portrait;
+                s.background.padding = 13;
+                s.background.cornerRadius = 7;
+            } },
+        { "black_bars", [](RecordingStyle& s) { s.format = RecordingStyle::Format::square; } },
+        { "video_fills_the_canvas", [](RecordingStyle&) {} },
+        { "moving_background",
+            [&shader](RecordingStyle& s) {
+                s.backgroundOn = true;
+                s.background.padding = 20;
+                s.background.backdrop = Presentation::Backdrop::shader(shader);
+            } },
+    };
+    // Opaque sources take the short way; the same pixels with an alpha channel the full one.
+    const QImage sources[] = { quarters().convertToFormat(QImage::Format_RGB32),
+        uniform(QColor(30, 90, 160)).convertToFormat(QImage::Format_RGB32) };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingEdits edits = base;
+        row.look(edits.style);
+        const RecordingRenderer r = renderer(track, edits);
+        QImage canvas(r.canvasSize(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(1, 250, 3)); // what a canvas held before
+        for (int i = 0; i < 30; ++i) {
+            const double t = i / 10.0;
+            SCOPED_TRACE(t);
+            const QImage& source = sources[i % 3 == 0 ? 1 : 0];
+            ASSERT_FALSE(r.render(source, t, canvas, i > 0));
+            const QImage fresh = draw(r, source.convertToFormat(QImage::Format_ARGB32_Premultiplied), t);
+            ASSERT_EQ(canvas, fresh);
+        }
+    }
 }
 
 } // namespace ZORV_UNITY_ID

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -197,6 +198,42 @@ TEST_F(VideoDecoderTest, DecodesOnTheCallersThreadWhenAskedForOne)
         ASSERT_TRUE(opened) << opened.error().description();
         ASSERT_TRUE((*opened)->next());
         EXPECT_GT(threadsOfThisProcess(), before);
+    }
+}
+
+// Pictures decoded into the caller's rows in canvas order (B, G, R, A) are the RGBA pictures with
+// red and blue swapped, to the byte, at the video's own size and scaled; rows too small or
+// unaligned get nothing and lose no picture.
+TEST_F(VideoDecoderTest, DecodesIntoTheCallersRowsInCanvasOrder)
+{
+    for (const std::optional<PixelSize> size : { std::optional<PixelSize> {}, std::optional(PixelSize { 200, 90 }) }) {
+        SCOPED_TRACE(size ? "scaled" : "own size");
+        auto plain = VideoDecoder::open(file, { size, 1 });
+        auto lent = VideoDecoder::open(file, { size, 1 });
+        ASSERT_TRUE(plain && lent);
+        const PixelSize out = (*lent)->outputSize();
+        const std::size_t stride = (static_cast<std::size_t>(out.width) * 4 + 63) / 64 * 64;
+        std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(out.height) + 64, 7);
+        EXPECT_FALSE((*lent)->nextBgra({ rows.data(), stride, rows.size() - 1 }));
+        EXPECT_FALSE((*lent)->nextBgra({ rows.data(), stride - 4, rows.size() }));
+        long long count = 0;
+        while (const auto want = (*plain)->next()) {
+            const auto time = (*lent)->nextBgra({ rows.data(), stride, rows.size() });
+            ASSERT_TRUE(time) << count;
+            EXPECT_EQ(*time, want->time);
+            long long unlike = 0;
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) {
+                    const std::uint8_t* rgba = want->image.row(y) + x * 4;
+                    const std::uint8_t* bgra = rows.data() + stride * static_cast<std::size_t>(y) + x * 4;
+                    unlike += bgra[0] != rgba[2] || bgra[1] != rgba[1] || bgra[2] != rgba[0] || bgra[3] != 255;
+                }
+            EXPECT_EQ(unlike, 0) << count;
+            ++count;
+        }
+        EXPECT_EQ(count, 30);
+        EXPECT_FALSE((*lent)->nextBgra({ rows.data(), stride, rows.size() }));
+        EXPECT_FALSE((*lent)->failure());
     }
 }
 
