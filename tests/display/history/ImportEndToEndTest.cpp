@@ -47,23 +47,30 @@ QByteArray projectFile(std::int64_t version)
     return QByteArray::fromStdString(project.encoded().value());
 }
 
+// Up, with its own folders, once its hot keys are taken; made when a test starts, so that it
+// takes that test's environment.
+test::ZorvikOptions started()
+{
+    return {
+        .ownFolders = true,
+        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
+        .patience = kPatience,
+    };
+}
+
 class ImportEndToEnd : public testing::Test {
 protected:
     void TearDown() override { Settings::useFile(previousSettings); }
     QString previousSettings = Settings::filePath();
+    // Where the files handed over are.
+    test::TempDir files;
+    QString folder = QString::fromStdString(files.path().string());
 };
 
 TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
 {
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
-        .patience = kPatience,
-    });
+    test::ZorvikProcess zorvik(started());
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-
-    test::TempDir files;
-    const QString folder = QString::fromStdString(files.path().string());
     QImage shot(120, 80, QImage::Format_RGB32);
     shot.fill(Qt::darkCyan);
     ASSERT_TRUE(shot.save(folder + "/shot.png"));
@@ -90,15 +97,8 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
 // path stroked corner to corner 1.5 million times across a 16384 x 16384 canvas, 38 KB gzipped.
 TEST_F(ImportEndToEnd, ACostlyDrawingHoldsUpNeitherTheNextFileNorQuitting)
 {
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
-        .patience = kPatience,
-    });
+    test::ZorvikProcess zorvik(started());
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-
-    test::TempDir files;
-    const QString folder = QString::fromStdString(files.path().string());
     {
         QFile svgz(folder + "/costly.svgz");
         ASSERT_TRUE(svgz.open(QIODevice::WriteOnly));
