@@ -1,12 +1,15 @@
 #include "ZorvApp/base/ImageFile.h"
 
 #include "ZorvApp/base/RegularFile.h"
+#include "ZorvApp/base/SvgDrawing.h"
 #include "core/annotation/CanvasLimits.h"
 #include "platform/image/HeifDecoder.h"
 #include "platform/image/SvgDocument.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <unistd.h>
 
@@ -104,6 +107,43 @@ Expected<QImage, Error> decodeWithQt(const QByteArray& bytes, const QByteArray& 
     return image;
 }
 
+// Drawn here rather than by Qt's reader: the drawing is priced first and refused beyond the
+// bound, since once started it can't be stopped.
+Expected<QImage, Error> drawSvg(const QByteArray& text, const Options& options)
+{
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    QSvgRenderer svg(text);
+    const QSize size = svg.defaultSize();
+    if (size.isValid() && !CanvasLimits::allows(size.width(), size.height()))
+        return Unexpected(Error::tooLarge);
+    if (!svg.isValid() || size.isEmpty())
+        return Unexpected(Error::unreadable);
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+    if (decodedBytes(size, kFormat) > options.budgetBytes)
+        return Unexpected(Error::tooLarge);
+    if (cancelled())
+        return Unexpected(Error::cancelled);
+    if (options.progress)
+        options.progress(0.5);
+    if (SvgDrawing::cost(svg, size) > SvgDrawing::kMaxCost)
+        return Unexpected(Error::tooLarge);
+    if (cancelled())
+        return Unexpected(Error::cancelled);
+    QImage image(size, kFormat);
+    if (image.isNull())
+        return Unexpected(Error::tooLarge);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        svg.render(&painter);
+    }
+    if (cancelled())
+        return Unexpected(Error::cancelled);
+    if (options.progress)
+        options.progress(1.0);
+    return image;
+}
+
 } // namespace
 
 qint64 defaultBudget()
@@ -133,7 +173,7 @@ Expected<QImage, Error> decode(const QByteArray& bytes, const Options& options)
             }
             return Unexpected(Error::unreadable);
         }
-        return decodeWithQt(*text, "svg", options);
+        return drawSvg(*text, options);
     }
     auto image = decodeWithQt(bytes, QByteArray(), options);
     if (image || image.error() != Error::unreadable)

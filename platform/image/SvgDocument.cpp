@@ -53,6 +53,25 @@ bool isInternal(QStringView reference)
     return trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
+// The numbers in path data or a point list, each counted where it starts ("1.5e-3" is one).
+qsizetype numbersIn(QStringView data)
+{
+    qsizetype count = 0;
+    QChar previous;
+    bool inNumber = false;
+    for (const QChar c : data) {
+        const bool exponent = c == QLatin1Char('e') || c == QLatin1Char('E');
+        const bool sign = c == QLatin1Char('-') || c == QLatin1Char('+');
+        const bool afterExponent = previous == QLatin1Char('e') || previous == QLatin1Char('E');
+        const bool part = c.isDigit() || c == QLatin1Char('.') || (inNumber && (exponent || (sign && afterExponent)));
+        if (part && !inNumber)
+            ++count;
+        inNumber = part;
+        previous = c;
+    }
+    return count;
+}
+
 } // namespace
 
 bool SvgDocument::looksLikeSvg(const QByteArray& bytes)
@@ -82,6 +101,7 @@ Expected<QByteArray, SvgDocument::Error> SvgDocument::prepare(const QByteArray& 
 
     QXmlStreamReader reader(text);
     int elements = 0;
+    qsizetype coordinates = 0;
     bool sawRoot = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -103,6 +123,11 @@ Expected<QByteArray, SvgDocument::Error> SvgDocument::prepare(const QByteArray& 
             for (const QXmlStreamAttribute& attribute : reader.attributes()) {
                 if (attribute.name() == QLatin1String("href") && !isInternal(attribute.value()))
                     return Unexpected { Error::external };
+                if (attribute.name() == QLatin1String("d") || attribute.name() == QLatin1String("points")) {
+                    coordinates += numbersIn(attribute.value());
+                    if (coordinates > kMaxCoordinates)
+                        return Unexpected { Error::tooLarge };
+                }
             }
             break;
         default:

@@ -30,6 +30,12 @@ TEST(SvgDocument, PassesOnlyBoundedSelfContainedSvg)
     const QByteArray bomb = test::gzipped(
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><!--" + QByteArray(SvgDocument::kMaxBytes * 2, ' ') + "--></svg>");
     ASSERT_LT(bomb.size(), 1024 * 1024);
+    // Numbers across every path and point list, signed and with exponents among them.
+    const auto withCoordinates = [](qsizetype count) {
+        const qsizetype half = count / 2;
+        return svgWith(R"(<path d="M0 0)" + QByteArray(" l-1.5e-3,2").repeated((half - 2) / 2) + R"("/>)"
+            + R"(<polyline points=")" + QByteArray("1 2 ").repeated((count - half) / 2) + R"("/>)");
+    };
 
     struct Row {
         const char* name;
@@ -54,6 +60,8 @@ TEST(SvgDocument, PassesOnlyBoundedSelfContainedSvg)
         { "bomb", bomb, SvgDocument::Error::tooLarge },
         { "too_long", kPlain + QByteArray(SvgDocument::kMaxBytes, ' '), SvgDocument::Error::tooLarge },
         { "too_many_elements", manyElements, SvgDocument::Error::tooLarge },
+        { "coordinates_up_to_the_bound", withCoordinates(SvgDocument::kMaxCoordinates), std::nullopt },
+        { "too_many_coordinates", withCoordinates(SvgDocument::kMaxCoordinates + 4), SvgDocument::Error::tooLarge },
         { "truncated_gzip", test::gzipped(kPlain).left(20), SvgDocument::Error::notSvg },
         { "not_svg", "<html><body/></html>", SvgDocument::Error::notSvg },
         { "not_well_formed", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect></svg>", SvgDocument::Error::notSvg },

@@ -57,6 +57,26 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
     return jpeg;
 }
 
+// A square canvas of `side` with `inner` drawn on it.
+QByteArray svgOf(int side, const QByteArray& inner)
+{
+    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                          R"(width="%1" height="%1">)")
+               .arg(side)
+               .toUtf8()
+        + inner + "</svg>";
+}
+
+// One stroked path zigzagging `times` times corner to corner: a few bytes per stroke, each
+// crossing every row of the canvas.
+QByteArray zigzag(int side, int times)
+{
+    const QByteArray s = QByteArray::number(side);
+    return svgOf(side,
+        R"(<path stroke="black" fill="none" d="M0 0)"
+            + QByteArray(" L" + s + " " + s + " L0 " + s + " L" + s + " 0").repeated(times) + R"("/>)");
+}
+
 QByteArray svgWithImage(const QString& reference)
 {
     return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
@@ -103,6 +123,19 @@ TEST(ImageFile, RefusesHostileFilesBeforeDecodingThem)
             ImageFile::Error::tooLarge },
         { "svg_declaring_a_huge_canvas", R"(<svg xmlns="http://www.w3.org/2000/svg" width="60000" height="60000"/>)",
             ImageFile::Error::tooLarge },
+        // Within every bound of bytes, elements and pixels, yet seconds to minutes of drawing.
+        { "svgz_of_one_path_stroked_across_a_large_canvas", test::gzipped(zigzag(8192, 500'000)),
+            ImageFile::Error::tooLarge },
+        { "svg_of_thousands_of_strokes_across_a_large_canvas", zigzag(8192, 2'000), ImageFile::Error::tooLarge },
+        { "svg_filling_a_large_canvas_two_hundred_times",
+            svgOf(8192, QByteArray(R"(<rect width="8192" height="8192" fill="red"/>)").repeated(200)),
+            ImageFile::Error::tooLarge },
+        { "svg_reusing_a_costly_shape",
+            svgOf(8192,
+                R"(<defs><path id="z" stroke="black" fill="none" d="M0 0)"
+                    + QByteArray(" L8192 8192 L0 8192 L8192 0").repeated(50) + R"("/></defs>)"
+                    + QByteArray(R"(<use xlink:href="#z"/>)").repeated(200)),
+            ImageFile::Error::tooLarge },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,12 +160,36 @@ TEST(ImageFile, SmallAndInlineImagesStillRead)
         { "svg_with_inline_data", svgWithImage("data:image/png;base64," + QString::fromLatin1(png.toBase64())),
             { 10, 10 } },
         { "svgz", test::gzipped(R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"/>)"), { 12, 8 } },
+        { "svg_of_a_few_strokes_across_a_large_canvas", zigzag(2048, 20), { 2048, 2048 } },
+        { "svg_of_a_detailed_drawing", zigzag(512, 3'000), { 512, 512 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto image = ImageFile::decode(row.bytes);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), row.size);
+    }
+}
+
+TEST(ImageFile, SvgDrawsAsQtsReaderDrawsIt)
+{
+    const std::vector<std::pair<const char*, QString>> files {
+        { "application_icon", QStringLiteral(ZORV_SOURCE_DIR "/ZorvApp/resources/zorvik.svg") },
+        { "fuzzing_sample", QStringLiteral(ZORV_SOURCE_DIR "/fuzz/corpus/files/icon.svg") },
+    };
+    for (const auto& [name, path] : files) {
+        SCOPED_TRACE(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "svg");
+        const QImage expected = reader.read();
+        ASSERT_FALSE(expected.isNull());
+        const auto image = ImageFile::decode(bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(*image, expected);
     }
 }
 

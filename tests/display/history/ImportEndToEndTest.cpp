@@ -7,9 +7,11 @@
 #include "ZorvApp/base/Settings.h"
 #include "core/history/ZorvProject.h"
 #include "core/util/Uuid.h"
+#include "support/Gzip.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 namespace zorv {
 namespace {
@@ -44,23 +47,30 @@ QByteArray projectFile(std::int64_t version)
     return QByteArray::fromStdString(project.encoded().value());
 }
 
+// Up, with its own folders, once its hot keys are taken; made when a test starts, so that it
+// takes that test's environment.
+test::ZorvikOptions started()
+{
+    return {
+        .ownFolders = true,
+        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
+        .patience = kPatience,
+    };
+}
+
 class ImportEndToEnd : public testing::Test {
 protected:
     void TearDown() override { Settings::useFile(previousSettings); }
     QString previousSettings = Settings::filePath();
+    // Where the files handed over are.
+    test::TempDir files;
+    QString folder = QString::fromStdString(files.path().string());
 };
 
 TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
 {
-    test::ZorvikProcess zorvik({
-        .ownFolders = true,
-        .isReady = [] { return test::keyTaken('1', kXSuperShift); },
-        .patience = kPatience,
-    });
+    test::ZorvikProcess zorvik(started());
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-
-    test::TempDir files;
-    const QString folder = QString::fromStdString(files.path().string());
     QImage shot(120, 80, QImage::Format_RGB32);
     shot.fill(Qt::darkCyan);
     ASSERT_TRUE(shot.save(folder + "/shot.png"));
@@ -81,6 +91,46 @@ TEST_F(ImportEndToEnd, HandedOverFilesBecomeHistoryEntries)
     EXPECT_EQ(zorvik.historyFolders().size(), 3) << "two entries of the project, none of the newer one";
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+// A file within every limit of bytes, elements and pixels whose drawing would take minutes: one
+// path stroked corner to corner 1.5 million times across a 16384 x 16384 canvas, 38 KB gzipped.
+TEST_F(ImportEndToEnd, ACostlyDrawingHoldsUpNeitherTheNextFileNorQuitting)
+{
+    test::ZorvikProcess zorvik(started());
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    {
+        QFile svgz(folder + "/costly.svgz");
+        ASSERT_TRUE(svgz.open(QIODevice::WriteOnly));
+        svgz.write(test::gzipped(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="16384" height="16384"><path stroke="black" fill="none" d="M0 0)"
+            + QByteArray(" L16384 16384 L0 16384 L16384 0").repeated(500'000) + R"("/></svg>)"));
+    }
+    QImage shot(30, 20, QImage::Format_RGB32);
+    shot.fill(Qt::darkYellow);
+    ASSERT_TRUE(shot.save(folder + "/small.png"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(test::handOver({ "costly.svgz" }, folder), 0);
+    ASSERT_EQ(test::handOver({ "small.png" }, folder), 0);
+    // Opened in order: once the image is in, the drawing had its turn and was refused.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience))
+        << zorvik.log().toStdString();
+    const qint64 stored = clock.elapsed();
+    const auto meta = zorvik.historyMeta(zorvik.historyFolders().front());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->pixelWidth, 30);
+    EXPECT_EQ(meta->pixelHeight, 20);
+
+    clock.restart();
+    EXPECT_EQ(zorvik.terminate(), 0);
+    const qint64 ended = clock.elapsed();
+    EXPECT_EQ(zorvik.historyFolders().size(), 1);
+    RecordProperty("image_stored_ms", static_cast<int>(stored));
+    RecordProperty("ended_after_signal_ms", static_cast<int>(ended));
+    std::printf("the image was stored %lld ms after the hand-overs; the process ended %lld ms after SIGTERM\n",
+        static_cast<long long>(stored), static_cast<long long>(ended));
 }
 
 } // namespace ZORV_UNITY_ID
