@@ -19,7 +19,7 @@ public:
         std::uint32_t id = 0;
         std::string applicationName;
         Rect rect; // the window's frame in view points, where the pointer picks it; may reach past the screen
-        std::optional<Rect> measured; // what is highlighted and named, when not the whole frame
+        std::optional<Rect> measured = std::nullopt; // what is highlighted and named, when not the whole frame
 
         // The rectangle highlighted and whose size the label gives.
         const Rect& shown() const { return measured ? *measured : rect; }

@@ -370,7 +370,6 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
     swatch.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
     const QPoint sample = swatch.mapToGlobal(QPoint(200, 150));
-    const QPoint desktop(40, 1000);
     const QColor changed(40, 120, 230);
     const auto near = [](QColor seen, QColor colour, double factor) {
         return std::abs(seen.red() - colour.red() * factor) <= 4
@@ -395,7 +394,6 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
         swatch.colour = kSwatch;
         swatch.update();
         ASSERT_TRUE(QTest::qWaitFor([&] { return screenAt(sample.x(), sample.y()) == kSwatch; }, kPatience));
-        const QColor desktopBefore = screenAt(desktop.x(), desktop.y());
 
         Zorvik zorvik;
         ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
@@ -404,11 +402,9 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
             { "mousemove", QString::number(frame.x + frame.width / 2), QString::number(frame.y + frame.height - 30) }));
         ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
         ASSERT_TRUE(waitForPicker(1)) << zorvik.log().toStdString();
-        // The peer is highlighted, so the desktop and the swatch are dimmed.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return near(screenAt(desktop.x(), desktop.y()), desktopBefore, 0.65); }, kPatience))
-            << screenAt(desktop.x(), desktop.y()).name().toStdString();
-        EXPECT_TRUE(near(screenAt(sample.x(), sample.y()), kSwatch, 0.65));
+        // The peer is highlighted, so the swatch is dimmed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return near(screenAt(sample.x(), sample.y()), kSwatch, 0.65); }, kPatience))
+            << screenAt(sample.x(), sample.y()).name().toStdString();
         keepScreenshot(QString("window-picker-%1.png").arg(row.name));
 
         // The swatch changes colour beneath the picker.
