@@ -17,7 +17,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xdotool xclip x11-utils x11-xserver-utils openbox trayer dbus dbus-x11
   pulseaudio pulseaudio-utils imagemagick ffmpeg fonts-dejavu-core clang-format desktop-file-utils
-  tesseract-ocr dunst libnotify-bin
+  tesseract-ocr dunst libnotify-bin xcompmgr
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -4,6 +4,7 @@
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/capture/CaptureFailureAlert.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
+#include "platform/x11/X11Session.h"
 
 namespace zorv {
 
@@ -20,6 +21,7 @@ CaptureCoordinator::Backend CaptureCoordinator::Backend::system()
     backend.scrollingTools = &ScrollingCaptureSession::Tools::system;
     backend.startWindowRecording = &windowRecordingUnavailable;
     backend.playSound = [] {};
+    backend.compositing = &X11Session::compositing;
     return backend;
 }
 

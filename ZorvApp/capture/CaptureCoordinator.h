@@ -58,6 +58,9 @@ public:
         std::function<void()> prepareRecognition;
         // The capture sound, played when "playSound" is on.
         std::function<void()> playSound;
+        // Whether a compositing manager blends see-through windows with the desktop, so the
+        // window picker can lie over the live screen rather than a frozen frame; unset, none.
+        std::function<bool()> compositing;
 
         // The session's screens, pointer, capture service, clipboard and scrolling tools, an
         // alert without a way to the permissions window, and no delivery, sound, windows,
@@ -115,8 +118,10 @@ private:
     static QList<QScreen*> sessionScreens();
     static void copyPlainText(const QString& text);
     static void windowRecordingUnavailable(const ScreenWindow& window);
-    // The window flows: the candidates, a failure, or nothing picked.
-    void pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen);
+    // The window flows: the candidates, a failure, or nothing picked. `measure`: what the
+    // picker shows of each window.
+    void pickWindow(
+        const QString& noWindows, WindowPickerModel::Measure measure, std::function<void(ScreenWindow)> chosen);
     // Grabs one window off the main thread with our own windows out of the way, then delivers
     // it or alerts.
     void grabWindow(std::function<Expected<std::optional<ScreenWindow>, CaptureFailure>(WindowList&)> find,

@@ -98,7 +98,7 @@ void CaptureCoordinator::captureActiveWindow()
 
 void CaptureCoordinator::captureAnyWindow()
 {
-    pickWindow(QStringLiteral("No windows to capture"), [this](ScreenWindow window) {
+    pickWindow(QStringLiteral("No windows to capture"), WindowPickerModel::Measure::frame, [this](ScreenWindow window) {
         busy_ = true;
         grabWindow(
             [window](WindowList&) {
@@ -110,11 +110,13 @@ void CaptureCoordinator::captureAnyWindow()
 
 void CaptureCoordinator::recordWindow()
 {
-    pickWindow(
-        QStringLiteral("No windows to record"), [this](ScreenWindow window) { backend_.startWindowRecording(window); });
+    // The video holds the client's own area, so that is what the picker shows and measures.
+    pickWindow(QStringLiteral("No windows to record"), WindowPickerModel::Measure::content,
+        [this](ScreenWindow window) { backend_.startWindowRecording(window); });
 }
 
-void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void(ScreenWindow)> chosen)
+void CaptureCoordinator::pickWindow(
+    const QString& noWindows, WindowPickerModel::Measure measure, std::function<void(ScreenWindow)> chosen)
 {
     if (busy_)
         return;
@@ -130,7 +132,7 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
                 return Unexpected(CaptureFailure { "window capture isn't set up" });
             return WindowGrab::candidates(*list, scales);
         },
-        [weak, screen, noWindows, chosen = std::move(chosen)](Candidates candidates) {
+        [weak, screen, noWindows, measure, chosen = std::move(chosen)](Candidates candidates) {
             const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
             if (!self)
                 return;
@@ -145,21 +147,30 @@ void CaptureCoordinator::pickWindow(const QString& noWindows, std::function<void
                 Toast::show(noWindows, true);
                 return;
             }
-            // The picker shows the screen as it is now, frozen, behind its highlight.
-            coordinator.run(screen, [weak, windows = std::move(*candidates), chosen](QScreen* on, Capture frozen) {
+            auto present = [weak, windows = std::move(*candidates), measure, chosen](
+                               QScreen* on, std::optional<Capture> frozen) {
                 const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
                 if (!self)
                     return;
                 CaptureCoordinator& c = **self;
-                c.windowPicker_.present(frozen, windows, on, [weak, chosen](std::optional<ScreenWindow> window) {
-                    const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
-                    if (!self)
-                        return;
-                    (**self).busy_ = false;
-                    if (window)
-                        chosen(*window);
-                });
-            });
+                c.windowPicker_.present(
+                    frozen, windows, on, measure, [weak, chosen](std::optional<ScreenWindow> window) {
+                        const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
+                        if (!self)
+                            return;
+                        (**self).busy_ = false;
+                        if (window)
+                            chosen(*window);
+                    });
+            };
+            // A compositing manager shows the live desktop through the picker; without one the
+            // picker shows the screen as it is now, frozen, behind its highlight.
+            if (coordinator.backend_.compositing && coordinator.backend_.compositing()) {
+                present(screen, std::nullopt);
+                return;
+            }
+            coordinator.run(screen,
+                [present = std::move(present)](QScreen* on, Capture frozen) { present(on, std::move(frozen)); });
         });
 }
 

@@ -23,21 +23,23 @@ QRectF toQRect(const Rect& rect)
 
 } // namespace
 
-PickerView::PickerView()
+PickerView::PickerView(bool live)
+    : live_(live)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(live ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Zorvik window picker"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-void PickerView::reset(const Capture& frozen, std::vector<WindowPickerModel::Item> items)
+void PickerView::reset(const std::optional<Capture>& frozen, std::vector<WindowPickerModel::Item> items)
 {
-    frozen_ = frozen.image;
-    frozen_.setDevicePixelRatio(frozen.scale > 0 ? frozen.scale : 1);
+    frozen_ = frozen ? frozen->image : QImage();
+    if (frozen)
+        frozen_.setDevicePixelRatio(frozen->scale > 0 ? frozen->scale : 1);
     model_ = WindowPickerModel(std::move(items));
     ended_ = false;
     hoverChanges_ = 0;
@@ -73,7 +75,7 @@ QString PickerView::labelText() const
     const WindowPickerModel::Item* item = model_.hovered();
     if (!item)
         return {};
-    return QString::fromStdString(WindowPickerModel::label(item->applicationName, item->rect));
+    return QString::fromStdString(WindowPickerModel::label(item->applicationName, item->shown()));
 }
 
 QRectF PickerView::labelPill() const
@@ -82,14 +84,19 @@ QRectF PickerView::labelPill() const
     if (!item)
         return {};
     const QSizeF text = QFontMetricsF(labelFont()).size(Qt::TextSingleLine, labelText());
-    return toQRect(WindowPickerModel::pillFrame(item->rect, text.width(), text.height(), width()));
+    return toQRect(WindowPickerModel::pillFrame(item->shown(), text.width(), text.height(), width()));
 }
 
 void PickerView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    if (frozen_.isNull())
+    if (live_) {
+        // Barely tinted, so the desktop beneath looks untouched until a window is highlighted.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01F));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (frozen_.isNull())
         painter.fillRect(rect(), Qt::black);
     else
         OverlayPainting::drawImage(painter, QPointF(0, 0), frozen_);
@@ -98,7 +105,7 @@ void PickerView::paintEvent(QPaintEvent* event)
     if (!item)
         return;
     const QRectF bounds(rect());
-    const QRectF r = toQRect(item->rect);
+    const QRectF r = toQRect(item->shown());
     // Everything but the window, dimmed.
     QPainterPath outside;
     outside.setFillRule(Qt::OddEvenFill);
@@ -133,8 +140,11 @@ void PickerView::mouseMoveEvent(QMouseEvent* event)
 
 void PickerView::mousePressEvent(QMouseEvent* event)
 {
+    // Only the left button answers; a right click is no way to choose or to cancel.
+    if (event->button() != Qt::LeftButton)
+        return;
     updateHover(event->position());
-    // Any button: a click on a window chooses it, a click on the desktop cancels.
+    // A click on a window chooses it, a click on the desktop cancels.
     const WindowPickerModel::Item* item = model_.hovered();
     finish(item ? std::optional<std::uint32_t>(item->id) : std::nullopt);
 }
@@ -169,24 +179,33 @@ WindowPicker::~WindowPicker()
     }
 }
 
-void WindowPicker::present(
-    const Capture& frozen, std::vector<ScreenWindow> windows, QScreen* screen, Completion completion)
+void WindowPicker::present(const std::optional<Capture>& frozen, std::vector<ScreenWindow> windows, QScreen* screen,
+    WindowPickerModel::Measure measure, Completion completion)
 {
     // An earlier showing still open would hold the grabs: end it as a cancel so its caller hears.
     if (shown_ && view_)
         view_->cancel();
+    const bool live = !frozen;
+    // The compositing manager came or went since the last showing.
+    if (view_ && view_->isLive() != live) {
+        view_->onFinish = nullptr;
+        delete view_.data();
+    }
     if (!view_)
-        view_ = new PickerView();
+        view_ = new PickerView(live);
     PickerView* view = view_;
-    const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), frozen.image.size());
+    if (!screen && live)
+        screen = QGuiApplication::primaryScreen();
+    const QSize frozenSize = frozen ? frozen->image.size() : QSize();
+    const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), frozenSize);
     const PixelRect pixels = [&] {
         if (!screen)
-            return PixelRect { 0, 0, frozen.image.width(), frozen.image.height() };
+            return PixelRect { 0, 0, frozenSize.width(), frozenSize.height() };
         const QRect p = ScreenCaptureService::pixelGeometry(screen);
         return PixelRect { p.x(), p.y(), p.width(), p.height() };
     }();
     const double scale = screen ? screen->devicePixelRatio() : 1;
-    view->reset(frozen, WindowPickerModel::items(windows, pixels, scale));
+    view->reset(frozen, WindowPickerModel::items(windows, pixels, scale, measure));
 
     QPointer<WindowPicker> self(this);
     view->onFinish = [self, windows = std::move(windows), completion](std::optional<std::uint32_t> id) {

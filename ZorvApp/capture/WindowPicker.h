@@ -18,18 +18,22 @@ class QScreen;
 
 namespace zorv {
 
-// The full-screen surface of the window picker: the frozen frame of the screen, the window under
-// the pointer highlighted and everything else dimmed, with a label naming the window's
-// application and size. A click chooses; Escape, or a click on the desktop, cancels.
-// Main thread only.
+// The full-screen surface of the window picker: the window under the pointer highlighted and
+// everything else dimmed, with a label naming the window's application and size. A live view is
+// a see-through layer over the desktop as it goes on (a compositing manager blends it); without
+// one a see-through window would show black, so the view shows a frozen frame of the screen.
+// A left click chooses; Escape, or a left click on the desktop, cancels; other buttons do
+// nothing. Main thread only.
 class PickerView : public QWidget {
     Q_OBJECT
 public:
-    PickerView();
+    // A live view's window is see-through from the start: that can't change once it exists.
+    explicit PickerView(bool live);
 
-    // A new showing: the frozen frame (at its scale) and the windows on it, front-most first, in
-    // view points.
-    void reset(const Capture& frozen, std::vector<WindowPickerModel::Item> items);
+    bool isLive() const { return live_; }
+    // A new showing: the frozen frame (at its scale; nothing for a live view) and the windows on
+    // it, front-most first, in view points.
+    void reset(const std::optional<Capture>& frozen, std::vector<WindowPickerModel::Item> items);
 
     // The chosen window's id, or nothing for a cancel. Called at most once per showing.
     std::function<void(std::optional<std::uint32_t>)> onFinish;
@@ -56,6 +60,7 @@ private:
     QFont labelFont() const;
     QRectF hoverArea() const;
 
+    const bool live_;
     QImage frozen_;
     WindowPickerModel model_;
     bool ended_ = true;
@@ -74,10 +79,13 @@ public:
     WindowPicker() = default;
     ~WindowPicker() override;
 
-    // Covers `screen` with `frozen` (what it showed a moment ago) and offers `windows` (front-most
-    // first; those wholly on other screens are left out). `completion` gets the chosen window,
-    // or nothing for a cancel, after the picker has closed.
-    void present(const Capture& frozen, std::vector<ScreenWindow> windows, QScreen* screen, Completion completion);
+    // Covers `screen` with `frozen` (what it showed a moment ago), or with a see-through layer
+    // when there is no frame (only where a compositing manager runs), and offers `windows`
+    // (front-most first; those wholly on other screens are left out), each shown by what
+    // `measure` says. `completion` gets the chosen window, or nothing for a cancel, after the
+    // picker has closed.
+    void present(const std::optional<Capture>& frozen, std::vector<ScreenWindow> windows, QScreen* screen,
+        WindowPickerModel::Measure measure, Completion completion);
 
     bool isShown() const { return shown_ && view_; }
     PickerView* view() const { return isShown() ? view_.data() : nullptr; }

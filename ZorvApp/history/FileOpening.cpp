@@ -173,7 +173,8 @@ void FileOpening::notePruned(int count)
     Toast::show(QStringLiteral("Removed %1 older capture%2 to keep the last %3")
                     .arg(s.pruned)
                     .arg(s.pruned == 1 ? QString() : QStringLiteral("s"))
-                    .arg(limit));
+                    .arg(limit),
+        ToastKind::notice);
 }
 
 } // namespace zorv

@@ -38,6 +38,14 @@ void exclamationCircleFill(QPainter& p, const QColor& c)
     p.drawPoint(QPointF(16, 23));
 }
 
+void infoCircleFill(QPainter& p, const QColor& c)
+{
+    circleFill(p, c);
+    p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawPoint(QPointF(16, 9.5));
+    p.drawLine(QPointF(16, 14.5), QPointF(16, 23));
+}
+
 void exclamationTriangleFill(QPainter& p, const QColor& c)
 {
     QPainterPath path;
@@ -155,6 +163,7 @@ const std::map<QString, Drawn>& drawnSymbols()
         { "checkmark.circle.fill", { checkmarkCircleFill, systemGreen } },
         { "exclamationmark.circle.fill", { exclamationCircleFill, systemOrange } },
         { "exclamationmark.triangle.fill", { exclamationTriangleFill, systemOrange } },
+        { "info.circle.fill", { infoCircleFill, systemBlue } },
         { "camera.viewfinder", { cameraViewfinder, {} } },
         { "stop.circle.fill", { stopCircleFill, systemRed } },
         { "pause.circle", { pauseCircle, {} } },

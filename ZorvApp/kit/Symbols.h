@@ -16,6 +16,7 @@ inline const QColor systemOrange { 255, 149, 0 };
 inline const QColor systemRed { 255, 59, 48 };
 inline const QColor systemYellow { 255, 204, 0 };
 inline const QColor systemIndigo { 88, 86, 214 };
+inline const QColor systemBlue { 0, 122, 255 };
 
 // `name` is the kit's symbol name ("checkmark.circle.fill", "camera.viewfinder" …). A valid
 // `tint` colours drawn symbols; otherwise they take `fallbackTint`.

@@ -63,12 +63,12 @@ void removeNow(ToastPanel* panel)
 
 } // namespace
 
-ToastPanel::ToastPanel(const QString& message, bool isError)
+ToastPanel::ToastPanel(const QString& message, ToastKind kind)
     : QWidget(nullptr,
         Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
             | Qt::WindowTransparentForInput)
     , message_(message)
-    , isError_(isError)
+    , kind_(kind)
 {
     markTransient(this);
     // Never shown as a title; it names the message for assistive tools and window lists.
@@ -83,8 +83,17 @@ ToastPanel::ToastPanel(const QString& message, bool isError)
     row->setSpacing(8);
     row->setContentsMargins(16, 12, 18, 12);
     auto* mark = new QLabel;
-    const QIcon icon = Symbols::icon(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-        isError ? Symbols::systemOrange : Symbols::systemGreen);
+    const QIcon icon = [kind] {
+        switch (kind) {
+        case ToastKind::error:
+            return Symbols::icon("exclamationmark.triangle.fill", Symbols::systemOrange);
+        case ToastKind::notice:
+            return Symbols::icon("info.circle.fill", Symbols::systemBlue);
+        case ToastKind::success:
+            break;
+        }
+        return Symbols::icon("checkmark.circle.fill", Symbols::systemGreen);
+    }();
     mark->setPixmap(icon.pixmap(QSize(18, 18), devicePixelRatioF()));
     mark->setFixedSize(18, 18);
     label_ = new ElidedLabel(message);
@@ -96,7 +105,7 @@ ToastPanel::ToastPanel(const QString& message, bool isError)
     layout->addWidget(Glass::surface(stack));
 
     hideTimer_.setSingleShot(true);
-    hideTimer_.setInterval(isError ? Toast::kErrorShowMs : Toast::kShowMs);
+    hideTimer_.setInterval(isError() ? Toast::kErrorShowMs : Toast::kShowMs);
     connect(&hideTimer_, &QTimer::timeout, this, &ToastPanel::startFade);
 }
 
@@ -126,11 +135,16 @@ void ToastPanel::startFade()
 
 void Toast::show(const QString& message, bool isError)
 {
+    show(message, isError ? ToastKind::error : ToastKind::success);
+}
+
+void Toast::show(const QString& message, ToastKind kind)
+{
     if (ToastPanel* old = current()) {
         current() = nullptr;
         removeNow(old);
     }
-    auto* panel = new ToastPanel(message, isError);
+    auto* panel = new ToastPanel(message, kind);
     QScreen* screen = screenUnderMouse();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     panel->setGeometry(frameFor(panel->sizeHint(), visible));

@@ -11,15 +11,21 @@ class QPropertyAnimation;
 
 namespace zorv {
 
+// What a toast tells: something done (a green tick), a failure (an orange warning sign, shown
+// longer), or a notice that is neither (a blue information mark), such as older captures
+// making room for new ones.
+enum class ToastKind { success, error, notice };
+
 // One toast on screen: a glass capsule with a state mark and one line of text. It ignores the
 // pointer, never takes focus, and is left out of still captures.
 class ToastPanel : public QWidget {
     Q_OBJECT
 public:
-    ToastPanel(const QString& message, bool isError);
+    ToastPanel(const QString& message, ToastKind kind);
 
     const QString& message() const { return message_; }
-    bool isError() const { return isError_; }
+    ToastKind kind() const { return kind_; }
+    bool isError() const { return kind_ == ToastKind::error; }
     // Pending until the toast starts to fade; stopped when another toast replaces this one.
     QTimer& hideTimer() { return hideTimer_; }
     // Null until the fade has started.
@@ -31,7 +37,7 @@ public:
 
 private:
     QString message_;
-    bool isError_;
+    ToastKind kind_;
     QTimer hideTimer_;
     QPropertyAnimation* fade_ = nullptr;
     class ElidedLabel* label_ = nullptr;
@@ -47,6 +53,7 @@ struct Toast {
     static constexpr int kSideMargin = 40;
 
     static void show(const QString& message, bool isError = false);
+    static void show(const QString& message, ToastKind kind);
     // Shows the failure of `result`, if any, as an error toast; whether it succeeded.
     template <class T> static bool showFailure(const Expected<T, QString>& result)
     {

@@ -111,7 +111,7 @@ void AppDelegate::toggleWebcam()
 void AppDelegate::delayedScreenshot(int seconds)
 {
     seconds = std::max(seconds, 1);
-    Toast::show(QStringLiteral("Screenshot in %1 seconds…").arg(seconds));
+    Toast::show(QStringLiteral("Screenshot in %1 seconds…").arg(seconds), ToastKind::notice);
     QPointer<AppDelegate> weak(this);
     // The display is chosen when the time is up, so it is the one under the pointer then.
     schedule(seconds * 1000, [weak] {

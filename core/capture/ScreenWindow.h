@@ -21,6 +21,7 @@ struct ScreenWindow {
     std::string instanceName; // the instance of WM_CLASS
     std::optional<std::int64_t> pid; // the owning process, when it says
     PixelRect frame; // decorations included
+    PixelRect content; // the client's own area, all a recording of the window holds; empty when unknown
     WindowKind kind = WindowKind::normal;
     bool visible = true; // mapped and neither minimised nor hidden
 

@@ -15,18 +15,25 @@ std::string wholePoints(double value)
 } // namespace
 
 std::vector<WindowPickerModel::Item> WindowPickerModel::items(
-    const std::vector<ScreenWindow>& windows, const PixelRect& screenPixels, double scale)
+    const std::vector<ScreenWindow>& windows, const PixelRect& screenPixels, double scale, Measure measure)
 {
     const double s = std::isfinite(scale) && scale > 0 ? scale : 1;
     const Rect bounds { 0, 0, screenPixels.width / s, screenPixels.height / s };
+    const auto inView = [&](const PixelRect& pixels) {
+        return Rect { (pixels.x - screenPixels.x) / s, (pixels.y - screenPixels.y) / s, pixels.width / s,
+            pixels.height / s };
+    };
     std::vector<Item> found;
     for (const ScreenWindow& window : windows) {
-        const Rect rect { (window.frame.x - screenPixels.x) / s, (window.frame.y - screenPixels.y) / s,
-            window.frame.width / s, window.frame.height / s };
+        const Rect rect = inView(window.frame);
         // Open edges: a window that only touches the screen's edge isn't on it.
         if (rect.x < bounds.maxX() && rect.maxX() > bounds.x && rect.y < bounds.maxY() && rect.maxY() > bounds.y
-            && rect.width > 0 && rect.height > 0)
-            found.push_back({ window.id, window.applicationName, rect });
+            && rect.width > 0 && rect.height > 0) {
+            Item item { window.id, window.applicationName, rect, std::nullopt };
+            if (measure == Measure::content && !window.content.isEmpty() && window.content != window.frame)
+                item.measured = inView(window.content);
+            found.push_back(std::move(item));
+        }
     }
     return found;
 }

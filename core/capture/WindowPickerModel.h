@@ -18,10 +18,19 @@ public:
     struct Item {
         std::uint32_t id = 0;
         std::string applicationName;
-        Rect rect; // the window's frame in view points; may reach past the screen
+        Rect rect; // the window's frame in view points, where the pointer picks it; may reach past the screen
+        std::optional<Rect> measured = std::nullopt; // what is highlighted and named, when not the whole frame
+
+        // The rectangle highlighted and whose size the label gives.
+        const Rect& shown() const { return measured ? *measured : rect; }
 
         bool operator==(const Item&) const = default;
     };
+
+    // What the chosen window becomes decides what the picker shows of it: a still takes the
+    // whole frame, a recording only the client's own area (the window manager's decorations
+    // aren't in the video).
+    enum class Measure { frame, content };
 
     // Label pill metrics, in points.
     static constexpr double pillPaddingX = 8;
@@ -31,9 +40,10 @@ public:
 
     // The windows (front-most first) that show on the screen covering `screenPixels` of the
     // desktop at `scale` pixels per point, in view points and in the same order. Windows wholly
-    // on other screens are left out.
-    static std::vector<Item> items(
-        const std::vector<ScreenWindow>& windows, const PixelRect& screenPixels, double scale);
+    // on other screens are left out. With `content`, each is measured by its client's area
+    // where that is known.
+    static std::vector<Item> items(const std::vector<ScreenWindow>& windows, const PixelRect& screenPixels,
+        double scale, Measure measure = Measure::frame);
 
     explicit WindowPickerModel(std::vector<Item> items = {});
 

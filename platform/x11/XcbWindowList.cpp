@@ -243,8 +243,8 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
         const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 20)); };
         return EdgeInsets { side(sides[0]), side(sides[1]), side(sides[2]), side(sides[3]) };
     };
-    window.frame = WindowCaptureGeometry::frameOf({ origin->dst_x, origin->dst_y, geometry->width, geometry->height },
-        insets(extents.get()), insets(shadow.get()));
+    window.content = { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+    window.frame = WindowCaptureGeometry::frameOf(window.content, insets(extents.get()), insets(shadow.get()));
 
     window.kind = WindowKind::normal;
     const auto typeList = values<std::uint32_t>(types.get());

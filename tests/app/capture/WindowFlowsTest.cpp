@@ -76,11 +76,18 @@ protected:
         QMouseEvent event(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     }
-    static void click(QWidget* w, QPointF at)
+    static void click(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent event(
-            QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
+    }
+    // What the picker paints at `at` (view points) over a see-through canvas.
+    static QColor paintedAt(QWidget* w, QPoint at)
+    {
+        QImage canvas(w->size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        w->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+        return canvas.pixelColor(at);
     }
     static void key(QWidget* w, int code)
     {
@@ -257,6 +264,127 @@ TEST_F(WindowFlows, EscapeAndAClickOnTheDesktopCancelThePicker)
     coordinator->captureAnyWindow();
     EXPECT_TRUE(picker()) << "the next request works at once";
     key(coordinator->windowPicker().view(), Qt::Key_Escape);
+}
+
+TEST_F(WindowFlows, OnlyTheLeftButtonChoosesOrCancels)
+{
+    coordinator->captureAnyWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    struct Row {
+        const char* name;
+        Qt::MouseButton button;
+        QPointF at;
+    };
+    const Row rows[] = {
+        { "right_on_a_window", Qt::RightButton, { 300, 200 } },
+        { "right_on_the_desktop", Qt::RightButton, { 20, 500 } },
+        { "middle_on_a_window", Qt::MiddleButton, { 300, 200 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        move(view, row.at);
+        click(view, row.at, row.button);
+        EXPECT_TRUE(coordinator->windowPicker().isShown());
+        EXPECT_TRUE(coordinator->isBusy());
+    }
+    settleWorkers();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(list->raised.empty());
+
+    move(view, { 300, 200 });
+    click(view, { 300, 200 });
+    EXPECT_FALSE(coordinator->windowPicker().isShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
+}
+
+// A see-through window blends with the desktop only where a compositing manager runs; without
+// one it would show black, so the picker lies over a frozen frame instead.
+TEST_F(WindowFlows, ThePickerLiesOverTheLiveScreenOnlyWhereACompositorRuns)
+{
+    struct Row {
+        const char* name;
+        bool compositing;
+    };
+    for (const Row row : { Row { "no_compositor", false }, Row { "compositor", true } }) {
+        SCOPED_TRACE(row.name);
+        coordinator.reset();
+        backend.compositing = [row] { return row.compositing; };
+        startCoordinator();
+        const std::size_t grabs = fake_->grabs.size();
+        coordinator->captureAnyWindow();
+        PickerView* view = picker();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->isLive(), row.compositing);
+        EXPECT_EQ(view->testAttribute(Qt::WA_TranslucentBackground), row.compositing);
+        EXPECT_EQ(fake_->grabs.size(), grabs + (row.compositing ? 0 : 1)) << "a frozen frame only without one";
+
+        move(view, { 20, 500 }); // the desktop: nothing highlighted
+        const QColor desktop = paintedAt(view, { 20, 500 });
+        const QColor window = paintedAt(view, { 500, 350 });
+        if (row.compositing) {
+            // Barely tinted: what lies beneath shows as it is.
+            EXPECT_EQ(desktop.alpha(), 3);
+            EXPECT_EQ(window.alpha(), 3);
+        } else {
+            EXPECT_EQ(desktop.alpha(), 255);
+            EXPECT_EQ(window, kBackColour) << "the frozen frame";
+        }
+
+        move(view, { 300, 200 });
+        const QColor dimmed = paintedAt(view, { 20, 500 });
+        if (row.compositing) {
+            EXPECT_NEAR(dimmed.alpha(), 0.01 * 255 + 0.35 * 0.99 * 255, 2);
+            EXPECT_EQ(dimmed.red(), 0);
+        } else {
+            EXPECT_EQ(dimmed.alpha(), 255);
+        }
+        key(view, Qt::Key_Escape);
+        EXPECT_FALSE(coordinator->windowPicker().isShown());
+        EXPECT_FALSE(coordinator->isBusy());
+    }
+}
+
+// A recording holds the client's own area, not the window manager's frame around it: the
+// recording's picker highlights and measures that, while a click on the title bar still picks.
+TEST_F(WindowFlows, TheRecordingPickerMeasuresWhatTheVideoHolds)
+{
+    ScreenWindow framed = screenWindow(11, kFront, "XTerm");
+    framed.content = { kFront.x + 1, kFront.y + 25, kFront.width - 2, kFront.height - 26 };
+    list->stack = { framed };
+    struct Row {
+        const char* name;
+        std::function<void()> start;
+        QString label;
+        PixelRect shown;
+    };
+    const Row rows[] = {
+        { "still_takes_the_frame", [&] { coordinator->captureAnyWindow(); },
+            QString::fromUtf8("XTerm \u2014 300\u00D7200"), kFront },
+        { "recording_takes_the_content", [&] { coordinator->recordWindow(); },
+            QString::fromUtf8("XTerm \u2014 298\u00D7174"), framed.content },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.start();
+        PickerView* view = picker();
+        ASSERT_TRUE(view);
+        const QPointF titleBar(kFront.x + 150, kFront.y + 10);
+        move(view, titleBar);
+        ASSERT_TRUE(view->model().hovered()) << "the title bar picks the window";
+        EXPECT_EQ(view->labelText(), row.label);
+        EXPECT_NEAR(view->labelPill().top(), row.shown.y + 10, 1e-9);
+        key(view, Qt::Key_Escape);
+    }
+
+    coordinator->recordWindow();
+    PickerView* view = picker();
+    ASSERT_TRUE(view);
+    move(view, { kFront.x + 150.0, kFront.y + 10.0 });
+    click(view, { kFront.x + 150.0, kFront.y + 10.0 });
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], framed);
 }
 
 TEST_F(WindowFlows, RequestsWhileThePickerIsOpenAreDropped)

@@ -212,7 +212,8 @@ TEST_F(ImageImportTest, OpeningFilesThatPushCapturesOutSaysSo)
     EXPECT_EQ(editors.size(), 4u);
     EXPECT_EQ(HistoryStore::entries().size(), 5u);
     EXPECT_EQ(lastToast(), "Removed 3 older captures to keep the last 5");
-    EXPECT_FALSE(lastToastIsError());
+    // Not a success: nothing the user asked for was done by it.
+    EXPECT_EQ(Toast::panel()->kind(), ToastKind::notice);
     EXPECT_EQ(HistoryStore::entries().back().id, before.front().id) << "the newest of the old ones stays";
 }
 

@@ -1,13 +1,16 @@
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/kit/Symbols.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,42 @@ TEST_F(ToastTest, StaysLongerForErrorsAndThenFadesAway)
     error->fade()->setCurrentTime(300);
     EXPECT_EQ(Toast::panel(), nullptr);
     EXPECT_FALSE(error->isVisible());
+}
+
+// The mark tells success, failure and a mere notice apart at a glance; only a failure stays longer.
+TEST_F(ToastTest, EachKindCarriesItsOwnMark)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> show;
+        ToastKind kind;
+        QColor mark;
+        int interval;
+    };
+    const Row rows[] = {
+        { "success", [] { Toast::show("Copied to clipboard"); }, ToastKind::success, Symbols::systemGreen, 2200 },
+        { "error", [] { Toast::show("Couldn't save the image", true); }, ToastKind::error, Symbols::systemOrange,
+            3500 },
+        { "notice", [] { Toast::show("Removed 4 older captures to keep the last 5", ToastKind::notice); },
+            ToastKind::notice, Symbols::systemBlue, 2200 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.show();
+        ToastPanel* panel = Toast::panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->kind(), row.kind);
+        EXPECT_EQ(panel->isError(), row.kind == ToastKind::error);
+        EXPECT_EQ(panel->hideTimer().interval(), row.interval);
+        const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        // Near the top of the round mark, clear of its white sign.
+        const QImage mark = labels[0]->pixmap().toImage();
+        const QColor at = mark.pixelColor(mark.width() / 2, mark.height() / 6);
+        EXPECT_NEAR(at.red(), row.mark.red(), 40) << at.name().toStdString();
+        EXPECT_NEAR(at.green(), row.mark.green(), 40) << at.name().toStdString();
+        EXPECT_NEAR(at.blue(), row.mark.blue(), 40) << at.name().toStdString();
+    }
 }
 
 TEST_F(ToastTest, ANewToastRemovesTheCurrentOneAtOnce)

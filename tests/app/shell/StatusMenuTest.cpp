@@ -259,7 +259,7 @@ TEST_F(StatusMenu, DelayedScreenshotAnnouncesItselfAndCapturesWhenTheTimeIsUp)
     item(delegate.statusMenu(), { "More", "Delayed Screenshot", "In 10 Seconds" })->trigger();
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->message(), "Screenshot in 10 seconds…");
-    EXPECT_FALSE(Toast::panel()->isError());
+    EXPECT_EQ(Toast::panel()->kind(), ToastKind::notice) << "nothing is done yet";
     EXPECT_EQ(scheduled, std::vector<int> { 10000 });
     expectCaptureStarted();
 

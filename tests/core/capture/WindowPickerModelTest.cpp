@@ -42,6 +42,46 @@ TEST(WindowPickerModel, ItemsAreTheWindowsOnTheCoveredScreenInViewPoints)
     }
 }
 
+TEST(WindowPickerModel, ARecordingsItemsShowTheClientAreaButArePickedByTheirFrame)
+{
+    ScreenWindow framed = window(1, { 100, 100, 366, 159 });
+    framed.content = { 101, 124, 364, 134 };
+    ScreenWindow unknown = window(2, { 600, 100, 200, 100 }); // no client area reported
+    ScreenWindow bare = window(3, { 900, 100, 200, 100 }); // undecorated: the client is the frame
+    bare.content = bare.frame;
+    const std::vector<ScreenWindow> windows = { framed, unknown, bare };
+    struct Row {
+        const char* name;
+        WindowPickerModel::Measure measure;
+        double scale;
+        std::vector<std::optional<Rect>> measured;
+    };
+    const Row rows[] = {
+        { "still", WindowPickerModel::Measure::frame, 1, { std::nullopt, std::nullopt, std::nullopt } },
+        { "recording", WindowPickerModel::Measure::content, 1,
+            { Rect { 101, 124, 364, 134 }, std::nullopt, std::nullopt } },
+        { "recording_at_2x", WindowPickerModel::Measure::content, 2,
+            { Rect { 50.5, 62, 182, 67 }, std::nullopt, std::nullopt } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto items = WindowPickerModel::items(windows, { 0, 0, 1920, 1080 }, row.scale, row.measure);
+        ASSERT_EQ(items.size(), 3u);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const PixelRect& frame = windows[i].frame;
+            EXPECT_EQ(items[i].rect,
+                (Rect { frame.x / row.scale, frame.y / row.scale, frame.width / row.scale, frame.height / row.scale }));
+            EXPECT_EQ(items[i].measured, row.measured[i]);
+            EXPECT_EQ(items[i].shown(), row.measured[i].value_or(items[i].rect));
+        }
+    }
+    // The title bar, outside the client area, still picks the window.
+    WindowPickerModel model(
+        WindowPickerModel::items(windows, { 0, 0, 1920, 1080 }, 1, WindowPickerModel::Measure::content));
+    EXPECT_EQ(model.itemAt({ 200, 110 }), std::optional<std::size_t>(0));
+    EXPECT_EQ(WindowPickerModel::label("XTerm", model.itemList()[0].shown()), "XTerm \u2014 364\u00D7134");
+}
+
 TEST(WindowPickerModel, TheFrontMostWindowUnderThePointerIsHighlightedAndRedrawsOnlyOnChange)
 {
     // Front to back: a small window over a larger one.

@@ -6,6 +6,8 @@
 #include "core/shortcut/Shortcut.h"
 #include "platform/capture/DisplayCapture.h"
 #include "platform/text/TextRecognizer.h"
+#include "platform/x11/X11ApplicationSync.h"
+#include "platform/x11/X11Session.h"
 #include "platform/x11/XcbWindowList.h"
 
 #include "display/support/DisplayTools.h"
@@ -20,6 +22,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace zorv {
@@ -50,8 +53,15 @@ public:
         setGeometry(300, 200, 400, 300);
     }
 
+    QColor colour = kSwatch;
+    int paints = 0;
+
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kSwatch); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), colour);
+        ++paints;
+    }
 };
 
 // One running copy with its own folders, the active-window key on Super+Shift+6, the picker's
@@ -344,6 +354,83 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     EXPECT_GT(image.height(), frame.height);
     EXPECT_LT(image.pixelColor(0, 0).alpha(), 20);
     EXPECT_EQ(zorvik.historySize(), 1);
+    peer.kill();
+    peer.waitForFinished();
+}
+
+// Where a compositing manager runs, the picker is a see-through layer and what happens on the
+// desktop beneath it shows; where none runs, a see-through window would show black, so the
+// picker shows the screen as it was when it opened.
+TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
+{
+    QProcess peer;
+    const auto target = startPeer(peer, "zorvhovered", "300x200+1000+300");
+    ASSERT_TRUE(target);
+    Swatch swatch;
+    swatch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    const QPoint sample = swatch.mapToGlobal(QPoint(200, 150));
+    const QColor changed(40, 120, 230);
+    const auto near = [](QColor seen, QColor colour, double factor) {
+        return std::abs(seen.red() - colour.red() * factor) <= 4
+            && std::abs(seen.green() - colour.green() * factor) <= 4
+            && std::abs(seen.blue() - colour.blue() * factor) <= 4;
+    };
+
+    struct Row {
+        const char* name;
+        bool compositor;
+    };
+    for (const Row row : { Row { "no_compositor", false }, Row { "xcompmgr", true } }) {
+        SCOPED_TRACE(row.name);
+        QProcess compositor;
+        if (row.compositor) {
+            compositor.start("xcompmgr", QStringList {});
+            ASSERT_TRUE(compositor.waitForStarted()) << "xcompmgr is missing: run scripts/setup.sh --test";
+            ASSERT_TRUE(QTest::qWaitFor([] { return X11Session::compositing(); }, kPatience));
+        } else {
+            ASSERT_FALSE(X11Session::compositing());
+        }
+        swatch.colour = kSwatch;
+        swatch.update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screenAt(sample.x(), sample.y()) == kSwatch; }, kPatience));
+
+        Zorvik zorvik;
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        const PixelRect& frame = target->frame;
+        ASSERT_TRUE(xdotool(
+            { "mousemove", QString::number(frame.x + frame.width / 2), QString::number(frame.y + frame.height - 30) }));
+        ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
+        ASSERT_TRUE(waitForPicker(1)) << zorvik.log().toStdString();
+        // The peer is highlighted, so the swatch is dimmed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return near(screenAt(sample.x(), sample.y()), kSwatch, 0.65); }, kPatience))
+            << screenAt(sample.x(), sample.y()).name().toStdString();
+        keepScreenshot(QString("window-picker-%1.png").arg(row.name));
+
+        // The swatch changes colour beneath the picker.
+        const int paints = swatch.paints;
+        swatch.colour = changed;
+        swatch.update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return swatch.paints > paints; }, kPatience));
+        syncApplicationDisplay();
+        if (row.compositor) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return near(screenAt(sample.x(), sample.y()), changed, 0.65); }, kPatience))
+                << screenAt(sample.x(), sample.y()).name().toStdString();
+        } else {
+            EXPECT_TRUE(near(screenAt(sample.x(), sample.y()), kSwatch, 0.65))
+                << screenAt(sample.x(), sample.y()).name().toStdString();
+        }
+        keepScreenshot(QString("window-picker-%1-changed.png").arg(row.name));
+
+        ASSERT_TRUE(xdotool({ "key", "Escape" }));
+        ASSERT_TRUE(waitForPicker(0));
+        if (row.compositor) {
+            compositor.terminate();
+            ASSERT_TRUE(compositor.waitForFinished(kPatience));
+            ASSERT_TRUE(QTest::qWaitFor([] { return !X11Session::compositing(); }, kPatience));
+        }
+    }
     peer.kill();
     peer.waitForFinished();
 }

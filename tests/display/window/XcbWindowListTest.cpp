@@ -1,6 +1,8 @@
 #include "platform/x11/XcbWindowList.h"
 #include "display/support/DisplayTools.h"
 #include "platform/capture/DisplayCapture.h"
+#include "platform/recording/ScreenRecorder.h"
+#include "platform/x11/XcbDisplayCapture.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -130,6 +132,14 @@ TEST_F(XcbWindowListTest, ListsWindowsWithTheirOwnersFramesAndKindsFrontToBack)
     EXPECT_GE(mine->frame.x + mine->frame.width, client.x() + 360);
     EXPECT_GE(mine->frame.y + mine->frame.height, client.y() + 240);
     EXPECT_GT(mine->frame.height, 240) << "openbox draws a title bar";
+    // The client's own area is all a recording of the window holds.
+    EXPECT_EQ(mine->content, (PixelRect { client.x(), client.y(), 360, 240 }));
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    const auto recorded = streamGeometry(StreamTarget::windowOf(id, 1), false, capture->windowFrame(id));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->video, (PixelSize { mine->content.width, mine->content.height }));
 
     // The tray panel is a dock: listed, never offered.
     const auto dock = std::find_if(
