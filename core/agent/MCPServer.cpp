@@ -171,9 +171,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line)
     // to requests by the id's text.
     const std::optional<std::string> rawId
         = hasID && idMember->is_number_float() ? rawNumericId(line) : std::optional<std::string>();
-    const OrderedJson id = rawId ? OrderedJson(kRawIdMark)
-        : hasID                  ? toOrdered(*idMember)
-                                 : OrderedJson(nullptr);
+    const OrderedJson id = rawId ? OrderedJson(kRawIdMark) : hasID ? toOrdered(*idMember) : OrderedJson(nullptr);
     const auto reply = [&rawId](const OrderedJson& built) { return withRawId(serialised(built), rawId); };
 
     const auto methodMember = request.find("method");

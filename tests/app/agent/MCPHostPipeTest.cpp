@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <functional>
-#include <sys/stat.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zorv {
