@@ -1,6 +1,6 @@
 #include "ZorvApp/base/Dialogs.h"
 
-#include "ZorvApp/kit/DialogFit.h"
+#include "ZorvApp/base/DialogFit.h"
 
 #include <QColorDialog>
 #include <QDir>

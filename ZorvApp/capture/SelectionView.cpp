@@ -37,11 +37,6 @@ Point toPoint(QPointF p)
     return { p.x(), p.y() };
 }
 
-QRectF toQRect(const Rect& r)
-{
-    return { r.x, r.y, r.width, r.height };
-}
-
 QFont readoutFont(QFont font)
 {
     font.setPixelSize(11);
@@ -147,7 +142,7 @@ QRect SelectionView::selectionPixels() const
     // View points, widened to whole points: what the undimmed part covers on screen.
     if (!state_.selection() || pickOnly_)
         return {};
-    return toQRect(*state_.selection()).toAlignedRect();
+    return toQt(*state_.selection()).toAlignedRect();
 }
 
 QRegion SelectionView::decorationRegion() const
@@ -175,18 +170,18 @@ void SelectionView::refresh()
     const Point mouse = state_.mouse();
     const PixelPoint pixel = PixelGeometry::pixelAt(mouse, capture_.scale);
     loupe_.center = pixel;
-    lens_ = toQRect(OverlayLayout::lensFrame(mouse, bounds));
+    lens_ = toQt(OverlayLayout::lensFrame(mouse, bounds));
     color_ = pixelColor(pixel.x, pixel.y);
     infoText_ = QString::fromStdString(OverlayLayout::infoText(color_, mouse));
     const QFontMetricsF metrics(font());
     const double infoWidth = OverlayLayout::chipPadding + kDotSide + OverlayLayout::chipGap
         + metrics.horizontalAdvance(infoText_) + OverlayLayout::chipPadding;
     const Rect lens { lens_.x(), lens_.y(), lens_.width(), lens_.height() };
-    infoChip_ = toQRect(OverlayLayout::infoChipFrame(lens, std::ceil(infoWidth)));
+    infoChip_ = toQt(OverlayLayout::infoChipFrame(lens, std::ceil(infoWidth)));
 
     if (state_.selection() && !pickOnly_) {
         sizeText_ = QString::fromStdString(OverlayLayout::sizeText(*state_.selection(), capture_.scale));
-        sizeChip_ = toQRect(
+        sizeChip_ = toQt(
             OverlayLayout::sizeChipFrame(*state_.selection(), std::ceil(metrics.horizontalAdvance(sizeText_)), bounds));
     } else {
         sizeText_.clear();
@@ -278,7 +273,7 @@ void SelectionView::paintRegion(QPainter& painter, const QRegion& region) const
         OverlayPainting::fill(painter, QRectF(mouse.x, 0, hair, height()), line);
         painter.fillRect(QRectF(0, mouse.y, width(), hair), line);
     } else {
-        const QRectF r = toQRect(*state_.selection());
+        const QRectF r = toQt(*state_.selection());
         if (r.width() > 0 && r.height() > 0) {
             painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), Qt::white);
             painter.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), Qt::white);

@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/WindowPicker.h"
 
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/capture/ChooserInput.h"
 #include "ZorvApp/capture/OverlayPainting.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
@@ -14,14 +15,6 @@
 #include <QScreen>
 
 namespace zorv {
-namespace {
-
-QRectF toQRect(const Rect& rect)
-{
-    return { rect.x, rect.y, rect.width, rect.height };
-}
-
-} // namespace
 
 PickerView::PickerView(bool live)
     : live_(live)
@@ -84,7 +77,7 @@ QRectF PickerView::labelPill() const
     if (!item)
         return {};
     const QSizeF text = QFontMetricsF(labelFont()).size(Qt::TextSingleLine, labelText());
-    return toQRect(WindowPickerModel::pillFrame(item->shown(), text.width(), text.height(), width()));
+    return toQt(WindowPickerModel::pillFrame(item->shown(), text.width(), text.height(), width()));
 }
 
 void PickerView::paintEvent(QPaintEvent* event)
@@ -105,7 +98,7 @@ void PickerView::paintEvent(QPaintEvent* event)
     if (!item)
         return;
     const QRectF bounds(rect());
-    const QRectF r = toQRect(item->shown());
+    const QRectF r = toQt(item->shown());
     // Everything but the window, dimmed.
     QPainterPath outside;
     outside.setFillRule(Qt::OddEvenFill);

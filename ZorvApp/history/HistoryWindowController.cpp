@@ -1,7 +1,7 @@
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/RevealFile.h"
-#include "ZorvApp/kit/DialogFit.h"
 
+#include "ZorvApp/base/DialogFit.h"
 #include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/RegularFile.h"
 #include "ZorvApp/base/WorkerPools.h"

@@ -1,6 +1,6 @@
 #include "ZorvApp/kit/NameDialog.h"
 
-#include "ZorvApp/kit/DialogFit.h"
+#include "ZorvApp/base/DialogFit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ZorvApp/preferences/GeneralPane.h"
-#include "ZorvApp/kit/DialogFit.h"
 
+#include "ZorvApp/base/DialogFit.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/LaunchAtStartup.h"

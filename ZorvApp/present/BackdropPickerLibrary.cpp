@@ -1,6 +1,6 @@
-#include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/present/BackdropPicker.h"
 
+#include "ZorvApp/base/DialogFit.h"
 #include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackgroundStore.h"

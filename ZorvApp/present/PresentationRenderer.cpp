@@ -41,11 +41,6 @@ bool finite(const Rect& rect)
     return finite(rect.x) && finite(rect.y) && finite(rect.width) && finite(rect.height);
 }
 
-QRectF toQRect(const Rect& rect)
-{
-    return { rect.x, rect.y, rect.width, rect.height };
-}
-
 // A blank canvas for the layout, or nothing when its size is unusable or beyond the bounds.
 std::optional<QImage> makeCanvas(const PresentationLayout& layout)
 {
@@ -390,7 +385,7 @@ void PresentationRenderer::draw(
         painter.restore();
         return;
     }
-    const QRectF window = toQRect(layout.window);
+    const QRectF window = toQt(layout.window);
     const double radius = cornerRadius(layout, presentation);
     QPainterPath card;
     card.setFillRule(Qt::WindingFill);
@@ -405,7 +400,7 @@ void PresentationRenderer::draw(
             painter.fillPath(card, Qt::white);
     }
 
-    const QRectF imageRect = toQRect(layout.image);
+    const QRectF imageRect = toQt(layout.image);
     if (presentation.frame != Presentation::Frame::none) {
         const QRectF bar(window.left(), window.top(), window.width(), scale * barHeight(presentation.frame));
         // The bar is drawn into its own small layer, then laid into the card's shape. Over a

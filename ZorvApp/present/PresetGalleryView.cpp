@@ -1,6 +1,6 @@
 #include "ZorvApp/present/PresetGalleryView.h"
-#include "ZorvApp/kit/DialogFit.h"
 
+#include "ZorvApp/base/DialogFit.h"
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/SidebarRows.h"

@@ -590,6 +590,11 @@ void RecordingEditorWindowController::save() const
 void RecordingEditorWindowController::recordStep(const RecordingEdits& before, RecordingEditsHistory::Kind kind)
 {
     history_.record(before, edits_, kind, static_cast<double>(historyClock_.elapsed()) / 1000);
+    updateUndoActions();
+}
+
+void RecordingEditorWindowController::updateUndoActions()
+{
     undoAction_->setEnabled(history_.canUndo());
     redoAction_->setEnabled(history_.canRedo());
 }
@@ -620,8 +625,7 @@ void RecordingEditorWindowController::applyEdits(const RecordingEdits& edits)
     inspector_->setStyle(edits_.style);
     reselectZoom();
     timeChanged(player_->currentTime());
-    undoAction_->setEnabled(history_.canUndo());
-    redoAction_->setEnabled(history_.canRedo());
+    updateUndoActions();
     save();
     scheduleRefresh(40);
 }

@@ -182,6 +182,8 @@ private:
     RecordingEdits shownEdits() const;
     // Records the change from `before` to the edits now as an undo step of `kind`.
     void recordStep(const RecordingEdits& before, RecordingEditsHistory::Kind kind);
+    // Undo and Redo enabled as the history allows.
+    void updateUndoActions();
     // The selected zoom again from the zooms now, or none when it is gone.
     void reselectZoom();
     // Makes `edits` the edits everywhere: timeline, inspector, player, file and preview.

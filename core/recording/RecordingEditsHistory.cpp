@@ -18,26 +18,26 @@ void RecordingEditsHistory::record(const RecordingEdits& before, const Recording
         undo_.pop_front();
 }
 
+std::optional<RecordingEdits> RecordingEditsHistory::step(
+    std::deque<RecordingEdits>& from, std::deque<RecordingEdits>& to, const RecordingEdits& current)
+{
+    if (from.empty())
+        return std::nullopt;
+    RecordingEdits taken = std::move(from.back());
+    from.pop_back();
+    to.push_back(current);
+    lastKind_.reset();
+    return taken;
+}
+
 std::optional<RecordingEdits> RecordingEditsHistory::undo(const RecordingEdits& current)
 {
-    if (undo_.empty())
-        return std::nullopt;
-    RecordingEdits back = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back(current);
-    lastKind_.reset();
-    return back;
+    return step(undo_, redo_, current);
 }
 
 std::optional<RecordingEdits> RecordingEditsHistory::redo(const RecordingEdits& current)
 {
-    if (redo_.empty())
-        return std::nullopt;
-    RecordingEdits forward = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back(current);
-    lastKind_.reset();
-    return forward;
+    return step(redo_, undo_, current);
 }
 
 } // namespace zorv

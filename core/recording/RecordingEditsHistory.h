@@ -32,6 +32,10 @@ public:
     std::optional<RecordingEdits> redo(const RecordingEdits& current);
 
 private:
+    // Takes the newest of `from`, keeping `current` on `to`: undo and redo are this, mirrored.
+    std::optional<RecordingEdits> step(
+        std::deque<RecordingEdits>& from, std::deque<RecordingEdits>& to, const RecordingEdits& current);
+
     std::deque<RecordingEdits> undo_;
     std::deque<RecordingEdits> redo_;
     // What the newest step was and when it last grew; none after an undo or redo.

@@ -10,8 +10,9 @@ namespace zorv {
 
 // An SVG file made safe to hand to the renderer: gzip-compressed files (.svgz) are inflated only
 // up to a bound, the document must be well-formed XML with an <svg> root of bounded size, element
-// count and number of path coordinates, and it may refer to nothing outside itself (an <image> naming a file, a FIFO
-// among them, would otherwise be opened while drawing). Pure and thread-safe.
+// count and number of path coordinates, and it may refer to nothing outside itself (an <image>
+// naming a file, a FIFO among them, would otherwise be opened while drawing). Pure and
+// thread-safe.
 struct SvgDocument {
     // Far beyond any real background, far below what takes minutes to draw.
     static constexpr qsizetype kMaxBytes = 16 * 1024 * 1024;

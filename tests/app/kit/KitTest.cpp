@@ -1,6 +1,6 @@
+#include "ZorvApp/base/DialogFit.h"
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/kit/CheckerPattern.h"
-#include "ZorvApp/kit/DialogFit.h"
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/kit/Symbols.h"

@@ -115,11 +115,18 @@ TEST_F(ImportEndToEnd, ACostlyDrawingHoldsUpNeitherTheNextFileNorQuitting)
     ASSERT_EQ(test::handOver({ "costly.svgz" }, folder), 0);
     ASSERT_EQ(test::handOver({ "small.png" }, folder), 0);
     // Opened in order: once the image is in, the drawing had its turn and was refused.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience))
+    // The entry's folder comes before its facts: wait for both.
+    std::optional<HistoryMeta> meta;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto folders = zorvik.historyFolders();
+            if (folders.size() == 1)
+                meta = zorvik.historyMeta(folders.front());
+            return meta.has_value();
+        },
+        kPatience))
         << zorvik.log().toStdString();
     const qint64 stored = clock.elapsed();
-    const auto meta = zorvik.historyMeta(zorvik.historyFolders().front());
-    ASSERT_TRUE(meta);
     EXPECT_EQ(meta->pixelWidth, 30);
     EXPECT_EQ(meta->pixelHeight, 20);
 

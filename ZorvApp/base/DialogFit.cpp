@@ -1,4 +1,4 @@
-#include "ZorvApp/kit/DialogFit.h"
+#include "ZorvApp/base/DialogFit.h"
 
 #include <QBoxLayout>
 #include <QDialog>
