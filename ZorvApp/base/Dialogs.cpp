@@ -1,12 +1,16 @@
 #include "ZorvApp/base/Dialogs.h"
 
+#include "ZorvApp/base/ScreenUnderMouse.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 namespace zorv {
@@ -36,9 +40,14 @@ private:
 
 QString askOpenFile(FolderMemory& memory, QWidget* parent, const QString& title, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, memory.folder(), filter);
-    if (!path.isEmpty())
-        memory.remember(path);
+    QFileDialog dialog(parent, title, memory.folder(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialogs::fitFilePanel(dialog, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    memory.remember(path);
     return path;
 }
 
@@ -52,6 +61,7 @@ std::optional<QString> askSaveFile(FolderMemory& memory, QWidget* parent, const 
     // file that is really written.
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(name);
+    Dialogs::fitFilePanel(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     memory.remember(dialog.selectedFiles().constFirst());
@@ -86,6 +96,19 @@ int showAlert(const QString& message, const QString& informative, const QStringL
 }
 
 } // namespace
+
+QSize Dialogs::filePanelSize(const QRect& available)
+{
+    const QSize wanted(std::max(960, available.width() / 2), std::max(600, available.height() * 55 / 100));
+    return wanted.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10)).expandedTo(QSize(1, 1));
+}
+
+void Dialogs::fitFilePanel(QFileDialog& panel, QWidget* parent)
+{
+    QScreen* screen = parent && parent->screen() ? parent->screen() : screenUnderMouse();
+    if (screen)
+        panel.resize(filePanelSize(screen->availableGeometry()));
+}
 
 Dialogs Dialogs::system(std::function<QString()> startFolder)
 {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -13,13 +14,15 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 // Answers the next file panel with `file` (or cancels it when empty), noting the folder it
-// opened in.
-void answerNextPanel(QString* openedIn, const QString& file)
+// opened in and its size.
+void answerNextPanel(QString* openedIn, const QString& file, QSize* size = nullptr)
 {
-    QTimer::singleShot(0, [openedIn, file] {
+    QTimer::singleShot(0, [openedIn, file, size] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(panel, nullptr);
         *openedIn = panel->directory().absolutePath();
+        if (size)
+            *size = panel->size();
         if (file.isEmpty()) {
             panel->reject();
             return;
@@ -50,6 +53,43 @@ TEST(Dialogs, FilePanelsOpenInTheStartFolderThenInTheLastOneChosen)
     answerNextPanel(&openedIn, QString());
     EXPECT_TRUE(dialogs.openFile(nullptr, "Open Project", "Zorvik projects (*.zorv)").isEmpty());
     EXPECT_EQ(openedIn, otherPath);
+}
+
+TEST(Dialogs, FilePanelSizeFitsTheScreen)
+{
+    struct Row {
+        const char* name;
+        QRect available;
+        QSize expected;
+    };
+    const Row rows[] = {
+        { "full_hd", QRect(0, 0, 1920, 1050), QSize(960, 600) },
+        { "laptop", QRect(0, 0, 1366, 738), QSize(960, 600) },
+        { "large_screen_gives_more_room", QRect(0, 0, 2560, 1400), QSize(1280, 770) },
+        { "second_screen_offset", QRect(1920, 0, 1920, 1050), QSize(960, 600) },
+        { "small_screen_bounds_it", QRect(0, 0, 800, 600), QSize(720, 540) },
+        { "no_room_at_all", QRect(), QSize(1, 1) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Dialogs::filePanelSize(row.available), row.expected);
+    }
+}
+
+TEST(Dialogs, FilePanelsOpenLargeEnoughForTheirColumns)
+{
+    const QSize expected = Dialogs::filePanelSize(QGuiApplication::primaryScreen()->availableGeometry());
+    ASSERT_GT(expected.width(), 632);
+    const Dialogs dialogs = Dialogs::system();
+    QString openedIn;
+    QSize save;
+    answerNextPanel(&openedIn, QString(), &save);
+    dialogs.saveFile(nullptr, "Save Image As", "shot.png", "PNG image (*.png)", "png");
+    EXPECT_EQ(save, expected);
+    QSize open;
+    answerNextPanel(&openedIn, QString(), &open);
+    dialogs.openFile(nullptr, "Open", "All files (*)");
+    EXPECT_EQ(open, expected);
 }
 
 TEST(Dialogs, AStartFolderThatIsGoneGivesTheHomeFolder)
