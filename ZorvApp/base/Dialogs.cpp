@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 #include <memory>
@@ -108,6 +110,15 @@ void Dialogs::fitFilePanel(QFileDialog& panel, QWidget* parent)
     QScreen* screen = parent && parent->screen() ? parent->screen() : screenUnderMouse();
     if (screen)
         panel.resize(filePanelSize(screen->availableGeometry()));
+    // Qt's own panel gives its columns fixed widths that cut sizes, types and dates short
+    // whatever the panel's size: those take what they show, the names the rest. A desktop's
+    // native panel has no such view and sizes itself.
+    if (auto* view = panel.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
 }
 
 Dialogs Dialogs::system(std::function<QString()> startFolder)

@@ -44,7 +44,7 @@ struct Dialogs {
     // large screen, never more than 90 % of the screen's free area (`available`).
     static QSize filePanelSize(const QRect& available);
     // Every file panel of the program opens at that size on the screen it opens on (the
-    // parent's, else the one under the pointer).
+    // parent's, else the one under the pointer), its columns as wide as what they show.
     static void fitFilePanel(QFileDialog& panel, QWidget* parent);
 };
 

@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace zorv {
@@ -78,15 +82,45 @@ TEST(Dialogs, FilePanelSizeFitsTheScreen)
 
 TEST(Dialogs, FilePanelsOpenLargeEnoughForTheirColumns)
 {
+    test::TempDir start;
+    const QString startPath = QDir(QString::fromStdString(start.path().string())).absolutePath();
+    QFile file(startPath + "/Screenshot 2026-12-01 at 09.15.42.png");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(20000, 'x'));
+    file.close();
     const QSize expected = Dialogs::filePanelSize(QGuiApplication::primaryScreen()->availableGeometry());
     ASSERT_GT(expected.width(), 632);
-    const Dialogs dialogs = Dialogs::system();
-    QString openedIn;
-    QSize save;
-    answerNextPanel(&openedIn, QString(), &save);
+    const Dialogs dialogs = Dialogs::system([startPath] { return startPath; });
+
+    // The panel's size, and the columns whose widths cut what a row of the folder shows.
+    QSize size;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        size = panel->size();
+        auto* view = panel->findChild<QTreeView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+        QHeaderView* header = view->header();
+        const auto cutColumns = [&] {
+            QStringList columns;
+            for (int column = 0; column < header->count(); ++column)
+                if (static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column) > header->sectionSize(column))
+                    columns << view->model()->headerData(column, Qt::Horizontal).toString();
+            return columns;
+        };
+        // The header lays its sections out after the rows arrive.
+        QTest::qWaitFor([&] { return cutColumns().isEmpty(); });
+        cut = cutColumns();
+        panel->reject();
+    });
     dialogs.saveFile(nullptr, "Save Image As", "shot.png", "PNG image (*.png)", "png");
-    EXPECT_EQ(save, expected);
+    EXPECT_EQ(size, expected);
+    EXPECT_EQ(cut, QStringList()) << "names, sizes, types and dates show whole";
+
     QSize open;
+    QString openedIn;
     answerNextPanel(&openedIn, QString(), &open);
     dialogs.openFile(nullptr, "Open", "All files (*)");
     EXPECT_EQ(open, expected);
