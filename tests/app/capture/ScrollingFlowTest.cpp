@@ -247,7 +247,7 @@ TEST_F(ScrollingFlow, EscAndDoneEndBothModesWithWhatWasCaptured)
             for (int step = 1; step <= 3; ++step) {
                 scrollBy(120);
                 const QString label
-                    = QString::fromStdString(ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step, 1.0));
+                    = QString::fromStdString(ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step));
                 ASSERT_TRUE(waitForLabel(session, label)) << session->hud().message().toStdString();
             }
         } else {

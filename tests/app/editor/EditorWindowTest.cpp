@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -651,8 +652,8 @@ TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
     CanvasView* canvas = editor->canvas();
     canvas->setTool(Tool::text);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->viewPoint({ 100, 100 }).toPoint());
-    QLineEdit* field = canvas->textField();
-    ASSERT_NE(field, nullptr);
+    const QPointer<QLineEdit> field = canvas->textField();
+    ASSERT_TRUE(field);
     ASSERT_TRUE(field->hasFocus());
     QTest::keyClicks(field, "hello world");
     field->setSelection(6, 5);
@@ -670,7 +671,7 @@ TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editTitle).center());
         EXPECT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }));
         EXPECT_EQ(QApplication::activePopupWidget(), editMenu);
-        EXPECT_EQ(canvas->textField(), field) << "the entry is still open under the menu";
+        EXPECT_EQ(canvas->textField(), field.data()) << "the entry is still open under the menu";
         QAction* chosen = bar->item(QString::fromUtf8(title));
         EXPECT_TRUE(chosen->isEnabled()) << title;
         QTest::mouseClick(editMenu, Qt::LeftButton, {}, editMenu->actionGeometry(chosen).center());
@@ -680,12 +681,14 @@ TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
     chooseFromEdit("Copy");
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("world")) << "the selected text, not the image";
     EXPECT_TRUE(copies.empty());
+    ASSERT_TRUE(field && canvas->textField() == field);
     chooseFromEdit("Cut");
+    ASSERT_TRUE(field && canvas->textField() == field);
     EXPECT_EQ(field->text(), QStringLiteral("hello "));
     QApplication::clipboard()->setText(QStringLiteral("there"));
     chooseFromEdit("Paste");
+    ASSERT_TRUE(field && canvas->textField() == field);
     EXPECT_EQ(field->text(), QStringLiteral("hello there"));
-    ASSERT_EQ(canvas->textField(), field);
     EXPECT_TRUE(editor->canvas()->document().items().empty()) << "no mark while typing goes on";
 
     QTest::keyClick(field, Qt::Key_Return);
