@@ -1,14 +1,19 @@
 #include "ZorvApp/base/Dialogs.h"
 
 #include "ZorvApp/base/DialogFit.h"
+#include "ZorvApp/base/ScreenUnderMouse.h"
 
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace zorv {
@@ -38,9 +43,14 @@ private:
 
 QString askOpenFile(FolderMemory& memory, QWidget* parent, const QString& title, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, memory.folder(), filter);
-    if (!path.isEmpty())
-        memory.remember(path);
+    QFileDialog dialog(parent, title, memory.folder(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialogs::fitFilePanel(dialog, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    memory.remember(path);
     return path;
 }
 
@@ -54,6 +64,7 @@ std::optional<QString> askSaveFile(FolderMemory& memory, QWidget* parent, const 
     // file that is really written.
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(name);
+    Dialogs::fitFilePanel(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     memory.remember(dialog.selectedFiles().constFirst());
@@ -90,6 +101,28 @@ int showAlert(const QString& message, const QString& informative, const QStringL
 }
 
 } // namespace
+
+QSize Dialogs::filePanelSize(const QRect& available)
+{
+    const QSize wanted(std::max(960, available.width() / 2), std::max(600, available.height() * 55 / 100));
+    return wanted.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10)).expandedTo(QSize(1, 1));
+}
+
+void Dialogs::fitFilePanel(QFileDialog& panel, QWidget* parent)
+{
+    QScreen* screen = parent && parent->screen() ? parent->screen() : screenUnderMouse();
+    if (screen)
+        panel.resize(filePanelSize(screen->availableGeometry()));
+    // Qt's own panel gives its columns fixed widths that cut sizes, types and dates short
+    // whatever the panel's size: those take what they show, the names the rest. A desktop's
+    // native panel has no such view and sizes itself.
+    if (auto* view = panel.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+}
 
 Dialogs Dialogs::system(std::function<QString()> startFolder)
 {

@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
+class QRect;
+class QSize;
 class QWidget;
 
 namespace zorv {
@@ -36,6 +39,13 @@ struct Dialogs {
     // Qt's file and colour dialogs and message box. File panels open in the folder last chosen
     // in one of them, at first in `startFolder` (when it names a folder), else in the home folder.
     static Dialogs system(std::function<QString()> startFolder = {});
+
+    // Room for a typical folder's names, sizes, types and dates: at least 960 × 600, more on a
+    // large screen, never more than 90 % of the screen's free area (`available`).
+    static QSize filePanelSize(const QRect& available);
+    // Every file panel of the program opens at that size on the screen it opens on (the
+    // parent's, else the one under the pointer), its columns as wide as what they show.
+    static void fitFilePanel(QFileDialog& panel, QWidget* parent);
 };
 
 } // namespace zorv

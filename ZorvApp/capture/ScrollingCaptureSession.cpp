@@ -68,7 +68,6 @@ struct ScrollingCaptureSession::Job {
     PixelRect region;
     PixelPoint centre;
     ScrollCaptureSettings settings;
-    double scale = 1;
     ScreenCaptureService::AreaGrab grab;
     std::shared_ptr<ScrollInput> input;
     Compose compose;
@@ -226,7 +225,6 @@ void ScrollingCaptureSession::run(std::function<void(std::optional<Capture>)> do
     job.region = *region_;
     job.centre = { region_->x + region_->width / 2, region_->y + region_->height / 2 };
     job.settings = { automatic_, CaptureSettings::scrollSpeed(), CaptureSettings::scrollMaxHeight(), std::nullopt };
-    job.scale = scale_;
     job.grab = grab_;
     job.input = std::shared_ptr<ScrollInput>(std::move(tools_.input));
     job.compose = tools_.compose;
@@ -285,7 +283,7 @@ ScrollingCaptureSession::Outcome ScrollingCaptureSession::work(Job& job, Shared&
         step = loop.frame(std::move(*grab));
         if (loop.totalHeight() != shownHeight) {
             shownHeight = loop.totalHeight();
-            const QString label = QString::fromStdString(ScrollCaptureLoop::capturedLabel(shownHeight, job.scale));
+            const QString label = QString::fromStdString(ScrollCaptureLoop::capturedLabel(shownHeight));
             shared.post([label](ScrollingCaptureSession& session) { session.hud_.setMessage(label); });
         }
     }

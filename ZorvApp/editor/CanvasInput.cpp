@@ -6,6 +6,7 @@
 #include "core/annotation/CanvasLimits.h"
 #include "core/text/Text.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -470,7 +471,8 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
             .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb))
             .arg(plain ? 0 : 6));
     field->installEventFilter(this);
-    connect(field, &QLineEdit::editingFinished, this, &CanvasView::commitText);
+    // Return ends the entry here; a focus loss ends it in eventFilter, which knows its reason.
+    connect(field, &QLineEdit::returnPressed, this, &CanvasView::commitText);
     textField_ = field;
     placeTextField();
     field->show();
@@ -625,6 +627,13 @@ bool CanvasView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == textField_ && event->type() == QEvent::KeyPress && textFieldKey(static_cast<QKeyEvent*>(event)))
         return true;
+    if (watched == textField_ && event->type() == QEvent::FocusOut) {
+        // A menu or popup borrows the keyboard and gives it back, so opening one is not the end of
+        // typing: Edit › Cut, Copy and Paste must still find the field and its selection.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            commitText();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

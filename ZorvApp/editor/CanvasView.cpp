@@ -165,7 +165,7 @@ QRectF CanvasView::viewRect(const Rect& image) const
 QString CanvasView::sizeDescription() const
 {
     const Rect c = effectiveCanvas();
-    return QStringLiteral("%1×%2pt").arg(std::lround(c.width / base_.scale)).arg(std::lround(c.height / base_.scale));
+    return QStringLiteral("%1×%2px").arg(std::lround(c.width)).arg(std::lround(c.height));
 }
 
 int CanvasView::zoomPercent() const

@@ -87,7 +87,7 @@ public:
     Point imagePoint(QPointF view) const;
     QPointF viewPoint(Point image) const;
     QRectF viewRect(const Rect& image) const;
-    // "1440×900pt": the effective canvas in points.
+    // "2880×1800px": the effective canvas in image pixels.
     QString sizeDescription() const;
     int zoomPercent() const;
 

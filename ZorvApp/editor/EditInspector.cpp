@@ -191,7 +191,14 @@ const QStringList& EditInspector::aspectNames()
     return names;
 }
 
-EditInspector::EditInspector(QWidget* parent)
+QString EditInspector::paddingTitle(int points, double imageScale)
+{
+    if (!(imageScale > 0) || !std::isfinite(imageScale))
+        imageScale = 1;
+    return QStringLiteral("%1 px on all sides").arg(std::lround(points * imageScale));
+}
+
+EditInspector::EditInspector(double imageScale, QWidget* parent)
     : QWidget(parent)
 {
     titleLabel_ = KitText::label(QString(), 14, 1, QFont::DemiBold);
@@ -258,7 +265,7 @@ EditInspector::EditInspector(QWidget* parent)
     makeSmall(paddingButton_);
     auto* paddingMenu = new QMenu(paddingButton_);
     for (const int points : kPaddings) {
-        QAction* item = paddingMenu->addAction(QString::number(points) + QStringLiteral(" pt on all sides"));
+        QAction* item = paddingMenu->addAction(paddingTitle(points, imageScale));
         item->setData(points);
     }
     paddingButton_->setMenu(paddingMenu);

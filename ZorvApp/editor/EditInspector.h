@@ -56,7 +56,9 @@ public:
     std::function<void(double)> onPadding;
     std::function<void()> onResetCanvas;
 
-    explicit EditInspector(QWidget* parent = nullptr);
+    // `imageScale` is the capture's pixels per point, so that the padding items name the pixels
+    // they add.
+    explicit EditInspector(double imageScale = 1, QWidget* parent = nullptr);
 
     // Updates every control and which sections show.
     void show(const Content& content);
@@ -89,6 +91,8 @@ public:
     static const QStringList& widthNames();
     static const QStringList& aspectNames();
     static constexpr int kPaddings[] = { 24, 48, 96 };
+    // "48 px on all sides": a padding of `points` names the image pixels it adds at `imageScale`.
+    static QString paddingTitle(int points, double imageScale);
 
 private:
     void buildLayout();

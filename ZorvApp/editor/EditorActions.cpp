@@ -84,6 +84,7 @@ EditorMenuActions EditorWindowController::menuActions()
     };
     actions.isPresenting = [self] { return self && self->isPresenting(); };
     actions.background = [self] { return self ? self->canvas_->background() : CanvasBackground::autoEdge; };
+    actions.imageScale = canvas_->base().scale;
     return actions;
 }
 

@@ -1,5 +1,6 @@
 #include "ZorvApp/editor/EditorMenuBar.h"
 
+#include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/kit/KeyNames.h"
 #include "core/editor/Tool.h"
@@ -12,8 +13,6 @@
 namespace zorv {
 
 namespace {
-
-constexpr int kPaddingPoints[] = { 24, 48, 96 };
 
 // The line or text field being typed in, if the focus is in one.
 QLineEdit* focusedLineEdit()
@@ -57,11 +56,6 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
         return [run, tag] { run(tag); };
     };
 
-    QMenu* app = menu(QStringLiteral("Zorvik"));
-    add(app, QStringLiteral("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), application_.showPreferences);
-    app->addSeparator();
-    add(app, QStringLiteral("Quit Zorvik"), QKeySequence(Qt::CTRL | Qt::Key_Q), application_.quit);
-
     QMenu* file = menu(QStringLiteral("File"));
     add(file, QStringLiteral("Copy Image"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), editor_.copyImage);
     add(file, QStringLiteral("Save Image"), QKeySequence(Qt::CTRL | Qt::Key_S), editor_.saveImage);
@@ -71,15 +65,19 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     file->addSeparator();
     add(file, QStringLiteral("Open File…"), QKeySequence(Qt::CTRL | Qt::Key_O), application_.openFile);
     add(file, QStringLiteral("Open From Clipboard"), {}, application_.openFromClipboard);
-    add(file, QStringLiteral("History…"), QKeySequence(Qt::CTRL | Qt::Key_Y), application_.showHistory);
+    // Ctrl+H as in browsers; Ctrl+Y stays with Redo, where many Linux programs have it.
+    add(file, QStringLiteral("History…"), QKeySequence(Qt::CTRL | Qt::Key_H), application_.showHistory);
     file->addSeparator();
     add(file, QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { window_->close(); });
+    file->addSeparator();
+    add(file, QStringLiteral("Quit Zorvik"), QKeySequence(Qt::CTRL | Qt::Key_Q), application_.quit);
 
     QMenu* edit = menu(QStringLiteral("Edit"));
     add(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
         editCommand([](QLineEdit& f) { f.undo(); }, editor_.undo));
-    add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+    QAction* redo = add(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
         editCommand([](QLineEdit& f) { f.redo(); }, editor_.redo));
+    redo->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     resetItems_.push_back(add(edit, QStringLiteral("Reset Crop"), {}, editor_.resetCanvas));
     edit->addSeparator();
     textOnlyItems_.push_back(add(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
@@ -91,6 +89,8 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     add(edit, QStringLiteral("Delete"), {}, editCommand([](QLineEdit& f) { f.del(); }, editor_.deleteSelection));
     add(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
         editCommand([](QLineEdit& f) { f.selectAll(); }, editor_.selectAll));
+    edit->addSeparator();
+    add(edit, QStringLiteral("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), application_.showPreferences);
 
     QMenu* draw = menu(QStringLiteral("Draw"));
     const auto toolItem = [&](QMenu* into, Tool tool) {
@@ -127,9 +127,9 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     }
     canvas->addMenu(backgrounds);
     QMenu* padding = new QMenu(QStringLiteral("Add Padding"), canvas);
-    for (int points : kPaddingPoints) {
-        QAction* item
-            = add(padding, QStringLiteral("%1 pt on all sides").arg(points), {}, withTag(editor_.addPadding, points));
+    for (int points : EditInspector::kPaddings) {
+        QAction* item = add(
+            padding, EditInspector::paddingTitle(points, editor_.imageScale), {}, withTag(editor_.addPadding, points));
         item->setData(points);
         paddingItems_.push_back(item);
     }
@@ -148,13 +148,12 @@ EditorMenuBar::EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions ap
     add(zoom, QStringLiteral("Zoom To Fit"), QKeySequence(Qt::CTRL | Qt::Key_1), editor_.zoomToFit);
     add(zoom, QStringLiteral("Zoom To 100%"), QKeySequence(Qt::CTRL | Qt::Key_0), editor_.zoomTo100);
     zoom->addSeparator();
-    sidebar_ = add(zoom, QStringLiteral("Hide Sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S),
-        editor_.toggleEditorSidebar);
-    add(zoom, QStringLiteral("Enter Full Screen"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F),
+    sidebar_ = add(zoom, QStringLiteral("Hide Sidebar"), QKeySequence(kSidebarKey), editor_.toggleEditorSidebar);
+    add(zoom, QStringLiteral("Enter Full Screen"), QKeySequence(Qt::Key_F11),
         [this] { window_->setWindowState(window_->windowState() ^ Qt::WindowFullScreen); });
 
     QMenu* help = menu(QStringLiteral("Help"));
-    add(help, QStringLiteral("Zorvik Help"), QKeySequence(Qt::CTRL | Qt::Key_Question), application_.showHelp);
+    add(help, QStringLiteral("Zorvik Help"), QKeySequence(kHelpKey), application_.showHelp);
 
     // The keys of Cut and Paste follow the focus, not only the menu's opening.
     connect(qApp, &QApplication::focusChanged, this, [this] {

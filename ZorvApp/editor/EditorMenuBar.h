@@ -2,6 +2,7 @@
 
 #include "core/annotation/CanvasBackground.h"
 
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QString>
 
@@ -52,15 +53,22 @@ struct EditorMenuActions {
     // Read when the menus are validated.
     std::function<bool()> isPresenting;
     std::function<CanvasBackground()> background;
+
+    // Image pixels per point of the capture, so that the padding items name the pixels they add.
+    double imageScale = 1;
 };
 
-// The menu bar of one editor window: Zorvik, File, Edit, Draw, Canvas, Zoom and Help, built by
-// this one builder. The other platform's command key is Ctrl here, its control key Meta. Plain
-// letter keys pick tools only while no text is being typed, since a focused text field takes
-// them first. Main thread only.
+// The menu bar of one editor window: File, Edit, Draw, Canvas, Zoom and Help, built by this one
+// builder. Commands use Ctrl, the window's own toggles and help the function keys. Plain letter
+// keys pick tools only while no text is being typed, since a focused text field takes them
+// first. Main thread only.
 class EditorMenuBar : public QMenuBar {
     Q_OBJECT
 public:
+    // Keys the editor's buttons name in their tooltips too.
+    static constexpr QKeyCombination kSidebarKey { Qt::Key_F9 };
+    static constexpr QKeyCombination kHelpKey { Qt::Key_F1 };
+
     // `window` is the editor window (Close and Full Screen act on it).
     EditorMenuBar(EditorMenuActions editor, ApplicationMenuActions application, QWidget* window);
 

@@ -324,7 +324,7 @@ QWidget* EditorWindowController::buildContent()
     rail_ = buildRail();
 
     sidebar_ = new SidebarPanel;
-    editInspector_ = new EditInspector;
+    editInspector_ = new EditInspector(canvas_->base().scale);
     sidebar_->setContent(editInspector_);
     wireEditInspector();
 
@@ -360,7 +360,7 @@ QWidget* EditorWindowController::buildToolbar()
 
     QPointer self(this);
     auto* sidebarButton = iconButton(QStringLiteral("sidebar.right"),
-        KeyNames::withKey(QStringLiteral("Show or hide the sidebar"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S)),
+        KeyNames::withKey(QStringLiteral("Show or hide the sidebar"), QKeySequence(EditorMenuBar::kSidebarKey)),
         kToolbarButton, [self] {
             if (self)
                 self->toggleEditorSidebar();
@@ -440,7 +440,7 @@ QWidget* EditorWindowController::buildRail()
     tool(Tool::crop);
     layout->addStretch(1);
     auto* help = iconButton(QStringLiteral("questionmark.circle"),
-        KeyNames::withKey(QStringLiteral("Help and shortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Question)), kRailButton,
+        KeyNames::withKey(QStringLiteral("Help and shortcuts"), QKeySequence(EditorMenuBar::kHelpKey)), kRailButton,
         [showHelp = services_.showHelp] {
             if (showHelp)
                 showHelp(QStringLiteral("draw"));
@@ -571,7 +571,7 @@ void EditorWindowController::updateMetrics()
     }
     QString size = canvas_->sizeDescription();
     size.replace(QStringLiteral("\u00D7"), QStringLiteral(" \u00D7 "))
-        .replace(QStringLiteral("pt"), QStringLiteral(" pt"));
+        .replace(QStringLiteral("px"), QStringLiteral(" px"));
     sizeStatus_->setText(size);
     zoomStatus_->setText(QString::number(canvas_->zoomPercent()) + QLatin1Char('%'));
     noteStatus_->clear();

@@ -1,5 +1,6 @@
 #include "ZorvApp/preferences/SavingPane.h"
 
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/base/Settings.h"
 #include "core/capture/FilenameTemplate.h"
 
@@ -64,10 +65,13 @@ SavingPane::SavingPane(QWidget* parent)
     : PrefsPane(parent)
 {
     folderDialog = [this](const QString& start) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Screenshots folder"), start);
-        if (chosen.isEmpty())
+        QFileDialog dialog(this, QStringLiteral("Screenshots folder"), start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        Dialogs::fitFilePanel(dialog, this);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        return chosen;
+        return dialog.selectedFiles().constFirst();
     };
 
     SettingsForm& f = form();

@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackdropPicker.h"
 
 #include "ZorvApp/base/DialogFit.h"
+#include "ZorvApp/base/Dialogs.h"
 #include "ZorvApp/kit/NameDialog.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -164,6 +165,7 @@ QStringList BackdropPicker::askForImages(QWidget* parent, const std::function<QS
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(importNameFilter());
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    Dialogs::fitFilePanel(dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -183,12 +183,9 @@ Expected<RgbaImage, StitchFailure> ScrollCaptureLoop::compose() const
     return StitchPlan::compose(first_, strips_, last_, staticRows_.bottom, sizeLimit());
 }
 
-std::string ScrollCaptureLoop::capturedLabel(std::int64_t totalHeight, double scale)
+std::string ScrollCaptureLoop::capturedLabel(std::int64_t totalHeight)
 {
-    if (!(scale > 0) || !std::isfinite(scale))
-        scale = 1;
-    const auto points = static_cast<std::int64_t>(static_cast<double>(totalHeight) / scale);
-    return "Captured " + std::to_string(points) + " pt tall \u2014 Esc or Done to finish";
+    return "Captured " + std::to_string(totalHeight) + " px tall \u2014 Esc or Done to finish";
 }
 
 } // namespace zorv

@@ -92,8 +92,9 @@ public:
     // The tall image: the first frame alone when nothing moved. Refused when it cannot be held.
     Expected<RgbaImage, StitchFailure> compose() const;
 
-    // The heads-up text after each accepted frame: "Captured N pt tall — Esc or Done to finish".
-    static std::string capturedLabel(std::int64_t totalHeight, double scale);
+    // The heads-up text after each accepted frame: "Captured N px tall — Esc or Done to finish",
+    // N the pixel rows stitched so far.
+    static std::string capturedLabel(std::int64_t totalHeight);
 
 private:
     enum class Phase { scrolled, settling, polling, done };

@@ -269,10 +269,10 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
                 "it."),
             fixed({ ctrl("P") }, "Pin to screen",
                 "Floats the image above other windows. Scroll to resize, Alt- or Ctrl-scroll to change opacity."),
-            fixed({ ctrl("Y") }, "Capture history",
+            fixed({ ctrl("H") }, "Capture history",
                 "Your recent captures and recordings, still editable. Preferences \u25B8 General sets how many of "
                 "each to keep."),
-            fixed({ KeyText::combination({ .ctrl = true, .super = true }, "S") }, "Hide the sidebar",
+            fixed({ KeyText::keyName("F9") }, "Hide the sidebar",
                 "More room for the canvas. The same keys bring it back."),
         },
         shortcutFor));

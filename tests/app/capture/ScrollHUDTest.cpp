@@ -48,8 +48,8 @@ TEST(ScrollHUD, ShowsItsMessageWithinTheScreenAndDoneCallsBack)
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << "cut at the tail";
     EXPECT_EQ(hud.doneButton()->text(), "Done");
 
-    hud.setMessage("Captured 1500 pt tall \u2014 Esc or Done to finish");
-    EXPECT_EQ(label->text(), QString::fromUtf8("Captured 1500 pt tall \u2014 Esc or Done to finish"));
+    hud.setMessage("Captured 1500 px tall \u2014 Esc or Done to finish");
+    EXPECT_EQ(label->text(), QString::fromUtf8("Captured 1500 px tall \u2014 Esc or Done to finish"));
     hud.doneButton()->click();
     EXPECT_EQ(done, 1);
     hud.close();

@@ -200,7 +200,7 @@ TEST_F(ScrollingFlow, ScrollsToTheEndAndDeliversThePageInOrder)
         << "the panel never shows in the frames";
     EXPECT_EQ(keys.grabs.at(ScrollingCaptureSession::kEscapeID), (test::FakeGlobalHotKeys::Combination { 0x35, 0 }));
     ASSERT_TRUE(waitForLabel(session, "Captured "));
-    EXPECT_TRUE(session->hud().message().endsWith(QString::fromUtf8(" pt tall \u2014 Esc or Done to finish")));
+    EXPECT_TRUE(session->hud().message().endsWith(QString::fromUtf8(" px tall \u2014 Esc or Done to finish")));
 
     ASSERT_TRUE(waitForDelivery());
     ASSERT_EQ(delivered.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(ScrollingFlow, EscAndDoneEndBothModesWithWhatWasCaptured)
             for (int step = 1; step <= 3; ++step) {
                 scrollBy(120);
                 const QString label
-                    = QString::fromStdString(ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step, 1.0));
+                    = QString::fromStdString(ScrollCaptureLoop::capturedLabel(kRegion.height + 120 * step));
                 ASSERT_TRUE(waitForLabel(session, label)) << session->hud().message().toStdString();
             }
         } else {

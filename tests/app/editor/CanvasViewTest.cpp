@@ -32,7 +32,7 @@ TEST_F(CanvasViewTest, CoordinatesFollowTheViewportAndItsGutter)
     canvas->resize(660, 460);
     EXPECT_DOUBLE_EQ(canvas->factor(), 0.5);
     EXPECT_EQ(canvas->zoomPercent(), 100);
-    EXPECT_EQ(canvas->sizeDescription(), QStringLiteral("500×300pt"));
+    EXPECT_EQ(canvas->sizeDescription(), QStringLiteral("1000×600px")) << "image pixels, not points";
     const Point corner = canvas->imagePoint(QPointF(0, 0));
     EXPECT_DOUBLE_EQ(corner.x, -160);
     EXPECT_DOUBLE_EQ(corner.y, -160);

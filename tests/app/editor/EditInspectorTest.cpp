@@ -190,7 +190,7 @@ TEST_F(EditInspectorTest, ButtonsAndPaddingItemsReportTheirChoice)
     QMenu* padding = inspector->paddingButton()->menu();
     ASSERT_NE(padding, nullptr);
     ASSERT_EQ(padding->actions().size(), 3);
-    EXPECT_EQ(padding->actions()[1]->text(), QStringLiteral("48 pt on all sides"));
+    EXPECT_EQ(padding->actions()[1]->text(), QStringLiteral("48 px on all sides"));
     for (QAction* item : padding->actions())
         item->trigger();
     QTest::mouseClick(inspector->resetSizeButton(), Qt::LeftButton);

@@ -17,13 +17,18 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -574,8 +579,9 @@ TEST_F(EditorWindowTest, CropShapeFitsTheRectangleInsideItself)
 
 TEST_F(EditorWindowTest, StatusBarTellsSizeZoomAndHoverColour)
 {
+    // The capture is 400 × 300 pixels taken at scale 2: the status bar tells its pixels.
     EditorWindowController* editor = openEditor("A", EditorState {}, false, QSize(400, 300));
-    EXPECT_EQ(editor->sizeStatus()->text(), "200 \u00D7 150 pt");
+    EXPECT_EQ(editor->sizeStatus()->text(), "400 \u00D7 300 px");
     EXPECT_TRUE(editor->zoomStatus()->text().endsWith('%'));
     EXPECT_EQ(editor->colorLabel()->text(), "Hover for a color \u00B7 Tab to copy");
     editor->canvas()->onHoverColor(RGBA { 1, 0, 0, 0.5 });
@@ -627,6 +633,120 @@ TEST_F(EditorWindowTest, SaveAsProposesTheTemplatedNameAndKeepsFilesNobodyAgreed
     toasts.clear();
     editor->saveImageAs();
     EXPECT_TRUE(toasts.empty()) << "cancelling does nothing";
+}
+
+// The padding items name the pixels they add, and the status bar then agrees with them.
+TEST_F(EditorWindowTest, PaddingItemsNameThePixelsTheyAdd)
+{
+    EditorWindowController* editor = openEditor("A", EditorState {}, false, QSize(400, 300));
+    QAction* padding = editor->menuBar()->item(QStringLiteral("24 px on all sides"));
+    ASSERT_EQ(padding, nullptr) << "at scale 2, 24 points are 48 pixels";
+    padding = editor->menuBar()->item(QStringLiteral("48 px on all sides"));
+    ASSERT_NE(padding, nullptr);
+    padding->trigger();
+    EXPECT_EQ(editor->sizeStatus()->text(), "496 \u00D7 396 px");
+
+    QStringList inspectorItems;
+    for (QAction* entry : editor->editInspector()->paddingButton()->menu()->actions())
+        inspectorItems << entry->text();
+    EXPECT_EQ(inspectorItems, QStringList({ "48 px on all sides", "96 px on all sides", "192 px on all sides" }));
+}
+
+// A menu borrows the keyboard while it is open; the text being typed stays open under it, so
+// the Edit menu's Cut, Copy and Paste act on the text and not on the image.
+TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
+{
+    EditorWindowController* editor = openEditor();
+    QApplication::setActiveWindow(editor->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    CanvasView* canvas = editor->canvas();
+    canvas->setTool(Tool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->viewPoint({ 100, 100 }).toPoint());
+    const QPointer<QLineEdit> field = canvas->textField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, "hello world");
+    field->setSelection(6, 5);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    EditorMenuBar* bar = editor->menuBar();
+    QAction* editTitle = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->text() == QStringLiteral("Edit"))
+            editTitle = top;
+    ASSERT_NE(editTitle, nullptr);
+    QMenu* editMenu = editTitle->menu();
+    // Clicks the Edit menu's title, waits for it to pop up, then clicks `title` in it.
+    const auto chooseFromEdit = [&](const char* title) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editTitle).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }));
+        EXPECT_EQ(QApplication::activePopupWidget(), editMenu);
+        EXPECT_EQ(canvas->textField(), field.data()) << "the entry is still open under the menu";
+        QAction* chosen = bar->item(QString::fromUtf8(title));
+        EXPECT_TRUE(chosen->isEnabled()) << title;
+        QTest::mouseClick(editMenu, Qt::LeftButton, {}, editMenu->actionGeometry(chosen).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }));
+    };
+
+    chooseFromEdit("Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("world")) << "the selected text, not the image";
+    EXPECT_TRUE(copies.empty());
+    ASSERT_TRUE(field && canvas->textField() == field);
+    chooseFromEdit("Cut");
+    ASSERT_TRUE(field && canvas->textField() == field);
+    EXPECT_EQ(field->text(), QStringLiteral("hello "));
+    QApplication::clipboard()->setText(QStringLiteral("there"));
+    chooseFromEdit("Paste");
+    ASSERT_TRUE(field && canvas->textField() == field);
+    EXPECT_EQ(field->text(), QStringLiteral("hello there"));
+    EXPECT_TRUE(editor->canvas()->document().items().empty()) << "no mark while typing goes on";
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    ASSERT_EQ(editor->canvas()->document().items().size(), 1U);
+    EXPECT_EQ(editor->canvas()->document().items()[0].text, "hello there");
+}
+
+// F1 and the help button open the help, F11 toggles full screen and F9 the sidebar, and
+// Ctrl+Y never opens the History window.
+TEST_F(EditorWindowTest, LinuxKeysAndTheTooltipsThatNameThem)
+{
+    std::vector<std::string> shell;
+    services.showHelp = [&](const QString& topic) { shell.push_back("help " + topic.toStdString()); };
+    services.application.showHelp = [&] { shell.push_back("help"); };
+    services.application.showHistory = [&] { shell.push_back("history"); };
+    EditorWindowController* editor = openEditor();
+    QApplication::setActiveWindow(editor->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    CanvasView* canvas = editor->canvas();
+    canvas->setFocus();
+
+    edit(editor);
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->canvas()->document().items().size(), 1U) << "Ctrl+Y redoes";
+    QTest::keyClick(canvas, Qt::Key_F1);
+    QTest::keyClick(canvas, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(shell, std::vector<std::string>({ "help", "history" }));
+
+    const bool hidden = EditorSettings::sidebarHidden();
+    QTest::keyClick(canvas, Qt::Key_F9);
+    EXPECT_NE(EditorSettings::sidebarHidden(), hidden);
+    QTest::keyClick(canvas, Qt::Key_F9);
+    EXPECT_EQ(EditorSettings::sidebarHidden(), hidden);
+    QTest::keyClick(canvas, Qt::Key_F11);
+    EXPECT_TRUE(editor->window()->windowState().testFlag(Qt::WindowFullScreen));
+    QTest::keyClick(canvas, Qt::Key_F11);
+    EXPECT_FALSE(editor->window()->windowState().testFlag(Qt::WindowFullScreen));
+
+    std::map<QString, IconButton*> buttons;
+    for (IconButton* button : editor->window()->findChildren<IconButton*>())
+        buttons[button->toolTip()] = button;
+    ASSERT_TRUE(buttons.count(QStringLiteral("Help and shortcuts (F1)")));
+    EXPECT_TRUE(buttons.count(QStringLiteral("Show or hide the sidebar (F9)")));
+    shell.clear();
+    buttons[QStringLiteral("Help and shortcuts (F1)")]->click();
+    EXPECT_EQ(shell, std::vector<std::string> { "help draw" });
 }
 
 TEST_F(EditorWindowTest, CopyExportsAndSays)

@@ -415,23 +415,22 @@ TEST(ScrollCaptureLoop, ManualModePollsUntilDone)
     expectStitched(loop, page);
 }
 
-TEST(ScrollCaptureLoop, CapturedLabel)
+TEST(ScrollCaptureLoop, CapturedLabelCountsPixelRows)
 {
+    // The rows stitched so far, whatever the screen's scale: the tall image is that many pixels.
     struct Row {
+        const char* name;
         std::int64_t total;
-        double scale;
         const char* expected;
     };
     const std::vector<Row> rows = {
-        { 3000, 2, "Captured 1500 pt tall \u2014 Esc or Done to finish" },
-        { 3001, 2, "Captured 1500 pt tall \u2014 Esc or Done to finish" },
-        { 1234, 1, "Captured 1234 pt tall \u2014 Esc or Done to finish" },
-        { 1000, 1.5, "Captured 666 pt tall \u2014 Esc or Done to finish" },
-        { 500, 0, "Captured 500 pt tall \u2014 Esc or Done to finish" },
+        { "first_frame", 1234, "Captured 1234 px tall \u2014 Esc or Done to finish" },
+        { "odd_height", 3001, "Captured 3001 px tall \u2014 Esc or Done to finish" },
+        { "tall_page", 16384, "Captured 16384 px tall \u2014 Esc or Done to finish" },
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.expected);
-        EXPECT_EQ(ScrollCaptureLoop::capturedLabel(row.total, row.scale), row.expected);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScrollCaptureLoop::capturedLabel(row.total), row.expected);
     }
 }
 

@@ -125,13 +125,13 @@ TEST(HelpContent, SearchMatchesEveryWordAsAPlainSubstring)
                 { "Crop and canvas", { "Crop", "Add room", "Outside the image" } },
                 { "Screen recording", { "Extras" } } } },
         { "two_words_must_both_match", "crop undo", { { "Selecting shapes", { "Undo and redo" } } } },
-        // Keys are matched as plain text too, so "ctrl+s" also finds Ctrl+Shift+… and Ctrl+Super+S.
+        // Keys are matched as plain text too, so "ctrl+s" also finds Ctrl+Shift+….
         { "keys_lowercased", "ctrl+s",
             { { "Selecting shapes", { "Undo and redo" } }, { "Present and Beautify", { "Switch to Present" } },
-                { "Copy, save and pin", { "Save", "Save as", "Hide the sidebar" } } } },
+                { "Copy, save and pin", { "Save", "Save as" } } } },
         { "keys_as_typed_in_capitals", "Ctrl+S",
             { { "Selecting shapes", { "Undo and redo" } }, { "Present and Beautify", { "Switch to Present" } },
-                { "Copy, save and pin", { "Save", "Save as", "Hide the sidebar" } } } },
+                { "Copy, save and pin", { "Save", "Save as" } } } },
         { "alt_key_and_a_word", "ctrl+alt+s project", { { "Copy, save and pin", { "Save project" } } } },
         { "unknown_word", "zyzzyva", {} },
         { "topic_title_counts", "measure and color stamp", { { "Measure and color", { "Stamp a measurement" } } } },
