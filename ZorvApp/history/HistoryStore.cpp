@@ -71,6 +71,12 @@ std::map<std::string, std::shared_future<void>>& pendingWrites()
     return pending;
 }
 
+std::uint64_t& storedTexts()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
 std::map<std::string, int>& retained()
 {
     static std::map<std::string, int> counts;
@@ -354,7 +360,13 @@ void HistoryStore::storeRecognizedText(const std::string& id, const std::string&
     if (!meta)
         return;
     meta->recognizedText = text;
-    writeMeta(*path, *meta);
+    if (writeMeta(*path, *meta).ok())
+        ++storedTexts();
+}
+
+std::uint64_t HistoryStore::recognizedTextCount()
+{
+    return storedTexts();
 }
 
 void HistoryStore::remove(const std::string& id)

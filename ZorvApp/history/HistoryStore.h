@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ struct HistoryStore {
 
     // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored.
     static void storeRecognizedText(const std::string& id, const std::string& text);
+    // Counts the recognised texts stored: rows built from an older count may miss a text.
+    static std::uint64_t recognizedTextCount();
 
     // Whether images of new entries are still being written; waits for all of them (tests and
     // the end of the process).
