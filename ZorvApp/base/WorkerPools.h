@@ -27,8 +27,8 @@ public:
     // warm engines, read.
     QThreadPool& recognition() { return recognition_; }
     // Text nobody waits for (every capture made searchable): one thread, which ends with its
-    // engine after the pool's idle time; its queue is dropped at quit, since nothing is lost but
-    // an entry's search text.
+    // engine after the pool's idle time; its queue is dropped at quit, and the reading under way
+    // cancelled by its service, since nothing is lost but an entry's search text.
     QThreadPool& backgroundRecognition() { return backgroundRecognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }

@@ -61,7 +61,7 @@ struct TextRecognitionService::Readers {
     // Thread-safe. Readies the memory of a reading of `size` pixels, when the readers keep it and
     // have none that large yet, by reading a blank image that size: its pixels stay for the next
     // reading, and the readers keep theirs.
-    void warm(QSize size)
+    void warm(QSize size, const std::atomic<bool>& cancel)
     {
         if (!keepsPixels || !text || !codes || size.isEmpty())
             return;
@@ -74,14 +74,14 @@ struct TextRecognitionService::Readers {
         }
         blank = RgbaImage::reusing(std::move(blank), size.width(), size.height());
         std::fill(blank.pixels.begin(), blank.pixels.end(), 0);
-        (void)recognizeText(*text, *codes, blank);
+        (void)recognizeText(*text, *codes, blank, &cancel);
         std::lock_guard lock(pixelsMutex);
         if (blank.pixels.capacity() > pixels.pixels.capacity())
             pixels = std::move(blank);
     }
 
     // Thread-safe. The image is let go once converted.
-    std::string read(QImage image)
+    std::string read(QImage image, const std::atomic<bool>& cancel)
     {
         make();
         if (!text || !codes)
@@ -94,7 +94,7 @@ struct TextRecognitionService::Readers {
         }
         RgbaImage rgba = toRgbaImage(image, std::move(spare));
         image = QImage();
-        std::string found = recognizeText(*text, *codes, rgba);
+        std::string found = recognizeText(*text, *codes, rgba, &cancel);
         if (keepsPixels) {
             std::lock_guard lock(pixelsMutex);
             if (rgba.pixels.capacity() > pixels.pixels.capacity())
@@ -126,11 +126,36 @@ TextRecognitionService::TextRecognitionService(TextFactory makeText, CodesFactor
     background_ = &background;
 }
 
-TextRecognitionService::~TextRecognitionService() = default;
+TextRecognitionService::~TextRecognitionService()
+{
+    cancelAll();
+}
+
+void TextRecognitionService::cancelAll()
+{
+    for (const std::weak_ptr<std::atomic<bool>>& flag : flags_)
+        if (const CancelFlag live = flag.lock())
+            *live = true;
+    flags_.clear();
+}
+
+TextRecognitionService::CancelFlag TextRecognitionService::tracked(CancelFlag cancel)
+{
+    if (!cancel)
+        cancel = std::make_shared<std::atomic<bool>>(false);
+    std::erase_if(flags_, [](const std::weak_ptr<std::atomic<bool>>& flag) { return flag.expired(); });
+    flags_.push_back(cancel);
+    return cancel;
+}
 
 void TextRecognitionService::recognize(const QImage& image, Completion done)
 {
-    start(workers_, readers_, false, image, std::move(done));
+    // QImage shares its pixels, so nothing is copied for the worker but the conversion; held
+    // apart, so the reading can let them go as soon as they are converted.
+    auto pixels = std::make_shared<QImage>(image);
+    start(
+        workers_, readers_, false, [pixels](const std::atomic<bool>&) { return std::exchange(*pixels, QImage()); },
+        nullptr, std::move(done));
 }
 
 void TextRecognitionService::prepare()
@@ -144,30 +169,36 @@ void TextRecognitionService::prepare()
             > static_cast<qint64>(largest.width()) * largest.height())
             largest = pixels;
     }
-    workers_.start([readers = readers_, largest] {
+    workers_.start([readers = readers_, largest, cancel = tracked(nullptr)] {
         readers->make();
-        readers->warm(largest);
+        readers->warm(largest, *cancel);
     });
 }
 
-void TextRecognitionService::recognizeInBackground(const QImage& image, Completion done)
+void TextRecognitionService::recognizeInBackground(Source source, CancelFlag cancel, Completion done)
 {
     if (!background_)
-        return recognize(image, std::move(done));
-    start(*background_, backgroundReaders_, true, image, std::move(done));
+        return start(workers_, readers_, false, std::move(source), std::move(cancel), std::move(done));
+    start(*background_, backgroundReaders_, true, std::move(source), std::move(cancel), std::move(done));
 }
 
 void TextRecognitionService::start(
-    QThreadPool& pool, std::shared_ptr<Readers> readers, bool idle, const QImage& image, Completion done)
+    QThreadPool& pool, std::shared_ptr<Readers> readers, bool idle, Source source, CancelFlag cancel, Completion done)
 {
     QPointer<QObject> context(context_.get());
-    // QImage shares its pixels, so nothing is copied for the worker but the conversion; held
-    // apart, so the reading can let them go as soon as they are converted.
-    auto pixels = std::make_shared<QImage>(image);
-    pool.start([context, readers = std::move(readers), idle, pixels, done = std::move(done)]() mutable {
+    pool.start([context, readers = std::move(readers), idle, source = std::move(source),
+                   cancel = tracked(std::move(cancel)), done = std::move(done)]() mutable {
+        if (*cancel)
+            return;
         if (idle)
             lowerThisThreadsShare();
-        std::string found = readers->read(std::exchange(*pixels, QImage()));
+        QImage image = source(*cancel);
+        source = nullptr;
+        if (image.isNull() || *cancel)
+            return;
+        std::string found = readers->read(std::move(image), *cancel);
+        if (*cancel)
+            return;
         QMetaObject::invokeMethod(
             context.data(), [done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); },
             Qt::QueuedConnection);

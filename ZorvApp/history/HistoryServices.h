@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/base/Dialogs.h"
+#include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "core/editor/EditorState.h"
 
@@ -25,9 +26,9 @@ struct HistoryServices {
     // Saves into the screenshots folder; the written file, nothing on failure.
     std::function<std::optional<QString>(const Capture&)> save;
     std::function<void(const RecordingProject&)> openRecording;
-    // Reads the text of an imported image for the history search; calls back on the main thread
-    // ("" for none).
-    std::function<void(const QImage& image, std::function<void(std::string text)> done)> recognizeText;
+    // Reads the text of an imported image's entry for the history search; calls back on the main
+    // thread ("" for none).
+    HistoryStore::RecognizeText recognizeText;
     // Choosing files to open and save.
     Dialogs dialogs;
 };

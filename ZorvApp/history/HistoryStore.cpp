@@ -71,6 +71,32 @@ std::map<std::string, std::shared_future<void>>& pendingWrites()
     return pending;
 }
 
+// The text readings of entries, by id, so an entry that goes takes its reading with it. Main
+// thread only.
+std::map<std::string, std::weak_ptr<std::atomic<bool>>>& readings()
+{
+    static std::map<std::string, std::weak_ptr<std::atomic<bool>>> live;
+    return live;
+}
+
+// Drops or stops the text reading of an entry that goes.
+void cancelReading(const std::string& id)
+{
+    auto& live = readings();
+    const auto found = live.find(id);
+    if (found == live.end())
+        return;
+    if (const std::shared_ptr<std::atomic<bool>> cancel = found->second.lock())
+        *cancel = true;
+    live.erase(found);
+}
+
+std::uint64_t& storedTexts()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
 std::map<std::string, int>& retained()
 {
     static std::map<std::string, int> counts;
@@ -236,7 +262,18 @@ std::optional<std::string> HistoryStore::add(
         *pruned = removed;
 
     if (recognizeText) {
-        recognizeText(image, [id](std::string text) {
+        std::erase_if(readings(), [](const auto& reading) { return reading.second.expired(); });
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        readings()[id] = cancel;
+        // The reading reads the stored image when its turn comes rather than holding this one:
+        // on a busy machine readings fall behind the captures, and each would hold a screen.
+        TextSource source = [read = reading(id)](const std::atomic<bool>& cancelled) {
+            ImageFile::Options options;
+            options.cancel = &cancelled;
+            Expected<LoadedCapture, ImageFile::Error> loaded = read(options);
+            return loaded ? std::move(loaded->capture.image) : QImage();
+        };
+        recognizeText(std::move(source), std::move(cancel), [id](std::string text) {
             if (!text.empty())
                 storeRecognizedText(id, text);
         });
@@ -354,7 +391,13 @@ void HistoryStore::storeRecognizedText(const std::string& id, const std::string&
     if (!meta)
         return;
     meta->recognizedText = text;
-    writeMeta(*path, *meta);
+    if (writeMeta(*path, *meta).ok())
+        ++storedTexts();
+}
+
+std::uint64_t HistoryStore::recognizedTextCount()
+{
+    return storedTexts();
 }
 
 void HistoryStore::remove(const std::string& id)
@@ -362,6 +405,7 @@ void HistoryStore::remove(const std::string& id)
     const std::optional<QString> path = folder(id);
     if (!path)
         return;
+    cancelReading(id);
     waitForWrites(id);
     OwnFiles::removeOwnFolder(*path);
     postChanged();
@@ -382,6 +426,7 @@ int HistoryStore::prune()
         // Only what is still an entry goes: a folder that lost its metadata meanwhile stays.
         if (!path || !QFileInfo::exists(*path + QLatin1Char('/') + QLatin1String(kMeta)))
             continue;
+        cancelReading(id);
         if (OwnFiles::removeOwnFolder(*path))
             ++removed;
     }

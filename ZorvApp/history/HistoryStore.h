@@ -12,7 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,8 +55,14 @@ signals:
 // on worker threads.
 struct HistoryStore {
     using Entry = HistoryEntry;
-    // Recognises the text of an image and calls back on the main thread with it ("" for none).
-    using RecognizeText = std::function<void(const QImage& image, std::function<void(std::string text)> done)>;
+    // Gives a reading the entry's stored image when its turn comes, on the reading's thread; a
+    // null image once the entry is gone.
+    using TextSource = std::function<QImage(const std::atomic<bool>& cancel)>;
+    // Reads the text of an entry's image on a thread of its own and calls back on the main thread
+    // with it ("" for none). Nothing waits holding the image: `source` reads it when the reading's
+    // turn comes. `cancel` is raised when the entry goes, and the reading is then dropped.
+    using RecognizeText = std::function<void(
+        TextSource source, std::shared_ptr<std::atomic<bool>> cancel, std::function<void(std::string text)> done)>;
     static constexpr int thumbnailMaxSide = 160;
 
     static QString rootFolder();
@@ -63,9 +72,9 @@ struct HistoryStore {
     // A new entry for the capture's image and scale (its own history id is not read): the folder
     // and "meta.json" at once, the images in the background (`fullPng`, when given, is the
     // full-size PNG being made elsewhere), then pruning; `recognizeText`, when given, reads the
-    // image's text for the search. Nothing, with a log line and no folder left behind, when the
-    // entry can't be created. `pruned`, when given, receives how many older entries the new one
-    // pushed out.
+    // text of the stored image for the search, and the entry's removal or pruning cancels it. Nothing, with a log line
+    // and no folder left behind, when the entry can't be created. `pruned`, when given, receives how many older entries
+    // the new one pushed out.
     static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {},
         const RecognizeText& recognizeText = {}, int* pruned = nullptr);
 
@@ -119,6 +128,8 @@ struct HistoryStore {
 
     // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored.
     static void storeRecognizedText(const std::string& id, const std::string& text);
+    // Counts the recognised texts stored: rows built from an older count may miss a text.
+    static std::uint64_t recognizedTextCount();
 
     // Whether images of new entries are still being written; waits for all of them (tests and
     // the end of the process).

@@ -419,6 +419,7 @@ void HistoryWindowController::show()
 
 void HistoryWindowController::reload()
 {
+    textsWhenRead_ = HistoryStore::recognizedTextCount();
     std::vector<HistoryRow> captures;
     for (const HistoryEntry& entry : HistoryStore::entries())
         captures.push_back(HistoryRows::capture(entry));
@@ -445,6 +446,10 @@ void HistoryWindowController::reload()
 
 void HistoryWindowController::filter()
 {
+    // Text recognised after the rows were read is searched too; the grid itself needn't follow
+    // every recognition.
+    if (textsWhenRead_ != HistoryStore::recognizedTextCount())
+        return reload();
     const std::vector<std::string> words = HistoryMeta::queryWords(search_->text().toStdString());
     std::vector<HistoryRow> shown;
     for (const HistoryRow& row : allRows_) {

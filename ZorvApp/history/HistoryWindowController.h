@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,7 +77,8 @@ public:
     void show();
     // Reads both stores afresh and shows what the search and kind keep.
     void reload();
-    // Applies the search and kind to the rows read last (each keystroke).
+    // Applies the search and kind to the rows read last (each keystroke); reads them afresh first
+    // when a recognised text was stored since, as that posts no change.
     void filter();
 
     void setKind(Kind kind);
@@ -133,6 +135,8 @@ private:
     // Everything read at the last reload; the model holds what the filter keeps.
     std::vector<HistoryRow> allRows_;
     bool anyStored_ = false;
+    // HistoryStore::recognizedTextCount() when `allRows_` were read.
+    std::uint64_t textsWhenRead_ = 0;
     // Recordings whose missing thumbnail or duration was asked for once; a failure isn't retried.
     QSet<QString> thumbnailsTried_;
 };

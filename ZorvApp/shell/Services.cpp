@@ -77,8 +77,9 @@ Services::Services(Dialogs dialogs, ApplicationMenuActions application, Recordin
 HistoryStore::RecognizeText Services::backgroundRecognition()
 {
     TextRecognitionService* recognition = recognition_.get();
-    return [recognition](const QImage& image, std::function<void(std::string)> done) {
-        recognition->recognizeInBackground(image, std::move(done));
+    return [recognition](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
+               std::function<void(std::string)> done) {
+        recognition->recognizeInBackground(std::move(source), std::move(cancel), std::move(done));
     };
 }
 
@@ -357,6 +358,8 @@ RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings
 
 void Services::finishWork()
 {
+    // Text being read for the search is only time: an image's reading can take a minute.
+    recognition_->cancelAll();
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
     recording_->waitForSaves();

@@ -88,7 +88,8 @@ public:
     // "Screenshot" made "Recording".
     static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
     // Finishes every write under way; quitting calls it so no file is cut off. Exports of the
-    // recording editors are cancelled instead: they are the user's to start again.
+    // recording editors and text readings are cancelled instead: they are the user's to start
+    // again, and a capture's search text is only lost time.
     void finishWork();
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/text/InlineOpenMp.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <dlfcn.h>
@@ -144,15 +145,28 @@ struct ReadLine {
     float confidence = 0;
 };
 
-// Reads `region` of `image` in `mode`; the lines' boxes are moved by `offset` (where the
-// region's image lies in the prepared image). False when the engine failed.
-bool readRegion(tesseract::TessBaseAPI* api, const GreyImage& image, PixelRect region, tesseract::PageSegMode mode,
-    int ppi, PixelRect offset, std::vector<ReadLine>& out)
+// Whether the reading was called off.
+bool raised(const std::atomic<bool>* cancel)
 {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// Reads `region` of `image` in `mode`; the lines' boxes are moved by `offset` (where the
+// region's image lies in the prepared image). False when the engine failed or `cancel` stopped it.
+bool readRegion(tesseract::TessBaseAPI* api, const GreyImage& image, PixelRect region, tesseract::PageSegMode mode,
+    int ppi, PixelRect offset, std::vector<ReadLine>& out, const std::atomic<bool>* cancel)
+{
+    if (raised(cancel))
+        return false;
     api->SetPageSegMode(mode);
     api->SetImage(image.row(region.y) + region.x, region.width, region.height, 1, image.width);
     api->SetSourceResolution(ppi);
-    if (api->Recognize(nullptr) != 0) {
+    // The engine asks its monitor before each word: a large page otherwise reads on for a minute
+    // after nobody wants it.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* flag, int) { return raised(static_cast<const std::atomic<bool>*>(flag)); };
+    monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+    if (api->Recognize(cancel ? &monitor : nullptr) != 0 || raised(cancel)) {
         api->Clear();
         return false;
     }
@@ -334,17 +348,23 @@ void TesseractRecognizer::runAll(
     done.wait();
 }
 
-Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const RgbaImage& image)
+Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(
+    const RgbaImage& image, const std::atomic<bool>* cancel)
 {
+    const auto cancelled = [] { return Unexpected(RecognitionFailure { "the reading was cancelled" }); };
     TextReading reading;
     reading.languages = languages_;
     if (image.isEmpty())
         return reading;
+    if (raised(cancel))
+        return cancelled();
     GreyImage grey = RecognitionPrep::grey(image, takeMemory());
     if (grey.isEmpty())
         return reading;
     reading.plan = RecognitionPrep::plan(grey);
     GreyImage prepared = RecognitionPrep::prepared(std::move(grey), reading.plan);
+    if (raised(cancel))
+        return cancelled();
     const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
 
     // First the page as a whole, in bands cut between lines and read at once, each without its
@@ -475,14 +495,18 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
     std::atomic<bool> started { false };
     const auto readPiece = [&](const Piece& piece, tesseract::TessBaseAPI* engine, tesseract::PageSegMode mode,
                                std::vector<ReadLine>& out) {
-        return readRegion(engine, *piece.image, piece.region, mode, ppi, piece.offset, out);
+        return readRegion(engine, *piece.image, piece.region, mode, ppi, piece.offset, out, cancel);
     };
+    if (raised(cancel))
+        return cancelled();
     runAll(pieces.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         const std::size_t i = largestFirst[k];
         if (engine)
             started = true;
         ok[i] = engine && readPiece(pieces[i], engine, firstMode[i], found[i]);
     });
+    if (raised(cancel))
+        return cancelled();
     if (!pieces.empty() && !started)
         return Unexpected(RecognitionFailure { "the text-recognition engine couldn't start for " + languages_ });
     if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
@@ -503,6 +527,8 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
                 firstMode[redo[k]] == tesseract::PSM_AUTO ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO,
                 otherWay[k]);
     });
+    if (raised(cancel))
+        return cancelled();
     for (std::size_t k = 0; k < redo.size(); ++k)
         if (sureCharacters(otherWay[k]) > sureCharacters(found[redo[k]]))
             found[redo[k]] = std::move(otherWay[k]);
@@ -561,8 +587,10 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(const Rg
         const bool oneLine = again[i].height <= 2 * lineHeight;
         const PixelRect origin { again[i].x - 2 - margin, again[i].y - 2 - margin, 0, 0 };
         readRegion(engine, crop, { 0, 0, crop.width, crop.height },
-            oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, ppi, origin, second[i]);
+            oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, ppi, origin, second[i], cancel);
     });
+    if (raised(cancel))
+        return cancelled();
     // An area can be looked at twice (a doubtful line and the ink around it): a line already read
     // in the same place isn't read again. A mark or two needs more certainty: the edges of a
     // photo read as a lone letter or sign at middling confidence.

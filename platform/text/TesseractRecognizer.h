@@ -30,7 +30,10 @@ public:
     ~TesseractRecognizer() override;
 
     std::string_view backendName() const override { return "tesseract"; }
-    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) override;
+    using TextRecognizer::readText;
+    // A raised `cancel` stops the engines within a word, and the reading between its passes.
+    Expected<TextReading, RecognitionFailure> readText(
+        const RgbaImage& image, const std::atomic<bool>* cancel) override;
 
     // The languages each engine loads: "eng" and every other installed one.
     const std::string& languages() const { return languages_; }

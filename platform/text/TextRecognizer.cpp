@@ -22,7 +22,7 @@ public:
     }
 
     std::string_view backendName() const override { return "null"; }
-    Expected<TextReading, RecognitionFailure> readText(const RgbaImage&) override
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage&, const std::atomic<bool>*) override
     {
         return Unexpected(RecognitionFailure { reason_ });
     }
@@ -67,7 +67,8 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
     return std::make_unique<NullTextRecognizer>(std::move(reason));
 }
 
-std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image)
+std::string recognizeText(
+    TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image, const std::atomic<bool>* cancel)
 {
     // Codes are looked for beside the text rather than before it: most screens hold none, and
     // then their search costs nothing. A screen with codes is read again with them painted over,
@@ -93,10 +94,12 @@ std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const Rgba
                 places.clear();
             }
         });
-        reading.emplace(text.readText(image));
+        reading.emplace(text.readText(image, cancel));
     }
+    if (cancel && cancel->load())
+        return {};
     if (!places.empty())
-        reading.emplace(text.readText(withoutCodes(image, places)));
+        reading.emplace(text.readText(withoutCodes(image, places), cancel));
     std::string lines;
     if (*reading)
         lines = TextAssembly::join(

@@ -5,6 +5,7 @@
 #include "core/text/TextAssembly.h"
 #include "core/util/Expected.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,12 @@ public:
 
     // What answers here ("tesseract", "null", …), for the log.
     virtual std::string_view backendName() const = 0;
-    // The lines of text in `image`; no lines for an image without text. A failure only when the
-    // engine can't run at all.
-    virtual Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) = 0;
+    // The lines of text in `image`; no lines for an image without text. A failure when the engine
+    // can't run at all, or when `cancel` (raised from any thread) stopped the reading early.
+    virtual Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image, const std::atomic<bool>* cancel)
+        = 0;
+    // The same, read to the end.
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) { return readText(image, nullptr); }
 };
 
 // One code found in an image.
@@ -74,7 +78,9 @@ std::unique_ptr<BarcodeReader> makeBarcodeReader();
 // The text and codes of an image as one string: the assembled lines (but for scraps read off the
 // codes themselves), then an empty line and the code payloads, one a line. Never fails: whatever can't be read
 // contributes nothing, and the empty string means nothing was found. Thread-safe when the two readers are; slow (call
-// it off the main thread).
-std::string recognizeText(TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image);
+// it off the main thread). Raising `cancel` from another thread ends the text's reading early (the search for codes
+// runs to its end); what it answers then means nothing.
+std::string recognizeText(
+    TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace zorv

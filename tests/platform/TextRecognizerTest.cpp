@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -335,6 +336,40 @@ TEST_F(TextRecognizerTest, ThreadsReadAtOnce)
         EXPECT_EQ(result.get(), "Invoice total 42.50");
 }
 
+TEST(TesseractRecognizerCancel, ACancelledReadingStopsAndTheEnginesReadOnAfterwards)
+{
+    // A tall page of text: read to its end, it takes many seconds on any thread count.
+    QImage page = canvas(2000, 6000);
+    for (int y = 40, i = 0; y < page.height() - 20; y += 28, ++i)
+        drawText(page, QStringLiteral("Quarterly revenue report %1 for the customer account review").arg(i),
+            QPoint(30, y), 18);
+    const RgbaImage pixels = toRgba(page);
+    QImage small = canvas(600, 100);
+    drawText(small, "Invoice total 42.50", QPoint(20, 55), 14);
+    std::string failure;
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        const auto recognizer = TesseractRecognizer::create(&failure, threads);
+        ASSERT_NE(recognizer, nullptr) << failure;
+
+        const std::atomic<bool> before = true;
+        EXPECT_FALSE(recognizer->readText(pixels, &before)) << "raised before it starts: nothing is read";
+
+        std::atomic<bool> cancel = false;
+        auto reading = std::async(std::launch::async, [&] { return recognizer->readText(pixels, &cancel); });
+        // Raised while the engines read (or, on a fast machine, while the page is prepared).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+        const auto stopped = reading.get();
+        ASSERT_FALSE(stopped) << "read " << stopped->lines.size() << " lines to the end";
+        EXPECT_EQ(stopped.error().reason, "the reading was cancelled");
+
+        const auto after = recognizer->readText(toRgba(small));
+        ASSERT_TRUE(after) << after.error().reason;
+        EXPECT_EQ(TextAssembly::join(after->lines), "Invoice total 42.50");
+    }
+}
+
 TEST(TesseractRecognizerStart, ReadsAsSoonAsItIsMadeAndGoesCleanlyWhileItsEnginesStart)
 {
     QImage image = canvas(600, 100);
@@ -360,7 +395,7 @@ TEST(TesseractRecognizerStart, ReadsAsSoonAsItIsMadeAndGoesCleanlyWhileItsEngine
 class NotingTextRecognizer final : public TextRecognizer {
 public:
     std::string_view backendName() const override { return "noting"; }
-    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) override
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image, const std::atomic<bool>*) override
     {
         {
             std::lock_guard lock(mutex);

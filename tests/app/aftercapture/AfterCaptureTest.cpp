@@ -31,7 +31,8 @@ protected:
         sound_ = sound.get();
         pipeline_ = std::make_unique<AfterCapture>(
             std::move(sound), [this](const Capture& capture) { quickAccess_.showPanel(capture); },
-            [this](const QImage& image, std::function<void(std::string)>) { recognized_.push_back(image.size()); });
+            [this](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
+                std::function<void(std::string)>) { recognized_.push_back(source(*cancel).size()); });
         QDir(HistoryStore::rootFolder()).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         Settings::setString(SettingsKey::filenameTemplate, "Shot");

@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace zorv {
 namespace {
@@ -29,7 +31,7 @@ namespace ZORV_UNITY_ID {
 class ScriptedText final : public TextRecognizer {
 public:
     std::string_view backendName() const override { return "scripted"; }
-    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) override
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image, const std::atomic<bool>*) override
     {
         seenWidth = image.width;
         onMainThread = QThread::currentThread() == qApp->thread();
@@ -66,6 +68,38 @@ public:
     }
     std::vector<std::string> payloads;
 };
+
+// Reads until its reading is cancelled (or, should that never come, a long while), noting what it saw.
+class UntilCancelled final : public TextRecognizer {
+public:
+    std::string_view backendName() const override { return "until cancelled"; }
+    Expected<TextReading, RecognitionFailure> readText(const RgbaImage&, const std::atomic<bool>* cancel) override
+    {
+        ++begun;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!(cancel && *cancel) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (cancel && *cancel) {
+            ++cancelled;
+            return Unexpected(RecognitionFailure { "cancelled" });
+        }
+        TextReading reading;
+        reading.lines.push_back({ "read to the end", 0.1, 0.5, 0.05 });
+        return reading;
+    }
+    std::atomic<int> begun = 0;
+    std::atomic<int> cancelled = 0;
+};
+
+// A background reading's picture, counting how often it is asked for.
+TextRecognitionService::Source sourceOf(const QImage& image, std::atomic<int>* asked = nullptr)
+{
+    return [image, asked](const std::atomic<bool>&) {
+        if (asked)
+            ++*asked;
+        return image;
+    };
+}
 
 class TextRecognitionFlow : public test::CoordinatorFixture {
 protected:
@@ -271,8 +305,10 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     std::vector<std::string> answers;
-    both.recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
-    both.recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    both.recognizeInBackground(
+        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
+    both.recognizeInBackground(
+        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
     EXPECT_EQ(madeQuiet, 1);
@@ -288,7 +324,8 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
 
     // Without a background path, background readings take the ordinary one.
     answers.clear();
-    service->recognizeInBackground(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    service->recognizeInBackground(
+        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
     EXPECT_EQ(answers.front(), "asked for");
 }
@@ -304,6 +341,63 @@ TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
     WorkerPools::current().recognition().waitForDone();
     QCoreApplication::sendPostedEvents(); // the answer, posted by the worker, gets its turn
     EXPECT_FALSE(answered);
+}
+
+} // namespace ZORV_UNITY_ID
+} // namespace
+} // namespace zorv
+
+namespace zorv {
+namespace {
+namespace ZORV_UNITY_ID {
+
+TEST_F(TextRecognitionFlow, CancellingStopsTheReadingUnderWayAndDropsTheWaitingOnesUnread)
+{
+    struct Row {
+        const char* name;
+        bool quit; // all readings at once; otherwise the first reading's own flag
+    };
+    for (const Row row : { Row { "quitting", true }, Row { "its_entry_went", false } }) {
+        SCOPED_TRACE(row.name);
+        QThreadPool background;
+        background.setMaxThreadCount(1);
+        auto slow = std::make_shared<UntilCancelled>();
+        auto service = std::make_unique<TextRecognitionService>([this] { return text; }, [this] { return codes; },
+            WorkerPools::current().recognition(), [slow] { return slow; }, background);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        std::atomic<int> asked = 0;
+        int answers = 0;
+        const auto first = std::make_shared<std::atomic<bool>>(false);
+        service->recognizeInBackground(sourceOf(image, &asked), first, [&](std::string) { ++answers; });
+        const auto waiting = std::make_shared<std::atomic<bool>>(false);
+        service->recognizeInBackground(sourceOf(image, &asked), waiting, [&](std::string) { ++answers; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
+        EXPECT_EQ(asked, 1) << "a waiting reading holds no picture yet";
+
+        if (row.quit) {
+            service->cancelAll();
+            EXPECT_TRUE(*waiting);
+        } else {
+            *first = true;
+            *waiting = true;
+        }
+        background.waitForDone();
+        EXPECT_EQ(slow->cancelled, 1) << "the reading under way stops";
+        EXPECT_EQ(asked, 1) << "the cancelled waiting reading never reads its picture";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(answers, 0);
+
+        // The service goes on: a reading asked for later runs as usual, on a reader to the end.
+        if (row.quit) {
+            slow->begun = 0;
+            service->recognizeInBackground(sourceOf(image), nullptr, [&](std::string) { ++answers; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
+            service.reset();
+            background.waitForDone();
+            EXPECT_EQ(slow->cancelled, 2) << "a service that goes cancels what it started";
+        }
+    }
 }
 
 } // namespace ZORV_UNITY_ID

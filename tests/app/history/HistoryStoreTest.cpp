@@ -556,7 +556,9 @@ TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
 {
     std::vector<std::function<void(std::string)>> pending;
     const HistoryStore::RecognizeText recognize
-        = [&](const QImage&, std::function<void(std::string)> done) { pending.push_back(done); };
+        = [&](HistoryStore::TextSource, std::shared_ptr<std::atomic<bool>>, std::function<void(std::string)> done) {
+              pending.push_back(done);
+          };
     const std::string withText = add({ 64, 40 }, 2, recognize);
     const std::string withoutText = add({ 64, 40 }, 2, recognize);
     const std::string deleted = add({ 64, 40 }, 2, recognize);
@@ -572,6 +574,46 @@ TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
     EXPECT_EQ(metaOf(withText)->recognizedText, "Invoice 42");
     EXPECT_FALSE(metaOf(withoutText)->recognizedText);
     EXPECT_FALSE(QDir(*HistoryStore::folder(deleted)).exists());
+}
+
+TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry)
+{
+    // Captures come faster than a busy machine reads: what waits holds no picture, and the
+    // readings of entries pruned meanwhile are dropped unread.
+    Settings::setInt(SettingsKey::historyLimit, 5);
+    struct Reading {
+        std::string id;
+        HistoryStore::TextSource source;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<Reading> waiting;
+    const HistoryStore::RecognizeText recognize
+        = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
+              std::function<void(std::string)>) {
+              waiting.push_back({ {}, std::move(source), std::move(cancel) });
+          };
+    for (int i = 0; i < 12; ++i) {
+        const std::optional<std::string> id
+            = HistoryStore::add({ picture(64 + i, 40), 2, std::nullopt }, {}, recognize);
+        ASSERT_TRUE(id);
+        waiting.back().id = *id;
+    }
+    HistoryStore::waitForPendingWrites();
+    ASSERT_EQ(waiting.size(), 12u);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = i >= 7;
+        const std::atomic<bool>& cancel = *waiting[i].cancel;
+        EXPECT_EQ(cancel.load(), !kept) << "pruning drops the entry's reading";
+        const QImage read = waiting[i].source(cancel);
+        EXPECT_EQ(read.isNull(), !kept);
+        if (kept)
+            EXPECT_EQ(read.size(), QSize(64 + static_cast<int>(i), 40)) << "the stored image is read";
+    }
+
+    HistoryStore::remove(waiting.back().id);
+    EXPECT_TRUE(*waiting.back().cancel) << "deleting an entry stops its reading";
+    EXPECT_FALSE(*waiting[7].cancel);
 }
 
 } // namespace ZORV_UNITY_ID

@@ -208,6 +208,25 @@ TEST_F(HistoryWindow, SearchLooksAtSizesMarksTextAndRecordingDurations)
     EXPECT_EQ(controller->emptyLabel()->text(), "Nothing matches");
 }
 
+TEST_F(HistoryWindow, SearchFindsTextRecognisedAfterTheWindowOpened)
+{
+    seedCapture(kNoon, 1440, 900, 0, "Quarterly revenue");
+    seedCapture(kNoon - 1h, 1280, 800, 0, "Quarterly costs");
+    const std::string third = seedCapture(kNoon - 2h, 1024, 768);
+    const std::string fourth = seedCapture(kNoon - 3h, 800, 600);
+    controller->show();
+    controller->setSearchText("quarterly");
+    EXPECT_EQ(titles(), (QStringList { "1440×900", "1280×800" }));
+
+    // Recognition stores its text without a change notice, while the window is open.
+    HistoryStore::storeRecognizedText(third, "Quarterly plan");
+    HistoryStore::storeRecognizedText(fourth, "Quarterly review");
+    controller->setSearchText("quarterl");
+    EXPECT_EQ(titles(), (QStringList { "1440×900", "1280×800", "1024×768", "800×600" }));
+    controller->setSearchText("quarterly");
+    EXPECT_EQ(titles().size(), 4);
+}
+
 TEST_F(HistoryWindow, KindFilterAndSearchSurviveClosingTheWindow)
 {
     seedCapture(kNoon, 640, 480);

@@ -228,14 +228,17 @@ TEST_F(ImageImportTest, AnImageWithoutPixelsSaysSo)
 TEST_F(ImageImportTest, AnImportedImageHasItsTextReadForTheSearch)
 {
     std::vector<std::function<void(std::string)>> pending;
-    std::vector<QSize> read;
-    services.recognizeText = [&](const QImage& image, std::function<void(std::string)> done) {
-        read.push_back(image.size());
+    std::vector<HistoryStore::TextSource> sources;
+    services.recognizeText = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>>,
+                                 std::function<void(std::string)> done) {
+        sources.push_back(std::move(source));
         pending.push_back(std::move(done));
     };
     const std::optional<std::string> id = ImageImport::open(picture({ 48, 24 }), services);
     ASSERT_TRUE(id);
-    ASSERT_EQ(read, std::vector<QSize> { QSize(48, 24) });
+    ASSERT_EQ(sources.size(), 1u);
+    const std::atomic<bool> notCancelled = false;
+    EXPECT_EQ(sources.front()(notCancelled).size(), QSize(48, 24)) << "the reading reads the stored image";
     pending.front()("Quarterly report");
     HistoryStore::waitForPendingWrites();
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
