@@ -63,6 +63,9 @@ struct RecordingProject {
 
     // A new, empty project folder; why not, when it can't be made.
     static Expected<RecordingProject, QString> create();
+    // A new project made of `folder` (a recording's spool folder, on the root's file system) by
+    // renaming it under a new name, never over an existing folder; why not, when that fails.
+    static Expected<RecordingProject, QString> adopt(const QString& folder);
     // Folders of ours under the root that hold "raw.mp4", hidden ones skipped, newest first (by
     // name, descending); empty without the root.
     static std::vector<RecordingProject> all();
