@@ -8,6 +8,7 @@
 #include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/recording/RecordingFiles.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/process/HeapTrim.h"
@@ -201,7 +202,8 @@ void RecordingProject::prune()
     std::sort(names.begin(), names.end(), std::greater<>());
     for (qsizetype i = limit; i < names.size(); ++i) {
         const QString folder = root.filePath(names[i]);
-        if (isHeld(folder))
+        // Nor one whose save was cut short: the next start finishes it.
+        if (isHeld(folder) || QFileInfo(QDir(folder).filePath(QLatin1String(RecordingFiles::kFactsFile))).isFile())
             continue;
         if (!OwnFiles::removeOwnFolder(folder))
             logLine(QStringLiteral("couldn't remove the old recording ") + folder);

@@ -70,7 +70,8 @@ struct RecordingProject {
     // name, descending); empty without the root.
     static std::vector<RecordingProject> all();
     // Keeps the newest recordings within "recordingHistoryLimit" (1 … 100). Only project folders
-    // count and are removed; one being saved (see Hold) or kept open elsewhere stays.
+    // count and are removed; one being saved (see Hold), kept open elsewhere or left unfinished
+    // stays.
     static void prune();
 
     // One spelling of a folder ("a/b/", "a/./b", a link to it): the canonical path, else the

@@ -849,8 +849,9 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
             const Expected<RecordingProject, QString> project = RecordingProject::adopt(*spool);
             ASSERT_TRUE(project) << project.error().toStdString();
             folder = project->folder;
-            if (row.left == Left::projectWithPointer)
+            if (row.left == Left::projectWithPointer) {
                 ASSERT_FALSE(project->save({ 60, true, true, {}, std::nullopt }, builder.build(timeline, 1), {}));
+            }
         }
         // A recording that was saved is left alone.
         const RecordingFiles::Unfinished unfinished = RecordingFiles::takeUnfinished();
@@ -860,8 +861,9 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
         controller->waitForSaves();
         ASSERT_TRUE(waitForSave(++count));
         const RecordingProject project = RecordingProject::all().front();
-        if (row.left != Left::spool)
+        if (row.left != Left::spool) {
             EXPECT_EQ(project.folder, folder);
+        }
         EXPECT_EQ(contents(saved), row.name);
         EXPECT_EQ(project.lastExport(), saved);
         const std::optional<RecordingProject::Info> info = project.info();
