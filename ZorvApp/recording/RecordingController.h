@@ -74,7 +74,7 @@ public:
         std::function<void(const QString& file, const RecordingProject& project)> showQuickAccess;
 
         // The session's recorder, the monotonic clock and the toast; no hot keys, and the
-        // finished file stays in the temporary folder until a save target is set.
+        // finished file stays in its project until a save target is set.
         static Backend system();
     };
 
