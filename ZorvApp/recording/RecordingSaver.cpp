@@ -113,6 +113,7 @@ void RecordingSaver::run(const Job& job)
 void RecordingSaver::finish(
     const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome)
 {
+    const bool micApart = mix(job);
     // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
     const Expected<RecordingProject, QString> adopted = adopt(job);
     if (!adopted) {
@@ -124,11 +125,21 @@ void RecordingSaver::finish(
         logLine(QStringLiteral("recovered an unfinished recording into ") + adopted->folder);
     Job adoptedJob = job;
     adoptedJob.rawFile = adopted->file(RecordingFiles::kSpoolVideo);
-    complete(*adopted, adoptedJob, track, images, outcome);
+    complete(*adopted, adoptedJob, track, images, outcome, micApart);
+}
+
+bool RecordingSaver::mix(const Job& job)
+{
+    if (!job.mixes || !tools_.mixDown)
+        return false;
+    const std::optional<RecordingError> error = tools_.mixDown(nativePath(job.rawFile));
+    if (error)
+        logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
+    return error.has_value();
 }
 
 void RecordingSaver::complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
-    const std::vector<RgbaImage>& images, Outcome outcome)
+    const std::vector<RgbaImage>& images, Outcome outcome, bool micApart)
 {
     const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
     // Once the user has been told how it ended, the project is no longer one to finish.
@@ -137,13 +148,6 @@ void RecordingSaver::complete(const RecordingProject& project, const Job& job, c
         QFile::remove(project.file(RecordingFiles::kPointerLog));
     };
     const QString raw = project.file("raw.mp4");
-    bool micApart = false;
-    if (job.mixes && tools_.mixDown)
-        if (const std::optional<RecordingError> error = tools_.mixDown(nativePath(raw))) {
-            logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
-            micApart = true;
-        }
-
     RecordingProject::Info info = job.info;
     info.duration = VideoProbe::duration(nativePath(raw));
     // On failure "raw.mp4" stays in the project, which the history lists.
@@ -326,13 +330,15 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
             job.rawFile = project.file("raw.mp4");
             job.info.created = stoppedAt(job.rawFile);
             logLine(QStringLiteral("recovered an unfinished recording into ") + folder);
+            // Mixing again is harmless: a file with one sound track is left as it is.
+            const bool micApart = mix(job);
             if (const std::optional<PointerLog::Contents> pointer = loggedPointer(folder)) {
-                complete(project, job, pointer->track(), pointer->images, Outcome::recovered);
+                complete(project, job, pointer->track(), pointer->images, Outcome::recovered, micApart);
                 continue;
             }
             // Stopped after its pointer was saved, or recorded without one.
             RecordingProject::Cursor cursor = project.loadCursor();
-            complete(project, job, cursor.track, cursor.images, Outcome::recovered);
+            complete(project, job, cursor.track, cursor.images, Outcome::recovered, micApart);
         }
         for (const QString& file : unfinished.legacyFiles) {
             Job job = defaults;

@@ -108,9 +108,12 @@ private:
     // The rest of it once the video is whole: the project (the spool folder made one), then the
     // output.
     void finish(const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome);
+    // Folds the sound tracks of the job's video into one when both were recorded; true when they
+    // had to stay apart.
+    bool mix(const Job& job);
     // The rest once the project holds the video.
     void complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
-        const std::vector<RgbaImage>& images, Outcome outcome);
+        const std::vector<RgbaImage>& images, Outcome outcome, bool micApart);
     // Reports a failure on the main thread, with the reason in the log.
     void fail(const QString& reason, const QString& message, const std::optional<QString>& kept);
     // `job` with the facts kept in `folder`, as far as they can be read.
