@@ -570,7 +570,9 @@ TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToTheP
         ASSERT_TRUE(waitForSave(++count));
         ASSERT_EQ(targets.size(), 1u);
         // The render is made beside the video, then moves to the save folder.
-        EXPECT_EQ(QFileInfo(targets[0]).absolutePath(), RecordingProject::all().front().folder);
+        const QFileInfo besideTheVideo(QFileInfo(targets[0]).absolutePath());
+        EXPECT_EQ(besideTheVideo.absolutePath(), RecordingProject::rootFolder());
+        EXPECT_TRUE(RecordingProject::isProjectName(besideTheVideo.fileName()));
         EXPECT_EQ(contents(saved), row.delivered);
         EXPECT_FALSE(QFileInfo::exists(targets[0]));
     }
@@ -827,6 +829,7 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
         const char* name;
         Left left;
     };
+    Settings::setInt(SettingsKey::recordingHistoryLimit, 10); // all three are kept
     const Row rows[] = {
         { "video_in_the_spool", Left::spool },
         { "project_without_its_facts", Left::project },
@@ -860,7 +863,12 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
         controller->recoverLeftovers();
         controller->waitForSaves();
         ASSERT_TRUE(waitForSave(++count));
-        const RecordingProject project = RecordingProject::all().front();
+        std::optional<RecordingProject> found;
+        for (const RecordingProject& each : RecordingProject::all())
+            if (each.lastExport() == saved)
+                found = each;
+        ASSERT_TRUE(found);
+        const RecordingProject project = *found;
         if (row.left != Left::spool) {
             EXPECT_EQ(project.folder, folder);
         }
@@ -877,6 +885,7 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
         EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
     }
     EXPECT_EQ(RecordingProject::all().size(), 3u);
+    Settings::remove(SettingsKey::recordingHistoryLimit);
 }
 
 TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
