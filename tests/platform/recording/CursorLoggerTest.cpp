@@ -222,7 +222,7 @@ TEST_F(CursorLoggerTest, WritesItsLogToDiskAsItGoes)
     input->setImage(FakeGlobalInput::square(16, 200, 2));
     CursorLogger logger(input, CaptureMapping { { 10, 20, 400, 300 }, 800, 600 }, std::nullopt, path);
     ASSERT_FALSE(logger.start());
-    ASSERT_TRUE(eventually([&] { return input->watching(); }));
+    ASSERT_TRUE(eventually([&] { return input->watching() && logger.log().images.size() == 1; }));
     input->press(1);
     input->setImage(FakeGlobalInput::square(24, 20, 5));
     logger.noteTimeline({ 5.0, { { 6.0, 7.0 } } });
@@ -235,7 +235,8 @@ TEST_F(CursorLoggerTest, WritesItsLogToDiskAsItGoes)
             return false;
         running = std::move(*read);
         return true;
-    }));
+    })) << fileText(path).size()
+        << " bytes";
     EXPECT_EQ(running->scale, 2);
     EXPECT_EQ(running->timeline, (RecordingTimeline { 5.0, { { 6.0, 7.0 } } }));
     EXPECT_EQ(running->builder.clicks[0].x, 40);
