@@ -150,7 +150,9 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
         << zorvik.log().toStdString();
     movePointerAndClick();
-    QTest::qWait(5400);
+    QTest::qWait(2000);
+    movePointerAndClick();
+    QTest::qWait(2600);
     zorvik.crash();
     ASSERT_FALSE(zorvik.running());
     ASSERT_EQ(spools().size(), 1) << zorvik.log().toStdString();
