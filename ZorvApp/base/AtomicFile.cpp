@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zorv::AtomicFile {
 
@@ -102,8 +104,14 @@ public:
     // Writes every byte, then flushes them to disk and closes; the errno of the first failure.
     int writeAll(const QByteArray& bytes)
     {
-        const char* data = bytes.constData();
-        std::size_t left = static_cast<std::size_t>(bytes.size());
+        if (const int error = write(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+            return error;
+        return finish();
+    }
+
+    // Writes every byte; the errno of a failure.
+    int write(const char* data, std::size_t left)
+    {
         while (left > 0) {
             const ssize_t written = calls().write(fd_, data, left);
             if (written < 0) {
@@ -116,6 +124,12 @@ public:
             data += written;
             left -= static_cast<std::size_t>(written);
         }
+        return 0;
+    }
+
+    // Flushes what was written to disk and closes; the errno of a failure.
+    int finish()
+    {
         if (calls().fsync(fd_) != 0)
             return errno;
         const int fd = fd_;
@@ -189,7 +203,10 @@ Result replace(const QString& path, const QByteArray& bytes)
     return { Status::written, {} };
 }
 
-Result create(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Creates `path` with what `fill` writes into the temporary file (an errno on failure).
+Result createWith(const QString& path, const std::function<int(Temporary&)>& fill)
 {
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
@@ -199,7 +216,7 @@ Result create(const QString& path, const QByteArray& bytes)
         return failure(systemError(temporary.openError()));
     // Saved images are ordinary user files: readable as any new file would be.
     ::fchmod(temporary.fd(), 0666 & ~processUmask());
-    if (const int error = temporary.writeAll(bytes))
+    if (const int error = fill(temporary))
         return failure(systemError(error));
     const int error = moveWithoutReplacing(temporary.path(), QFile::encodeName(path));
     if (error == EEXIST)
@@ -210,6 +227,42 @@ Result create(const QString& path, const QByteArray& bytes)
     temporary.keep();
     syncFolderOf(path);
     return { Status::written, {} };
+}
+
+} // namespace
+
+Result create(const QString& path, const QByteArray& bytes)
+{
+    return createWith(path, [&](Temporary& temporary) { return temporary.writeAll(bytes); });
+}
+
+Result createCopy(const QString& path, const QString& source)
+{
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (from < 0)
+        return failure(systemError(errno));
+    struct stat info { };
+    if (::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(from);
+        return failure(QStringLiteral("not a regular file"));
+    }
+    const Result result = createWith(path, [&](Temporary& temporary) {
+        std::vector<char> piece(1 << 20);
+        for (;;) {
+            const ssize_t read = ::read(from, piece.data(), piece.size());
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0)
+                return errno;
+            if (read == 0)
+                break;
+            if (const int error = temporary.write(piece.data(), static_cast<std::size_t>(read)))
+                return error;
+        }
+        return temporary.finish();
+    });
+    ::close(from);
+    return result;
 }
 
 } // namespace zorv::AtomicFile

@@ -33,6 +33,10 @@ Result replace(const QString& path, const QByteArray& bytes);
 // anything. `exists` when the name was taken (also by a file that appeared meanwhile).
 Result create(const QString& path, const QByteArray& bytes);
 
+// As create, with a copy of the regular file `source` (never read through a link), read and
+// written a piece at a time: a video of any length costs no more memory than a small one.
+Result createCopy(const QString& path, const QString& source);
+
 // The system calls that put bytes on disk, behind a seam so tests can make them fail (a full
 // disk, a failing flush). Each returns what the system call returns and sets errno likewise.
 class SystemCalls {

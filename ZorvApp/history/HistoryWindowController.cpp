@@ -639,8 +639,13 @@ void HistoryWindowController::copyRecording(const RecordingProject& project)
 
 void HistoryWindowController::revealRecording(const RecordingProject& project)
 {
-    if (const std::optional<QString> file = project.lastExport(); file && reveal)
-        reveal(*file);
+    const std::optional<QString> file = project.lastExport();
+    if (!file || !reveal || reveal(*file))
+        return;
+    // Nothing could show it: say so, and offer the path the way the corner panel does.
+    const Dialogs::Alert& alert = services_.dialogs.alert;
+    if (alert && alert(notShownMessage(), *file, { copyPathTitle(), QStringLiteral("Cancel") }) == 0)
+        copyPath(*file);
 }
 
 void HistoryWindowController::removeRecording(const RecordingProject& project)

@@ -111,8 +111,8 @@ public:
 
     // Asks before a delete; true to go on. Tests replace it.
     std::function<bool(const QString& question)> confirm;
-    // Shows a file in the file manager. Tests replace it.
-    std::function<void(const QString& path)> reveal;
+    // Shows a file in the file manager; false when nothing could. Tests replace it.
+    std::function<bool(const QString& path)> reveal;
 
 private:
     void buildWindow();

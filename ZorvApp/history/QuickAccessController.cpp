@@ -253,18 +253,17 @@ void QuickAccessController::revealRecording()
         return;
     }
     // Nothing could show it: say so, and let the path be copied instead of closing silently.
-    Toast::show(QStringLiteral("No file manager could show the recording"), true);
+    Toast::show(notShownMessage(), true);
     if (!panel_)
         return;
     if (auto* button = panel_->findChild<PillButton*>(QStringLiteral("reveal"))) {
         button->setObjectName(QStringLiteral("copyPath"));
-        button->setText(QStringLiteral("Copy Path"));
+        button->setText(copyPathTitle());
         const QString path = *recording_;
         QPointer<QuickAccessController> self(this);
         disconnect(button, nullptr, nullptr, nullptr);
         connect(button, &QAbstractButton::clicked, this, [self, path] {
-            QApplication::clipboard()->setText(path);
-            Toast::show(QStringLiteral("Copied to clipboard"));
+            copyPath(path);
             if (self)
                 self->dismiss();
         });

@@ -1,9 +1,13 @@
 #include "ZorvApp/history/RevealFile.h"
 
+#include "ZorvApp/kit/Toast.h"
+
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 
 namespace zorv {
@@ -18,6 +22,22 @@ bool revealInFileManager(const QString& path)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+QString notShownMessage()
+{
+    return QStringLiteral("No file manager could show the recording");
+}
+
+QString copyPathTitle()
+{
+    return QStringLiteral("Copy Path");
+}
+
+void copyPath(const QString& path)
+{
+    QGuiApplication::clipboard()->setText(path);
+    Toast::show(QStringLiteral("Copied to clipboard"));
 }
 
 } // namespace zorv

@@ -80,6 +80,13 @@ RecordingController::RecordingController(Backend backend)
     };
     reports.failed
         = [this](const QString& message, const std::optional<QString>& kept) { finishSave(kept, message, true); };
+    reports.recovered = [this](const QString& file, const RecordingProject&) {
+        // Found at start-up, long after the recording: told, but not put on the clipboard.
+        if (backend_.toast)
+            backend_.toast(QStringLiteral("Recovered an unfinished recording as ") + QFileInfo(file).fileName(), false);
+        if (onSaved)
+            onSaved(file);
+    };
     reports.projectAdded = [] { RecordingProject::prune(); };
     reports.gifMade = [this](const std::optional<QString>& gif) { gifMade(gif); };
     saver_ = std::make_unique<RecordingSaver>(backend_, std::move(reports));
@@ -175,6 +182,7 @@ void RecordingController::start(const RecordingTarget& target)
     ++serial_;
     // The last recording's file is the saver's now; a failed start must never remove it.
     currentFile_.clear();
+    spoolFolder_.clear();
     options_ = optionsFromSettings();
     avoidsArea_ = target.kind != RecordingTarget::Kind::display;
     format_ = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
@@ -183,17 +191,22 @@ void RecordingController::start(const RecordingTarget& target)
         outline_ = makeAreaOutline(area);
     startOverlays(target, area);
 
-    const Expected<QString, QString> folder = RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder());
-    if (!folder) {
-        failStart(folder.error());
-        return;
-    }
     if (diskNearlyFull()) {
         failStart(QStringLiteral("the disk is almost full"),
             QStringLiteral("Couldn't start recording: the disk is almost full"));
         return;
     }
-    currentFile_ = RecordingFiles::newSpoolFile(*folder);
+    const Expected<QString, QString> spool = RecordingFiles::newSpool();
+    if (!spool) {
+        failStart(spool.error());
+        return;
+    }
+    spoolFolder_ = *spool;
+    currentFile_ = QDir(*spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
+    if (const std::optional<QString> error = RecordingSaver::writeFacts(*spool, jobFacts())) {
+        failStart(*error);
+        return;
+    }
     const StreamTarget stream = streamTarget(target);
     Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
         = backend_.makeRecorder({ stream, options_, QFile::encodeName(currentFile_).toStdString() });
@@ -205,7 +218,8 @@ void RecordingController::start(const RecordingTarget& target)
     if (std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr) {
         const CaptureMapping mapping = captureMapping(stream, options_.at1x, *input, recorder_->videoSize());
         cursorLogger_ = std::make_shared<CursorLogger>(std::move(input), mapping,
-            target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt);
+            target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt,
+            QFile::encodeName(QDir(*spool).filePath(QLatin1String(RecordingFiles::kPointerLog))).toStdString());
     }
     const std::uint64_t serial = serial_;
     recorder_->onUnexpectedStop = [this, serial](const RecordingError& error) {
@@ -236,6 +250,7 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
                 recorder_->cancel();
                 recorder_.reset();
                 cursorLogger_.reset();
+                RecordingFiles::removeFolder(spoolFolder_);
                 hideOverlays();
                 starting_ = false;
                 return;
@@ -305,8 +320,9 @@ void RecordingController::failStart(const QString& reason, const QString& messag
     hideOverlays();
     recorder_.reset();
     cursorLogger_.reset();
-    if (!currentFile_.isEmpty())
-        QFile::remove(currentFile_);
+    cursorLogger_.reset(); // its log file is closed before its folder goes
+    if (!spoolFolder_.isEmpty())
+        RecordingFiles::removeFolder(spoolFolder_);
     if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
         if (backend_.toast)
             backend_.toast(message, true);
@@ -320,6 +336,8 @@ void RecordingController::tick()
 {
     if (!clock_)
         return;
+    if (cursorLogger_ && recorder_)
+        cursorLogger_->noteTimeline(recorder_->timeline()); // for a recording cut short
     lastTick_ = QString::fromStdString(RecordingMath::elapsed(clock_->elapsed(backend_.now())));
     if (onTick)
         onTick(lastTick_);
@@ -338,18 +356,31 @@ bool RecordingController::diskNearlyFull() const
 {
     if (!backend_.freeBytes)
         return false;
-    const std::optional<std::int64_t> free = backend_.freeBytes(RecordingFiles::tempFolder());
+    const std::optional<std::int64_t> free = backend_.freeBytes(RecordingProject::rootFolder());
     return free && *free < kLowDiskBytes;
 }
 
 void RecordingController::recoverLeftovers()
 {
-    const QStringList files = RecordingFiles::leftoverSpoolFiles();
-    if (files.isEmpty())
+    const RecordingFiles::Unfinished unfinished = RecordingFiles::takeUnfinished();
+    if (unfinished.isEmpty())
         return;
+    // What a recording's own facts don't say is taken from the settings as they are now.
     const RecordingOptions options = optionsFromSettings();
-    saver_->recover(files, { options.fps, options.showsCursor, options.showsClicks, {}, std::nullopt },
-        backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt);
+    RecordingSaver::Job defaults;
+    defaults.info = { options.fps, options.showsCursor, options.showsClicks, {}, std::nullopt };
+    defaults.format = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
+    defaults.target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
+    saver_->recover(unfinished, defaults);
+}
+
+RecordingSaver::Job RecordingController::jobFacts() const
+{
+    RecordingSaver::Job job;
+    job.info = { options_.fps, options_.showsCursor, options_.showsClicks, {}, std::nullopt };
+    job.format = format_;
+    job.mixes = options_.systemAudio && options_.microphone;
+    return job;
 }
 
 void RecordingController::shareOwnWindows()
@@ -398,17 +429,14 @@ void RecordingController::stop()
     }
     if (!isRecording_ || !recorder_)
         return;
-    auto job = std::make_shared<RecordingSaver::Job>();
+    auto job = std::make_shared<RecordingSaver::Job>(jobFacts());
     job->recorder = std::move(recorder_);
     job->logger = std::move(cursorLogger_);
     if (job->logger)
         job->logger->stop();
-    job->info
-        = { options_.fps, options_.showsCursor, options_.showsClicks, std::chrono::system_clock::now(), std::nullopt };
-    job->format = format_;
+    job->info.created = std::chrono::system_clock::now();
     job->rawFile = currentFile_;
     job->target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
-    job->mixes = options_.systemAudio && options_.microphone;
 
     isRecording_ = false;
     clock_.reset();

@@ -74,7 +74,7 @@ public:
         std::function<void(const QString& file, const RecordingProject& project)> showQuickAccess;
 
         // The session's recorder, the monotonic clock and the toast; no hot keys, and the
-        // finished file stays in the temporary folder until a save target is set.
+        // finished file stays in its project until a save target is set.
         static Backend system();
     };
 
@@ -109,7 +109,8 @@ public:
     void togglePause();
     // Waits until every stopped recording is saved (quitting).
     void waitForSaves();
-    // Makes projects of the spool files recordings left unfinished (a crash); start-up.
+    // Finishes the recordings left unfinished (a crash, a full disk, a quit while saving) as a
+    // stop would have; start-up, before any recording.
     void recoverLeftovers();
 
     // While shown; for the shell's tooltip and for tests.
@@ -157,6 +158,8 @@ private:
     void gifMade(const std::optional<QString>& gif);
     void finishSave(const std::optional<QString>& file, const QString& message, bool isError);
     void startOverlays(const RecordingTarget& target, const QRect& area);
+    // What the saver needs of the recording being made, before it is stopped.
+    RecordingSaver::Job jobFacts() const;
     // Runs `work` on the main thread unless the controller is gone by then. Any thread.
     void onMainThread(std::function<void()> work);
 
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<ScreenRecorder> recorder_;
     RecordingOptions options_;
     QString currentFile_;
+    QString spoolFolder_; // the recording's own, holding currentFile_
     QPointer<QWidget> outline_;
     std::unique_ptr<CountdownOverlay> countdown_;
     std::unique_ptr<RecordingControls> controls_;

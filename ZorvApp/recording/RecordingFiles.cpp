@@ -3,6 +3,7 @@
 #include "ZorvApp/base/OwnFiles.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/recording/RecordingProject.h"
 #include "core/capture/FilenameTemplate.h"
 
 #include <QDir>
@@ -89,6 +90,61 @@ QStringList leftoverSpoolFiles()
     return files;
 }
 
+QString spoolRoot()
+{
+    return QDir(RecordingProject::rootFolder()).filePath(QStringLiteral(".spool"));
+}
+
+Expected<QString, QString> newSpool()
+{
+    const QString root = RecordingProject::rootFolder();
+    if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
+        return Unexpected(QStringLiteral("couldn't create the folder ") + root);
+    const Expected<QString, QString> spools = ensurePrivateFolder(spoolRoot());
+    if (!spools)
+        return spools;
+    const QString folder = QDir(*spools).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (::mkdir(native(folder).constData(), 0700) != 0)
+        return Unexpected(QStringLiteral("couldn't create the folder ") + folder + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    return folder;
+}
+
+namespace {
+
+bool holdsRegularFile(const QString& folder, const char* name, bool nonEmpty)
+{
+    const QFileInfo file(QDir(folder).filePath(QLatin1String(name)));
+    return file.isFile() && !file.isSymLink() && (!nonEmpty || file.size() > 0);
+}
+
+} // namespace
+
+Unfinished takeUnfinished()
+{
+    Unfinished found;
+    found.legacyFiles = leftoverSpoolFiles();
+    if (OwnFiles::isOwnFolder(spoolRoot())) {
+        const QDir spools(spoolRoot());
+        for (const QFileInfo& entry :
+            spools.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QString path = entry.absoluteFilePath();
+            if (OwnFiles::isOwnFolder(path)) {
+                if (holdsRegularFile(path, kSpoolVideo, true))
+                    found.spools << path;
+                else
+                    OwnFiles::removeOwnFolder(path);
+            } else if (entry.isFile() && !entry.isSymLink()) {
+                QFile::remove(path);
+            }
+        }
+    }
+    for (const RecordingProject& project : RecordingProject::all())
+        if (holdsRegularFile(project.folder, kFactsFile, false))
+            found.projects << project.folder;
+    return found;
+}
+
 Expected<QString, QString> destination(RecordingFormat format, const RecordingSaveTarget& target)
 {
     if (!QDir().mkpath(target.folder) || !QFileInfo(target.folder).isDir())
@@ -132,7 +188,6 @@ Expected<QString, QString> moveInto(
     const QDir dir(folder);
     auto taken = [&](const std::string& name) { return QFileInfo::exists(dir.filePath(QString::fromStdString(name))); };
 
-    std::optional<QByteArray> bytes; // read once, when a copy is needed
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::optional<std::string> name = FilenameTemplate::uniqueFilename(base, ext, taken);
         if (!name)
@@ -147,16 +202,9 @@ Expected<QString, QString> moveInto(
             if (errno == EEXIST)
                 continue;
         }
-        if (!bytes) {
-            QFile source(file);
-            if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink() || !source.open(QIODevice::ReadOnly))
-                return Unexpected(QStringLiteral("couldn't read ") + file);
-            bytes = source.readAll();
-            if (source.error() != QFileDevice::NoError)
-                return Unexpected(
-                    QStringLiteral("couldn't read ") + file + QStringLiteral(": ") + source.errorString());
-        }
-        const AtomicFile::Result written = AtomicFile::create(target, *bytes);
+        if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink())
+            return Unexpected(QStringLiteral("couldn't read ") + file);
+        const AtomicFile::Result written = AtomicFile::createCopy(target, file);
         if (written.status == AtomicFile::Status::exists)
             continue;
         if (!written.ok())

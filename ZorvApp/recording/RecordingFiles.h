@@ -20,16 +20,39 @@ struct RecordingSaveTarget {
 // Where recordings in progress live and where finished ones go. Any thread.
 namespace RecordingFiles {
 
-// "Zorv-Recordings" in the temporary folder: recordings and exports in progress.
+// "Zorv-Recordings" in the temporary folder: the editor's exports in progress.
 QString tempFolder();
 // Empties that folder (never through a link) but for leftover spool files, which stay until
 // they are safely elsewhere; the folder goes once nothing is left. Errors are ignored.
 void removeTempFiles();
-// A new name for a recording's spool file (its video while recording) in `folder`.
+// A new name for a spool file in `folder`, as recordings were once spooled in the temporary folder.
 QString newSpoolFile(const QString& folder);
 // Spool files of recordings that were never finished (a crash, a full disk): regular, non-empty
 // files in the temporary folder, when that is a folder of ours.
 QStringList leftoverSpoolFiles();
+
+// Recordings are spooled where they are kept, so that saving one is a rename, a long one never
+// fills a memory-backed temporary folder, and one the disk could not take survives a reboot:
+// ".spool" in the recordings folder (private, 0700), one folder per recording holding its video
+// ("raw.mp4"), its pointer log and its facts. A project that still holds the facts file was
+// stopped but not yet saved.
+QString spoolRoot();
+inline constexpr const char* kSpoolVideo = "raw.mp4";
+inline constexpr const char* kPointerLog = "pointer.log";
+inline constexpr const char* kFactsFile = "recording.json";
+// A new, empty, private spool folder for one recording; why not, when it can't be made.
+Expected<QString, QString> newSpool();
+
+// What recordings were left unfinished by a crash, a full disk or a quit during their save.
+struct Unfinished {
+    QStringList spools; // spool folders holding a video
+    QStringList projects; // project folders still holding the facts file
+    QStringList legacyFiles; // spool files in the temporary folder
+    bool isEmpty() const { return spools.isEmpty() && projects.isEmpty() && legacyFiles.isEmpty(); }
+};
+// Start-up, before any recording: finds them, and removes what else is in the spool folder
+// (folders of ours without a video, stray files); links and others' folders are left alone.
+Unfinished takeUnfinished();
 
 // A free name for a new output in the save target's folder (made when missing):
 // "<base>.mp4", else "<base> 2.mp4" … The file is not created.
@@ -51,7 +74,7 @@ enum class Keep { none, source };
 
 // Moves the finished `file` into `folder` as "<base>.<ext>" (then "<base> 2.<ext>" …), never over
 // an existing file: a hard link within the filesystem, else a checked copy through the atomic
-// writer. The source is removed once the new file is whole, unless it is kept (then always a
+// writer, a piece at a time. The source is removed once the new file is whole, unless it is kept (then always a
 // copy, so the two never share their bytes). The new path, or why it failed.
 Expected<QString, QString> moveInto(const QString& file, const QString& folder, const std::string& base,
     Keep keep = Keep::none, const std::string& ext = "mp4");

@@ -204,9 +204,20 @@ RecordingControls::~RecordingControls()
     hide();
 }
 
+namespace {
+
+const QKeySequence kStopKey(Qt::CTRL | Qt::Key_Escape);
+
+} // namespace
+
 QString RecordingControls::stopLabel()
 {
-    return KeyNames::withKey(QStringLiteral("Stop recording"), QKeySequence(Qt::CTRL | Qt::Key_Escape));
+    return KeyNames::withKey(QStringLiteral("Stop recording"), kStopKey);
+}
+
+QString RecordingControls::stopHint()
+{
+    return KeyNames::text(kStopKey) + QStringLiteral(" to stop");
 }
 
 QRect RecordingControls::frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid)
@@ -255,7 +266,7 @@ void RecordingControls::show(QScreen* screen, const QRect& avoid)
     timeFont.setFamily(QStringLiteral("monospace"));
     time_->setFont(timeFont);
     time_->setTextFormat(Qt::PlainText);
-    auto* hint = new QLabel(QStringLiteral("Control-Esc to stop"));
+    auto* hint = new QLabel(stopHint());
     QFont hintFont = hint->font();
     hintFont.setPointSizeF(12);
     hint->setFont(hintFont);

@@ -65,6 +65,8 @@ public:
 
     // "Stop recording (Ctrl+Esc)"
     static QString stopLabel();
+    // "Ctrl+Esc to stop"
+    static QString stopHint();
     // Centred at the top of the visible frame, 10 points below its top; when that covers
     // `avoid`, just below it, else where it was.
     static QRect frameFor(const QSize& fitting, const QRect& visibleFrame, const QRect& avoid = {});

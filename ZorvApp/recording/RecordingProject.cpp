@@ -8,6 +8,7 @@
 #include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/recording/RecordingFiles.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/process/HeapTrim.h"
@@ -24,9 +25,15 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace zorv {
 namespace {
@@ -125,23 +132,45 @@ bool RecordingProject::isProjectName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-Expected<RecordingProject, QString> RecordingProject::create()
+namespace {
+
+// Makes a new project folder with `make` (true when made, false with errno set); a name that is
+// taken draws its six characters again.
+Expected<RecordingProject, QString> newProject(const std::function<bool(const QString& folder)>& make)
 {
-    const QString root = rootFolder();
+    const QString root = RecordingProject::rootFolder();
     if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
         return Unexpected(QStringLiteral("couldn't create the folder ") + root);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // mkdir refuses a name that exists: a clash of the six characters just draws again.
+    QString why;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString name
             = stamp + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
         const QString folder = QDir(root).filePath(name);
-        if (QDir(root).mkdir(name))
+        if (make(folder))
             return RecordingProject { folder };
-        if (!QFileInfo::exists(folder))
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        if (errno != EEXIST && errno != ENOTEMPTY)
             break;
     }
-    return Unexpected(QStringLiteral("couldn't create a recording folder in ") + root);
+    return Unexpected(QStringLiteral("couldn't create a recording folder in ") + root + QStringLiteral(": ") + why);
+}
+
+} // namespace
+
+Expected<RecordingProject, QString> RecordingProject::create()
+{
+    return newProject([](const QString& folder) { return ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0; });
+}
+
+Expected<RecordingProject, QString> RecordingProject::adopt(const QString& spool)
+{
+    const QByteArray from = QFile::encodeName(spool);
+    return newProject([&](const QString& folder) {
+        return ::renameat2(
+                   AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(folder).constData(), RENAME_NOREPLACE)
+            == 0;
+    });
 }
 
 std::vector<RecordingProject> RecordingProject::all()
@@ -173,7 +202,8 @@ void RecordingProject::prune()
     std::sort(names.begin(), names.end(), std::greater<>());
     for (qsizetype i = limit; i < names.size(); ++i) {
         const QString folder = root.filePath(names[i]);
-        if (isHeld(folder))
+        // Nor one whose save was cut short: the next start finishes it.
+        if (isHeld(folder) || QFileInfo(QDir(folder).filePath(QLatin1String(RecordingFiles::kFactsFile))).isFile())
             continue;
         if (!OwnFiles::removeOwnFolder(folder))
             logLine(QStringLiteral("couldn't remove the old recording ") + folder);

@@ -63,11 +63,15 @@ struct RecordingProject {
 
     // A new, empty project folder; why not, when it can't be made.
     static Expected<RecordingProject, QString> create();
+    // A new project made of `folder` (a recording's spool folder, on the root's file system) by
+    // renaming it under a new name, never over an existing folder; why not, when that fails.
+    static Expected<RecordingProject, QString> adopt(const QString& folder);
     // Folders of ours under the root that hold "raw.mp4", hidden ones skipped, newest first (by
     // name, descending); empty without the root.
     static std::vector<RecordingProject> all();
     // Keeps the newest recordings within "recordingHistoryLimit" (1 … 100). Only project folders
-    // count and are removed; one being saved (see Hold) or kept open elsewhere stays.
+    // count and are removed; one being saved (see Hold), kept open elsewhere or left unfinished
+    // stays.
     static void prune();
 
     // One spelling of a folder ("a/b/", "a/./b", a link to it): the canonical path, else the

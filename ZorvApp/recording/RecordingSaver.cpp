@@ -1,8 +1,12 @@
 #include "ZorvApp/recording/RecordingSaver.h"
 #include "platform/process/HeapTrim.h"
 
+#include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "core/json/Json.h"
+#include "core/json/JsonWriter.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/VideoProbe.h"
@@ -20,6 +24,14 @@ namespace {
 QString description(const RecordingError& error)
 {
     return QString::fromStdString(error.description());
+}
+
+// Whether `video` is a recording's video in its own spool folder.
+bool spooled(const QString& video)
+{
+    const QFileInfo file(video);
+    return file.fileName() == QLatin1String(RecordingFiles::kSpoolVideo)
+        && QFileInfo(file.absolutePath()).absolutePath() == QFileInfo(RecordingFiles::spoolRoot()).absoluteFilePath();
 }
 
 } // namespace
@@ -55,21 +67,25 @@ void RecordingSaver::save(std::shared_ptr<Job> job)
     });
 }
 
+void RecordingSaver::fail(const QString& reason, const QString& message, const std::optional<QString>& kept)
+{
+    logLine(QStringLiteral("couldn't save recording: ") + reason);
+    onMainThread([this, message, kept] {
+        if (reports_.failed)
+            reports_.failed(message, kept);
+    });
+}
+
 void RecordingSaver::run(const Job& job)
 {
-    auto fail = [&](const QString& reason, const QString& message, const std::optional<QString>& kept) {
-        logLine(QStringLiteral("couldn't save recording: ") + reason);
-        onMainThread([this, message, kept] {
-            if (reports_.failed)
-                reports_.failed(message, kept);
-        });
-    };
-
     if (const std::optional<RecordingError> error = job.recorder->stop()) {
         // A file cut short by a failed write may still play: it is kept where the user keeps
-        // recordings, else where it is. With nothing recorded there is nothing to keep.
+        // recordings, else where it is (and finished at the next start). With nothing recorded
+        // there is nothing to keep.
         if (error->kind == RecordingError::Kind::noFrames) {
             QFile::remove(job.rawFile);
+            if (spooled(job.rawFile))
+                RecordingFiles::removeFolder(QFileInfo(job.rawFile).absolutePath());
             fail(description(*error), description(*error), std::nullopt);
             return;
         }
@@ -91,35 +107,71 @@ void RecordingSaver::run(const Job& job)
         for (CursorLogger::ShapeImage& shape : log.images)
             images.push_back(std::move(shape.image));
     }
+    finish(job, track, images, Outcome::saved);
+}
 
-    bool micApart = false;
-    if (job.mixes && tools_.mixDown)
-        if (const std::optional<RecordingError> error = tools_.mixDown(nativePath(job.rawFile))) {
-            logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
-            micApart = true;
-        }
-
+void RecordingSaver::finish(
+    const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome)
+{
+    const bool micApart = mix(job);
     // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
-    const Expected<RecordingProject, QString> adopted = adopt(job.rawFile, job.info, track, images);
+    const Expected<RecordingProject, QString> adopted = adopt(job);
     if (!adopted) {
         const std::optional<QString> kept = keepRawVideo(job);
         fail(adopted.error(), keptMessage(job.rawFile, kept), kept);
         return;
     }
-    const RecordingProject project = *adopted;
+    if (outcome == Outcome::recovered)
+        logLine(QStringLiteral("recovered an unfinished recording into ") + adopted->folder);
+    Job adoptedJob = job;
+    adoptedJob.rawFile = adopted->file(RecordingFiles::kSpoolVideo);
+    complete(*adopted, adoptedJob, track, images, outcome, micApart);
+}
+
+bool RecordingSaver::mix(const Job& job)
+{
+    if (!job.mixes || !tools_.mixDown)
+        return false;
+    const std::optional<RecordingError> error = tools_.mixDown(nativePath(job.rawFile));
+    if (error)
+        logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
+    return error.has_value();
+}
+
+void RecordingSaver::complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
+    const std::vector<RgbaImage>& images, Outcome outcome, bool micApart)
+{
     const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
+    // Once the user has been told how it ended, the project is no longer one to finish.
+    const auto finished = [&] {
+        QFile::remove(project.file(RecordingFiles::kFactsFile));
+        QFile::remove(project.file(RecordingFiles::kPointerLog));
+    };
+    const QString raw = project.file("raw.mp4");
+    RecordingProject::Info info = job.info;
+    info.duration = VideoProbe::duration(nativePath(raw));
+    // On failure "raw.mp4" stays in the project, which the history lists.
+    if (const std::optional<QString> error = project.save(info, track, images)) {
+        finished();
+        fail(*error, keptMessage(job.rawFile, std::nullopt), std::nullopt);
+        return;
+    }
+    if (!QFileInfo::exists(project.file("edits.json")))
+        project.saveEdits(plainEdits(info));
     reportProjectAdded();
-    const RecordingEdits edits = plainEdits(job.info);
+    const RecordingEdits edits = plainEdits(info);
 
     const Expected<QString, QString> destination = job.target
         ? RecordingFiles::destination(job.format, *job.target)
         : Expected<QString, QString>(Unexpected(QStringLiteral("no save folder")));
     if (!destination) {
+        finished();
         fail(destination.error(), QStringLiteral("Couldn't save the recording"), std::nullopt);
         return;
     }
     bool gifFailed = false;
     const std::optional<QString> written = writeOutput(job, project, edits, *destination, gifFailed);
+    finished();
     if (!written) {
         QFile::remove(*destination);
         fail(gifFailed ? QStringLiteral("the GIF couldn't be made") : QStringLiteral("the output couldn't be written"),
@@ -129,9 +181,13 @@ void RecordingSaver::run(const Job& job)
     }
     project.setLastOutput(*written);
     logLine(QStringLiteral("recording saved to ") + *written);
-    onMainThread([this, file = *written, project, micApart] {
-        if (reports_.saved)
+    onMainThread([this, file = *written, project, micApart, outcome] {
+        if (outcome == Outcome::recovered) {
+            if (reports_.recovered)
+                reports_.recovered(file, project);
+        } else if (reports_.saved) {
             reports_.saved(file, project, micApart);
+        }
     });
 }
 
@@ -153,28 +209,23 @@ QString RecordingSaver::keptMessage(const QString& rawFile, const std::optional<
     return QStringLiteral("Couldn't save the recording");
 }
 
-Expected<RecordingProject, QString> RecordingSaver::adopt(const QString& rawFile, const RecordingProject::Info& given,
-    const CursorTrack& track, const std::vector<RgbaImage>& images)
+Expected<RecordingProject, QString> RecordingSaver::adopt(const Job& job)
 {
+    // Spooled beside the projects: the whole folder becomes the project, in one rename.
+    if (spooled(job.rawFile))
+        return RecordingProject::adopt(QFileInfo(job.rawFile).absolutePath());
     const Expected<RecordingProject, QString> created = RecordingProject::create();
     if (!created)
         return created;
-    const RecordingProject project = *created;
-    const RecordingProject::Hold hold(project.folder);
+    const RecordingProject::Hold hold(created->folder);
     if (const Expected<QString, QString> moved
-        = RecordingFiles::moveInto(rawFile, project.folder, "raw", RecordingFiles::Keep::none);
+        = RecordingFiles::moveInto(job.rawFile, created->folder, "raw", RecordingFiles::Keep::none);
         !moved) {
         // Nothing of the recording is in it yet: no empty project stays behind.
-        RecordingFiles::removeFolder(project.folder);
+        RecordingFiles::removeFolder(created->folder);
         return Unexpected(moved.error());
     }
-    RecordingProject::Info info = given;
-    info.duration = VideoProbe::duration(nativePath(project.file("raw.mp4")));
-    // On failure "raw.mp4" stays in the project, which the history lists.
-    if (const std::optional<QString> error = project.save(info, track, images))
-        return Unexpected(*error);
-    project.saveEdits(plainEdits(info));
-    return project;
+    return created;
 }
 
 void RecordingSaver::reportProjectAdded()
@@ -185,25 +236,115 @@ void RecordingSaver::reportProjectAdded()
     });
 }
 
-void RecordingSaver::recover(
-    const QStringList& spoolFiles, const RecordingProject::Info& info, const std::optional<RecordingSaveTarget>& target)
+namespace {
+
+constexpr int kFactsVersion = 1;
+constexpr qint64 kMaxFactsBytes = 64 * 1024;
+
+} // namespace
+
+std::optional<QString> RecordingSaver::writeFacts(const QString& spool, const Job& job)
 {
-    queue_.post([this, spoolFiles, info, target] {
-        for (const QString& file : spoolFiles) {
-            RecordingProject::Info found = info;
-            found.created = Date(std::chrono::milliseconds(QFileInfo(file).lastModified().toMSecsSinceEpoch()));
-            const Expected<RecordingProject, QString> adopted = adopt(file, found, {}, {});
-            if (adopted) {
-                logLine(QStringLiteral("recovered an unfinished recording into ") + adopted->folder);
-                reportProjectAdded();
+    json::OrderedJson facts = json::OrderedJson::object();
+    facts["version"] = kFactsVersion;
+    facts["fps"] = job.info.fps;
+    facts["showsCursor"] = job.info.showsCursor;
+    facts["showsClicks"] = job.info.showsClicks;
+    facts["format"] = std::string(fileExtension(job.format));
+    facts["mixes"] = job.mixes;
+    const std::optional<std::string> text = json::tryWrite(facts);
+    if (!text)
+        return QStringLiteral("the recording's facts can't be written as JSON");
+    const QString path = QDir(spool).filePath(QLatin1String(RecordingFiles::kFactsFile));
+    const AtomicFile::Result written = AtomicFile::replace(path, QByteArray::fromStdString(*text));
+    if (!written.ok())
+        return path + QStringLiteral(": ") + written.error;
+    return std::nullopt;
+}
+
+RecordingSaver::Job RecordingSaver::withFacts(const QString& folder, Job job)
+{
+    const OwnFiles::Document document
+        = OwnFiles::readDocument(QDir(folder).filePath(QLatin1String(RecordingFiles::kFactsFile)), kMaxFactsBytes);
+    const std::optional<json::Json> facts = document.ok()
+        ? json::parse(std::string_view(document.bytes.constData(), static_cast<std::size_t>(document.bytes.size())))
+        : std::nullopt;
+    const auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto found = facts->find(key);
+        return found != facts->end() && found->is_number_integer() ? std::optional(found->get<std::int64_t>())
+                                                                   : std::nullopt;
+    };
+    if (!facts || !facts->is_object() || integer("version") != kFactsVersion) {
+        logLine(QStringLiteral("the facts of the unfinished recording in ") + folder
+            + QStringLiteral(" can't be read; it is finished with the current settings"));
+        return job;
+    }
+    const auto flag = [&](const char* key, bool& out) {
+        if (const auto found = facts->find(key); found != facts->end() && found->is_boolean())
+            out = found->get<bool>();
+    };
+    if (const std::optional<std::int64_t> fps = integer("fps"); fps && *fps > 0 && *fps <= 240)
+        job.info.fps = static_cast<int>(*fps);
+    flag("showsCursor", job.info.showsCursor);
+    flag("showsClicks", job.info.showsClicks);
+    flag("mixes", job.mixes);
+    if (const auto format = facts->find("format"); format != facts->end() && format->is_string())
+        job.format = format->get<std::string>() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
+    return job;
+}
+
+std::optional<PointerLog::Contents> RecordingSaver::loggedPointer(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(RecordingFiles::kPointerLog));
+    const OwnFiles::Document document = OwnFiles::readDocument(path, RecordingProject::kMaxCursorBytes);
+    if (!document.ok())
+        return std::nullopt;
+    Expected<PointerLog::Contents, std::string> read = PointerLog::read(
+        std::string_view(document.bytes.constData(), static_cast<std::size_t>(document.bytes.size())));
+    if (!read) {
+        logLine(QStringLiteral("the pointer log ") + path + QStringLiteral(" can't be read: ")
+            + QString::fromStdString(read.error()));
+        return std::nullopt;
+    }
+    return std::move(*read);
+}
+
+void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const Job& defaults)
+{
+    queue_.post([this, unfinished, defaults] {
+        // The video's last write is about when the recording stopped.
+        const auto stoppedAt = [](const QString& video) {
+            return Date(std::chrono::milliseconds(QFileInfo(video).lastModified().toMSecsSinceEpoch()));
+        };
+        for (const QString& spool : unfinished.spools) {
+            Job job = withFacts(spool, defaults);
+            job.rawFile = QDir(spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
+            job.info.created = stoppedAt(job.rawFile);
+            const std::optional<PointerLog::Contents> pointer = loggedPointer(spool);
+            finish(job, pointer ? pointer->track() : CursorTrack {},
+                pointer ? pointer->images : std::vector<RgbaImage> {}, Outcome::recovered);
+        }
+        for (const QString& folder : unfinished.projects) {
+            const RecordingProject project { folder };
+            Job job = withFacts(folder, defaults);
+            job.rawFile = project.file("raw.mp4");
+            job.info.created = stoppedAt(job.rawFile);
+            logLine(QStringLiteral("recovered an unfinished recording into ") + folder);
+            // Mixing again is harmless: a file with one sound track is left as it is.
+            const bool micApart = mix(job);
+            if (const std::optional<PointerLog::Contents> pointer = loggedPointer(folder)) {
+                complete(project, job, pointer->track(), pointer->images, Outcome::recovered, micApart);
                 continue;
             }
-            logLine(QStringLiteral("couldn't make a project of ") + file + QStringLiteral(": ") + adopted.error());
-            Job job;
+            // Stopped after its pointer was saved, or recorded without one.
+            RecordingProject::Cursor cursor = project.loadCursor();
+            complete(project, job, cursor.track, cursor.images, Outcome::recovered, micApart);
+        }
+        for (const QString& file : unfinished.legacyFiles) {
+            Job job = defaults;
             job.rawFile = file;
-            job.target = target;
-            if (QFileInfo(file).isFile() && !keepRawVideo(job))
-                logLine(QStringLiteral("an unfinished recording stays in ") + file);
+            job.info.created = stoppedAt(file);
+            finish(job, {}, {}, Outcome::recovered);
         }
     });
 }
@@ -212,9 +353,8 @@ std::optional<QString> RecordingSaver::writeOutput(const Job& job, const Recordi
     const RecordingEdits& edits, const QString& destination, bool& gifFailed)
 {
     const bool gif = job.format == RecordingFormat::gif;
-    const QString renderFile
-        = QDir(RecordingFiles::tempFolder())
-              .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    // Beside the video, so that delivering it is a rename wherever the save folder shares its disk.
+    const QString renderFile = project.file("render.mp4");
     const Tools::Render& render = gif ? tools_.renderGIF : tools_.render;
     std::optional<RecordingError> failure;
     if (!render)

@@ -2,6 +2,7 @@
 
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "core/recording/PointerLog.h"
 #include "core/recording/RecordingEdits.h"
 #include "core/recording/RecordingError.h"
 #include "core/recording/RecordingFormat.h"
@@ -52,7 +53,9 @@ public:
         std::shared_ptr<CursorLogger> logger;
         RecordingProject::Info info;
         RecordingFormat format = RecordingFormat::mp4;
-        QString rawFile; // in the temporary folder
+        // The video: in its spool folder (RecordingFiles::newSpool), or a project's "raw.mp4"
+        // once it is in one; from an older version, in the temporary folder.
+        QString rawFile;
         std::optional<RecordingSaveTarget> target;
         bool mixes = false; // both system audio and microphone were recorded
     };
@@ -64,6 +67,8 @@ public:
         std::function<void(const QString& file, const RecordingProject& project, bool micApart)> saved;
         // The save failed: what to tell the user, and the video kept in the save folder, if any.
         std::function<void(const QString& message, const std::optional<QString>& kept)> failed;
+        // A recording left unfinished was saved after all: where, and its project.
+        std::function<void(const QString& file, const RecordingProject& project)> recovered;
         // A project was added: older ones may be pruned now.
         std::function<void()> projectAdded;
         // A GIF made of a saved video, or nothing when it failed (why is logged).
@@ -81,10 +86,13 @@ public:
     // `gif` is the free name to write; empty when none could be had. `done` runs on the main
     // thread after the report, whether the GIF was made or not.
     void makeGIF(const QString& video, const QString& gif, std::function<void()> done = {});
-    // Makes each spool file a recording was never finished from (a crash) a project of its own
-    // with `info`, else keeps it in the target folder, else leaves it where it is.
-    void recover(const QStringList& spoolFiles, const RecordingProject::Info& info,
-        const std::optional<RecordingSaveTarget>& target);
+    // Finishes each recording left unfinished (a crash, a full disk, a quit while saving) as a
+    // stop would have: its project with the pointer logged so far, and its output delivered to
+    // `target`. What isn't in its facts file comes from `defaults`.
+    void recover(const RecordingFiles::Unfinished& unfinished, const Job& defaults);
+    // Keeps what a recording needs to be finished after a crash in its spool folder: the options
+    // it was started with and its output format. Why not, when it can't be written.
+    static std::optional<QString> writeFacts(const QString& spool, const Job& job);
     // Waits until everything handed over is saved (quitting).
     void waitForDone();
 
@@ -93,15 +101,31 @@ public:
     static RecordingEdits plainEdits(const RecordingProject::Info& info);
 
 private:
+    // What a saved recording ends as.
+    enum class Outcome { saved, recovered };
     // The save sequence, on the worker.
     void run(const Job& job);
+    // The rest of it once the video is whole: the project (the spool folder made one), then the
+    // output.
+    void finish(const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome);
+    // Folds the sound tracks of the job's video into one when both were recorded; true when they
+    // had to stay apart.
+    bool mix(const Job& job);
+    // The rest once the project holds the video.
+    void complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
+        const std::vector<RgbaImage>& images, Outcome outcome, bool micApart);
+    // Reports a failure on the main thread, with the reason in the log.
+    void fail(const QString& reason, const QString& message, const std::optional<QString>& kept);
+    // `job` with the facts kept in `folder`, as far as they can be read.
+    static Job withFacts(const QString& folder, Job job);
+    // The pointer logged in `folder` as it stood; nothing without a readable log.
+    static std::optional<PointerLog::Contents> loggedPointer(const QString& folder);
     // The render of the edited recording, else the plain video; nothing when neither came.
     std::optional<QString> writeOutput(const Job& job, const RecordingProject& project, const RecordingEdits& edits,
         const QString& destination, bool& gifFailed);
-    // A new project holding `rawFile` (moved in) with its details; why not, when that fails, with
-    // `rawFile` left where it was unless it reached the project.
-    Expected<RecordingProject, QString> adopt(const QString& rawFile, const RecordingProject::Info& info,
-        const CursorTrack& track, const std::vector<RgbaImage>& images);
+    // A new project holding the video of `job`: its spool folder renamed, or a video from the
+    // temporary folder moved in; why not, with the video left where it was.
+    static Expected<RecordingProject, QString> adopt(const Job& job);
     void reportProjectAdded();
     // What the user is told when the video couldn't go into a project: where it is now.
     static QString keptMessage(const QString& rawFile, const std::optional<QString>& kept);

@@ -1,20 +1,27 @@
 #include "platform/recording/CursorLogger.h"
 
+#include "core/recording/PointerLog.h"
 #include "platform/recording/MediaSource.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace zorv {
 
-CursorLogger::CursorLogger(
-    std::shared_ptr<GlobalInput> input, CaptureMapping mapping, std::optional<std::uint32_t> windowID)
+CursorLogger::CursorLogger(std::shared_ptr<GlobalInput> input, CaptureMapping mapping,
+    std::optional<std::uint32_t> windowID, std::filesystem::path logFile)
     : input_(std::move(input))
     , windowID_(windowID)
     , mapping_(mapping)
+    , logFile_(std::move(logFile))
 {
 }
 
@@ -27,6 +34,17 @@ std::optional<std::string> CursorLogger::start()
 {
     if (thread_.joinable() || !input_)
         return std::nullopt;
+    if (!logFile_.empty() && logFd_ < 0) {
+        const int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            std::fprintf(stderr, "Zorvik: the pointer log can't be written: %s\n", std::strerror(errno));
+        } else {
+            std::lock_guard guard(lock_);
+            logFd_ = fd;
+            loggedScale_ = mapping_.scale();
+            pending_ = PointerLog::header() + PointerLog::scale(loggedScale_);
+        }
+    }
     std::optional<std::string> problem;
     GlobalInputEvents events;
     events.buttonPressed = [this](int button) {
@@ -55,6 +73,58 @@ void CursorLogger::stop()
         thread_.request_stop();
         thread_.join();
     }
+    flushLog();
+    std::lock_guard guard(lock_);
+    if (logFd_ >= 0) {
+        ::close(logFd_);
+        logFd_ = -1;
+    }
+}
+
+void CursorLogger::noteTimeline(const RecordingTimeline& timeline)
+{
+    std::lock_guard guard(lock_);
+    if (loggedTimeline_ == timeline)
+        return;
+    loggedTimeline_ = timeline;
+    logLine(PointerLog::timeline(timeline));
+}
+
+void CursorLogger::logLine(std::string line)
+{
+    // Only while the file is being written: nothing piles up without one.
+    if (logFd_ >= 0)
+        pending_ += line;
+}
+
+void CursorLogger::flushLog()
+{
+    if (logFd_ < 0)
+        return;
+    std::string lines;
+    {
+        std::lock_guard guard(lock_);
+        lines.swap(pending_);
+    }
+    const char* data = lines.data();
+    std::size_t left = lines.size();
+    while (left > 0) {
+        const ssize_t written = ::write(logFd_, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // What was collected stays in memory for a recording that ends normally.
+            std::fprintf(
+                stderr, "Zorvik: the pointer log can't be written: %s\n", std::strerror(written < 0 ? errno : EIO));
+            std::lock_guard guard(lock_);
+            ::close(logFd_);
+            logFd_ = -1;
+            pending_.clear();
+            return;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
 }
 
 CursorLogger::Log CursorLogger::log() const
@@ -76,8 +146,10 @@ void CursorLogger::run(std::stop_token stop)
     const auto positionEvery
         = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPositionInterval));
     const auto shapeEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kShapeInterval));
+    const auto flushEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFlushInterval));
     auto nextPosition = Clock::now();
     auto nextShape = Clock::now();
+    auto nextFlush = Clock::now() + flushEvery;
     while (!stop.stop_requested()) {
         const auto now = Clock::now();
         if (now >= nextShape) {
@@ -93,8 +165,12 @@ void CursorLogger::run(std::stop_token stop)
             if (nextPosition < now)
                 nextPosition = now + positionEvery;
         }
+        if (now >= nextFlush) {
+            flushLog();
+            nextFlush = now + flushEvery;
+        }
         std::unique_lock wait(wakeMutex_);
-        wake_.wait_until(wait, stop, std::min(nextPosition, nextShape), [this] { return shapeDue_; });
+        wake_.wait_until(wait, stop, std::min({ nextPosition, nextShape, nextFlush }), [this] { return shapeDue_; });
         if (shapeDue_) {
             shapeDue_ = false;
             wait.unlock();
@@ -116,10 +192,13 @@ void CursorLogger::samplePosition(bool click)
                 && location->y < own.y + own.height)
                 return;
     const Point p = mapping_.videoPoint(location->x, location->y);
-    if (click)
+    if (click) {
         builder_.addClick(host, p.x, p.y);
-    else
+        logLine(PointerLog::click(host, p.x, p.y));
+    } else {
         builder_.addPosition(host, p.x, p.y);
+        logLine(PointerLog::position(host, p.x, p.y));
+    }
 }
 
 void CursorLogger::sampleShape()
@@ -128,6 +207,10 @@ void CursorLogger::sampleShape()
         if (const std::optional<Rect> frame = input_->windowFrame(*windowID_)) {
             std::lock_guard guard(lock_);
             mapping_.area = *frame;
+            if (mapping_.scale() != loggedScale_) {
+                loggedScale_ = mapping_.scale();
+                logLine(PointerLog::scale(loggedScale_));
+            }
         }
     }
     const std::optional<PointerImage> pointer = input_->pointerImage();
@@ -140,7 +223,7 @@ void CursorLogger::sampleShape()
     std::lock_guard guard(lock_);
     const auto found = std::find(fingerprints_.begin(), fingerprints_.end(), print);
     if (found != fingerprints_.end()) {
-        builder_.changeShape(host, static_cast<int>(found - fingerprints_.begin()));
+        changeShape(host, static_cast<int>(found - fingerprints_.begin()));
         return;
     }
     RgbaImage image = PointerShape::enlarged(pointer->image, kImageScale);
@@ -149,9 +232,18 @@ void CursorLogger::sampleShape()
     const CursorTrack::Shape shape { double(pointer->image.width), double(pointer->image.height),
         double(pointer->hotspotX), double(pointer->hotspotY) };
     const int index = builder_.addShape(shape);
+    logLine(PointerLog::shape(index, shape, image));
     fingerprints_.push_back(std::move(print));
     images_.push_back(ShapeImage { std::move(image), shape, pointer->name });
+    changeShape(host, index);
+}
+
+void CursorLogger::changeShape(double host, int index)
+{
+    const std::size_t before = builder_.shapeChanges.size();
     builder_.changeShape(host, index);
+    if (builder_.shapeChanges.size() != before)
+        logLine(PointerLog::shapeChange(host, index));
 }
 
 } // namespace zorv

@@ -48,7 +48,10 @@ protected:
             questions << question;
             return answer;
         };
-        controller->reveal = [this](const QString& path) { revealed << path; };
+        controller->reveal = [this](const QString& path) {
+            revealed << path;
+            return revealWorks;
+        };
     }
 
     void TearDown() override
@@ -139,6 +142,7 @@ protected:
     std::unique_ptr<HistoryWindowController> controller;
     QStringList questions;
     QStringList revealed;
+    bool revealWorks = true;
     bool answer = true;
 };
 
@@ -347,6 +351,35 @@ TEST_F(HistoryWindow, RecordingMenuFollowsTheLastExport)
     EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(QDir(moved).exists());
     EXPECT_EQ(titles(), QStringList { "Recording · 1:1" });
+}
+
+TEST_F(HistoryWindow, WithoutAFileManagerShowInFileManagerSaysSoAndOffersToCopyThePath)
+{
+    test::TempDir exports;
+    const QString exported = QString::fromStdString((exports / "Recording.mp4").string());
+    write(exported, "mp4");
+    seedRecording("2026-12-13-A", kNoon, 9.0, std::nullopt, exported);
+    revealWorks = false;
+    controller->show();
+    struct Row {
+        const char* name;
+        int answer; // the button pressed: "Copy Path" is 0
+        QString clipboard;
+    };
+    const Row rows[] = { { "cancelled", 1, "before" }, { "path_copied", 0, exported } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QApplication::clipboard()->setText("before");
+        dialogs.alerts.clear();
+        dialogs.alertAnswers = { row.answer };
+        controller->contextMenu(0)->actions()[2]->trigger();
+        ASSERT_EQ(dialogs.alerts.size(), 1u);
+        EXPECT_EQ(dialogs.alerts[0],
+            (QStringList { "No file manager could show the recording", exported, "Copy Path", "Cancel" }));
+        EXPECT_EQ(QApplication::clipboard()->text(), row.clipboard);
+    }
+    EXPECT_EQ(lastToast(), "Copied to clipboard");
+    EXPECT_EQ(revealed.size(), 2);
 }
 
 TEST_F(HistoryWindow, RecordingDeletionStaysInsideItsFolder)

@@ -1,4 +1,5 @@
 #include "ZorvApp/recording/RecordingController.h"
+#include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/PillButton.h"
@@ -6,7 +7,9 @@
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "ZorvApp/recording/RecordingSaver.h"
 #include "ZorvApp/recording/WebcamBubble.h"
+#include "core/recording/PointerLog.h"
 #include "fakes/FakeGlobalInput.h"
 #include "platform/recording/CursorLogger.h"
 #include "support/MediaProbe.h"
@@ -18,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -203,14 +208,20 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     EXPECT_TRUE(controller->controls()->panel()->isVisible());
     EXPECT_EQ(controller->outline(), nullptr); // a whole screen gets no outline
 
-    // The file being recorded is a fresh name in the private temporary folder.
+    // The file being recorded is spooled in a fresh private folder beside the recordings, not in
+    // the temporary folder, so that saving it is a rename.
     ASSERT_EQ(requests.size(), 1u);
     const QString temp = QString::fromStdString(requests[0].file.string());
-    EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(RecordingFiles::tempFolder()).absoluteFilePath());
+    const QString spool = QFileInfo(temp).absolutePath();
+    EXPECT_EQ(QFileInfo(spool).absolutePath(), QDir(RecordingProject::rootFolder()).filePath(".spool"));
     EXPECT_TRUE(temp.endsWith(".mp4"));
-    struct stat info { };
-    ASSERT_EQ(::lstat(QFile::encodeName(RecordingFiles::tempFolder()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const QString& folder : { QFileInfo(spool).absolutePath(), spool }) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    struct stat spooled { };
+    ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &spooled), 0);
     EXPECT_EQ(requests[0].target.kind, StreamTarget::Kind::display);
 
     now = 107.2;
@@ -238,9 +249,16 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     EXPECT_EQ(events.back(), "stopped");
     EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(QFileInfo::exists(spool));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "finished");
+    // The project's video is the spooled file itself, renamed with its folder: nothing was copied.
+    ASSERT_EQ(RecordingProject::all().size(), 1u);
+    struct stat kept { };
+    ASSERT_EQ(::stat(QFile::encodeName(RecordingProject::all()[0].file("raw.mp4")).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, spooled.st_ino);
+    EXPECT_EQ(kept.st_dev, spooled.st_dev);
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[0], std::pair(QString("Saving\u2026"), false));
     EXPECT_EQ(toasts[1], std::pair(QString("Saved Recording.mp4"), false));
@@ -272,6 +290,7 @@ TEST_F(RecordingControllerTest, CountdownShowsEachNumberAndEscCancelsWithNothing
     EXPECT_FALSE(controller->isRecording());
     EXPECT_EQ(recorderLog->calls, std::vector<std::string> { "cancel" });
     EXPECT_FALSE(std::filesystem::exists(requests[0].file));
+    EXPECT_FALSE(std::filesystem::exists(requests[0].file.parent_path()));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(toasts.empty());
     EXPECT_TRUE(keys.empty());
@@ -348,6 +367,7 @@ TEST_F(RecordingControllerTest, AFailedStartCleansUpAndTellsTheUser)
         EXPECT_EQ(permissionWindows, row.permissionWindows);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(requests[0].file));
+        EXPECT_FALSE(std::filesystem::exists(requests[0].file.parent_path()));
         EXPECT_TRUE(events.empty());
     }
 }
@@ -444,6 +464,10 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     EXPECT_TRUE(log.lines.join('\n').contains("couldn't draw the pointer, saving without it"));
     EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
     EXPECT_TRUE(QDir(RecordingFiles::tempFolder()).isEmpty());
+    // Saved, it is no longer a recording to finish.
+    EXPECT_FALSE(QFileInfo::exists(project.file(RecordingFiles::kFactsFile)));
+    EXPECT_FALSE(QFileInfo::exists(project.file(RecordingFiles::kPointerLog)));
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
 }
 
 TEST_F(RecordingControllerTest, ThePointerMapsFromDesktopPixelsAtEveryScale)
@@ -545,8 +569,10 @@ TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToTheP
         recordAndStop(screenTarget());
         ASSERT_TRUE(waitForSave(++count));
         ASSERT_EQ(targets.size(), 1u);
-        // The render goes to the temporary folder first, then moves to the save folder.
-        EXPECT_EQ(QFileInfo(targets[0]).absolutePath(), QFileInfo(RecordingFiles::tempFolder()).absoluteFilePath());
+        // The render is made beside the video, then moves to the save folder.
+        const QFileInfo besideTheVideo(QFileInfo(targets[0]).absolutePath());
+        EXPECT_EQ(besideTheVideo.absolutePath(), RecordingProject::rootFolder());
+        EXPECT_TRUE(RecordingProject::isProjectName(besideTheVideo.fileName()));
         EXPECT_EQ(contents(saved), row.delivered);
         EXPECT_FALSE(QFileInfo::exists(targets[0]));
     }
@@ -631,64 +657,49 @@ TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysS
     }
 }
 
-TEST_F(RecordingControllerTest, AProjectThatCantBeMadeKeepsTheVideoInTheSaveFolder)
+TEST_F(RecordingControllerTest, ARecordingDoesntStartWhereItCouldntBeKept)
 {
+    // The recording is spooled where recordings are kept: a data folder that can't take it
+    // refuses the start rather than a finished recording.
     QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
     writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
-    recordAndStop(screenTarget());
-    ASSERT_TRUE(waitForSave());
+    controller->start(screenTarget());
     QFile::remove(RecordingProject::rootFolder());
-    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
-    EXPECT_EQ(contents(saved), "finished");
-    ASSERT_EQ(toasts.size(), 2u);
-    EXPECT_EQ(toasts[1], std::pair(QString("Couldn't save the recording; the video was kept as Recording.mp4"), true));
-    EXPECT_FALSE(std::filesystem::exists(recorderLog->file));
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_TRUE(requests.empty());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], std::pair(QString("Couldn't start recording"), true));
+    EXPECT_FALSE(QFileInfo::exists(RecordingFiles::tempFolder()));
 }
 
 TEST_F(RecordingControllerTest, AVideoWithNowhereToGoStaysWhereItIsAndTheNextStartMakesItAProject)
 {
-    // The data folder and the save folder both refuse the video (full or unusable).
+    // The disk filled up, and the save folder refuses the video too.
     const QString blocked = saveFolder.filePath("blocked");
     writeFile(std::filesystem::path(blocked.toStdString()), "a file in the way");
     saveTo = blocked + "/Recordings";
-    struct Row {
-        const char* name;
-        std::optional<RecordingError> stopError;
-        QString message; // before the path of the kept video
-    };
-    const Row rows[] = {
-        { "project_cant_be_made", std::nullopt, "Couldn't save the recording; the video was kept in " },
-        { "write_failed", RecordingError::writeFailed("No space left on device"),
-            "Couldn't write the video: No space left on device; the video was kept in " },
-    };
-    int count = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QDir(RecordingProject::rootFolder()).removeRecursively();
-        QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
-        writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
-        recorderLog->stopError = row.stopError;
-        toasts.clear();
-        recordAndStop(screenTarget());
-        ASSERT_TRUE(waitForSave(++count));
-        const QString spool = QString::fromStdString(recorderLog->file.string());
-        ASSERT_EQ(toasts.size(), 2u);
-        EXPECT_EQ(toasts[1], std::pair(row.message + spool, true));
-        EXPECT_EQ(contents(spool), "finished");
+    recorderLog->stopError = RecordingError::writeFailed("No space left on device");
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave());
+    const QString spool = QString::fromStdString(recorderLog->file.string());
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1],
+        std::pair("Couldn't write the video: No space left on device; the video was kept in " + spool, true));
+    EXPECT_EQ(contents(spool), "finished");
 
-        // Quitting leaves it for the next start, which makes it a recording of its own.
-        RecordingFiles::removeTempFiles();
-        EXPECT_EQ(contents(spool), "finished");
-        EXPECT_EQ(RecordingFiles::leftoverSpoolFiles(), QStringList { spool });
-        QFile::remove(RecordingProject::rootFolder());
-        controller->recoverLeftovers();
-        controller->waitForSaves();
-        EXPECT_FALSE(QFileInfo::exists(spool));
-        const std::vector<RecordingProject> projects = RecordingProject::all();
-        ASSERT_EQ(projects.size(), 1u);
-        EXPECT_EQ(contents(projects[0].file("raw.mp4")), "finished");
-        EXPECT_TRUE(projects[0].info().has_value());
-    }
+    // Quitting leaves it for the next start, which makes it a recording of its own.
+    RecordingFiles::removeTempFiles();
+    EXPECT_EQ(contents(spool), "finished");
+    EXPECT_EQ(RecordingFiles::takeUnfinished().spools, QStringList { QFileInfo(spool).absolutePath() });
+    saveTo.clear();
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    EXPECT_FALSE(QFileInfo::exists(spool));
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(contents(projects[0].file("raw.mp4")), "finished");
+    EXPECT_TRUE(projects[0].info().has_value());
+    EXPECT_EQ(contents(saveFolder.filePath("Recording.mp4")), "finished");
 }
 
 TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNeverDeleted)
@@ -718,6 +729,163 @@ TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNev
     EXPECT_EQ(kept, (QStringList { "first", "second" }));
     RecordingFiles::removeTempFiles();
     EXPECT_FALSE(QFileInfo::exists(RecordingFiles::tempFolder()));
+}
+
+// A short real video, so that the duration and the thumbnail can be made of it.
+void writeVideo(const QString& path)
+{
+    test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30 -t 2 -pix_fmt yuv420p "
+                        "-c:v libx264 -preset ultrafast "
+        + test::shellQuoted(path.toStdString()));
+}
+
+TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsAStopWouldHave)
+{
+    auto input = std::make_shared<test::FakeGlobalInput>();
+    input->setPosition(Point { 40, 30 });
+    input->setImage(test::FakeGlobalInput::square(16, 200, 2));
+    controller->backend().input = [input] { return input; };
+    std::vector<std::filesystem::path> mixed;
+    controller->backend().mixDown = [&](const std::filesystem::path& file) -> std::optional<RecordingError> {
+        mixed.push_back(file);
+        return std::nullopt;
+    };
+    Settings::setInt(SettingsKey::recordingFPS, 60);
+    Settings::setBool(SettingsKey::recordingSystemAudio, true);
+    Settings::setBool(SettingsKey::recordingMicrophone, true);
+    controller->start(screenTarget());
+    ASSERT_TRUE(controller->isRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
+    input->press(1);
+
+    // The pointer log reaches the disk while the recording runs.
+    const QString spool = QString::fromStdString(requests[0].file.parent_path().string());
+    const QString logFile = QDir(spool).filePath(RecordingFiles::kPointerLog);
+    const auto logged = [&] {
+        const std::string text = contents(logFile).toStdString();
+        const Expected<PointerLog::Contents, std::string> read = PointerLog::read(text);
+        return read && !read->builder.clicks.empty() && read->timeline && read->images.size() == 1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(logged, 5000)) << contents(logFile).left(300).toStdString();
+
+    // The process dies: its recorder never finishes the file, and nothing is saved. What the
+    // crash leaves is the spooled video as far as it was written.
+    Settings::setInt(SettingsKey::recordingFPS, 30);
+    Settings::setBool(SettingsKey::recordingSystemAudio, false);
+    recorderLog->calls.clear();
+    RecordingController::Backend backend = controller->backend();
+    controller.reset();
+    writeVideo(QDir(spool).filePath("raw.mp4"));
+    EXPECT_EQ(saves, 0);
+
+    controller = std::make_unique<RecordingController>(backend);
+    controller->onSaved = [this](const std::optional<QString>& file) {
+        saved = file.value_or(QString());
+        ++saves;
+    };
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    ASSERT_TRUE(waitForSave());
+    WorkerPools::current().thumbnails().waitForDone();
+
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.mp4"));
+    EXPECT_EQ(toasts.back(), std::pair(QString("Recovered an unfinished recording as Recording.mp4"), false));
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    const RecordingProject& project = projects[0];
+    EXPECT_EQ(contents(saved), contents(project.file("raw.mp4")));
+    EXPECT_EQ(project.lastExport(), saved);
+    // Mixed as the recording was started: both sounds at 60 frames a second.
+    EXPECT_EQ(mixed.size(), 1u);
+    const std::optional<RecordingProject::Info> info = project.info();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fps, 60);
+    EXPECT_TRUE(info->duration);
+    const RecordingProject::Cursor cursor = project.loadCursor();
+    EXPECT_FALSE(cursor.track.samples.empty());
+    EXPECT_EQ(cursor.track.clicks.size(), 1u);
+    ASSERT_EQ(cursor.images.size(), 1u);
+    EXPECT_EQ(cursor.images[0].width, 16 * CursorLogger::kImageScale);
+    EXPECT_TRUE(QFileInfo(project.file("edits.json")).isFile());
+    EXPECT_FALSE(QImage(project.file("thumb.png")).isNull());
+    EXPECT_FALSE(QFileInfo::exists(project.file(RecordingFiles::kFactsFile)));
+    EXPECT_FALSE(QFileInfo::exists(project.file(RecordingFiles::kPointerLog)));
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCutShort)
+{
+    // What a save cut short leaves, step by step: the spool folder with the whole video, the
+    // project it became before its facts were written, or the project with its pointer saved but
+    // nothing delivered. The pointer log's last line was being written.
+    CursorTrackBuilder builder;
+    builder.addPosition(1.0, 10, 20);
+    builder.addClick(1.5, 11, 21);
+    const RecordingTimeline timeline { 1.0, {} };
+    const std::string log = PointerLog::header() + PointerLog::timeline(timeline) + PointerLog::position(1.0, 10, 20)
+        + PointerLog::click(1.5, 11, 21) + "[\"p\",1.6,1";
+    enum class Left { spool, project, projectWithPointer };
+    struct Row {
+        const char* name;
+        Left left;
+    };
+    Settings::setInt(SettingsKey::recordingHistoryLimit, 10); // all three are kept
+    const Row rows[] = {
+        { "video_in_the_spool", Left::spool },
+        { "project_without_its_facts", Left::project },
+        { "project_with_its_pointer_saved", Left::projectWithPointer },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Expected<QString, QString> spool = RecordingFiles::newSpool();
+        ASSERT_TRUE(spool);
+        RecordingSaver::Job facts;
+        facts.info.fps = 60;
+        facts.info.showsCursor = true;
+        ASSERT_FALSE(RecordingSaver::writeFacts(*spool, facts));
+        writeFile(QDir(*spool).filePath("raw.mp4").toStdString(), row.name);
+        if (row.left != Left::projectWithPointer)
+            writeFile(QDir(*spool).filePath(RecordingFiles::kPointerLog).toStdString(), log.c_str());
+        QString folder = *spool;
+        if (row.left != Left::spool) {
+            const Expected<RecordingProject, QString> project = RecordingProject::adopt(*spool);
+            ASSERT_TRUE(project) << project.error().toStdString();
+            folder = project->folder;
+            if (row.left == Left::projectWithPointer) {
+                ASSERT_FALSE(project->save({ 60, true, true, {}, std::nullopt }, builder.build(timeline, 1), {}));
+            }
+        }
+        // A recording that was saved is left alone.
+        const RecordingFiles::Unfinished unfinished = RecordingFiles::takeUnfinished();
+        EXPECT_EQ(unfinished.spools.size() + unfinished.projects.size(), 1);
+
+        controller->recoverLeftovers();
+        controller->waitForSaves();
+        ASSERT_TRUE(waitForSave(++count));
+        std::optional<RecordingProject> found;
+        for (const RecordingProject& each : RecordingProject::all())
+            if (each.lastExport() == saved)
+                found = each;
+        ASSERT_TRUE(found);
+        const RecordingProject project = *found;
+        if (row.left != Left::spool) {
+            EXPECT_EQ(project.folder, folder);
+        }
+        EXPECT_EQ(contents(saved), row.name);
+        EXPECT_EQ(project.lastExport(), saved);
+        const std::optional<RecordingProject::Info> info = project.info();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->fps, 60);
+        EXPECT_TRUE(QFileInfo(project.file("edits.json")).isFile());
+        const RecordingProject::Cursor cursor = project.loadCursor();
+        EXPECT_EQ(cursor.track.samples.size(), 1u);
+        EXPECT_EQ(cursor.track.clicks.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(project.file(RecordingFiles::kFactsFile)));
+        EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+    }
+    EXPECT_EQ(RecordingProject::all().size(), 3u);
+    Settings::remove(SettingsKey::recordingHistoryLimit);
 }
 
 TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
@@ -994,6 +1162,89 @@ TEST(RecordingFiles, MovesIntoTheFolderUnderAFreeName)
     EXPECT_TRUE(QFileInfo::exists(source));
 }
 
+TEST(RecordingFiles, StartUpFindsWhatIsUnfinishedAndClearsOnlyStaleSpoolFolders)
+{
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const Expected<QString, QString> withVideo = RecordingFiles::newSpool();
+    const Expected<QString, QString> withoutVideo = RecordingFiles::newSpool();
+    const Expected<QString, QString> emptyVideo = RecordingFiles::newSpool();
+    ASSERT_TRUE(withVideo && withoutVideo && emptyVideo);
+    write(QDir(*withVideo).filePath("raw.mp4"), "video");
+    write(QDir(*withoutVideo).filePath(RecordingFiles::kPointerLog), "{\"pointerLog\":1}\n");
+    write(QDir(*emptyVideo).filePath("raw.mp4"), "");
+    const QDir spools(RecordingFiles::spoolRoot());
+    write(spools.filePath("stray"), "stray");
+    QTemporaryDir outside;
+    write(outside.filePath("raw.mp4"), "someone else's");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                  QFile::encodeName(spools.filePath("link")).constData()),
+        0);
+    // A project stopped but not saved, and one saved.
+    const Expected<RecordingProject, QString> unsaved = RecordingProject::create();
+    const Expected<RecordingProject, QString> done = RecordingProject::create();
+    ASSERT_TRUE(unsaved && done);
+    for (const RecordingProject& project : { *unsaved, *done })
+        write(project.file("raw.mp4"), "video");
+    write(unsaved->file(RecordingFiles::kFactsFile), "{}");
+    // Left by an older version in the temporary folder.
+    ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder()));
+    const QString legacy = RecordingFiles::newSpoolFile(RecordingFiles::tempFolder());
+    write(legacy, "video");
+
+    const RecordingFiles::Unfinished found = RecordingFiles::takeUnfinished();
+    EXPECT_EQ(found.spools, QStringList { *withVideo });
+    EXPECT_EQ(found.projects, QStringList { unsaved->folder });
+    EXPECT_EQ(found.legacyFiles, QStringList { legacy });
+    EXPECT_EQ(spools.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList { QFileInfo(*withVideo).fileName(), "link" }));
+    EXPECT_TRUE(QFileInfo(outside.filePath("raw.mp4")).isFile());
+    QFile::remove(spools.filePath("link"));
+    RecordingFiles::removeTempFiles();
+    QFile::remove(legacy);
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+}
+
+TEST(RecordingFiles, ACopyIsWrittenAPieceAtATime)
+{
+    // Counts what each write hands the system.
+    struct Counting : AtomicFile::SystemCalls {
+        std::shared_ptr<std::size_t> largest = std::make_shared<std::size_t>(0);
+        ssize_t write(int fd, const void* data, std::size_t size) override
+        {
+            *largest = std::max(*largest, size);
+            return AtomicFile::SystemCalls::write(fd, data, size);
+        }
+    };
+    QTemporaryDir root;
+    const QString source = root.filePath("long.mp4");
+    QByteArray bytes(9 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    auto counting = std::make_unique<Counting>();
+    const std::shared_ptr<std::size_t> largest = counting->largest;
+    AtomicFile::setSystemCalls(std::move(counting));
+    const Expected<QString, QString> copied
+        = RecordingFiles::moveInto(source, root.filePath("Saved"), "Take", RecordingFiles::Keep::source);
+    AtomicFile::setSystemCalls(nullptr);
+    ASSERT_TRUE(copied) << copied.error().toStdString();
+    QFile file(*copied);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bytes);
+    EXPECT_GT(*largest, 0u);
+    EXPECT_LE(*largest, 1024u * 1024u);
+    EXPECT_TRUE(QFileInfo(source).isFile());
+}
+
 TEST(RecordingControls, ShowAtTheTopWithTheirLabelsAndDimWhilePaused)
 {
     const QRect visible(0, 30, 1920, 1050);
@@ -1024,6 +1275,11 @@ TEST(RecordingControls, ShowAtTheTopWithTheirLabelsAndDimWhilePaused)
     ASSERT_NE(controls.panel(), nullptr);
     EXPECT_EQ(controls.timeText(), "0:00");
     EXPECT_EQ(controls.stopButton()->toolTip(), RecordingControls::stopLabel());
+    // The hint names the key in the same notation as every other text.
+    QStringList texts;
+    for (const QLabel* label : controls.panel()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Ctrl+Esc to stop")) << texts.join(" | ").toStdString();
     controls.pauseButton()->click();
     controls.stopButton()->click();
     EXPECT_EQ(pauses, 1);

@@ -231,6 +231,9 @@ TEST_F(RecordingProjectTest, PruneLeavesStraysLinksAndProjectsInUse)
     const QString saving = seed(QStringLiteral("20260101-000002-AAAAAA"), false);
     const QString open = seed(QStringLiteral("20260101-000003-AAAAAA"));
     seed(QStringLiteral("20260101-000004-AAAAAA"));
+    // Stopped but not saved (a crash): the next start finishes it.
+    const QString unfinished = seed(QStringLiteral("20260101-000001-BBBBBB"));
+    write(unfinished + QStringLiteral("/recording.json"), "{}");
     seed(QStringLiteral("notes"));
     write(RecordingProject::rootFolder() + QStringLiteral("/zzz.txt"), "stray");
     ASSERT_TRUE(
@@ -244,8 +247,8 @@ TEST_F(RecordingProjectTest, PruneLeavesStraysLinksAndProjectsInUse)
     RecordingProject::prune();
 
     EXPECT_EQ(names(),
-        QStringList({ "20250101-000000-AAAAAA", "20260101-000002-AAAAAA", "20260101-000003-AAAAAA",
-            "20260101-000004-AAAAAA", "notes", "zzz.txt" }));
+        QStringList({ "20250101-000000-AAAAAA", "20260101-000001-BBBBBB", "20260101-000002-AAAAAA",
+            "20260101-000003-AAAAAA", "20260101-000004-AAAAAA", "notes", "zzz.txt" }));
     EXPECT_TRUE(QFile::exists(outside.filePath(QStringLiteral("keep.txt"))));
     EXPECT_EQ(changed.count(), 1);
 

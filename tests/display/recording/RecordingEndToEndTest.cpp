@@ -126,57 +126,69 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     Settings::useFile(previousSettings);
 }
 
-TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNextStart)
+TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheNextStart)
 {
     const QString previousSettings = Settings::filePath();
-    const QDir spoolFolder(QDir::tempPath() + "/Zorv-Recordings");
-    auto spoolFiles = [&] { return spoolFolder.entryList({ "recording-*.mp4" }, QDir::Files, QDir::Name); };
-    ASSERT_TRUE(spoolFiles().isEmpty());
-    QString spool;
-    std::vector<double> shown;
-    {
-        test::ZorvikProcess zorvik({
-            .ownFolders = true,
-            .configure = [] { Settings::setInt(SettingsKey::recordingCountdown, 0); },
-            .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-            .patience = kPatience,
-        });
-        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-        ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
-        ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
-            << zorvik.log().toStdString();
-        movePointerAndClick();
-        QTest::qWait(3000);
-        zorvik.crash();
-        ASSERT_FALSE(zorvik.running());
-        ASSERT_EQ(spoolFiles().size(), 1) << zorvik.log().toStdString();
-        spool = spoolFolder.filePath(spoolFiles()[0]);
-        // All but about the last second plays: the file is written in flushed fragments.
-        shown = test::videoFrameTimes(spool.toStdString());
-        ASSERT_FALSE(shown.empty()) << QFileInfo(spool).size() << " bytes";
-        EXPECT_EQ(shown.front(), 0.0);
-        EXPECT_GE(shown.back(), 1.0);
-    }
-    {
-        test::ZorvikProcess zorvik({
-            .ownFolders = true,
-            .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-            .patience = kPatience,
-        });
-        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
-        ASSERT_TRUE(zorvik.waitForLineContaining("recovered an unfinished recording into"))
-            << zorvik.log().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(spool));
-        const QStringList projects
-            = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        ASSERT_EQ(projects.size(), 1) << zorvik.log().toStdString();
-        const QDir project(zorvik.recordingsRoot() + "/" + projects[0]);
-        EXPECT_EQ(test::videoFrameTimes(project.filePath("raw.mp4").toStdString()), shown);
-        QFile info(project.filePath("info.json"));
-        ASSERT_TRUE(info.open(QIODevice::ReadOnly));
-        const nlohmann::json facts = nlohmann::json::parse(info.readAll().toStdString(), nullptr, false);
-        EXPECT_GE(facts.value("duration", 0.0), shown.back()) << facts.dump();
-    }
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E Recovered");
+                Settings::setString(SettingsKey::filenameTemplate, "Take");
+            },
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+    const QString folder = QDir::homePath() + "/E2E Recovered";
+    QDir(folder).removeRecursively();
+    // Spooled where recordings are kept: one folder per recording with its video and pointer log.
+    const QDir spoolRoot(zorvik.recordingsRoot() + "/.spool");
+    auto spools = [&] { return spoolRoot.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); };
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+    movePointerAndClick();
+    QTest::qWait(2000);
+    movePointerAndClick();
+    QTest::qWait(2600);
+    zorvik.crash();
+    ASSERT_FALSE(zorvik.running());
+    ASSERT_EQ(spools().size(), 1) << zorvik.log().toStdString();
+    const QDir spool(spoolRoot.filePath(spools()[0]));
+    // All but about the last second plays: the file is written in flushed fragments.
+    const std::vector<double> shown = test::videoFrameTimes(spool.filePath("raw.mp4").toStdString());
+    ASSERT_FALSE(shown.empty()) << QFileInfo(spool.filePath("raw.mp4")).size() << " bytes";
+    EXPECT_EQ(shown.front(), 0.0);
+    EXPECT_TRUE(QFileInfo(spool.filePath("pointer.log")).isFile());
+    EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files).isEmpty());
+
+    // The next start, with the same folders, finishes it as a stop would have.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString config = QFileInfo(QFileInfo(Settings::filePath()).absolutePath()).absolutePath();
+    environment.insert("XDG_CONFIG_HOME", config);
+    environment.insert("XDG_DATA_HOME", QFileInfo(QFileInfo(zorvik.recordingsRoot()).absolutePath()).absolutePath());
+    test::ZorvikProcess next({
+        .environment = environment,
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(next.ready()) << next.log().toStdString();
+    ASSERT_TRUE(next.waitForLineContaining("recording saved to")) << next.log().toStdString();
+    EXPECT_TRUE(next.log().contains("recovered an unfinished recording into")) << next.log().toStdString();
+    EXPECT_TRUE(spools().isEmpty());
+    const QString file = folder + "/Take.mp4";
+    ASSERT_TRUE(QFileInfo(file).isFile()) << next.log().toStdString();
+    expectProjectWithPointer(zorvik, file);
+    const QString project = zorvik.recordingsRoot() + "/"
+        + QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    EXPECT_EQ(test::videoFrameTimes((project + "/raw.mp4").toStdString()), shown);
+    EXPECT_FALSE(QFileInfo::exists(project + "/recording.json"));
+    const nlohmann::json probe = test::probeMedia(file.toStdString());
+    ASSERT_FALSE(test::streamOf(probe, "video").is_null()) << probe.dump();
+    EXPECT_GE(std::stod(probe["format"].value("duration", "0")), 4.0) << probe.dump();
+    QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }
 

@@ -1,11 +1,16 @@
 #include "platform/recording/CursorLogger.h"
 
+#include "core/recording/PointerLog.h"
 #include "fakes/FakeGlobalInput.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace zorv {
@@ -199,6 +204,73 @@ TEST_F(CursorLoggerTest, StopTwiceAndNothingAfterStop)
     EXPECT_EQ(later.builder.samples, stopped.builder.samples);
     EXPECT_EQ(later.builder.clicks, stopped.builder.clicks);
     EXPECT_EQ(later.images, stopped.images);
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(CursorLoggerTest, WritesItsLogToDiskAsItGoes)
+{
+    test::TempDir folder;
+    const std::filesystem::path path = folder / "pointer.log";
+    input->setPosition(Point { 30, 40 });
+    input->setImage(FakeGlobalInput::square(16, 200, 2));
+    CursorLogger logger(input, CaptureMapping { { 10, 20, 400, 300 }, 800, 600 }, std::nullopt, path);
+    ASSERT_FALSE(logger.start());
+    ASSERT_TRUE(eventually([&] { return input->watching() && logger.log().images.size() == 1; }));
+    input->press(1);
+    input->setImage(FakeGlobalInput::square(24, 20, 5));
+    logger.noteTimeline({ 5.0, { { 6.0, 7.0 } } });
+
+    // On disk while the logger runs: what a crash would leave.
+    std::optional<PointerLog::Contents> running;
+    ASSERT_TRUE(eventually([&] {
+        Expected<PointerLog::Contents, std::string> read = PointerLog::read(fileText(path));
+        if (!read || read->builder.clicks.empty() || read->images.size() < 2 || !read->timeline)
+            return false;
+        running = std::move(*read);
+        return true;
+    })) << fileText(path).size()
+        << " bytes";
+    EXPECT_EQ(running->scale, 2);
+    EXPECT_EQ(running->timeline, (RecordingTimeline { 5.0, { { 6.0, 7.0 } } }));
+    EXPECT_EQ(running->builder.clicks[0].x, 40);
+
+    // Once stopped, the file holds all of it.
+    logger.stop();
+    const CursorLogger::Log log = logger.log();
+    const Expected<PointerLog::Contents, std::string> stopped = PointerLog::read(fileText(path));
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->builder.samples, log.builder.samples);
+    EXPECT_EQ(stopped->builder.clicks, log.builder.clicks);
+    EXPECT_EQ(stopped->builder.shapes, log.builder.shapes);
+    EXPECT_EQ(stopped->builder.shapeChanges, log.builder.shapeChanges);
+    ASSERT_EQ(stopped->images.size(), log.images.size());
+    for (std::size_t i = 0; i < log.images.size(); ++i)
+        EXPECT_EQ(stopped->images[i], log.images[i].image);
+}
+
+TEST_F(CursorLoggerTest, ALogFileInTheWayIsNeitherFollowedNorReplaced)
+{
+    test::TempDir folder;
+    const std::filesystem::path elsewhere = folder / "elsewhere";
+    {
+        std::ofstream(elsewhere) << "someone's file";
+    }
+    const std::filesystem::path link = folder / "pointer.log";
+    std::filesystem::create_symlink(elsewhere, link);
+    input->setPosition(Point { 3, 4 });
+    CursorLogger logger(input, CaptureMapping { { 0, 0, 10, 10 }, 10, 10 }, std::nullopt, link);
+    logger.start();
+    ASSERT_TRUE(eventually([&] { return !logger.log().builder.samples.empty(); }));
+    logger.stop();
+    EXPECT_EQ(fileText(elsewhere), "someone's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(CursorLoggerTest, NoPointerNoSamplesNoShapes)
