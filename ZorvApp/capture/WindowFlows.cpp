@@ -110,6 +110,8 @@ void CaptureCoordinator::captureAnyWindow()
 
 void CaptureCoordinator::recordWindow()
 {
+    if (!busy_ && backend_.prepareRecording)
+        backend_.prepareRecording();
     pickWindow(
         QStringLiteral("No windows to record"), [this](ScreenWindow window) { backend_.startWindowRecording(window); });
 }
