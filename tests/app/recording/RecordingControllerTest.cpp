@@ -224,8 +224,9 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     controller->togglePause();
     EXPECT_EQ(controller->controls()->pauseButton()->toolTip(), "Pause recording");
     now = 160.9;
-    QTest::qWait(600); // one tick of the timer
-    EXPECT_EQ(controller->controls()->timeText(), "0:08");
+    // The next tick of the timer, however late a busy machine runs it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->controls()->timeText() == "0:08"; }, 10000))
+        << controller->controls()->timeText().toStdString();
 
     controller->stop();
     EXPECT_FALSE(controller->isRecording());
@@ -502,7 +503,9 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
     input->press(1);
     input->setImage(test::FakeGlobalInput::square(24, 20, 5));
-    QTest::qWait(150);
+    // A few samples after the change, however long a busy machine takes to run the logger.
+    const int reads = input->positionReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->positionReads() > reads + 2; }, 10000));
     controller->stop();
     EXPECT_EQ(controller->cursorLogger(), nullptr);
     ASSERT_TRUE(waitForSave());
