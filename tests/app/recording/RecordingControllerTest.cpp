@@ -339,6 +339,7 @@ TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsB
         { "recorder_not_made", true, true },
     };
     Settings::setInt(SettingsKey::recordingCountdown, 3);
+    const RecordingController::Backend fakes = controller->backend();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Engine engine;
@@ -346,7 +347,7 @@ TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsB
         requests.clear();
         recorderLog = std::make_shared<RecorderLog>();
         makeError = row.failMaking ? std::optional(RecordingError::captureFailed("no display")) : std::nullopt;
-        RecordingController::Backend backend = controller->backend();
+        RecordingController::Backend backend = fakes;
         backend.prepareRecorder = [&engine] { engine.load(); };
         controller = std::make_unique<RecordingController>(backend);
         // Whatever happens below, the loader thread ends before the controller is destroyed.
