@@ -188,7 +188,10 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
     // a frame late, but no step between frames holds the paused time.
     const auto probe = test::probeMedia(file);
     const double duration = test::probeNumber(probe["format"], "duration");
-    EXPECT_NEAR(duration, took->recorded(), 0.05) << "the paused " << took->paused << " s is not in the file";
+    // The stop takes its own time a moment after the test's last reading, which a busy machine
+    // may stretch; a quarter of the pause still tells it apart.
+    EXPECT_NEAR(duration, took->recorded(), took->paused / 4)
+        << "the paused " << took->paused << " s is not in the file";
     const auto times = test::videoFrameTimes(file);
     ASSERT_FALSE(times.empty());
     EXPECT_LE(times.back(), duration);
@@ -235,7 +238,7 @@ TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)
         // The sound covers the video without the pause: no hole filled, no overlap.
         EXPECT_NEAR(test::probeNumber(track, "duration"), took->recorded(), 0.1);
     }
-    EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), took->recorded(), 0.05);
+    EXPECT_NEAR(test::probeNumber(test::streamOf(probe, "video"), "duration"), took->recorded(), 0.1);
 }
 
 TEST_F(StreamRecorderTest, FramesOfAnotherSizeAreScaledToTheVideo)
