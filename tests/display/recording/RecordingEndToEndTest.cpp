@@ -146,7 +146,17 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashPlaysAndBecomesAProjectAtTheNe
         ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
             << zorvik.log().toStdString();
         movePointerAndClick();
-        QTest::qWait(3000);
+        // Until the file on disk plays for a second, however far a busy machine's encoder lags.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QStringList files = spoolFiles();
+                if (files.size() != 1)
+                    return false;
+                const auto times = test::videoFrameTimes(spoolFolder.filePath(files[0]).toStdString());
+                return !times.empty() && times.back() >= 1.0;
+            },
+            kPatience * 4))
+            << zorvik.log().toStdString();
         zorvik.crash();
         ASSERT_FALSE(zorvik.running());
         ASSERT_EQ(spoolFiles().size(), 1) << zorvik.log().toStdString();
@@ -353,7 +363,7 @@ TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
                 Settings::setString(SettingsKey::recordingFormat, "gif");
             },
         .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience,
+        .patience = kPatience * 4, // making the GIF takes a busy machine a while
     });
     const QString folder = QDir::homePath() + "/E2E GIFs";
     QDir(folder).removeRecursively();

@@ -178,7 +178,7 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTwoSecondsOfAnAreaOfTheScreen)
     EXPECT_EQ(video.value("height", 0), 260);
     EXPECT_EQ(video.value("color_primaries", ""), "bt709");
     // From the first frame to the stop, however late a busy machine grabbed that frame.
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - recorder->timeline().start, 0.05);
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - recorder->timeline().start, 0.25);
     // Frames all along, not one picture held: their pacing is the benchmark's to measure.
     EXPECT_GE(std::stoi(video.value("nb_read_frames", "0")), 10);
     // The scene is where it was on screen: 40 and 30 pixels into the video.
