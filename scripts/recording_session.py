@@ -56,7 +56,8 @@ class Zorvik:
         deadline = time.monotonic() + patience
         while time.monotonic() < deadline:
             subprocess.run(HOTKEY, check=True)
-            for _ in range(20):
+            # Long enough for a busy machine: a second press too soon would stop the recording.
+            for _ in range(100):
                 if self._recording():
                     return time.monotonic()
                 time.sleep(0.1)
@@ -87,10 +88,10 @@ def end(processes):
         process.wait()
 
 
-def animation():
-    """Something that changes every sixtieth of a second in the screen's top-left quarter."""
+def animation(rate=60):
+    """Something that changes `rate` times a second in the screen's top-left quarter."""
     return subprocess.Popen(["ffplay", "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0", "-x", "960",
-                             "-y", "540", "-f", "lavfi", "testsrc2=size=960x540:rate=60"],
+                             "-y", "540", "-f", "lavfi", f"testsrc2=size=960x540:rate={rate}"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -143,6 +143,8 @@ void CaptureCoordinator::pickScreenColor(SelectionOverlay::PickCompletion comple
 
 void CaptureCoordinator::recordArea()
 {
+    if (!busy_ && backend_.prepareRecording)
+        backend_.prepareRecording();
     selectArea([this](Capture, QScreen* screen, Rect rect) {
         if (!screen) {
             logLine(QStringLiteral("area recording: the screen is gone"));

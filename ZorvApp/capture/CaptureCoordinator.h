@@ -49,6 +49,8 @@ public:
         std::function<void(QScreen*, Rect)> startAreaRecording;
         // The window the user picked for recording; the recorder takes it from here.
         std::function<void(const ScreenWindow&)> startWindowRecording;
+        // Gets the recorder ready while the user chooses what to record; unset, nothing.
+        std::function<void()> prepareRecording;
         // The session's windows; without one the window flows fail with the reason.
         std::shared_ptr<WindowList> windowList;
         // Reads the text and codes of an image off the main thread and answers on it ("" for

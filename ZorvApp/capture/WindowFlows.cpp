@@ -110,6 +110,8 @@ void CaptureCoordinator::captureAnyWindow()
 
 void CaptureCoordinator::recordWindow()
 {
+    if (!busy_ && backend_.prepareRecording)
+        backend_.prepareRecording();
     // The video holds the client's own area, so that is what the picker shows and measures.
     pickWindow(QStringLiteral("No windows to record"), WindowPickerModel::Measure::content,
         [this](ScreenWindow window) { backend_.startWindowRecording(window); });

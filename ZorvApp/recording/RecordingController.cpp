@@ -11,6 +11,7 @@
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "ZorvApp/recording/WebcamBubble.h"
 #include "core/recording/RecordingMath.h"
+#include "platform/modules/MediaModule.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
@@ -31,6 +32,8 @@
 #include <QWidget>
 
 #include <cmath>
+
+#include <pthread.h>
 
 namespace zorv {
 
@@ -59,6 +62,7 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.showWebcam = [](const QRect& area) { return WebcamBubble::showForRecording(area); };
     backend.mixDown = &AudioTrackMixer::mixDown;
     backend.makeGIF = &GIFExporter::exportVideo;
+    backend.prepareRecorder = [] { mediaEngineFailure(); }; // a failure is the recorder's to report
     backend.freeBytes = [](const QString& folder) -> std::optional<std::int64_t> {
         const QStorageInfo storage(folder);
         if (!storage.isValid() || !storage.isReady())
@@ -94,6 +98,9 @@ RecordingController::RecordingController(Backend backend)
 
 RecordingController::~RecordingController()
 {
+    // A load under way can't be cut short; what it reports afterwards is dropped with our context.
+    if (engineLoader_.joinable())
+        engineLoader_.join();
     if (recorder_)
         recorder_->cancel();
     saver_.reset();
@@ -207,31 +214,84 @@ void RecordingController::start(const RecordingTarget& target)
         failStart(*error);
         return;
     }
+    const int seconds = RecordingSettings::recordingCountdown();
+    prepare();
+    if (seconds > 0 && engine_ != Engine::ready) {
+        // The countdown shows at once; the recorder follows as soon as its engine is in, which
+        // the countdown usually outlasts.
+        awaiting_ = AwaitingEngine { target, *spool, area };
+        setEscapeHotKey(0);
+        runCountdown(seconds, area);
+        return;
+    }
+    if (const std::optional<QString> failure = makeRecorder(target, *spool)) {
+        failStart(*failure);
+        return;
+    }
+    setEscapeHotKey(0);
+    if (seconds <= 0)
+        capture(area);
+    else
+        runCountdown(seconds, area);
+}
+
+std::optional<QString> RecordingController::makeRecorder(const RecordingTarget& target, const QString& spool)
+{
     const StreamTarget stream = streamTarget(target);
     Expected<std::unique_ptr<ScreenRecorder>, RecordingError> made
         = backend_.makeRecorder({ stream, options_, QFile::encodeName(currentFile_).toStdString() });
-    if (!made) {
-        failStart(QString::fromStdString(made.error().description()));
-        return;
-    }
+    if (!made)
+        return QString::fromStdString(made.error().description());
     recorder_ = std::move(*made);
     if (std::shared_ptr<GlobalInput> input = backend_.input ? backend_.input() : nullptr) {
         const CaptureMapping mapping = captureMapping(stream, options_.at1x, *input, recorder_->videoSize());
         cursorLogger_ = std::make_shared<CursorLogger>(std::move(input), mapping,
             target.kind == RecordingTarget::Kind::window ? std::optional(target.window) : std::nullopt,
-            QFile::encodeName(QDir(*spool).filePath(QLatin1String(RecordingFiles::kPointerLog))).toStdString());
+            QFile::encodeName(QDir(spool).filePath(QLatin1String(RecordingFiles::kPointerLog))).toStdString());
     }
     const std::uint64_t serial = serial_;
     recorder_->onUnexpectedStop = [this, serial](const RecordingError& error) {
         onMainThread([this, serial, error] { unexpectedStop(serial, error); });
     };
+    return std::nullopt;
+}
 
-    setEscapeHotKey(0);
-    const int seconds = RecordingSettings::recordingCountdown();
-    if (seconds <= 0)
-        capture(area);
-    else
-        runCountdown(seconds, area);
+void RecordingController::prepare()
+{
+    if (engine_ != Engine::unloaded)
+        return;
+    if (!backend_.prepareRecorder) {
+        engine_ = Engine::ready;
+        return;
+    }
+    engine_ = Engine::loading;
+    engineLoader_ = std::jthread([this] {
+        pthread_setname_np(pthread_self(), "zorv-engine");
+        backend_.prepareRecorder();
+        onMainThread([this] { enginePrepared(); });
+    });
+}
+
+void RecordingController::enginePrepared()
+{
+    engine_ = Engine::ready;
+    if (!awaiting_ || !starting_)
+        return;
+    // A recorder that can't be made ends the countdown, and the start fails as it ends.
+    if (const std::optional<QString> failure = makeRecorder(awaiting_->target, awaiting_->spool)) {
+        if (countdown_) {
+            awaiting_->failure = failure;
+            countdown_->cancelled = true;
+        } else {
+            awaiting_.reset();
+            failStart(*failure);
+        }
+        return;
+    }
+    const AwaitingEngine started = *awaiting_;
+    awaiting_.reset();
+    if (started.countdownOver)
+        capture(started.area);
 }
 
 void RecordingController::runCountdown(int seconds, const QRect& area)
@@ -246,13 +306,25 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
         [this, area](bool finished) {
             // The overlay is done with itself by now; it goes once this call has returned.
             onMainThread([overlay = std::shared_ptr<CountdownOverlay>(std::move(countdown_))] {});
+            const std::optional<QString> failure = awaiting_ ? awaiting_->failure : std::nullopt;
+            if (failure) {
+                awaiting_.reset();
+                failStart(*failure);
+                return;
+            }
             if (!finished) {
-                recorder_->cancel();
+                if (recorder_)
+                    recorder_->cancel();
                 recorder_.reset();
                 cursorLogger_.reset();
                 RecordingFiles::removeFolder(spoolFolder_);
+                awaiting_.reset();
                 hideOverlays();
                 starting_ = false;
+                return;
+            }
+            if (awaiting_) {
+                awaiting_->countdownOver = true; // capture begins once the recorder is made
                 return;
             }
             capture(area);
@@ -319,7 +391,6 @@ void RecordingController::failStart(const QString& reason, const QString& messag
     logLine(QStringLiteral("couldn't start recording: ") + reason);
     hideOverlays();
     recorder_.reset();
-    cursorLogger_.reset();
     cursorLogger_.reset(); // its log file is closed before its folder goes
     if (!spoolFolder_.isEmpty())
         RecordingFiles::removeFolder(spoolFolder_);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class QWidget;
 
@@ -45,6 +46,9 @@ public:
     struct Backend : RecordingSaver::Tools {
         std::function<Expected<std::unique_ptr<ScreenRecorder>, RecordingError>(const ScreenRecorderRequest&)>
             makeRecorder;
+        // Loads what makeRecorder needs and is slow to load the first time (the video engine).
+        // Blocks; runs once, on the controller's own thread. Unset, nothing is loaded ahead.
+        std::function<void()> prepareRecorder;
         // The new hot-key id, or nothing when the key can't be had.
         std::function<std::optional<std::uint32_t>(
             std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler)>
@@ -104,6 +108,9 @@ public:
     bool isPaused() const { return clock_ && clock_->isPaused(); }
     // Starts a recording unless one is recording or starting.
     void start(const RecordingTarget& target);
+    // Begins loading the recorder's engine in the background, once, so that a recording asked
+    // for now (an area being chosen, a countdown) doesn't wait for it.
+    void prepare();
     // Cancels a running countdown, or ends the recording and saves it; otherwise nothing.
     void stop();
     void togglePause();
@@ -140,6 +147,19 @@ public:
     void makeGIFOf(const QString& video, std::function<void()> done = {});
 
 private:
+    // A start whose recorder waits for its engine while the countdown runs.
+    struct AwaitingEngine {
+        RecordingTarget target;
+        QString spool;
+        QRect area;
+        bool countdownOver = false;
+        std::optional<QString> failure; // the recorder couldn't be made: the start fails
+    };
+    enum class Engine { unloaded, loading, ready };
+
+    // The recorder and pointer logger of `target`, writing into the spool folder; why not otherwise.
+    std::optional<QString> makeRecorder(const RecordingTarget& target, const QString& spool);
+    void enginePrepared();
     void runCountdown(int seconds, const QRect& area);
     void capture(const QRect& area);
     void shareOwnWindows();
@@ -186,6 +206,9 @@ private:
     QString lastTick_;
     bool stoppedForSpace_ = false;
     std::unique_ptr<QObject> context_;
+    Engine engine_ = Engine::unloaded;
+    std::optional<AwaitingEngine> awaiting_;
+    std::jthread engineLoader_; // joined before the context goes
     // Stopping a recorder waits for its encoder: never on the main thread. Last, so its worker
     // is done before the rest goes.
     std::unique_ptr<RecordingSaver> saver_;

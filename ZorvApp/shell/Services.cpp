@@ -299,6 +299,7 @@ CaptureCoordinator::Backend Services::captureBackend()
         const QRect frame(window.frame.x, window.frame.y, window.frame.width, window.frame.height);
         recording->start(RecordingTarget::windowOf(window.id, frame));
     };
+    backend.prepareRecording = [recording] { recording->prepare(); };
     return backend;
 }
 

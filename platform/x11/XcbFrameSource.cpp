@@ -1,5 +1,7 @@
 #include "platform/x11/XcbFrameSource.h"
 
+#include "platform/process/ThreadScheduling.h"
+
 #include <pthread.h>
 
 #include <chrono>
@@ -26,6 +28,8 @@ private:
     void run(XcbFrameSource& source, const SourceCallbacks<VideoFrame>& callbacks, std::stop_token stop)
     {
         pthread_setname_np(pthread_self(), "zorv.frames");
+        // Each frame is due at its moment: on a busy machine a late wake-up is a hole in the video.
+        preferPromptWakeUps();
         const double period = 1.0 / (source.fps_ > 0 ? source.fps_ : 30);
         // A second of frames failing in a row means the capture is gone, not hiccuping.
         const int patience = source.fps_ > 0 ? source.fps_ : 30;

@@ -30,8 +30,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zorv {
@@ -232,8 +235,9 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     controller->togglePause();
     EXPECT_EQ(controller->controls()->pauseButton()->toolTip(), "Pause recording");
     now = 160.9;
-    QTest::qWait(600); // one tick of the timer
-    EXPECT_EQ(controller->controls()->timeText(), "0:08");
+    // The next tick of the timer, however late a busy machine runs it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->controls()->timeText() == "0:08"; }, 10000))
+        << controller->controls()->timeText().toStdString();
 
     controller->stop();
     EXPECT_FALSE(controller->isRecording());
@@ -311,6 +315,95 @@ TEST_F(RecordingControllerTest, CountdownRunsToItsEndThenControlEscStops)
     EXPECT_EQ(controller->outline(), nullptr);
     ASSERT_TRUE(waitForSave());
     EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "stop" }));
+}
+
+TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsBehindIt)
+{
+    // The engine loads until the test lets it finish: the first recording of a session.
+    struct Engine {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int loads = 0;
+        std::thread::id thread;
+
+        void load()
+        {
+            std::unique_lock lock(mutex);
+            ++loads;
+            thread = std::this_thread::get_id();
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        }
+        void release()
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        bool loading()
+        {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(20), [this] { return loads > 0; });
+        }
+    };
+    struct Row {
+        const char* name;
+        bool releasedBeforeTheCountdownEnds;
+        bool failMaking;
+    };
+    const Row rows[] = {
+        { "loaded_while_counting", true, false },
+        { "loaded_after_the_countdown", false, false },
+        { "recorder_not_made", true, true },
+    };
+    Settings::setInt(SettingsKey::recordingCountdown, 3);
+    const RecordingController::Backend fakes = controller->backend();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Engine engine;
+        toasts.clear();
+        requests.clear();
+        recorderLog = std::make_shared<RecorderLog>();
+        makeError = row.failMaking ? std::optional(RecordingError::captureFailed("no display")) : std::nullopt;
+        RecordingController::Backend backend = fakes;
+        backend.prepareRecorder = [&engine] { engine.load(); };
+        controller = std::make_unique<RecordingController>(backend);
+        // Whatever happens below, the loader thread ends before the controller is destroyed.
+        const std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) {
+            engine.release();
+            controller.reset();
+        });
+
+        controller->start(screenTarget());
+        ASSERT_NE(controller->countdown(), nullptr) << "the countdown doesn't wait for the engine";
+        EXPECT_EQ(controller->countdown()->shownText(), "3");
+        EXPECT_EQ(controller->escapeKey(), Key(53, 0));
+        ASSERT_TRUE(engine.loading()) << "the engine loads while the countdown runs";
+        EXPECT_NE(engine.thread, std::this_thread::get_id());
+        EXPECT_TRUE(requests.empty()) << "the recorder is made once its engine is in";
+        if (row.releasedBeforeTheCountdownEnds)
+            engine.release();
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+        EXPECT_TRUE(controller->isStarting());
+        engine.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 5000));
+        ASSERT_EQ(requests.size(), 1u);
+        if (row.failMaking) {
+            EXPECT_FALSE(controller->isRecording());
+            EXPECT_EQ(toasts, (std::vector<std::pair<QString, bool>> { { "Couldn't start recording", true } }));
+            EXPECT_FALSE(std::filesystem::exists(requests[0].file));
+            EXPECT_TRUE(keys.empty());
+        } else {
+            EXPECT_TRUE(controller->isRecording());
+            EXPECT_EQ(recorderLog->calls, std::vector<std::string> { "start" });
+            EXPECT_EQ(controller->escapeKey(), Key(53, 0x1000));
+        }
+        // Loaded once for every later recording.
+        controller->prepare();
+        EXPECT_EQ(engine.loads, 1);
+    }
 }
 
 TEST_F(RecordingControllerTest, CallsThatDontApplyDoNothing)
@@ -431,7 +524,9 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
     input->press(1);
     input->setImage(test::FakeGlobalInput::square(24, 20, 5));
-    QTest::qWait(150);
+    // A few samples after the change, however long a busy machine takes to run the logger.
+    const int reads = input->positionReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->positionReads() > reads + 2; }, 10000));
     controller->stop();
     EXPECT_EQ(controller->cursorLogger(), nullptr);
     ASSERT_TRUE(waitForSave());

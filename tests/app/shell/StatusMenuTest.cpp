@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,14 @@ protected:
             return Unexpected(RecordingError::captureFailed("no recorder here"));
         };
         return recorder;
+    }
+    // The refusal comes once the video engine is in, behind the countdown; waiting for it lets
+    // the earlier cases' capture flows log their own ends, which aren't this case's to judge.
+    void expectRecordingRefused()
+    {
+        const QString refused = "Zorvik: couldn't start recording: no recorder here";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.lines.contains(refused); }, 10'000));
+        EXPECT_EQ(log.lines.filter("recording").count(), 1) << log.lines.join('\n').toStdString();
     }
     void expectCaptureStarted()
     {
@@ -237,7 +246,7 @@ TEST_F(StatusMenu, ItemsReachTheirServices)
             continue;
         }
         if (c.logged == startsRecording) {
-            EXPECT_EQ(log.lines, QStringList { "Zorvik: couldn't start recording: no recorder here" });
+            expectRecordingRefused();
             continue;
         }
         const QStringList expected
@@ -417,7 +426,7 @@ TEST_F(StatusMenu, HotKeyHandlersReachTheirServices)
             continue;
         }
         if (c.logged == startsRecording) {
-            EXPECT_EQ(log.lines, QStringList { "Zorvik: couldn't start recording: no recorder here" });
+            expectRecordingRefused();
             continue;
         }
         const QStringList expected

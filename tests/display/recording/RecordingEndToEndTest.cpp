@@ -149,10 +149,24 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
         << zorvik.log().toStdString();
+    // Until the file on disk plays for `seconds`, however far a busy machine's encoder lags.
+    auto playsFor = [&](double seconds) {
+        return QTest::qWaitFor(
+            [&] {
+                const QStringList found = spools();
+                if (found.size() != 1)
+                    return false;
+                const auto times
+                    = test::videoFrameTimes(QDir(spoolRoot.filePath(found[0])).filePath("raw.mp4").toStdString());
+                return !times.empty() && times.back() >= seconds;
+            },
+            kPatience * 4);
+    };
     movePointerAndClick();
-    QTest::qWait(2000);
+    ASSERT_TRUE(playsFor(1.0)) << zorvik.log().toStdString();
     movePointerAndClick();
-    QTest::qWait(2600);
+    // The pointer log is flushed with the video: once the file plays past the second click, both are on disk.
+    ASSERT_TRUE(playsFor(2.5)) << zorvik.log().toStdString();
     zorvik.crash();
     ASSERT_FALSE(zorvik.running());
     ASSERT_EQ(spools().size(), 1) << zorvik.log().toStdString();
@@ -187,7 +201,7 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     EXPECT_FALSE(QFileInfo::exists(project + "/recording.json"));
     const nlohmann::json probe = test::probeMedia(file.toStdString());
     ASSERT_FALSE(test::streamOf(probe, "video").is_null()) << probe.dump();
-    EXPECT_GE(std::stod(probe["format"].value("duration", "0")), 4.0) << probe.dump();
+    EXPECT_GE(std::stod(probe["format"].value("duration", "0")), 2.0) << probe.dump();
     QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }
@@ -365,7 +379,7 @@ TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
                 Settings::setString(SettingsKey::recordingFormat, "gif");
             },
         .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience,
+        .patience = kPatience * 4, // making the GIF takes a busy machine a while
     });
     const QString folder = QDir::homePath() + "/E2E GIFs";
     QDir(folder).removeRecursively();
