@@ -45,7 +45,8 @@ public:
     virtual std::optional<PointerImage> pointerImage() = 0;
     // A top-level window's current bounds on the desktop; nothing once it has gone.
     virtual std::optional<Rect> windowFrame(std::uint32_t window) = 0;
-    // Starts reporting; dropping the connection stops and waits until no callback runs.
+    // Starts reporting; dropping the connection hands over what was already sent, then stops and
+    // waits until no callback runs. The callbacks run on a thread of the watch's, or on the dropper's.
     virtual Expected<std::unique_ptr<SourceConnection>, std::string> watch(GlobalInputEvents events) = 0;
 };
 

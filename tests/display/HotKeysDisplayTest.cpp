@@ -2,6 +2,8 @@
 #include "platform/hotkeys/GlobalHotKeys.h"
 #include "platform/x11/X11ApplicationSync.h"
 
+#include "display/support/DisplayTools.h"
+
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
@@ -18,7 +20,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr std::int64_t kCommandShift = 0x300;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0);
+using test::kXSuperShift;
 
 void sendKeys(const QStringList& keys)
 {

@@ -27,7 +27,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 const QColor kDesktop(0x33, 0x66, 0x99);
 const QColor kWindow(200, 30, 60);
 

@@ -18,7 +18,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 
 // An unclosed quote in a stored look, above the lines that keep the user's captures.
 const QByteArray kDamaged = "[General]\n"

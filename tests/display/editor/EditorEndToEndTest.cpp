@@ -25,7 +25,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 // Comfortably past the editor's write-back delay.
 constexpr int kPastWriteBack = 1200;
 const QColor kRed(0xFF, 0x3B, 0x30);

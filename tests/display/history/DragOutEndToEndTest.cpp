@@ -20,7 +20,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 
 // Our drop target, its report read line by line.
 class DropTarget {

@@ -26,7 +26,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 
 QByteArray projectFile(std::int64_t version)
 {

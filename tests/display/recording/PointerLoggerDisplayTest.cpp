@@ -7,8 +7,15 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <latch>
+#include <thread>
 
 namespace zorv {
 namespace {
@@ -108,6 +115,42 @@ TEST(PointerLoggerOnX11, FollowsAMovingWindow)
     ASSERT_TRUE(xdotool({ "mousemove", "520", "410" }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 20, 10); }, 10000));
     logger.stop();
+}
+
+// Presses the server sent before the watch ends reach the handlers, however far behind the watch's
+// thread is: on a busy machine a click just before Stop can arrive after the stop key did.
+TEST(PointerLoggerOnX11, TheWatchHandsOverPressesSentBeforeItEnds)
+{
+    std::shared_ptr<GlobalInput> input = makeGlobalInput();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    auto click = [&] {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False); // the server has handled the press, and sent it
+    };
+    std::atomic<int> presses = 0;
+    std::latch behind(1);
+    GlobalInputEvents events;
+    // The first press holds the watch's thread, as a loaded machine would.
+    events.buttonPressed = [&](int) {
+        if (++presses == 1)
+            behind.wait();
+    };
+    auto watched = input->watch(std::move(events));
+    ASSERT_TRUE(watched);
+    std::unique_ptr<SourceConnection> watch = std::move(*watched);
+    click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 10000));
+    click();
+    std::thread ending([&] { watch.reset(); });
+    // Give the end a moment to be asked for before the thread catches up; it must wait for the
+    // press either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    behind.count_down();
+    ending.join();
+    EXPECT_EQ(presses, 2);
+    XCloseDisplay(display);
 }
 
 } // namespace ZORV_UNITY_ID

@@ -23,7 +23,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 // A failure bound only: quitting waits for nothing but the cancelled export's next frame.
 constexpr int kQuitBound = 3000;
 

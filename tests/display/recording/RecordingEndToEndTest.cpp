@@ -26,8 +26,8 @@ namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 // Super-Shift-Alt, in X modifier bits: the record-screen key's default combination.
-constexpr std::uint16_t kXSuperShiftAlt = (1 << 6) | (1 << 0) | (1 << 3);
-constexpr std::uint16_t kXControl = 1 << 2;
+constexpr std::uint16_t kXSuperShiftAlt = test::kXSuperShift | test::kXAlt;
+using test::kXControl;
 constexpr std::uint32_t kEscape = 0xff1b;
 
 void movePointerAndClick()
@@ -163,10 +163,11 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
             kPatience * 4);
     };
     movePointerAndClick();
-    ASSERT_TRUE(playsFor(1.0)) << zorvik.log().toStdString();
+    ASSERT_TRUE(playsFor(2.0)) << zorvik.log().toStdString();
     movePointerAndClick();
-    // The pointer log is flushed with the video: once the file plays past the second click, both are on disk.
-    ASSERT_TRUE(playsFor(2.5)) << zorvik.log().toStdString();
+    // The pointer log is flushed with the video: once the file plays well past the second click,
+    // both clicks are on disk. About six seconds in by then.
+    ASSERT_TRUE(playsFor(5.0)) << zorvik.log().toStdString();
     zorvik.crash();
     ASSERT_FALSE(zorvik.running());
     ASSERT_EQ(spools().size(), 1) << zorvik.log().toStdString();
@@ -201,7 +202,7 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     EXPECT_FALSE(QFileInfo::exists(project + "/recording.json"));
     const nlohmann::json probe = test::probeMedia(file.toStdString());
     ASSERT_FALSE(test::streamOf(probe, "video").is_null()) << probe.dump();
-    EXPECT_GE(std::stod(probe["format"].value("duration", "0")), 2.0) << probe.dump();
+    EXPECT_GE(std::stod(probe["format"].value("duration", "0")), 4.0) << probe.dump();
     QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }

@@ -18,7 +18,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 
 struct Finished {
     int exitCode = -1; // -1: still running when the patience ran out, or crashed

@@ -62,6 +62,12 @@ bool trayIconEmbedded();
 // Whether another client holds the key on the root window, so our own grab of it fails.
 // `modifiers` are X modifier bits.
 bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers);
+// X modifier bits, as keyTaken takes them.
+inline constexpr std::uint16_t kXShift = 1 << 0;
+inline constexpr std::uint16_t kXControl = 1 << 2;
+inline constexpr std::uint16_t kXAlt = 1 << 3;
+inline constexpr std::uint16_t kXSuper = 1 << 6;
+inline constexpr std::uint16_t kXSuperShift = kXSuper | kXShift;
 
 // The clipboard's contents of one type as another program reads them; empty when there are none.
 QByteArray clipboard(const QString& type);

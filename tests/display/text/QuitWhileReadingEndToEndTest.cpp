@@ -21,7 +21,7 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
-constexpr std::uint16_t kXSuperShift = (1 << 6) | (1 << 0); // X modifier bits
+using test::kXSuperShift;
 // A failure bound only: reading this page to its end takes a minute or more on one thread, while
 // quitting waits for nothing but the engine's next word.
 constexpr int kQuitBound = 20000;
