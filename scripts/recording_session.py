@@ -25,7 +25,8 @@ class Zorvik:
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=self.data)
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=self.log)
-        self.spool = os.path.join(os.environ.get("TMPDIR", "/tmp"), "Zorv-Recordings")
+        # Each recording is spooled in a folder of its own beside the kept ones.
+        self.spool = os.path.join(self.data, "Zorv", "Recordings", ".spool")
 
     def stop(self):
         self.process.terminate()
@@ -48,7 +49,7 @@ class Zorvik:
             return log.read()
 
     def _recording(self):
-        return bool(glob.glob(os.path.join(self.spool, "recording-*.mp4")))
+        return bool(glob.glob(os.path.join(self.spool, "*", "raw.mp4")))
 
     def start_recording(self, patience=30):
         """Presses the record-screen key until a recording runs (the key is taken a little after
@@ -72,7 +73,7 @@ class Zorvik:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 raise RuntimeError("the recording was never saved:\n" + self.log_text())
             time.sleep(0.1)
-        raws = glob.glob(os.path.join(self.data, "Zorv", "Recordings", "*", "raw.mp4"))
+        raws = glob.glob(os.path.join(self.data, "Zorv", "Recordings", "[!.]*", "raw.mp4"))
         return max(raws, key=os.path.getmtime)
 
 
