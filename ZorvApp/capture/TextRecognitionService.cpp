@@ -19,19 +19,15 @@ namespace zorv {
 
 namespace {
 
-// The thread gets the lowest share of the processor, for good: background pool threads do
-// nothing else. Not SCHED_IDLE: on a machine kept busy it would never run, and captures would
-// never become searchable.
+// The thread yields to everything else of the machine's, for good: background pool threads do
+// nothing else. Not the lowest share (nice 19) nor SCHED_IDLE: on a machine kept busy they
+// would hardly run, captures would not become searchable, and a quit would wait for them.
 void lowerThisThreadsShare()
 {
-    thread_local bool done = false;
-    if (done)
-        return;
-    done = true;
     sched_param param {};
     (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-    // On Linux this sets the calling thread's nice value alone.
-    (void)setpriority(PRIO_PROCESS, 0, 19);
+    // On Linux this sets the calling thread's nice value alone; it can't be raised again.
+    (void)setpriority(PRIO_PROCESS, 0, 10);
 }
 
 } // namespace
@@ -56,6 +52,20 @@ struct TextRecognitionService::Readers {
             if (makeCodes)
                 codes = makeCodes();
         });
+    }
+
+    // Thread-safe. Starts the engine on a background pool thread before the thread yields: its
+    // start can't be cancelled, so at a lowered share a quit could wait for it for minutes.
+    void readyBackgroundThread()
+    {
+        thread_local bool ready = false;
+        if (ready)
+            return;
+        ready = true;
+        make();
+        if (text)
+            text->prepareThisThread();
+        lowerThisThreadsShare();
     }
 
     // Thread-safe. Readies the memory of a reading of `size` pixels, when the readers keep it and
@@ -191,7 +201,7 @@ void TextRecognitionService::start(
         if (*cancel)
             return;
         if (idle)
-            lowerThisThreadsShare();
+            readers->readyBackgroundThread();
         QImage image = source(*cancel);
         source = nullptr;
         if (image.isNull() || *cancel)

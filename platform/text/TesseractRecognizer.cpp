@@ -320,6 +320,14 @@ int TesseractRecognizer::maxBands() const
     return std::max(static_cast<int>(workers_->threads.size()), 1);
 }
 
+void TesseractRecognizer::prepareThisThread()
+{
+    if (!workers_->threads.empty())
+        return;
+    keepEnginesOnTheirThread();
+    (void)engineForThisThread(languages_);
+}
+
 void TesseractRecognizer::runAll(
     std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job)
 {

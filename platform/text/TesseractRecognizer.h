@@ -34,6 +34,8 @@ public:
     // A raised `cancel` stops the engines within a word, and the reading between its passes.
     Expected<TextReading, RecognitionFailure> readText(
         const RgbaImage& image, const std::atomic<bool>* cancel) override;
+    // The calling thread's engine, when it reads alone.
+    void prepareThisThread() override;
 
     // The languages each engine loads: "eng" and every other installed one.
     const std::string& languages() const { return languages_; }

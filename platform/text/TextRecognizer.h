@@ -44,6 +44,8 @@ public:
         = 0;
     // The same, read to the end.
     Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) { return readText(image, nullptr); }
+    // Starts what a reading on the calling thread needs, which can't be cancelled once begun.
+    virtual void prepareThisThread() { }
 };
 
 // One code found in an image.

@@ -31,12 +31,13 @@ namespace ZORV_UNITY_ID {
 class ScriptedText final : public TextRecognizer {
 public:
     std::string_view backendName() const override { return "scripted"; }
+    void prepareThisThread() override { preparedAtNice = getpriority(PRIO_PROCESS, 0); }
     Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image, const std::atomic<bool>*) override
     {
         seenWidth = image.width;
         onMainThread = QThread::currentThread() == qApp->thread();
-        // The lowest share, yet never starved by a busy machine.
-        lowestShare = getpriority(PRIO_PROCESS, 0) == 19 && sched_getscheduler(0) != SCHED_IDLE;
+        // A yielding share, yet never starved by a busy machine.
+        yields = getpriority(PRIO_PROCESS, 0) == 10 && sched_getscheduler(0) == SCHED_BATCH;
         if (failure)
             return Unexpected(RecognitionFailure { "engine broke" });
         TextReading reading;
@@ -53,7 +54,9 @@ public:
     std::atomic<int> seenWidth = 0;
     std::atomic<int> readings = 0;
     std::atomic<bool> onMainThread = true;
-    std::atomic<bool> lowestShare = false;
+    std::atomic<bool> yields = false;
+    // The priority the engine was started at, which a quit may have to wait for.
+    std::atomic<int> preparedAtNice = -100;
 };
 
 class ScriptedCodes final : public BarcodeReader {
@@ -312,14 +315,15 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
     EXPECT_EQ(madeQuiet, 1);
-    EXPECT_TRUE(quiet->lowestShare) << "background readings run at the lowest priority";
+    EXPECT_TRUE(quiet->yields) << "background readings yield to everything else";
+    EXPECT_EQ(quiet->preparedAtNice, getpriority(PRIO_PROCESS, 0)) << "the engine starts at the usual priority";
     EXPECT_FALSE(quiet->onMainThread);
 
     // What the user asks for reads on its own path, at the usual priority.
     both.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
     EXPECT_EQ(answers.back(), "asked for");
-    EXPECT_FALSE(text->lowestShare);
+    EXPECT_FALSE(text->yields);
     background.waitForDone();
 
     // Without a background path, background readings take the ordinary one.
