@@ -68,8 +68,9 @@ inline void expectFitsItsTitle(const ShownDialog& dialog, bool asksForText = fal
     EXPECT_GE(dialog.size.width(), QFontMetrics(bold).horizontalAdvance(dialog.title) + 100);
     EXPECT_GE(dialog.size.width(), 260);
     EXPECT_EQ(dialog.field.has_value(), asksForText);
-    if (asksForText && dialog.field)
+    if (asksForText && dialog.field) {
         EXPECT_EQ(dialog.field->width(), 240);
+    }
 }
 
 } // namespace zorv::test
