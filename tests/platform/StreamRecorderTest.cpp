@@ -195,10 +195,11 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
     const auto times = test::videoFrameTimes(file);
     ASSERT_FALSE(times.empty());
     EXPECT_LE(times.back(), duration);
-    double largestStep = 0;
-    for (std::size_t i = 1; i < times.size(); ++i)
-        largestStep = std::max(largestStep, times[i] - times[i - 1]);
-    EXPECT_LT(largestStep, took->paused) << "no jump across the pause";
+    // Had the pause stayed in the file, nothing would show in the stretch after it: the frames
+    // after the resume follow straight on, however late each came.
+    const auto intoThePause = std::count_if(
+        times.begin(), times.end(), [&](double t) { return t > took->before && t < took->before + took->paused; });
+    EXPECT_GT(intoThePause, 0) << "no jump across the pause";
     const auto before = std::count_if(times.begin(), times.end(), [&](double t) { return t < took->before; });
     EXPECT_GT(before, 0) << "frames from before the pause";
     EXPECT_GT(static_cast<std::ptrdiff_t>(times.size()) - before, 0) << "and from after it";
