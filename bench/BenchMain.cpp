@@ -3,7 +3,7 @@
 #include "BenchData.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/present/BackgroundStore.h"
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

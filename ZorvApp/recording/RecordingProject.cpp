@@ -11,7 +11,7 @@
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 #include "platform/recording/VideoProbe.h"
 
 #include <QCoreApplication>

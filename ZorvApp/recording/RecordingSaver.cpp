@@ -1,5 +1,5 @@
 #include "ZorvApp/recording/RecordingSaver.h"
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"

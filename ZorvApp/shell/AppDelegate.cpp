@@ -125,7 +125,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 
     // Every capture ends in the history: after a burst of them, the freed pixels go back.
-    connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, this, [this] { heapTrim_.workEnded(); });
+    connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, this, [this] { heapTrimmer_.workEnded(); });
 
     PermissionsWindowController& permissions = PermissionsWindowController::shared();
     if (!permissions.probe().screenCaptureGranted())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Dialogs.h"
-#include "ZorvApp/base/HeapTrim.h"
+#include "ZorvApp/base/IdleHeapTrimmer.h"
 #include "ZorvApp/capture/CaptureCoordinator.h"
 #include "ZorvApp/recording/RecordingController.h"
 #include "core/shortcut/HotkeyAction.h"
@@ -121,7 +121,7 @@ private:
     std::uint64_t hotKeyAttempt_ = 0;
     std::unique_ptr<SettingsFileWatch> settingsWatch_;
     QString appliedShortcuts_;
-    HeapTrim heapTrim_;
+    IdleHeapTrimmer heapTrimmer_;
 };
 
 } // namespace zorv

@@ -1,6 +1,6 @@
 #include "platform/recording/StreamRecorder.h"
 
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace ZORV_UNITY_ID {
 
 // A recording's writer and its saver can both finish, and trim, at the same moment, and that may
 // be the first trim of the process. Each try runs in a fresh process, where nothing has trimmed yet.
-TEST(HeapTrim, TheFirstTrimsOfAProcessCanComeFromManyThreadsAtOnce)
+TEST(ProcessHeap, TheFirstTrimsOfAProcessCanComeFromManyThreadsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto trimAllAtOnce = [] {

@@ -1,4 +1,4 @@
-#include "ZorvApp/base/HeapTrim.h"
+#include "ZorvApp/base/IdleHeapTrimmer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,13 +13,13 @@ namespace ZORV_UNITY_ID {
 
 // A burst of work ends in one trim, once it has been quiet for the whole quiet time, and the
 // next burst gets its own.
-TEST(HeapTrim, OneTrimFollowsEachBurstOnceItIsQuiet)
+TEST(IdleHeapTrimmer, OneTrimFollowsEachBurstOnceItIsQuiet)
 {
     constexpr int quietMs = 1000;
     QElapsedTimer sinceLast;
     sinceLast.start();
     std::vector<qint64> quietAtTrim;
-    HeapTrim trim([&] { quietAtTrim.push_back(sinceLast.elapsed()); }, quietMs);
+    IdleHeapTrimmer trim([&] { quietAtTrim.push_back(sinceLast.elapsed()); }, quietMs);
     qint64 longestGap = 0;
     for (int i = 0; i < 5; ++i) {
         if (i > 0)

@@ -1,4 +1,4 @@
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <algorithm>
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library

@@ -1,10 +1,10 @@
-#include "ZorvApp/base/HeapTrim.h"
+#include "ZorvApp/base/IdleHeapTrimmer.h"
 
-#include "platform/process/HeapTrim.h"
+#include "platform/process/ProcessHeap.h"
 
 namespace zorv {
 
-HeapTrim::HeapTrim(std::function<void()> trim, int quietMs)
+IdleHeapTrimmer::IdleHeapTrimmer(std::function<void()> trim, int quietMs)
     : trim_(trim ? std::move(trim) : [] { trimHeap(); })
 {
     quiet_.setSingleShot(true);
@@ -12,7 +12,7 @@ HeapTrim::HeapTrim(std::function<void()> trim, int quietMs)
     connect(&quiet_, &QTimer::timeout, this, [this] { trim_(); });
 }
 
-void HeapTrim::workEnded()
+void IdleHeapTrimmer::workEnded()
 {
     quiet_.start();
 }

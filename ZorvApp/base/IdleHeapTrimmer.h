@@ -10,12 +10,12 @@ namespace zorv {
 // Gives the memory freed by a burst of work back to the system once things have been quiet for
 // a while: captures free whole screens of pixels, and the allocator otherwise keeps the pages
 // for the next one, so a tray application that idles for hours would sit on them. Main thread.
-class HeapTrim : public QObject {
+class IdleHeapTrimmer : public QObject {
 public:
     static constexpr int kQuietMs = 3000;
 
     // `trim` gives the free memory back; the process allocator's by default.
-    explicit HeapTrim(std::function<void()> trim = {}, int quietMs = kQuietMs);
+    explicit IdleHeapTrimmer(std::function<void()> trim = {}, int quietMs = kQuietMs);
 
     // Work just ended; the trim follows once nothing else has ended for the quiet time.
     void workEnded();
