@@ -10,7 +10,8 @@ namespace zorv {
 // application's form of the one log function. Thread-safe.
 void logLine(const QString& text);
 
-// The line every not-yet-built service writes: "Zorvik: <action> is not available yet".
+// The line a feature writes when its service wasn't handed in (a controller made without it):
+// "Zorvik: <action> is not available yet".
 void logNotAvailable(const QString& action);
 
 } // namespace zorv

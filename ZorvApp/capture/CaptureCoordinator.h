@@ -47,7 +47,7 @@ public:
         std::function<ScrollingCaptureSession::Tools()> scrollingTools;
         // Records the chosen area (points from the screen's top-left corner); unset, nothing.
         std::function<void(QScreen*, Rect)> startAreaRecording;
-        // The window the user picked for recording; the recorder takes it from here.
+        // The window the user picked for recording; unset, it is only logged.
         std::function<void(const ScreenWindow&)> startWindowRecording;
         // Gets the recorder ready while the user chooses what to record; unset, nothing.
         std::function<void()> prepareRecording;

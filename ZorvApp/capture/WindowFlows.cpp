@@ -76,7 +76,7 @@ template <typename Result> void offMainThread(std::function<Result()> work, std:
 
 void CaptureCoordinator::windowRecordingUnavailable(const ScreenWindow& window)
 {
-    // The recorder takes its window here once it exists.
+    // Only a coordinator made without the recorder gets here; the composition root hands it one.
     logNotAvailable(QStringLiteral("window recording of window %1 (%2) at %3,%4 %5\u00D7%6 pixels")
                         .arg(window.id)
                         .arg(QString::fromStdString(window.applicationName))

@@ -334,7 +334,7 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
 
 void RecordingController::capture(const QRect& area)
 {
-    setEscapeHotKey(0x1000); // Control-Esc once capture runs, so Esc is the recorded app's again
+    setEscapeHotKey(0x1000); // Ctrl+Esc once capture runs, so Esc is the recorded app's again
     if (cursorLogger_)
         if (const std::optional<std::string> why = cursorLogger_->start())
             logLine(QStringLiteral("clicks are not logged: ") + QString::fromStdString(*why));
@@ -367,7 +367,7 @@ void RecordingController::showControls(const QRect& area)
     QScreen* screen = screenShowing(area);
     if (!recorder_->leavesOutOwnWindows()) {
         // The video would show the panel: it goes on a monitor the recording doesn't see, and
-        // where there is none, Stop and Pause stay in the tray and on Control-Esc.
+        // where there is none, Stop and Pause stay in the tray and on Ctrl+Esc.
         QList<QRect> screens;
         for (QScreen* each : QGuiApplication::screens())
             screens.push_back(each->geometry());

@@ -36,7 +36,7 @@ class RecordingControls;
 class WebcamBubble;
 
 // The single recording controller: from a record action to the finished file, with the
-// countdown, the floating controls, pause and resume, and Esc (countdown) or Control-Esc
+// countdown, the floating controls, pause and resume, and Esc (countdown) or Ctrl+Esc
 // (capture) as global keys that stop. The composition root owns the application's one. Main
 // thread only; stopped recordings are finished by its saver's worker.
 class RecordingController {

@@ -8,9 +8,10 @@ namespace zorv {
 void trimHeap();
 
 // Large buffers get pages of their own, which go back to the system as soon as they are freed,
-// instead of joining a heap that can't shrink past them; and every thread shares two heaps rather
-// than one per thread, since trimming can't give back the free top of a thread's own heap and
-// each recording's or save's threads would leave one behind. Before any thread starts.
+// instead of joining a heap that can't shrink past them; and the threads share one heap per
+// processor (two at least) rather than glibc's eight per processor, since trimming can't give
+// back the free top of a thread's own heap and each recording's or save's threads would leave
+// one behind. Before any thread starts.
 void setUpHeap();
 
 } // namespace zorv

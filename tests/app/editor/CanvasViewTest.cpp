@@ -207,7 +207,7 @@ TEST_F(CanvasViewTest, EscapeClearsTheSelectionBeforeItReachesTheEditor)
     EXPECT_EQ(escapes, 0);
     key(Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
-    // Command-R is no tool key.
+    // Ctrl+R is no tool key.
     key(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(canvas->tool(), Tool::select);
     key(Qt::Key_C, Qt::ShiftModifier);
@@ -280,7 +280,7 @@ TEST_F(CanvasViewTest, MarkersAndCalloutsArePlacedByTheirGesture)
     EXPECT_NEAR(items()[1].end.x, 500, 1);
     EXPECT_EQ(items()[1].text, "Broken");
 
-    // Option-clicking with the callout tool puts the bubble at the click, pointing at it.
+    // Alt-clicking with the callout tool puts the bubble at the click, pointing at it.
     canvas->setTool(Tool::callout);
     click({ 300, 500 }, Qt::AltModifier);
     QTest::keyClicks(canvas->textField(), "Here");

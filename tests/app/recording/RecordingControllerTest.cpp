@@ -1162,7 +1162,7 @@ TEST_F(RecordingControllerTest, DestinationNamesFollowTheTargetAndNeverClash)
 TEST_F(RecordingControllerTest, ARecordingThatWouldShowOurControlsShowsNoneAndStaysInReach)
 {
     // The only screen is the one recorded: no panel anywhere; pausing (the tray's item) and
-    // Control-Esc still work.
+    // Ctrl+Esc still work.
     recorderLog->leavesOutOwnWindows = false;
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());

@@ -91,7 +91,7 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
 
     ASSERT_TRUE(test::xdotool({ "mousemove", "300", "400" }));
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
-    // Control-Esc is grabbed once capture runs.
+    // Ctrl+Esc is grabbed once capture runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
         << zorvik.log().toStdString();
     QTest::qWait(500);
@@ -119,7 +119,7 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly) && delivered.open(QIODevice::ReadOnly));
     EXPECT_NE(rawFile.readAll(), delivered.readAll());
     EXPECT_TRUE(zorvik.log().contains("rendered")) << zorvik.log().toStdString();
-    // Nothing is left behind in the temporary folder, and Control-Esc is given back.
+    // Nothing is left behind in the temporary folder, and Ctrl+Esc is given back.
     EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(test::keyTaken(kEscape, kXControl));
     QDir(folder).removeRecursively();
