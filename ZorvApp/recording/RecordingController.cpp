@@ -93,7 +93,7 @@ RecordingController::RecordingController(Backend backend)
     };
     reports.projectAdded = [] { RecordingProject::prune(); };
     reports.gifMade = [this](const std::optional<QString>& gif) { gifMade(gif); };
-    saver_ = std::make_unique<RecordingSaver>(backend_, std::move(reports));
+    saver_ = std::make_unique<RecordingSaver>(std::move(reports));
 }
 
 RecordingController::~RecordingController()
@@ -442,6 +442,7 @@ void RecordingController::recoverLeftovers()
     defaults.info = { options.fps, options.showsCursor, options.showsClicks, {}, std::nullopt };
     defaults.format = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
     defaults.target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
+    defaults.tools = backend_;
     saver_->recover(unfinished, defaults);
 }
 
@@ -508,6 +509,7 @@ void RecordingController::stop()
     job->info.created = std::chrono::system_clock::now();
     job->rawFile = currentFile_;
     job->target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
+    job->tools = backend_;
 
     isRecording_ = false;
     clock_.reset();
@@ -548,7 +550,8 @@ void RecordingController::makeGIFOf(const QString& video, std::function<void()> 
 {
     if (backend_.toast)
         backend_.toast(QStringLiteral("Making GIF\u2026"), false);
-    saver_->makeGIF(video, RecordingFiles::freeNameBeside(video, "gif").value_or(QString()), std::move(done));
+    saver_->makeGIF(
+        video, RecordingFiles::freeNameBeside(video, "gif").value_or(QString()), backend_.makeGIF, std::move(done));
 }
 
 void RecordingController::gifMade(const std::optional<QString>& gif)

@@ -36,9 +36,8 @@ bool spooled(const QString& video)
 
 } // namespace
 
-RecordingSaver::RecordingSaver(const Tools& tools, Reports reports)
-    : tools_(tools)
-    , reports_(std::move(reports))
+RecordingSaver::RecordingSaver(Reports reports)
+    : reports_(std::move(reports))
     , context_(std::make_unique<QObject>())
 {
 }
@@ -130,9 +129,9 @@ void RecordingSaver::finish(
 
 bool RecordingSaver::mix(const Job& job)
 {
-    if (!job.mixes || !tools_.mixDown)
+    if (!job.mixes || !job.tools.mixDown)
         return false;
-    const std::optional<RecordingError> error = tools_.mixDown(nativePath(job.rawFile));
+    const std::optional<RecordingError> error = job.tools.mixDown(nativePath(job.rawFile));
     if (error)
         logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
     return error.has_value();
@@ -355,7 +354,7 @@ std::optional<QString> RecordingSaver::writeOutput(const Job& job, const Recordi
     const bool gif = job.format == RecordingFormat::gif;
     // Beside the video, so that delivering it is a rename wherever the save folder shares its disk.
     const QString renderFile = project.file("render.mp4");
-    const Tools::Render& render = gif ? tools_.renderGIF : tools_.render;
+    const Tools::Render& render = gif ? job.tools.renderGIF : job.tools.render;
     std::optional<RecordingError> failure;
     if (!render)
         failure = RecordingError::writeFailed("the pointer renderer isn't available");
@@ -377,8 +376,8 @@ std::optional<QString> RecordingSaver::writeOutput(const Job& job, const Recordi
     QFile::remove(destination);
     const QString raw = project.file("raw.mp4");
     if (gif) {
-        const std::optional<RecordingError> error = tools_.makeGIF
-            ? tools_.makeGIF(nativePath(raw), nativePath(destination))
+        const std::optional<RecordingError> error = job.tools.makeGIF
+            ? job.tools.makeGIF(nativePath(raw), nativePath(destination))
             : std::optional(RecordingError::writeFailed("GIF conversion isn't available"));
         if (error) {
             logLine(QStringLiteral("GIF export failed: ") + description(*error));
@@ -410,16 +409,16 @@ std::optional<QString> RecordingSaver::keepRawVideo(const Job& job)
     return *kept;
 }
 
-void RecordingSaver::makeGIF(const QString& video, const QString& gif, std::function<void()> done)
+void RecordingSaver::makeGIF(const QString& video, const QString& gif, Tools::MakeGIF make, std::function<void()> done)
 {
-    queue_.post([this, video, gif, done = std::move(done)] {
+    queue_.post([this, video, gif, make = std::move(make), done = std::move(done)] {
         std::optional<RecordingError> error;
         if (gif.isEmpty())
             error = RecordingError::writeFailed("every file name is taken");
-        else if (!tools_.makeGIF)
+        else if (!make)
             error = RecordingError::writeFailed("GIF conversion isn't available");
         else
-            error = tools_.makeGIF(nativePath(video), nativePath(gif));
+            error = make(nativePath(video), nativePath(gif));
         if (error) {
             if (!gif.isEmpty())
                 QFile::remove(gif);

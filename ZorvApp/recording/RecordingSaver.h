@@ -31,14 +31,15 @@ class ScreenRecorder;
 class RecordingSaver {
 public:
     // What saving reaches outside its subsystem. These run on the save worker and block until
-    // done; each gives nothing on success.
+    // done; each gives nothing on success. Each piece of work takes its own copy when it is
+    // handed over, so the worker never reads what its owner may change meanwhile.
     struct Tools {
         // Merges the system-audio and microphone tracks of the file into one, in place.
         std::function<std::optional<RecordingError>(const std::filesystem::path& file)> mixDown;
         // An animated GIF of a video, written to `gif`.
-        std::function<std::optional<RecordingError>(
-            const std::filesystem::path& video, const std::filesystem::path& gif)>
-            makeGIF;
+        using MakeGIF = std::function<std::optional<RecordingError>(
+            const std::filesystem::path& video, const std::filesystem::path& gif)>;
+        MakeGIF makeGIF;
         // The edited recording of a project, pointer drawn, as MP4 or GIF at `target`. Unset or
         // failing, the plain video is delivered instead.
         using Render = std::function<std::optional<RecordingError>(
@@ -58,6 +59,8 @@ public:
         QString rawFile;
         std::optional<RecordingSaveTarget> target;
         bool mixes = false; // both system audio and microphone were recorded
+        // The tools it is finished with, copied from the owner's when it is handed over.
+        Tools tools;
     };
 
     // How saves end, on the main thread.
@@ -75,8 +78,7 @@ public:
         std::function<void(const std::optional<QString>& gif)> gifMade;
     };
 
-    // `tools` is read on the worker; it must outlive the saver.
-    RecordingSaver(const Tools& tools, Reports reports);
+    explicit RecordingSaver(Reports reports);
     // Finishes the saves queued (the user's recordings are not cut off), then joins the worker.
     ~RecordingSaver();
     RecordingSaver(const RecordingSaver&) = delete;
@@ -85,10 +87,10 @@ public:
     void save(std::shared_ptr<Job> job);
     // `gif` is the free name to write; empty when none could be had. `done` runs on the main
     // thread after the report, whether the GIF was made or not.
-    void makeGIF(const QString& video, const QString& gif, std::function<void()> done = {});
+    void makeGIF(const QString& video, const QString& gif, Tools::MakeGIF make, std::function<void()> done = {});
     // Finishes each recording left unfinished (a crash, a full disk, a quit while saving) as a
     // stop would have: its project with the pointer logged so far, and its output delivered to
-    // `target`. What isn't in its facts file comes from `defaults`.
+    // `target`. What isn't in its facts file comes from `defaults`, the tools too.
     void recover(const RecordingFiles::Unfinished& unfinished, const Job& defaults);
     // Keeps what a recording needs to be finished after a crash in its spool folder: the options
     // it was started with and its output format. Why not, when it can't be written.
@@ -134,7 +136,6 @@ private:
     // Runs `work` on the main thread unless the saver is gone by then. Any thread.
     void onMainThread(std::function<void()> work);
 
-    const Tools& tools_;
     Reports reports_;
     std::unique_ptr<QObject> context_;
     // Last: joined before anything its tasks use goes.

@@ -1044,6 +1044,62 @@ TEST_F(RecordingControllerTest, AFailedMixKeepsBothTracksAndSaysSo)
     EXPECT_EQ(mixes, 1);
 }
 
+// The save worker finishes with the tools the controller had when the recording stopped: what
+// the controller's owner changes while the save runs is not read across threads, and reaches
+// only the next save.
+TEST_F(RecordingControllerTest, ASaveKeepsTheToolsItWasHandedWhenTheRecordingStopped)
+{
+    Settings::setBool(SettingsKey::recordingSystemAudio, true);
+    Settings::setBool(SettingsKey::recordingMicrophone, true);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool mixing = false;
+    bool released = false;
+    controller->backend().mixDown = [&](const std::filesystem::path&) -> std::optional<RecordingError> {
+        std::unique_lock lock(mutex);
+        mixing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return std::nullopt;
+    };
+    std::vector<std::string> renders;
+    const auto renderAs = [&](std::string name) {
+        return [&renders, name](const RecordingProject&, const RecordingEdits&,
+                   const QString& target) -> std::optional<RecordingError> {
+            renders.push_back(name);
+            std::ofstream(target.toStdString()) << name;
+            return std::nullopt;
+        };
+    };
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    // A failed assertion still lets the worker go, so the controller can end.
+    struct ReleaseOnReturn {
+        std::function<void()> release;
+        ~ReleaseOnReturn() { release(); }
+    } releaseOnReturn { release };
+    controller->backend().render = renderAs("at the stop");
+    recordAndStop(screenTarget());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return mixing; }));
+    }
+    // The save is on its worker now, mixing.
+    controller->backend().render = renderAs("changed while saving");
+    controller->backend().mixDown = {};
+    release();
+    ASSERT_TRUE(waitForSave());
+    EXPECT_EQ(renders, std::vector<std::string> { "at the stop" });
+    EXPECT_EQ(contents(saved), "at the stop");
+
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(waitForSave(2));
+    EXPECT_EQ(renders, (std::vector<std::string> { "at the stop", "changed while saving" }));
+}
+
 TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFailure)
 {
     const QString video = saveFolder.filePath("Take.mp4");
