@@ -31,52 +31,65 @@ namespace zorv {
 
 namespace {
 
-// File times are coarse (a kernel tick, then milliseconds in QDateTime), so entries this
-// process adds within one tick would tie; their order of adding breaks the tie exactly.
-struct AddOrder {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::uint64_t> order;
-    std::uint64_t next = 0;
+// What the store keeps beyond its files, for this process. The files are the history; this is
+// only what a process knows about the writes and readings it started and the entries its
+// editors show.
+struct ProcessState {
+    // File times are coarse (a kernel tick, then milliseconds in QDateTime), so entries this
+    // process adds within one tick would tie; their order of adding breaks the tie exactly. Any
+    // thread.
+    std::mutex addMutex;
+    std::unordered_map<std::string, std::uint64_t> addOrder;
+    std::uint64_t nextAdded = 0;
+    // The rest is the main thread's.
+    // Image writes still running, by entry id.
+    std::map<std::string, std::shared_future<void>> pendingWrites;
+    // The text readings of entries, by id, so an entry that goes takes its reading with it.
+    std::map<std::string, std::weak_ptr<std::atomic<bool>>> readings;
+    // Recognised texts stored.
+    std::uint64_t storedTexts = 0;
+    // Entries open in editors, counted.
+    std::map<std::string, int> retained;
 };
 
-AddOrder& addOrder()
+ProcessState& processState()
 {
-    static AddOrder instance;
-    return instance;
+    static ProcessState state;
+    return state;
 }
 
 void noteAdded(const std::string& id)
 {
-    AddOrder& o = addOrder();
-    std::lock_guard lock(o.mutex);
-    o.order[id] = ++o.next;
+    ProcessState& s = processState();
+    std::lock_guard lock(s.addMutex);
+    s.addOrder[id] = ++s.nextAdded;
 }
 
 std::optional<std::uint64_t> addedOrderOf(const std::string& id)
 {
-    AddOrder& o = addOrder();
-    std::lock_guard lock(o.mutex);
-    const auto it = o.order.find(id);
-    return it == o.order.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+    ProcessState& s = processState();
+    std::lock_guard lock(s.addMutex);
+    const auto it = s.addOrder.find(id);
+    return it == s.addOrder.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
 }
 
 constexpr const char* kMeta = "meta.json";
 constexpr const char* kOriginal = "original.png";
 constexpr const char* kThumbnail = "thumb.png";
 
-// Image writes still running, by entry id. Main thread only.
 std::map<std::string, std::shared_future<void>>& pendingWrites()
 {
-    static std::map<std::string, std::shared_future<void>> pending;
-    return pending;
+    return processState().pendingWrites;
 }
 
-// The text readings of entries, by id, so an entry that goes takes its reading with it. Main
-// thread only.
 std::map<std::string, std::weak_ptr<std::atomic<bool>>>& readings()
 {
-    static std::map<std::string, std::weak_ptr<std::atomic<bool>>> live;
-    return live;
+    return processState().readings;
+}
+
+std::map<std::string, int>& retained()
+{
+    return processState().retained;
 }
 
 // Drops or stops the text reading of an entry that goes.
@@ -89,18 +102,6 @@ void cancelReading(const std::string& id)
     if (const std::shared_ptr<std::atomic<bool>> cancel = found->second.lock())
         *cancel = true;
     live.erase(found);
-}
-
-std::uint64_t& storedTexts()
-{
-    static std::uint64_t count = 0;
-    return count;
-}
-
-std::map<std::string, int>& retained()
-{
-    static std::map<std::string, int> counts;
-    return counts;
 }
 
 void postChanged()
@@ -392,12 +393,12 @@ void HistoryStore::storeRecognizedText(const std::string& id, const std::string&
         return;
     meta->recognizedText = text;
     if (writeMeta(*path, *meta).ok())
-        ++storedTexts();
+        ++processState().storedTexts;
 }
 
 std::uint64_t HistoryStore::recognizedTextCount()
 {
-    return storedTexts();
+    return processState().storedTexts;
 }
 
 void HistoryStore::remove(const std::string& id)
@@ -544,6 +545,22 @@ void HistoryStore::waitForPendingWrites()
         write.wait();
     // The writes' own ends (log lines, notices) are queued to this thread.
     QCoreApplication::sendPostedEvents();
+}
+
+void HistoryStore::resetProcessState()
+{
+    waitForPendingWrites();
+    ProcessState& s = processState();
+    for (const auto& [id, reading] : s.readings)
+        if (const std::shared_ptr<std::atomic<bool>> cancel = reading.lock())
+            *cancel = true;
+    s.readings.clear();
+    s.pendingWrites.clear();
+    s.retained.clear();
+    s.storedTexts = 0;
+    std::lock_guard lock(s.addMutex);
+    s.addOrder.clear();
+    s.nextAdded = 0;
 }
 
 } // namespace zorv

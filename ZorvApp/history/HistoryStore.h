@@ -135,6 +135,10 @@ struct HistoryStore {
     // the end of the process).
     static bool hasPendingWrites();
     static void waitForPendingWrites();
+    // Back to what a fresh process knows: waits for the writes still running, cancels the text
+    // readings, and forgets the order of adding, the entries held by editors and the count of
+    // texts. The files are untouched. For tests, which share a process.
+    static void resetProcessState();
 };
 
 } // namespace zorv
