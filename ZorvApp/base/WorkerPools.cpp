@@ -57,4 +57,13 @@ void WorkerPools::waitForDone()
     opening_.waitForDone();
 }
 
+bool WorkerPools::isIdle()
+{
+    for (QThreadPool* pool : { &capture_, &presentRender_, &recognition_, &backgroundRecognition_, &encoding_,
+             &historyWriter_, &thumbnails_, &opening_ })
+        if (!pool->waitForDone(0))
+            return false;
+    return true;
+}
+
 } // namespace zorv

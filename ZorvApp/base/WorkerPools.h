@@ -43,6 +43,8 @@ public:
     static WorkerPools& current();
     // Finishes every queued job (quitting: nothing being written is cut off).
     void waitForDone();
+    // No job queued or running in any pool.
+    bool isIdle();
 
 private:
     QThreadPool encoding_;

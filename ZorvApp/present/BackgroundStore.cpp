@@ -69,6 +69,12 @@ BackgroundLibrary BackgroundStore::loadFromDisk()
     return library;
 }
 
+void BackgroundStore::forgetCachedLibrary()
+{
+    std::lock_guard guard(mutex_);
+    cached_.reset();
+}
+
 Expected<BackgroundStore::Written, QString> BackgroundStore::save(const BackgroundLibrary& library)
 {
     const auto lock = lockForEdit();

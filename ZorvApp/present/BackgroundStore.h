@@ -51,6 +51,8 @@ public:
     BackgroundLibrary library();
     // Re-reads the file and replaces the cache.
     BackgroundLibrary loadFromDisk();
+    // Drops the cache: the next use reads the file (tests, whose files go between them).
+    void forgetCachedLibrary();
     // Re-reads the file and replaces the cache; a file that exists but can't be read as a
     // library is the failure (see BackgroundLibraryFile::readChecked), and the cache stays.
     Expected<BackgroundLibrary, QString> loadCheckedFromDisk();

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         testing::InitGoogleMock(&argc, argv);
-        environment.emptyHomeForEachTest();
+        environment.cleanUpAfterEachTest();
         testing::UnitTest::GetInstance()->listeners().Append(new HideLeftoverWindows);
         status = RUN_ALL_TESTS();
     }

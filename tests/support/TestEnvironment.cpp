@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 namespace zorv::test {
 namespace fs = std::filesystem;
@@ -46,25 +48,36 @@ void pointAt(const fs::path& root, Folders folders)
         setenv(variable, (root / folder).c_str(), 1);
 }
 
+std::vector<std::function<void()>>& settleSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
 // Emptied at the end of each test rather than the start, so that a suite's set-up, which runs
 // between two tests, finds the folders there. The paths stay the same: objects that live as
-// long as the process keep finding them.
-class EmptyHomes : public testing::EmptyTestEventListener {
+// long as the process keep finding them. Settled first: work still writing into the folders
+// would otherwise fill them again for the next test.
+class CleanUpAfterTest : public testing::EmptyTestEventListener {
 public:
-    explicit EmptyHomes(fs::path root)
-        : root_(std::move(root))
+    explicit CleanUpAfterTest(std::optional<fs::path> emptied)
+        : emptied_(std::move(emptied))
     {
     }
 
     void OnTestEnd(const testing::TestInfo&) override
     {
+        for (const std::function<void()>& step : settleSteps())
+            step();
+        if (!emptied_)
+            return;
         std::error_code ignored;
-        fs::remove_all(root_ / "home", ignored);
-        makeFolders(root_, homeFolders);
+        fs::remove_all(*emptied_ / "home", ignored);
+        makeFolders(*emptied_, homeFolders);
     }
 
 private:
-    fs::path root_;
+    std::optional<fs::path> emptied_;
 };
 
 } // namespace
@@ -87,10 +100,15 @@ IsolatedEnvironment::IsolatedEnvironment()
     setenv("ZORV_TEST_ROOT", root_.c_str(), 1);
 }
 
-void IsolatedEnvironment::emptyHomeForEachTest()
+void IsolatedEnvironment::cleanUpAfterEachTest()
 {
-    if (owned_)
-        testing::UnitTest::GetInstance()->listeners().Append(new EmptyHomes(root_));
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new CleanUpAfterTest(owned_ ? std::optional(root_) : std::nullopt));
+}
+
+void settleAfterEachTest(std::function<void()> step)
+{
+    settleSteps().push_back(std::move(step));
 }
 
 IsolatedEnvironment::~IsolatedEnvironment()

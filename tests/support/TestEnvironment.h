@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zorv::test {
@@ -17,16 +18,23 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    // Empties HOME and the XDG config, data and cache folders after every test of this process,
-    // so that a test sees nothing an earlier test of the same process stored. The runtime folder
-    // and TMPDIR stay as they are: a session bus started once may live there. Does nothing in an
-    // inherited tree, whose owner decides.
-    void emptyHomeForEachTest();
+    // After every test of this process: runs the steps given to settleAfterEachTest, then
+    // empties HOME and the XDG config, data and cache folders, so that a test sees nothing an
+    // earlier test of the same process stored. The runtime folder and TMPDIR stay as they are:
+    // a session bus started once may live there. An inherited tree, whose owner decides, is
+    // settled but not emptied.
+    void cleanUpAfterEachTest();
 
 private:
     std::filesystem::path root_;
     bool owned_ = false;
 };
+
+// Adds a step that brings the process back to where a fresh one starts, run at the end of every
+// test (after its fixture is gone) and before its folders are emptied: waiting for the work the
+// test left running, which may still be writing into them, and forgetting what process-wide
+// stores remember of it. Steps run in the order given. Call before the tests run.
+void settleAfterEachTest(std::function<void()> step);
 
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {

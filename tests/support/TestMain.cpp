@@ -6,6 +6,6 @@ int main(int argc, char** argv)
 {
     zorv::test::IsolatedEnvironment environment;
     testing::InitGoogleMock(&argc, argv);
-    environment.emptyHomeForEachTest();
+    environment.cleanUpAfterEachTest();
     return RUN_ALL_TESTS();
 }

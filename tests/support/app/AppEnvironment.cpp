@@ -1,8 +1,17 @@
 // What the composition root gives the application, given to every test process that links the
-// application: its worker pools, and for each test the settings of a fresh start.
+// application: its worker pools; for each test the settings of a fresh start, and at its end the
+// work it left finished and the stores' memory of it dropped.
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/FileOpening.h"
+#include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/present/BackgroundImages.h"
+#include "ZorvApp/present/BackgroundStore.h"
+#include "ZorvApp/present/TilePictures.h"
+#include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,9 +38,29 @@ public:
     }
 };
 
+// What a test left running ends before its folders are emptied, as at a quit: opens are
+// cancelled, pinned shots closed, the pools' jobs finished and what they report back taken in,
+// which may start more. Then the stores forget what they remember of the test.
+void settle()
+{
+    zorv::FileOpening::cancelAll();
+    zorv::PinWindowController::closeAll();
+    zorv::WorkerPools& pools = zorv::WorkerPools::current();
+    do {
+        pools.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (!pools.isIdle());
+    zorv::HistoryStore::resetProcessState();
+    zorv::BackgroundStore::shared().forgetCachedLibrary();
+    zorv::BackgroundImages::clearCaches();
+    zorv::TilePictures::shared().clear();
+}
+
 const testing::Environment* const registered = testing::AddGlobalTestEnvironment(new AppEnvironment);
 const bool listening = [] {
     testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
+    zorv::test::settleAfterEachTest(settle);
     return true;
 }();
 

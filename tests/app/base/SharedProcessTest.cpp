@@ -1,0 +1,86 @@
+// Tests share a process (shards, or a whole suite at once): what one test leaves running or
+// remembered must not reach the next. The two tests below run in this order when they share a
+// process; alone, the second has nothing to see and passes.
+#include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/history/HistoryStore.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace zorv {
+namespace {
+namespace ZORV_UNITY_ID {
+
+namespace fs = std::filesystem;
+
+fs::path leftoverFile()
+{
+    return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString())
+        / "left-by-an-earlier-test";
+}
+
+// A pool job held until its test returns, which then writes into the test's folders.
+struct HeldJob {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST(SharedProcess, AnEarlierTestLeavesWorkRunningAndStoresRemembering)
+{
+    Settings::registerDefaults();
+    auto held = std::make_shared<HeldJob>();
+    WorkerPools::current().thumbnails().start([held, file = leftoverFile()] {
+        std::unique_lock lock(held->mutex);
+        held->changed.wait(lock, [&] { return held->released; });
+        std::ofstream(file) << "written after the test had ended";
+    });
+    struct ReleaseOnReturn {
+        std::shared_ptr<HeldJob> job;
+        ~ReleaseOnReturn() { job->release(); }
+    } releaseOnReturn { held };
+
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    // Its images are still being written when the test ends, and their notice is queued after.
+    const std::optional<std::string> id = HistoryStore::add({ image, 1, std::nullopt });
+    ASSERT_TRUE(id);
+    HistoryStore::retain(*id);
+    HistoryStore::storeRecognizedText(*id, "left behind");
+    EXPECT_EQ(HistoryStore::recognizedTextCount(), 1u);
+}
+
+TEST(SharedProcess, ALaterTestInTheSameProcessSeesNoneOfIt)
+{
+    int notices = 0;
+    QObject context;
+    QObject::connect(&HistoryNotifier::shared(), &HistoryNotifier::historyChanged, &context, [&] { ++notices; });
+    WorkerPools::current().waitForDone();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(notices, 0) << "a history notice of the earlier test's write";
+    EXPECT_FALSE(HistoryStore::hasPendingWrites());
+    EXPECT_EQ(HistoryStore::recognizedTextCount(), 0u);
+    EXPECT_TRUE(HistoryStore::entries().empty());
+    EXPECT_FALSE(fs::exists(leftoverFile())) << "written into this test's folders by the earlier test's job";
+}
+
+} // namespace ZORV_UNITY_ID
+} // namespace
+} // namespace zorv
