@@ -1,5 +1,6 @@
 #include "platform/x11/XcbDisplayCapture.h"
 
+#include "platform/x11/XcbAtoms.h"
 #include "platform/x11/XcbPixelReader.h"
 #include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowStack.h"
@@ -21,16 +22,6 @@
 namespace zorv {
 
 namespace {
-
-std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
-{
-    XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    return std::string(
-        xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-}
 
 // A window's own picture, named for the length of a read; the server replaces it whenever the
 // window changes size.

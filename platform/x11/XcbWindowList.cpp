@@ -81,9 +81,24 @@ std::unique_ptr<XcbWindowList> XcbWindowList::connect(std::string* failure)
     return std::unique_ptr<XcbWindowList>(new XcbWindowList(display->connection, display->screen->root));
 }
 
+namespace {
+
+std::vector<std::string_view> listAtomNames()
+{
+    std::vector<std::string_view> names { "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
+        "UTF8_STRING", "_NET_WM_PID", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "WM_STATE" };
+    for (const TypeName& type : kTypes)
+        names.push_back(type.atom);
+    return names;
+}
+
+} // namespace
+
 XcbWindowList::XcbWindowList(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)
+    , atoms_(connection, listAtomNames())
 {
 }
 
@@ -97,23 +112,10 @@ bool XcbWindowList::lost() const
     return xcb_connection_has_error(connection_) != 0;
 }
 
-std::uint32_t XcbWindowList::atom(const char* name)
-{
-    const auto found = atoms_.find(name);
-    if (found != atoms_.end())
-        return found->second;
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    const std::uint32_t value = reply ? reply->atom : std::uint32_t { XCB_ATOM_NONE };
-    if (reply)
-        atoms_.emplace(name, value);
-    return value;
-}
-
 std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 {
     auto reply = property(
-        connection_, askProperty(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536));
+        connection_, askProperty(connection_, root_, atoms_["_NET_CLIENT_LIST_STACKING"], XCB_ATOM_WINDOW, 65536));
     return values<std::uint32_t>(reply.get());
 }
 
@@ -128,7 +130,7 @@ std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
         return clients;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
-    const xcb_atom_t wmState = atom("WM_STATE");
+    const xcb_atom_t wmState = atoms_["WM_STATE"];
     for (int i = 0; i < count; ++i) {
         if (property(connection_, askProperty(connection_, children[i], wmState, wmState, 2))) {
             clients.push_back(children[i]);
@@ -174,7 +176,8 @@ XcbWindowList::Standing XcbWindowList::standing(const ScreenWindow& window)
 
 std::optional<std::uint32_t> XcbWindowList::activeId()
 {
-    auto reply = property(connection_, askProperty(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1));
+    auto reply
+        = property(connection_, askProperty(connection_, root_, atoms_["_NET_ACTIVE_WINDOW"], XCB_ATOM_WINDOW, 1));
     const auto ids = values<std::uint32_t>(reply.get());
     if (ids.empty() || ids.front() == XCB_WINDOW_NONE)
         return std::nullopt;
@@ -188,15 +191,15 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     const auto attributesCookie = xcb_get_window_attributes(c, id);
     const auto geometryCookie = xcb_get_geometry(c, id);
     const auto translateCookie = xcb_translate_coordinates(c, id, root_, 0, 0);
-    const auto netNameCookie = askProperty(c, id, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    const auto netNameCookie = askProperty(c, id, atoms_["_NET_WM_NAME"], atoms_["UTF8_STRING"]);
     const auto nameCookie = askProperty(c, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
     const auto classCookie = askProperty(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const auto pidCookie = askProperty(c, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-    const auto extentsCookie = askProperty(c, id, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    const auto shadowCookie = askProperty(c, id, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    const auto typeCookie = askProperty(c, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32);
-    const auto stateCookie = askProperty(c, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
-    const auto wmStateCookie = askProperty(c, id, atom("WM_STATE"), atom("WM_STATE"), 2);
+    const auto pidCookie = askProperty(c, id, atoms_["_NET_WM_PID"], XCB_ATOM_CARDINAL, 1);
+    const auto extentsCookie = askProperty(c, id, atoms_["_NET_FRAME_EXTENTS"], XCB_ATOM_CARDINAL, 4);
+    const auto shadowCookie = askProperty(c, id, atoms_["_GTK_FRAME_EXTENTS"], XCB_ATOM_CARDINAL, 4);
+    const auto typeCookie = askProperty(c, id, atoms_["_NET_WM_WINDOW_TYPE"], XCB_ATOM_ATOM, 32);
+    const auto stateCookie = askProperty(c, id, atoms_["_NET_WM_STATE"], XCB_ATOM_ATOM, 64);
+    const auto wmStateCookie = askProperty(c, id, atoms_["WM_STATE"], atoms_["WM_STATE"], 2);
 
     XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
@@ -251,7 +254,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     for (std::uint32_t type : typeList) {
         bool known = false;
         for (const TypeName& name : kTypes)
-            if (type == atom(name.atom)) {
+            if (type == atoms_[name.atom]) {
                 window.kind = name.kind;
                 known = true;
                 break;
@@ -260,7 +263,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
             break;
     }
     bool hidden = false;
-    const xcb_atom_t hiddenState = atom("_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t hiddenState = atoms_["_NET_WM_STATE_HIDDEN"];
     for (std::uint32_t state : values<std::uint32_t>(states.get()))
         hidden = hidden || state == hiddenState;
     if (const auto icccm = values<std::uint32_t>(wmState.get()); !icccm.empty())
@@ -320,7 +323,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id;
-    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.type = atoms_["_NET_ACTIVE_WINDOW"];
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -1,6 +1,7 @@
 #include "platform/x11/XcbWindowStack.h"
 
 #include "platform/capture/WindowList.h"
+#include "platform/x11/XcbAtoms.h"
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
@@ -15,13 +16,6 @@
 namespace zorv {
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 bool sameText(std::string_view a, std::string_view b)
 {
@@ -229,13 +223,16 @@ XcbWindowStack::XcbWindowStack(xcb_connection_t* connection, std::uint32_t root)
     , root_(root)
     , last_(std::make_unique<Answers>())
 {
-    wmState_ = internAtom(connection_, "WM_STATE");
-    windowType_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE");
-    typeNotification_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    typeDesktop_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE_DESKTOP");
-    ownKind_ = internAtom(connection_, kOwnWindowKindProperty);
-    rootPixmap_ = internAtom(connection_, "_XROOTPMAP_ID");
-    setRootPixmap_ = internAtom(connection_, "ESETROOT_PMAP_ID");
+    const XcbAtoms atoms(connection_,
+        { "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DESKTOP",
+            kOwnWindowKindProperty, "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" });
+    wmState_ = atoms["WM_STATE"];
+    windowType_ = atoms["_NET_WM_WINDOW_TYPE"];
+    typeNotification_ = atoms["_NET_WM_WINDOW_TYPE_NOTIFICATION"];
+    typeDesktop_ = atoms["_NET_WM_WINDOW_TYPE_DESKTOP"];
+    ownKind_ = atoms[kOwnWindowKindProperty];
+    rootPixmap_ = atoms["_XROOTPMAP_ID"];
+    setRootPixmap_ = atoms["ESETROOT_PMAP_ID"];
 }
 
 XcbWindowStack::~XcbWindowStack() = default;
