@@ -10,7 +10,8 @@ namespace {
 
 // The reads of the wallpaper's tiles that cover `bare`; the root window tiles its pixmap from
 // its own origin.
-void addWallpaperReads(const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<CompositionRead>& reads)
+void addWallpaperReads(
+    const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<CompositionRead>& reads)
 {
     const int w = wallpaper.width;
     const int h = wallpaper.height;
@@ -70,10 +71,10 @@ CompositionPlan CompositionPlan::of(const PixelRect& part, const DesktopStack& d
 std::vector<PixelPoint> CompositionPlan::rootColourSpots(
     const PixelRect& hole, const std::vector<StackedWindow>& windows, PixelSize root)
 {
-    const PixelPoint looks[] = { { hole.x - 1, hole.y + hole.height / 2 },
-        { hole.x + hole.width, hole.y + hole.height / 2 }, { hole.x + hole.width / 2, hole.y - 1 },
-        { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 }, { root.width - 1, 0 }, { 0, root.height - 1 },
-        { root.width - 1, root.height - 1 } };
+    const PixelPoint looks[]
+        = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
+              { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
+              { root.width - 1, 0 }, { 0, root.height - 1 }, { root.width - 1, root.height - 1 } };
     std::vector<PixelPoint> spots;
     for (const PixelPoint& look : looks) {
         if (look.x < 0 || look.y < 0 || look.x >= root.width || look.y >= root.height)

@@ -133,8 +133,7 @@ std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> XcbPixelRead
     return pixels;
 }
 
-Expected<const std::uint8_t*, CaptureFailure> XcbPixelReader::fetchShared(
-    std::uint32_t drawable, const PixelRect& area)
+Expected<const std::uint8_t*, CaptureFailure> XcbPixelReader::fetchShared(std::uint32_t drawable, const PixelRect& area)
 {
     auto read = fetchSharedAll({ { drawable, area } });
     if (!read)

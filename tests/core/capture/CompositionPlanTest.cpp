@@ -102,8 +102,8 @@ TEST(CompositionPlan, LaysAgainWhatTheLeftOutWindowsCovered)
                 {} } },
         { "area_beside_the_left_out_window", { 0, 0, 50, 50 },
             { kept(1, { 0, 0, 100, 50 }), leftOut(2, { 60, 0, 40, 50 }) }, {}, {} },
-        { "area_inside_the_hole", { 30, 10, 10, 10 }, { kept(1, { 0, 0, 100, 50 }), leftOut(2, { 20, 0, 60, 50 }) },
-            {}, { { windowRead(1, { 30, 10, 10, 10 }, { 30, 10, 10, 10 }) }, {} } },
+        { "area_inside_the_hole", { 30, 10, 10, 10 }, { kept(1, { 0, 0, 100, 50 }), leftOut(2, { 20, 0, 60, 50 }) }, {},
+            { { windowRead(1, { 30, 10, 10, 10 }, { 30, 10, 10, 10 }) }, {} } },
         { "empty_area", {}, { leftOut(1, { 0, 0, 100, 50 }) }, {}, {} },
         { "left_out_window_of_no_size", screen, { leftOut(1, { 10, 10, 0, 0 }) }, {}, {} },
     };
