@@ -74,6 +74,7 @@ std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failu
 
 XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen)
     : connection_(connection)
+    , windows_(connection, screen->root)
     , watcher_(connection, mutex_, [this] { drainEvents(); })
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
@@ -303,15 +304,11 @@ bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
 std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
 {
     std::lock_guard lock(mutex_);
-    XcbReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    if (!geometry)
+    const auto [geometry, origin]
+        = windows_.ask(std::array { WindowQuestion::geometry(window), WindowQuestion::origin(window) });
+    if (!geometry.ok || !origin.ok)
         return std::nullopt;
-    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
-    if (!origin)
-        return std::nullopt;
-    return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+    return PixelRect { origin.origin.x, origin.origin.y, geometry.rect.width, geometry.rect.height };
 }
 
 namespace {
@@ -536,12 +533,10 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
     if (area.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
     const std::uint32_t top = stack_->topLevelOf(window);
-    XcbReply<xcb_get_geometry_reply_t> geometry(
-        top ? xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, top), nullptr) : nullptr);
-    if (!geometry)
+    const WindowAnswer geometry = top ? windows_.ask(WindowQuestion::geometry(top)) : WindowAnswer {};
+    if (!geometry.ok)
         return Unexpected(CaptureFailure { "the window closed during the capture" });
-    const int border = geometry->border_width;
-    const PixelRect rect { geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border };
+    const PixelRect rect = geometry.outerRect();
     const WindowPicture picture(connection_, top);
     RgbaImage canvas = RgbaImage::blank(area.width, area.height);
     const PixelRect piece = intersection(rect, area);
@@ -553,7 +548,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
     drainEvents();
     if (!pixels)
         return Unexpected(CaptureFailure { "the window isn't shown" });
-    const bool alpha = geometry->depth == 32;
+    const bool alpha = geometry.depth == 32;
     for (int y = 0; y < piece.height; ++y) {
         const std::uint8_t* source = *pixels + static_cast<std::size_t>(y) * piece.width * 4;
         std::uint8_t* target = canvas.row(piece.y - area.y + y) + static_cast<std::size_t>(piece.x - area.x) * 4;

@@ -2,6 +2,7 @@
 
 #include "platform/capture/DisplayCapture.h"
 #include "platform/x11/XcbEventWatcher.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <array>
 #include <cstddef>
@@ -82,6 +83,7 @@ private:
 
     std::mutex mutex_;
     xcb_connection_t* connection_;
+    XcbWindowReader windows_;
     std::uint32_t root_ = 0;
     int rootWidth_ = 0;
     int rootHeight_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/capture/WindowList.h"
 #include "platform/x11/XcbAtoms.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,7 @@ private:
     std::mutex mutex_;
     xcb_connection_t* connection_;
     std::uint32_t root_;
+    XcbWindowReader reader_;
     XcbAtoms atoms_;
     bool stackingHint_ = false;
 };

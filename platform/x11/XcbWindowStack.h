@@ -2,6 +2,7 @@
 
 #include "core/capture/DesktopStack.h"
 #include "platform/capture/WindowFilter.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <xcb/xcb.h>
 
@@ -50,6 +51,7 @@ private:
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
+    XcbWindowReader reader_;
     std::uint32_t wmState_ = 0;
     std::uint32_t windowType_ = 0;
     std::uint32_t typeNotification_ = 0;
