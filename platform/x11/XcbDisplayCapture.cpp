@@ -56,6 +56,17 @@ private:
     std::uint32_t pixmap_ = 0;
 };
 
+// Whether the server offers Composite 0.2 or later, which names windows' own pictures.
+bool compositeNamesPictures(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false;
+    XcbReply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr));
+    return version && (version->major_version > 0 || version->minor_version >= 2);
+}
+
 } // namespace
 
 std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failure)
@@ -113,16 +124,11 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
     // the server still draws the screen as before. A compositing manager's redirection and ours
     // live side by side. Pictures are composed here in the little-endian pixel order only.
     const char* noComposite = std::getenv("ZORV_CAPTURE_NO_COMPOSITE");
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
-    if (lsbFirst_ && composite && composite->present && !(noComposite && *noComposite)) {
-        XcbReply<xcb_composite_query_version_reply_t> version(
-            xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
-        if (version && (version->major_version > 0 || version->minor_version >= 2)) {
-            xcb_generic_error_t* error = xcb_request_check(connection_,
-                xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
-            composite_ = error == nullptr;
-            std::free(error);
-        }
+    if (lsbFirst_ && !(noComposite && *noComposite) && compositeNamesPictures(connection_)) {
+        xcb_generic_error_t* error = xcb_request_check(connection_,
+            xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        composite_ = error == nullptr;
+        std::free(error);
     }
     stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
 }
@@ -144,7 +150,7 @@ Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
 {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     // The root window's size changes with the monitors.
     if (XcbReply<xcb_get_geometry_reply_t> geometry {
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr) }) {
@@ -217,7 +223,7 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
 Expected<PixelRect, CaptureFailure> XcbDisplayCapture::desktopPart(const PixelRect& area)
 {
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
@@ -251,7 +257,7 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(
 {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     const PixelRect part = drawable == 0 ? intersection(area, { 0, 0, rootWidth_, rootHeight_ }) : area;
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
@@ -283,12 +289,7 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(
 bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
 {
     std::lock_guard lock(mutex_);
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
-    if (!composite || !composite->present)
-        return false;
-    XcbReply<xcb_composite_query_version_reply_t> version(
-        xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
-    if (!version || (version->major_version == 0 && version->minor_version < 2))
+    if (!compositeNamesPictures(connection_))
         return false;
     // Automatic: the server still draws the window on screen as before. The redirection ends
     // with this connection.
@@ -361,9 +362,13 @@ void XcbDisplayCapture::drainEvents()
     }
 }
 
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
-    const PixelRect& part, const WindowFilter& filter)
+Expected<XcbDisplayCapture::Composed, CaptureFailure> XcbDisplayCapture::compose(
+    const PixelRect& area, const WindowFilter& filter)
 {
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     // Windows read once are watched from then on: what they tell, between grabs, is drained
     // as it comes, so that it never piles up in the server.
     watcher_.start();
@@ -375,8 +380,10 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
         // were read may be a change it missed: once more, read afresh. One read just now is as
         // recent as the pixels can be sure of.
         drainEvents();
-        if (!composed || read || !stack_->stale())
-            return composed;
+        if (!composed)
+            return Unexpected(composed.error());
+        if (read || !stack_->stale())
+            return Composed { part, *composed };
     }
 }
 
@@ -491,16 +498,13 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabReusing(area, std::move(reuse));
     std::lock_guard lock(mutex_);
-    const auto desktop = desktopPart(area);
-    if (!desktop)
-        return Unexpected(desktop.error());
-    const PixelRect part = *desktop;
-    const auto composed = compose(part, filter);
+    const auto composed = compose(area, filter);
     if (!composed)
         return Unexpected(composed.error());
+    const PixelRect& part = composed->part;
     RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
-    convertFrameRows(*composed, static_cast<std::size_t>(part.width) * 4, part.width, part.height, FrameByteOrder::bgrx,
-        image.pixels.data());
+    convertFrameRows(composed->rows, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
+        FrameByteOrder::bgrx, image.pixels.data());
     return image;
 }
 
@@ -510,15 +514,12 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabBgrx(0, area, bgrx);
     std::lock_guard lock(mutex_);
-    const auto desktop = desktopPart(area);
-    if (!desktop)
-        return Unexpected(desktop.error());
-    const PixelRect part = *desktop;
-    const auto composed = compose(part, filter);
+    const auto composed = compose(area, filter);
     if (!composed)
         return Unexpected(composed.error());
-    bgrx.assign(
-        *composed, *composed + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
+    const PixelRect& part = composed->part;
+    bgrx.assign(composed->rows,
+        composed->rows + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
     return part;
 }
 
@@ -529,7 +530,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
         return DisplayCapture::grabWindowAlone(window, windowFrame, area);
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (area.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
     const std::uint32_t top = stack_->topLevelOf(window);

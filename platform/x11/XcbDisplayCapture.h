@@ -70,9 +70,13 @@ private:
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     // `grab`, over the memory of `reuse`.
     Expected<RgbaImage, CaptureFailure> grabReusing(const PixelRect& area, RgbaImage reuse);
-    // `part` of the desktop without the left-out windows, as BGRX rows in this capture's own
+    struct Composed {
+        PixelRect part; // the area cut to the desktop
+        const std::uint8_t* rows = nullptr; // its BGRX rows
+    };
+    // `area` of the desktop without the windows `filter` leaves out, in this capture's own
     // memory, valid until the next read. Locked.
-    Expected<const std::uint8_t*, CaptureFailure> compose(const PixelRect& part, const WindowFilter& filter);
+    Expected<Composed, CaptureFailure> compose(const PixelRect& area, const WindowFilter& filter);
     Expected<const std::uint8_t*, CaptureFailure> composeFrom(const PixelRect& part, const DesktopStack& desktop);
     // The root window's own colour as BGRX, seen beside `hole` where no window covers it; taken
     // from `screen` (the BGRX rows of `part`) where it shows there.

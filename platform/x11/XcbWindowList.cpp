@@ -20,7 +20,6 @@ namespace {
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kIconicState = 3;
 
-constexpr const char* kLost = "the connection to the X11 display was lost";
 constexpr const char* kGone = "the window was closed";
 
 // EWMH window types in the order a window's list is read (its first known type wins).
@@ -203,19 +202,11 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     window.title = netName.text();
     if (window.title.empty())
         window.title = name.text();
-    // WM_CLASS is "instance\0class\0".
-    const std::string classes = wmClass.text();
-    const std::size_t split = classes.find('\0');
-    window.instanceName = classes.substr(0, split);
-    if (split != std::string::npos) {
-        std::string cls = classes.substr(split + 1);
-        if (const std::size_t end = cls.find('\0'); end != std::string::npos)
-            cls.resize(end);
-        window.applicationName = cls;
-    }
+    const WmClass classes = wmClass.wmClass();
+    window.instanceName = classes.instance;
     // Named as a person knows the application, not by its program's instance name.
     window.applicationName
-        = ApplicationName::forWindow(window.applicationName, window.instanceName, installedDesktopEntries());
+        = ApplicationName::forWindow(classes.className, window.instanceName, installedDesktopEntries());
     if (const auto pids = pid.words(); !pids.empty() && pids.front() > 0)
         window.pid = pids.front();
 
@@ -255,7 +246,7 @@ Expected<std::vector<ScreenWindow>, CaptureFailure> XcbWindowList::windows()
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     std::vector<std::uint32_t> ids = stackingBottomToTop();
     stackingHint_ = !ids.empty();
     if (ids.empty())
@@ -265,7 +256,7 @@ Expected<std::vector<ScreenWindow>, CaptureFailure> XcbWindowList::windows()
         if (auto window = describe(*id))
             found.push_back(std::move(*window));
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     return found;
 }
 
@@ -273,7 +264,7 @@ Expected<std::optional<std::uint32_t>, CaptureFailure> XcbWindowList::activeWind
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     return activeId();
 }
 
@@ -281,7 +272,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::window(std::uint32_t id)
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (auto found = describe(id))
         return std::move(*found);
     return Unexpected(CaptureFailure { kGone });
@@ -291,7 +282,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
 {
     std::unique_lock lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (!describe(id))
         return Unexpected(CaptureFailure { kGone });
 
@@ -338,7 +329,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         lock.lock();
         if (lost())
-            return Unexpected(CaptureFailure { kLost });
+            return Unexpected(CaptureFailure { kXcbConnectionLost });
     }
     return std::move(*shown);
 }

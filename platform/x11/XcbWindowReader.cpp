@@ -19,6 +19,16 @@ std::vector<std::uint32_t> WindowAnswer::words() const
     return out;
 }
 
+WmClass WindowAnswer::wmClass() const
+{
+    const std::string names = text();
+    const std::size_t split = names.find('\0');
+    if (split == std::string::npos)
+        return { names, {} };
+    const std::size_t end = names.find('\0', split + 1);
+    return { names.substr(0, split), names.substr(split + 1, end == std::string::npos ? end : end - split - 1) };
+}
+
 XcbWindowReader::XcbWindowReader(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)

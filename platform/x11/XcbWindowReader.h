@@ -47,6 +47,12 @@ struct WindowQuestionHash {
     }
 };
 
+// The two names of a window's WM_CLASS.
+struct WmClass {
+    std::string instance;
+    std::string className;
+};
+
 // The server's answer; `ok` false when the window is gone (or the property can't be read).
 struct WindowAnswer {
     bool ok = false;
@@ -76,6 +82,8 @@ struct WindowAnswer {
     std::string text() const { return ok && format == 8 ? value : std::string(); }
     // A 32-bit property's values; none for any other.
     std::vector<std::uint32_t> words() const;
+    // WM_CLASS ("instance\0class\0") as its names; empty ones where unset.
+    WmClass wmClass() const;
 };
 
 // Reads the server's window tree through the caller's connection: each batch of questions is

@@ -319,13 +319,7 @@ void XcbWindowStack::applyRules(Round& round, std::vector<StackedWindow>& window
                 notification = notification || atom == typeNotification_;
                 desktop = desktop || atom == typeDesktop_;
             }
-        // WM_CLASS is "instance\0class\0".
-        const std::string text = classes ? classes->text() : std::string();
-        const std::size_t split = text.find('\0');
-        const std::string instance = text.substr(0, split);
-        std::string className = split == std::string::npos ? std::string() : text.substr(split + 1);
-        if (!className.empty() && className.back() == '\0')
-            className.pop_back();
+        const auto [instance, className] = classes ? classes->wmClass() : WmClass {};
         const bool own
             = sameText(instance, WindowGrab::kOwnWindowClass) || sameText(className, WindowGrab::kOwnWindowClass);
         if (filter.leaveOutOwnWindows && own
