@@ -8,6 +8,7 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
+#include "platform/x11/XcbAtoms.h"
 #include "platform/x11/XcbReply.h"
 
 #include <string>
@@ -66,14 +67,9 @@ bool compositing()
         return false;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const std::string name = "_NET_WM_CM_S" + std::to_string(x11 ? DefaultScreen(x11->display()) : 0);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    if (!atom)
-        return false;
-    const bool known = atom->atom != XCB_ATOM_NONE;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (!known)
+    // Not created where no manager ever claimed it.
+    const xcb_atom_t selection = XcbAtoms(connection, { name }, true)[name];
+    if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* owner
         = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
@@ -91,12 +87,10 @@ void markOwnWindowKind(std::uint32_t window, std::string_view kind)
     xcb_connection_t* connection = X11Session::applicationConnection();
     if (!connection || window == 0)
         return;
-    const char* name = kOwnWindowKindProperty;
-    XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    if (!atom)
+    const xcb_atom_t property = XcbAtoms(connection, { kOwnWindowKindProperty })[kOwnWindowKindProperty];
+    if (property == XCB_ATOM_NONE)
         return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_STRING, 8,
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_STRING, 8,
         static_cast<std::uint32_t>(kind.size()), kind.data());
     // A round trip, so a filter asked right after sees the mark.
     XcbReply<xcb_get_input_focus_reply_t> sync(

@@ -1,25 +1,20 @@
 #include "platform/x11/XcbDisplayCapture.h"
 
+#include "platform/x11/XcbAtoms.h"
+#include "platform/x11/XcbPixelReader.h"
 #include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowStack.h"
 
+#include "core/capture/CompositionPlan.h"
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -28,32 +23,51 @@ namespace zorv {
 
 namespace {
 
-std::string atomName(xcb_connection_t* connection, xcb_atom_t atom)
-{
-    XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    return std::string(
-        xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-}
+// A window's own picture, named for the length of a read; the server replaces it whenever the
+// window changes size.
+class WindowPicture {
+public:
+    // Unless `checked` the naming costs no round trip: a window gone meanwhile makes the read of
+    // its picture fail, and that is checked. Checked, the pixmap is 0 where it can't be named.
+    WindowPicture(xcb_connection_t* connection, std::uint32_t window, bool checked = false)
+        : connection_(connection)
+        , pixmap_(xcb_generate_id(connection))
+    {
+        if (!checked) {
+            xcb_composite_name_window_pixmap(connection_, window, pixmap_);
+        } else if (xcb_generic_error_t* error
+            = xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, window, pixmap_))) {
+            std::free(error);
+            pixmap_ = 0;
+        }
+    }
+    ~WindowPicture()
+    {
+        if (pixmap_)
+            xcb_free_pixmap(connection_, pixmap_);
+    }
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
 
-std::string errorText(const char* what, const xcb_generic_error_t* error)
+    std::uint32_t pixmap() const { return pixmap_; }
+
+private:
+    xcb_connection_t* connection_;
+    std::uint32_t pixmap_ = 0;
+};
+
+// Whether the server offers Composite 0.2 or later, which names windows' own pictures.
+bool compositeNamesPictures(xcb_connection_t* connection)
 {
-    std::string text = what;
-    if (error)
-        text += " (X error " + std::to_string(error->error_code) + ")";
-    return text;
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false;
+    XcbReply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr));
+    return version && (version->major_version > 0 || version->minor_version >= 2);
 }
 
 } // namespace
-
-struct XcbDisplayCapture::Segment {
-    std::uint32_t xid = 0;
-    int shmid = -1;
-    std::uint8_t* memory = nullptr;
-    std::size_t size = 0;
-};
 
 std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failure)
 {
@@ -71,6 +85,8 @@ std::unique_ptr<XcbDisplayCapture> XcbDisplayCapture::connect(std::string* failu
 
 XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen)
     : connection_(connection)
+    , windows_(connection, screen->root)
+    , watcher_(connection, mutex_, [this] { drainEvents(); })
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     lsbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
@@ -93,12 +109,7 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
     rootWidth_ = screen->width_in_pixels;
     rootHeight_ = screen->height_in_pixels;
 
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
-    if (shm && shm->present) {
-        XcbReply<xcb_shm_query_version_reply_t> version(
-            xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
-        sharedMemory_ = version != nullptr;
-    }
+    pixels_ = std::make_unique<XcbPixelReader>(connection_);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
     if (randr && randr->present) {
         XcbReply<xcb_randr_query_version_reply_t> version(
@@ -113,33 +124,33 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
     // the server still draws the screen as before. A compositing manager's redirection and ours
     // live side by side. Pictures are composed here in the little-endian pixel order only.
     const char* noComposite = std::getenv("ZORV_CAPTURE_NO_COMPOSITE");
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
-    if (lsbFirst_ && composite && composite->present && !(noComposite && *noComposite)) {
-        XcbReply<xcb_composite_query_version_reply_t> version(
-            xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
-        if (version && (version->major_version > 0 || version->minor_version >= 2)) {
-            xcb_generic_error_t* error = xcb_request_check(connection_,
-                xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
-            composite_ = error == nullptr;
-            std::free(error);
-        }
+    if (lsbFirst_ && !(noComposite && *noComposite) && compositeNamesPictures(connection_)) {
+        xcb_generic_error_t* error = xcb_request_check(connection_,
+            xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        composite_ = error == nullptr;
+        std::free(error);
     }
     stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
 }
 
 XcbDisplayCapture::~XcbDisplayCapture()
 {
-    stopWatcher();
+    watcher_.stop();
     stack_.reset();
-    dropSegment();
+    pixels_.reset();
     xcb_disconnect(connection_);
+}
+
+bool XcbDisplayCapture::usesSharedMemory() const
+{
+    return pixels_ && pixels_->shared();
 }
 
 Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
 {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     // The root window's size changes with the monitors.
     if (XcbReply<xcb_get_geometry_reply_t> geometry {
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr) }) {
@@ -212,7 +223,7 @@ std::vector<DisplayInfo> XcbDisplayCapture::randrOutputs()
 Expected<PixelRect, CaptureFailure> XcbDisplayCapture::desktopPart(const PixelRect& area)
 {
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     const PixelRect part = intersection(area, { 0, 0, rootWidth_, rootHeight_ });
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
@@ -231,88 +242,12 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
-    if (sharedMemory_) {
-        auto shared = grabShared(part, std::move(reuse));
-        if (shared || sharedMemory_)
-            return shared;
-        // The server refused the segment (a remote display): copy through the socket instead.
-    }
-    return grabPlain(part);
-}
-
-bool XcbDisplayCapture::ensureSegment(std::size_t bytes)
-{
-    if (segment_ && segment_->size >= bytes)
-        return true;
-    dropSegment();
-    auto segment = std::make_unique<Segment>();
-    segment->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment->shmid < 0)
-        return false;
-    void* memory = shmat(segment->shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
-        shmctl(segment->shmid, IPC_RMID, nullptr);
-        return false;
-    }
-    segment->memory = static_cast<std::uint8_t*>(memory);
-    segment->size = bytes;
-    segment->xid = xcb_generate_id(connection_);
-    xcb_generic_error_t* error
-        = xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment->xid, segment->shmid, 0));
-    // Once both sides hold it, the segment can be marked for removal: it goes when both let go,
-    // also if this process dies.
-    shmctl(segment->shmid, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        shmdt(segment->memory);
-        return false;
-    }
-    segment_ = std::move(segment);
-    return true;
-}
-
-void XcbDisplayCapture::dropSegment()
-{
-    if (!segment_)
-        return;
-    xcb_shm_detach(connection_, segment_->xid);
-    xcb_flush(connection_);
-    shmdt(segment_->memory);
-    segment_.reset();
-}
-
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetchShared(
-    std::uint32_t drawable, const PixelRect& area)
-{
-    const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
-    const std::size_t bytes = stride * static_cast<std::size_t>(area.height);
-    if (!ensureSegment(bytes)) {
-        sharedMemory_ = false;
-        return Unexpected(CaptureFailure { "the X server can't share memory with Zorvik" });
-    }
-    xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection_,
-        xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-            static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
-            XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid, 0),
-        &error));
-    if (!reply) {
-        const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
-        std::free(error);
-        return Unexpected(CaptureFailure { reason });
-    }
-    if (reply->size < bytes)
-        return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
-    return static_cast<const std::uint8_t*>(segment_->memory);
-}
-
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabShared(const PixelRect& area, RgbaImage reuse)
-{
-    auto fetched = fetchShared(root_, area);
+    std::vector<std::uint8_t> scratch;
+    const auto fetched = pixels_->fetch(root_, part, scratch);
     if (!fetched)
         return Unexpected(fetched.error());
-    RgbaImage image = RgbaImage::reusing(std::move(reuse), area.width, area.height);
-    convertFrameRows(*fetched, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
+    RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
+    convertFrameRows(*fetched, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
 }
@@ -322,40 +257,25 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(
 {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     const PixelRect part = drawable == 0 ? intersection(area, { 0, 0, rootWidth_, rootHeight_ }) : area;
     if (part.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
     std::uint32_t source = drawable == 0 ? root_ : drawable;
-    // A kept window is read from its own picture, named afresh each time: it is replaced
-    // whenever the window changes size.
-    std::uint32_t picture = 0;
+    // A kept window is read from its own picture, named afresh each time.
+    std::optional<WindowPicture> picture;
     if (drawable != 0 && drawable == keptWindow_) {
-        picture = xcb_generate_id(connection_);
-        if (xcb_generic_error_t* error = xcb_request_check(
-                connection_, xcb_composite_name_window_pixmap_checked(connection_, drawable, picture))) {
-            std::free(error);
-            picture = 0;
-        } else {
-            source = picture;
-        }
+        picture.emplace(connection_, drawable, true);
+        if (picture->pixmap())
+            source = picture->pixmap();
     }
-    struct FreePicture {
-        xcb_connection_t* connection;
-        std::uint32_t picture;
-        ~FreePicture()
-        {
-            if (picture)
-                xcb_free_pixmap(connection, picture);
-        }
-    } freePicture { connection_, picture };
     const std::size_t bytes = static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height);
-    if (sharedMemory_) {
-        auto fetched = fetchShared(source, part);
+    if (pixels_->shared()) {
+        auto fetched = pixels_->fetchShared(source, part);
         if (!fetched)
             return Unexpected(fetched.error());
         bgrx.assign(*fetched, *fetched + bytes);
-    } else if (auto failed = fetchPlain(source, part, bgrx)) {
+    } else if (auto failed = pixels_->fetchPlain(source, part, bgrx)) {
         return Unexpected(*failed);
     }
     if (!lsbFirst_) // a big-endian server sends padding, red, green, blue
@@ -369,12 +289,7 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrx(
 bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
 {
     std::lock_guard lock(mutex_);
-    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
-    if (!composite || !composite->present)
-        return false;
-    XcbReply<xcb_composite_query_version_reply_t> version(
-        xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
-    if (!version || (version->major_version == 0 && version->minor_version < 2))
+    if (!compositeNamesPictures(connection_))
         return false;
     // Automatic: the server still draws the window on screen as before. The redirection ends
     // with this connection.
@@ -390,74 +305,14 @@ bool XcbDisplayCapture::keepWindowPicture(std::uint32_t window)
 std::optional<PixelRect> XcbDisplayCapture::windowFrame(std::uint32_t window)
 {
     std::lock_guard lock(mutex_);
-    XcbReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    if (!geometry)
+    const auto [geometry, origin]
+        = windows_.ask(std::array { WindowQuestion::geometry(window), WindowQuestion::origin(window) });
+    if (!geometry.ok || !origin.ok)
         return std::nullopt;
-    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
-    if (!origin)
-        return std::nullopt;
-    return PixelRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
-}
-
-std::optional<CaptureFailure> XcbDisplayCapture::fetchPlain(
-    std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bytes)
-{
-    xcb_generic_error_t* error = nullptr;
-    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
-            static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-            static_cast<std::uint16_t>(area.height), ~0u),
-        &error));
-    if (!reply) {
-        const std::string reason = errorText("the X server didn't hand over the screen's pixels", error);
-        std::free(error);
-        return CaptureFailure { reason };
-    }
-    const std::size_t wanted = static_cast<std::size_t>(area.width) * 4 * static_cast<std::size_t>(area.height);
-    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < wanted)
-        return CaptureFailure { "the X server sent fewer pixels than asked for" };
-    bytes.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + wanted);
-    return std::nullopt;
-}
-
-Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabPlain(const PixelRect& area)
-{
-    std::vector<std::uint8_t> bytes;
-    if (auto failed = fetchPlain(root_, area, bytes))
-        return Unexpected(*failed);
-    return rgbaFromFrame(bytes, static_cast<std::size_t>(area.width) * 4, area.width, area.height,
-        lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb);
+    return PixelRect { origin.origin.x, origin.origin.y, geometry.rect.width, geometry.rect.height };
 }
 
 namespace {
-
-// A window's own picture, named for the length of one composition.
-class WindowPicture {
-public:
-    WindowPicture(xcb_connection_t* connection, std::uint32_t window)
-        : connection_(connection)
-    {
-        // Not checked, which would cost a round trip: a window gone meanwhile makes the read of
-        // its picture fail, and that is checked.
-        pixmap_ = xcb_generate_id(connection_);
-        xcb_composite_name_window_pixmap(connection_, window, pixmap_);
-    }
-    ~WindowPicture()
-    {
-        if (pixmap_)
-            xcb_free_pixmap(connection_, pixmap_);
-    }
-    WindowPicture(const WindowPicture&) = delete;
-    WindowPicture& operator=(const WindowPicture&) = delete;
-
-    std::uint32_t pixmap() const { return pixmap_; }
-
-private:
-    xcb_connection_t* connection_;
-    std::uint32_t pixmap_ = 0;
-};
 
 // Lays `width` × `height` BGRX (or premultiplied BGRA, `alpha`) pixels over BGRX rows.
 void blendRows(const std::uint8_t* from, std::size_t fromStride, std::uint8_t* to, std::size_t toStride, int width,
@@ -507,62 +362,16 @@ void XcbDisplayCapture::drainEvents()
     }
 }
 
-void XcbDisplayCapture::startWatcher()
+Expected<XcbDisplayCapture::Composed, CaptureFailure> XcbDisplayCapture::compose(
+    const PixelRect& area, const WindowFilter& filter)
 {
-    if (watcher_.joinable())
-        return;
-    wake_ = eventfd(0, EFD_CLOEXEC);
-    if (wake_ < 0)
-        return;
-    watcher_ = std::thread([this] {
-        const int fd = xcb_get_file_descriptor(connection_);
-        for (;;) {
-            pollfd fds[2] = { { fd, POLLIN, 0 }, { wake_, POLLIN, 0 } };
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return;
-            std::lock_guard lock(mutex_);
-            drainEvents();
-            if (xcb_connection_has_error(connection_))
-                return;
-        }
-    });
-}
-
-void XcbDisplayCapture::stopWatcher()
-{
-    if (!watcher_.joinable())
-        return;
-    const std::uint64_t one = 1;
-    (void)!write(wake_, &one, sizeof one);
-    watcher_.join();
-    close(wake_);
-    wake_ = -1;
-}
-
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::fetch(
-    std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch)
-{
-    if (sharedMemory_) {
-        auto shared = fetchShared(drawable, area);
-        if (shared || sharedMemory_)
-            return shared;
-    }
-    if (auto failed = fetchPlain(drawable, area, scratch))
-        return Unexpected(*failed);
-    return static_cast<const std::uint8_t*>(scratch.data());
-}
-
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
-    const PixelRect& part, const WindowFilter& filter)
-{
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const PixelRect part = *desktop;
     // Windows read once are watched from then on: what they tell, between grabs, is drained
     // as it comes, so that it never piles up in the server.
-    startWatcher();
+    watcher_.start();
     for (;;) {
         drainEvents();
         bool read = false;
@@ -571,67 +380,23 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::compose(
         // were read may be a change it missed: once more, read afresh. One read just now is as
         // recent as the pixels can be sure of.
         drainEvents();
-        if (!composed || read || !stack_->stale())
-            return composed;
+        if (!composed)
+            return Unexpected(composed.error());
+        if (read || !stack_->stale())
+            return Composed { part, *composed };
     }
 }
 
 Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
     const PixelRect& part, const DesktopStack& desktop)
 {
-    const std::vector<StackedWindow>& windows = desktop.windows;
-    // Where left-out windows lie, as rectangles that don't overlap, so no pixel is read twice.
-    std::vector<PixelRect> holes;
-    std::vector<PixelRect> shown;
-    for (const StackedWindow& window : windows) {
-        shown.push_back(window.rect);
-        if (!window.leftOut)
-            continue;
-        std::vector<PixelRect> fresh { intersection(window.rect, part) };
-        for (const PixelRect& hole : holes)
-            fresh = subtract(fresh, hole);
-        holes.insert(holes.end(), fresh.begin(), fresh.end());
-    }
-    // Inside the holes what is kept is laid again, bottom first, over the wallpaper. Of each
-    // window only what no opaque kept window above it covers is read.
-    std::vector<PieceRead> pieces;
-    std::vector<PixelRect> bare = holes;
-    for (auto window = windows.rbegin(); window != windows.rend() && !bare.empty(); ++window) {
-        if (window->leftOut)
-            continue;
-        for (const PixelRect& open : bare) {
-            const PixelRect piece = intersection(open, window->rect);
-            if (!piece.isEmpty())
-                pieces.push_back(
-                    { window->top, { piece.x - window->rect.x, piece.y - window->rect.y, piece.width, piece.height },
-                        piece, window->depth == 32, true });
-        }
-        if (window->depth != 32)
-            bare = subtract(bare, window->rect);
-    }
-    std::vector<PieceRead> reads;
-    std::vector<PixelRect> unpainted;
-    if (!bare.empty() && !wallpaperReads(desktop.wallpaper, bare, reads))
-        unpainted = bare;
-    reads.insert(reads.end(), pieces.rbegin(), pieces.rend());
-
-    // Every read is asked for at once and answered in one round trip: the screen at the start
-    // of the segment, each piece after it.
-    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    const std::size_t screenBytes = stride * static_cast<std::size_t>(part.height);
-    std::vector<std::size_t> offsets;
-    std::size_t total = screenBytes;
-    for (const PieceRead& read : reads) {
-        offsets.push_back(total);
-        total += static_cast<std::size_t>(read.from.width) * 4 * static_cast<std::size_t>(read.from.height);
-    }
-    constexpr std::size_t kMiB = std::size_t { 1 } << 20;
-    if (sharedMemory_ && !ensureSegment((total + kMiB - 1) / kMiB * kMiB))
-        sharedMemory_ = false; // refused (a remote display): through the socket from now on
+    CompositionPlan plan = CompositionPlan::of(part, desktop);
+    std::vector<CompositionRead>& reads = plan.reads; // windows' drawables become their pictures
+    std::vector<PixelRect>& unpainted = plan.rootColoured;
 
     std::vector<std::unique_ptr<WindowPicture>> pictures;
     std::unordered_map<std::uint32_t, std::uint32_t> pictureOf;
-    for (PieceRead& read : reads)
+    for (CompositionRead& read : reads)
         if (read.window) {
             auto [named, fresh] = pictureOf.try_emplace(read.drawable, 0);
             if (fresh) {
@@ -641,40 +406,28 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
             read.drawable = named->second;
         }
 
+    // Every read is asked for at once and answered in one round trip: the screen first, each
+    // piece after it.
+    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
     std::uint8_t* screen = nullptr;
     std::vector<const std::uint8_t*> pixels(reads.size(), nullptr);
-    if (sharedMemory_) {
-        const auto ask = [&](std::uint32_t drawable, const PixelRect& area, std::size_t offset) {
-            return xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x),
-                static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->xid,
-                static_cast<std::uint32_t>(offset));
-        };
-        const xcb_shm_get_image_cookie_t screenCookie = ask(root_, part, 0);
-        std::vector<xcb_shm_get_image_cookie_t> cookies;
+    std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> shared;
+    if (pixels_->shared()) {
+        std::vector<XcbPixelReader::Area> areas { { root_, part } };
+        for (const CompositionRead& read : reads)
+            areas.push_back({ read.drawable, read.from });
+        shared = pixels_->fetchSharedAll(areas);
+    }
+    if (shared) {
+        if (!shared->front())
+            return Unexpected(shared->front().error());
+        screen = *shared->front();
+        // A piece missing was gone or unmapped since the list was read.
         for (std::size_t i = 0; i < reads.size(); ++i)
-            cookies.push_back(ask(reads[i].drawable, reads[i].from, offsets[i]));
-        xcb_generic_error_t* error = nullptr;
-        XcbReply<xcb_shm_get_image_reply_t> screenReply(xcb_shm_get_image_reply(connection_, screenCookie, &error));
-        const std::string failure
-            = screenReply ? std::string() : errorText("the X server didn't hand over the screen's pixels", error);
-        std::free(error);
-        for (std::size_t i = 0; i < reads.size(); ++i) {
-            xcb_generic_error_t* pieceError = nullptr;
-            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection_, cookies[i], &pieceError));
-            std::free(pieceError); // gone or unmapped since the list was read
-            if (reply
-                && reply->size >= static_cast<std::size_t>(reads[i].from.width) * 4
-                        * static_cast<std::size_t>(reads[i].from.height))
-                pixels[i] = segment_->memory + offsets[i];
-        }
-        if (!screenReply)
-            return Unexpected(CaptureFailure { failure });
-        if (screenReply->size < screenBytes)
-            return Unexpected(CaptureFailure { "the X server sent fewer pixels than asked for" });
-        screen = segment_->memory;
+            if (const auto& piece = (*shared)[i + 1])
+                pixels[i] = *piece;
     } else {
-        if (auto failed = fetchPlain(root_, part, composed_))
+        if (auto failed = pixels_->fetchPlain(root_, part, composed_))
             return Unexpected(*failed);
         screen = composed_.data();
     }
@@ -684,20 +437,20 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
     std::optional<std::array<std::uint8_t, 4>> colour;
     const auto paint = [&](const PixelRect& rect) {
         if (!colour)
-            colour = rootColour(rect, shown, screen, part);
+            colour = rootColour(rect, desktop.windows, screen, part);
         fillRect(screen, stride, part, rect, *colour);
     };
     for (std::size_t i = 0; i < reads.size(); ++i)
-        if (!reads[i].window && !pixels[i] && sharedMemory_)
+        if (!reads[i].window && !pixels[i] && shared)
             unpainted.push_back(reads[i].to);
     for (const PixelRect& rect : unpainted)
         paint(rect);
     std::vector<std::uint8_t> scratch;
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        const PieceRead& read = reads[i];
+        const CompositionRead& read = reads[i];
         const std::uint8_t* from = pixels[i];
-        if (!sharedMemory_) {
-            if (fetchPlain(read.drawable, read.from, scratch)) {
+        if (!shared) {
+            if (pixels_->fetchPlain(read.drawable, read.from, scratch)) {
                 if (!read.window)
                     paint(read.to);
                 continue;
@@ -715,51 +468,20 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
     return static_cast<const std::uint8_t*>(screen);
 }
 
-bool XcbDisplayCapture::wallpaperReads(
-    const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads)
-{
-    if (!wallpaper.pixmap)
-        return false;
-    // The root window tiles its pixmap from its own origin.
-    const int w = wallpaper.width;
-    const int h = wallpaper.height;
-    for (const PixelRect& rect : bare)
-        for (int ty = rect.y / h * h; ty < rect.y + rect.height; ty += h)
-            for (int tx = rect.x / w * w; tx < rect.x + rect.width; tx += w) {
-                const PixelRect piece = intersection({ tx, ty, w, h }, rect);
-                if (!piece.isEmpty())
-                    reads.push_back({ wallpaper.pixmap, { piece.x - tx, piece.y - ty, piece.width, piece.height },
-                        piece, false, false });
-            }
-    return true;
-}
-
 std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(
-    const PixelRect& hole, const std::vector<PixelRect>& windows, const std::uint8_t* screen, const PixelRect& part)
+    const PixelRect& hole, const std::vector<StackedWindow>& windows, const std::uint8_t* screen, const PixelRect& part)
 {
-    // Where no window covers the root window, it shows its own colour: a pixel beside the hole,
-    // else a corner of the screen. One within the screen already read costs no round trip.
-    const std::pair<int, int> looks[]
-        = { { hole.x - 1, hole.y + hole.height / 2 }, { hole.x + hole.width, hole.y + hole.height / 2 },
-              { hole.x + hole.width / 2, hole.y - 1 }, { hole.x + hole.width / 2, hole.y + hole.height }, { 0, 0 },
-              { rootWidth_ - 1, 0 }, { 0, rootHeight_ - 1 }, { rootWidth_ - 1, rootHeight_ - 1 } };
+    // One within the screen already read costs no round trip.
     std::vector<std::uint8_t> pixel;
-    for (const auto& [x, y] : looks) {
-        if (x < 0 || y < 0 || x >= rootWidth_ || y >= rootHeight_)
-            continue;
-        const bool covered = std::any_of(windows.begin(), windows.end(), [&](const PixelRect& window) {
-            return !intersection(window, { x, y, 1, 1 }).isEmpty();
-        });
-        if (covered)
-            continue;
-        if (!intersection(part, { x, y, 1, 1 }).isEmpty()) {
+    for (const PixelPoint& spot : CompositionPlan::rootColourSpots(hole, windows, { rootWidth_, rootHeight_ })) {
+        if (!intersection(part, { spot.x, spot.y, 1, 1 }).isEmpty()) {
             const std::uint8_t* at = screen
-                + (static_cast<std::size_t>(y - part.y) * static_cast<std::size_t>(part.width)
-                      + static_cast<std::size_t>(x - part.x))
+                + (static_cast<std::size_t>(spot.y - part.y) * static_cast<std::size_t>(part.width)
+                      + static_cast<std::size_t>(spot.x - part.x))
                     * 4;
             return { at[0], at[1], at[2], at[3] };
         }
-        if (!fetchPlain(root_, { x, y, 1, 1 }, pixel))
+        if (!pixels_->fetchPlain(root_, { spot.x, spot.y, 1, 1 }, pixel))
             return { pixel[0], pixel[1], pixel[2], pixel[3] };
     }
     return { 0, 0, 0, 0 };
@@ -776,16 +498,13 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabReusing(area, std::move(reuse));
     std::lock_guard lock(mutex_);
-    const auto desktop = desktopPart(area);
-    if (!desktop)
-        return Unexpected(desktop.error());
-    const PixelRect part = *desktop;
-    const auto composed = compose(part, filter);
+    const auto composed = compose(area, filter);
     if (!composed)
         return Unexpected(composed.error());
+    const PixelRect& part = composed->part;
     RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
-    convertFrameRows(*composed, static_cast<std::size_t>(part.width) * 4, part.width, part.height, FrameByteOrder::bgrx,
-        image.pixels.data());
+    convertFrameRows(composed->rows, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
+        FrameByteOrder::bgrx, image.pixels.data());
     return image;
 }
 
@@ -795,15 +514,12 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabBgrx(0, area, bgrx);
     std::lock_guard lock(mutex_);
-    const auto desktop = desktopPart(area);
-    if (!desktop)
-        return Unexpected(desktop.error());
-    const PixelRect part = *desktop;
-    const auto composed = compose(part, filter);
+    const auto composed = compose(area, filter);
     if (!composed)
         return Unexpected(composed.error());
-    bgrx.assign(
-        *composed, *composed + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
+    const PixelRect& part = composed->part;
+    bgrx.assign(composed->rows,
+        composed->rows + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
     return part;
 }
 
@@ -814,27 +530,26 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(
         return DisplayCapture::grabWindowAlone(window, windowFrame, area);
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(connection_))
-        return Unexpected(CaptureFailure { "the connection to the X11 display was lost" });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (area.isEmpty())
         return Unexpected(CaptureFailure { "the area lies outside the screen" });
     const std::uint32_t top = stack_->topLevelOf(window);
-    XcbReply<xcb_get_geometry_reply_t> geometry(
-        top ? xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, top), nullptr) : nullptr);
-    if (!geometry)
+    const WindowAnswer geometry = top ? windows_.ask(WindowQuestion::geometry(top)) : WindowAnswer {};
+    if (!geometry.ok)
         return Unexpected(CaptureFailure { "the window closed during the capture" });
-    const int border = geometry->border_width;
-    const PixelRect rect { geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border };
+    const PixelRect rect = geometry.outerRect();
     const WindowPicture picture(connection_, top);
     RgbaImage canvas = RgbaImage::blank(area.width, area.height);
     const PixelRect piece = intersection(rect, area);
     if (piece.isEmpty())
         return canvas;
     std::vector<std::uint8_t> scratch;
-    auto pixels = fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
+    auto pixels
+        = pixels_->fetch(picture.pixmap(), { piece.x - rect.x, piece.y - rect.y, piece.width, piece.height }, scratch);
     drainEvents();
     if (!pixels)
         return Unexpected(CaptureFailure { "the window isn't shown" });
-    const bool alpha = geometry->depth == 32;
+    const bool alpha = geometry.depth == 32;
     for (int y = 0; y < piece.height; ++y) {
         const std::uint8_t* source = *pixels + static_cast<std::size_t>(y) * piece.width * 4;
         std::uint8_t* target = canvas.row(piece.y - area.y + y) + static_cast<std::size_t>(piece.x - area.x) * 4;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/capture/DisplayCapture.h"
+#include "platform/x11/XcbEventWatcher.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <array>
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -16,9 +17,10 @@ struct xcb_screen_t;
 
 namespace zorv {
 
+class XcbPixelReader;
 class XcbWindowStack;
 struct DesktopStack;
-struct Wallpaper;
+struct StackedWindow;
 
 // Display pictures through the X server: RandR monitors as displays, frames copied through a
 // MIT-SHM segment (a plain GetImage where the server can't share memory, as over a network).
@@ -58,71 +60,48 @@ public:
     bool keepWindowPicture(std::uint32_t window);
 
     // Whether frames travel through shared memory (false once the server refused it).
-    bool usesSharedMemory() const { return sharedMemory_; }
+    bool usesSharedMemory() const;
 
 private:
-    struct Segment;
-
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
     // Hands the connection's events to the window stack. Locked.
     void drainEvents();
-    // The thread that drains events while no grab does; started with the first filtered grab.
-    void startWatcher();
-    void stopWatcher();
     // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
-    bool ensureSegment(std::size_t bytes);
-    void dropSegment();
-    Expected<RgbaImage, CaptureFailure> grabShared(const PixelRect& area, RgbaImage reuse);
     // `grab`, over the memory of `reuse`.
     Expected<RgbaImage, CaptureFailure> grabReusing(const PixelRect& area, RgbaImage reuse);
-    // Reads an area of a drawable into the segment; its bytes stay there until the next read.
-    Expected<const std::uint8_t*, CaptureFailure> fetchShared(std::uint32_t drawable, const PixelRect& area);
-    Expected<RgbaImage, CaptureFailure> grabPlain(const PixelRect& area);
-    // Reads an area of a drawable through the socket (no shared memory) into `bytes`.
-    std::optional<CaptureFailure> fetchPlain(
-        std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& bytes);
-    // Reads an area of a drawable as BGRX rows, through shared memory where the server allows.
-    Expected<const std::uint8_t*, CaptureFailure> fetch(
-        std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch);
-    // One read of a drawable's pixels, laid over the composition.
-    struct PieceRead {
-        std::uint32_t drawable = 0; // a window (its picture is named for the read) or a pixmap
-        PixelRect from; // in the drawable
-        PixelRect to; // on the desktop, the same size
-        bool alpha = false; // premultiplied alpha to blend with
-        bool window = false;
+    struct Composed {
+        PixelRect part; // the area cut to the desktop
+        const std::uint8_t* rows = nullptr; // its BGRX rows
     };
-    // `part` of the desktop without the left-out windows, as BGRX rows in this capture's own
+    // `area` of the desktop without the windows `filter` leaves out, in this capture's own
     // memory, valid until the next read. Locked.
-    Expected<const std::uint8_t*, CaptureFailure> compose(const PixelRect& part, const WindowFilter& filter);
+    Expected<Composed, CaptureFailure> compose(const PixelRect& area, const WindowFilter& filter);
     Expected<const std::uint8_t*, CaptureFailure> composeFrom(const PixelRect& part, const DesktopStack& desktop);
-    // The reads of the wallpaper's tiles that cover `bare`; false when none is published.
-    bool wallpaperReads(const Wallpaper& wallpaper, const std::vector<PixelRect>& bare, std::vector<PieceRead>& reads);
     // The root window's own colour as BGRX, seen beside `hole` where no window covers it; taken
     // from `screen` (the BGRX rows of `part`) where it shows there.
-    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<PixelRect>& windows,
+    std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<StackedWindow>& windows,
         const std::uint8_t* screen, const PixelRect& part);
     std::vector<DisplayInfo> randrMonitors();
     std::vector<DisplayInfo> randrOutputs();
 
     std::mutex mutex_;
     xcb_connection_t* connection_;
+    XcbWindowReader windows_;
     std::uint32_t root_ = 0;
     int rootWidth_ = 0;
     int rootHeight_ = 0;
     bool lsbFirst_ = true;
-    bool sharedMemory_ = false;
     bool randr_ = false;
     bool randrMonitors_ = false;
-    std::unique_ptr<Segment> segment_;
+    std::unique_ptr<XcbPixelReader> pixels_;
     std::uint32_t keptWindow_ = 0; // the window whose picture the server keeps for us
     // The server keeps every top-level window's own picture (Composite), for as long as this
     // connection lives; pictures are composed from those.
     bool composite_ = false;
     std::unique_ptr<XcbWindowStack> stack_;
-    std::thread watcher_;
-    int wake_ = -1; // an eventfd that ends the watcher
+    // Drains events while no grab does; started with the first filtered grab.
+    XcbEventWatcher watcher_;
     // Where pictures are composed without shared memory, kept between calls: fresh memory of a
     // screen's size costs more in page faults than the composition itself.
     std::vector<std::uint8_t> composed_;

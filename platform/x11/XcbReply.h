@@ -23,6 +23,9 @@ inline xcb_get_property_cookie_t askProperty(
     return xcb_get_property(connection, 0, window, property, type, 0, words);
 }
 
+// Why a call fails once the connection broke (the server went away).
+inline constexpr const char* kXcbConnectionLost = "the connection to the X11 display was lost";
+
 // A connection of our own to $DISPLAY and the screen it names.
 struct XcbDisplayConnection {
     xcb_connection_t* connection = nullptr;

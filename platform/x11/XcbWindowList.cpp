@@ -4,6 +4,7 @@
 
 #include "core/image/ImageCrop.h"
 #include "platform/x11/XcbReply.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <xcb/xcb.h>
 
@@ -19,7 +20,6 @@ namespace {
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kIconicState = 3;
 
-constexpr const char* kLost = "the connection to the X11 display was lost";
 constexpr const char* kGone = "the window was closed";
 
 // EWMH window types in the order a window's list is read (its first known type wins).
@@ -44,33 +44,6 @@ constexpr TypeName kTypes[] = {
     { "_NET_WM_WINDOW_TYPE_DND", WindowKind::other },
 };
 
-XcbReply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
-{
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (reply && reply->type == XCB_ATOM_NONE)
-        reply.reset();
-    return reply;
-}
-
-template <class T> std::vector<T> values(const xcb_get_property_reply_t* reply)
-{
-    std::vector<T> out;
-    if (!reply || reply->format != sizeof(T) * 8)
-        return out;
-    const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(T));
-    const T* data = static_cast<const T*>(xcb_get_property_value(reply));
-    out.assign(data, data + std::max(count, 0));
-    return out;
-}
-
-std::string text(const xcb_get_property_reply_t* reply)
-{
-    if (!reply || reply->format != 8)
-        return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-        static_cast<std::size_t>(std::max(xcb_get_property_value_length(reply), 0)));
-}
-
 } // namespace
 
 std::unique_ptr<XcbWindowList> XcbWindowList::connect(std::string* failure)
@@ -81,9 +54,25 @@ std::unique_ptr<XcbWindowList> XcbWindowList::connect(std::string* failure)
     return std::unique_ptr<XcbWindowList>(new XcbWindowList(display->connection, display->screen->root));
 }
 
+namespace {
+
+std::vector<std::string_view> listAtomNames()
+{
+    std::vector<std::string_view> names { "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
+        "UTF8_STRING", "_NET_WM_PID", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "WM_STATE" };
+    for (const TypeName& type : kTypes)
+        names.push_back(type.atom);
+    return names;
+}
+
+} // namespace
+
 XcbWindowList::XcbWindowList(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)
+    , reader_(connection, root)
+    , atoms_(connection, listAtomNames())
 {
 }
 
@@ -97,53 +86,55 @@ bool XcbWindowList::lost() const
     return xcb_connection_has_error(connection_) != 0;
 }
 
-std::uint32_t XcbWindowList::atom(const char* name)
-{
-    const auto found = atoms_.find(name);
-    if (found != atoms_.end())
-        return found->second;
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    const std::uint32_t value = reply ? reply->atom : std::uint32_t { XCB_ATOM_NONE };
-    if (reply)
-        atoms_.emplace(name, value);
-    return value;
-}
-
 std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 {
-    auto reply = property(
-        connection_, askProperty(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536));
-    return values<std::uint32_t>(reply.get());
+    return reader_.ask(WindowQuestion::property(root_, atoms_["_NET_CLIENT_LIST_STACKING"], XCB_ATOM_WINDOW, 65536))
+        .words();
 }
 
 // Without an EWMH window manager: the root's children bottom to top; a child that isn't a client
 // itself (a window manager's frame) stands for the first of its children that is.
 std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
 {
-    std::vector<std::uint32_t> clients;
-    XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
-    if (!tree)
+    const xcb_atom_t wmState = atoms_["WM_STATE"];
+    const auto clientsAmong = [&](const std::vector<std::uint32_t>& windows) {
+        std::vector<WindowQuestion> questions;
+        for (std::uint32_t window : windows)
+            questions.push_back(WindowQuestion::property(window, wmState, wmState, 2));
+        std::vector<bool> clients;
+        for (const WindowAnswer& state : reader_.ask(questions))
+            clients.push_back(state.present());
         return clients;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    const xcb_atom_t wmState = atom("WM_STATE");
-    for (int i = 0; i < count; ++i) {
-        if (property(connection_, askProperty(connection_, children[i], wmState, wmState, 2))) {
+    };
+    const WindowAnswer tree = reader_.ask(WindowQuestion::tree(root_));
+    const std::vector<std::uint32_t>& children = tree.children;
+    const std::vector<bool> placed = clientsAmong(children);
+    // The frames' children, all asked at once.
+    std::vector<WindowQuestion> frameQuestions;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (!placed[i])
+            frameQuestions.push_back(WindowQuestion::tree(children[i]));
+    const std::vector<WindowAnswer> frames = reader_.ask(frameQuestions);
+    std::vector<std::uint32_t> inner;
+    for (const WindowAnswer& frame : frames)
+        inner.insert(inner.end(), frame.children.begin(), frame.children.end());
+    const std::vector<bool> innerPlaced = clientsAmong(inner);
+
+    std::vector<std::uint32_t> clients;
+    std::size_t frame = 0;
+    std::size_t innerAt = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (placed[i]) {
             clients.push_back(children[i]);
             continue;
         }
-        XcbReply<xcb_query_tree_reply_t> inner(
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr));
-        if (!inner)
-            continue;
-        const xcb_window_t* grandchildren = xcb_query_tree_children(inner.get());
-        for (int j = 0; j < xcb_query_tree_children_length(inner.get()); ++j)
-            if (property(connection_, askProperty(connection_, grandchildren[j], wmState, wmState, 2))) {
+        const std::vector<std::uint32_t>& grandchildren = frames[frame++].children;
+        for (std::size_t j = 0; j < grandchildren.size(); ++j)
+            if (innerPlaced[innerAt + j]) {
                 clients.push_back(grandchildren[j]);
                 break;
             }
+        innerAt += grandchildren.size();
     }
     return clients;
 }
@@ -174,8 +165,8 @@ XcbWindowList::Standing XcbWindowList::standing(const ScreenWindow& window)
 
 std::optional<std::uint32_t> XcbWindowList::activeId()
 {
-    auto reply = property(connection_, askProperty(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1));
-    const auto ids = values<std::uint32_t>(reply.get());
+    const auto ids
+        = reader_.ask(WindowQuestion::property(root_, atoms_["_NET_ACTIVE_WINDOW"], XCB_ATOM_WINDOW, 1)).words();
     if (ids.empty() || ids.front() == XCB_WINDOW_NONE)
         return std::nullopt;
     return ids.front();
@@ -183,75 +174,57 @@ std::optional<std::uint32_t> XcbWindowList::activeId()
 
 std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
 {
-    xcb_connection_t* c = connection_;
-    // Every question first, then the answers: one round trip a window.
-    const auto attributesCookie = xcb_get_window_attributes(c, id);
-    const auto geometryCookie = xcb_get_geometry(c, id);
-    const auto translateCookie = xcb_translate_coordinates(c, id, root_, 0, 0);
-    const auto netNameCookie = askProperty(c, id, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
-    const auto nameCookie = askProperty(c, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-    const auto classCookie = askProperty(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const auto pidCookie = askProperty(c, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-    const auto extentsCookie = askProperty(c, id, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    const auto shadowCookie = askProperty(c, id, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    const auto typeCookie = askProperty(c, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32);
-    const auto stateCookie = askProperty(c, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
-    const auto wmStateCookie = askProperty(c, id, atom("WM_STATE"), atom("WM_STATE"), 2);
-
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
-    auto netName = property(c, netNameCookie);
-    auto name = property(c, nameCookie);
-    auto wmClass = property(c, classCookie);
-    auto pid = property(c, pidCookie);
-    auto extents = property(c, extentsCookie);
-    auto shadow = property(c, shadowCookie);
-    auto types = property(c, typeCookie);
-    auto states = property(c, stateCookie);
-    auto wmState = property(c, wmStateCookie);
+    // One round trip a window.
+    const auto property = [&](const char* name, std::uint32_t type, std::uint32_t words = 1024) {
+        return WindowQuestion::property(id, atoms_[name], type, words);
+    };
+    const auto [attributes, geometry, origin, netName, name, wmClass, pid, extents, shadow, types, states, wmState]
+        = reader_.ask(std::array {
+            WindowQuestion::attributes(id),
+            WindowQuestion::geometry(id),
+            WindowQuestion::origin(id),
+            property("_NET_WM_NAME", atoms_["UTF8_STRING"]),
+            WindowQuestion::property(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY),
+            WindowQuestion::property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+            property("_NET_WM_PID", XCB_ATOM_CARDINAL, 1),
+            property("_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4),
+            property("_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4),
+            property("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32),
+            property("_NET_WM_STATE", XCB_ATOM_ATOM, 64),
+            property("WM_STATE", atoms_["WM_STATE"], 2),
+        });
     // A window that closed meanwhile answers none of it.
-    if (!attributes || !geometry || !origin)
+    if (!attributes.ok || !geometry.ok || !origin.ok)
         return std::nullopt;
 
     ScreenWindow window;
     window.id = id;
-    window.title = text(netName.get());
+    window.title = netName.text();
     if (window.title.empty())
-        window.title = text(name.get());
-    // WM_CLASS is "instance\0class\0".
-    const std::string classes = text(wmClass.get());
-    const std::size_t split = classes.find('\0');
-    window.instanceName = classes.substr(0, split);
-    if (split != std::string::npos) {
-        std::string cls = classes.substr(split + 1);
-        if (const std::size_t end = cls.find('\0'); end != std::string::npos)
-            cls.resize(end);
-        window.applicationName = cls;
-    }
+        window.title = name.text();
+    const WmClass classes = wmClass.wmClass();
+    window.instanceName = classes.instance;
     // Named as a person knows the application, not by its program's instance name.
     window.applicationName
-        = ApplicationName::forWindow(window.applicationName, window.instanceName, installedDesktopEntries());
-    if (const auto pids = values<std::uint32_t>(pid.get()); !pids.empty() && pids.front() > 0)
+        = ApplicationName::forWindow(classes.className, window.instanceName, installedDesktopEntries());
+    if (const auto pids = pid.words(); !pids.empty() && pids.front() > 0)
         window.pid = pids.front();
 
-    const auto insets = [](const xcb_get_property_reply_t* reply) {
-        const auto sides = values<std::uint32_t>(reply);
+    const auto insets = [](const WindowAnswer& answer) {
+        const auto sides = answer.words();
         if (sides.size() != 4)
             return EdgeInsets {};
         const auto side = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 20)); };
         return EdgeInsets { side(sides[0]), side(sides[1]), side(sides[2]), side(sides[3]) };
     };
-    window.content = { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
-    window.frame = WindowCaptureGeometry::frameOf(window.content, insets(extents.get()), insets(shadow.get()));
+    window.content = { origin.origin.x, origin.origin.y, geometry.rect.width, geometry.rect.height };
+    window.frame = WindowCaptureGeometry::frameOf(window.content, insets(extents), insets(shadow));
 
     window.kind = WindowKind::normal;
-    const auto typeList = values<std::uint32_t>(types.get());
-    for (std::uint32_t type : typeList) {
+    for (std::uint32_t type : types.words()) {
         bool known = false;
         for (const TypeName& name : kTypes)
-            if (type == atom(name.atom)) {
+            if (type == atoms_[name.atom]) {
                 window.kind = name.kind;
                 known = true;
                 break;
@@ -260,12 +233,12 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
             break;
     }
     bool hidden = false;
-    const xcb_atom_t hiddenState = atom("_NET_WM_STATE_HIDDEN");
-    for (std::uint32_t state : values<std::uint32_t>(states.get()))
+    const xcb_atom_t hiddenState = atoms_["_NET_WM_STATE_HIDDEN"];
+    for (std::uint32_t state : states.words())
         hidden = hidden || state == hiddenState;
-    if (const auto icccm = values<std::uint32_t>(wmState.get()); !icccm.empty())
+    if (const auto icccm = wmState.words(); !icccm.empty())
         hidden = hidden || icccm.front() == kIconicState;
-    window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
+    window.visible = attributes.viewable && !hidden;
     return window;
 }
 
@@ -273,7 +246,7 @@ Expected<std::vector<ScreenWindow>, CaptureFailure> XcbWindowList::windows()
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     std::vector<std::uint32_t> ids = stackingBottomToTop();
     stackingHint_ = !ids.empty();
     if (ids.empty())
@@ -283,7 +256,7 @@ Expected<std::vector<ScreenWindow>, CaptureFailure> XcbWindowList::windows()
         if (auto window = describe(*id))
             found.push_back(std::move(*window));
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     return found;
 }
 
@@ -291,7 +264,7 @@ Expected<std::optional<std::uint32_t>, CaptureFailure> XcbWindowList::activeWind
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     return activeId();
 }
 
@@ -299,7 +272,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::window(std::uint32_t id)
 {
     std::lock_guard lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (auto found = describe(id))
         return std::move(*found);
     return Unexpected(CaptureFailure { kGone });
@@ -309,7 +282,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
 {
     std::unique_lock lock(mutex_);
     if (lost())
-        return Unexpected(CaptureFailure { kLost });
+        return Unexpected(CaptureFailure { kXcbConnectionLost });
     if (!describe(id))
         return Unexpected(CaptureFailure { kGone });
 
@@ -320,7 +293,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id;
-    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.type = atoms_["_NET_ACTIVE_WINDOW"];
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -356,7 +329,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         lock.lock();
         if (lost())
-            return Unexpected(CaptureFailure { kLost });
+            return Unexpected(CaptureFailure { kXcbConnectionLost });
     }
     return std::move(*shown);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/capture/WindowList.h"
+#include "platform/x11/XcbAtoms.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 struct xcb_connection_t;
 
@@ -34,7 +35,6 @@ public:
 
 private:
     XcbWindowList(xcb_connection_t* connection, std::uint32_t root);
-    std::uint32_t atom(const char* name);
     std::vector<std::uint32_t> stackingBottomToTop();
     std::vector<std::uint32_t> clientsFromTree();
     std::optional<ScreenWindow> describe(std::uint32_t id);
@@ -49,7 +49,8 @@ private:
     std::mutex mutex_;
     xcb_connection_t* connection_;
     std::uint32_t root_;
-    std::unordered_map<std::string, std::uint32_t> atoms_;
+    XcbWindowReader reader_;
+    XcbAtoms atoms_;
     bool stackingHint_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/x11/XcbWindowStack.h"
 
 #include "platform/capture/WindowList.h"
-#include "platform/x11/XcbReply.h"
+#include "platform/x11/XcbAtoms.h"
 
 #include <xcb/xcb.h>
 
@@ -16,13 +16,6 @@ namespace zorv {
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 bool sameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -32,52 +25,8 @@ bool sameText(std::string_view a, std::string_view b)
 
 } // namespace
 
-// Named, not anonymous: the stack's own private types hold them.
-namespace windowstack {
-
-enum class Ask : std::uint8_t { tree, attributes, geometry, property };
-
-// One question to the server: about a window (or pixmap), and for properties which one.
-struct Question {
-    Ask ask = Ask::tree;
-    std::uint32_t window = 0;
-    std::uint32_t atom = 0;
-
-    bool operator==(const Question&) const = default;
-};
-
-struct QuestionHash {
-    std::size_t operator()(const Question& q) const
-    {
-        return std::hash<std::uint64_t>()(
-            (std::uint64_t { q.window } << 32 | q.atom) * 4 + static_cast<unsigned>(q.ask));
-    }
-};
-
-// The server's answer; `ok` false when the window is gone (or the property can't be read).
-struct Answer {
-    bool ok = false;
-    // tree
-    std::uint32_t parent = 0;
-    std::vector<std::uint32_t> children;
-    // attributes
-    bool shown = false; // viewable, and a window with contents of its own (input-output)
-    bool overrideRedirect = false;
-    // geometry
-    PixelRect rect;
-    int depth = 0;
-    // property
-    std::uint32_t type = XCB_ATOM_NONE;
-    int format = 0;
-    std::string value;
-
-    std::string text() const { return ok && format == 8 ? value : std::string(); }
-};
-
-} // namespace windowstack
-
 struct XcbWindowStack::Answers {
-    std::unordered_map<windowstack::Question, windowstack::Answer, windowstack::QuestionHash> answers;
+    std::unordered_map<WindowQuestion, WindowAnswer, WindowQuestionHash> answers;
     // The program's window found in each frame, the first to check next time.
     std::unordered_map<std::uint32_t, std::uint32_t> clients;
 };
@@ -87,25 +36,18 @@ struct XcbWindowStack::Answers {
 // go in the same batch. The read is done once a pass needs nothing it hasn't been told afresh.
 class XcbWindowStack::Round {
 public:
-    Round(xcb_connection_t* connection, const Answers& last)
-        : connection_(connection)
+    Round(const XcbWindowReader& reader, const Answers& last)
+        : reader_(reader)
         , last_(last)
     {
     }
 
-    const windowstack::Answer* tree(std::uint32_t window) { return find({ windowstack::Ask::tree, window, 0 }, {}); }
-    const windowstack::Answer* attributes(std::uint32_t window)
+    const WindowAnswer* tree(std::uint32_t window) { return find(WindowQuestion::tree(window)); }
+    const WindowAnswer* attributes(std::uint32_t window) { return find(WindowQuestion::attributes(window)); }
+    const WindowAnswer* geometry(std::uint32_t drawable) { return find(WindowQuestion::geometry(drawable)); }
+    const WindowAnswer* property(std::uint32_t window, std::uint32_t atom, std::uint32_t type, std::uint32_t words)
     {
-        return find({ windowstack::Ask::attributes, window, 0 }, {});
-    }
-    const windowstack::Answer* geometry(std::uint32_t drawable)
-    {
-        return find({ windowstack::Ask::geometry, drawable, 0 }, {});
-    }
-    const windowstack::Answer* property(
-        std::uint32_t window, std::uint32_t atom, std::uint32_t type, std::uint32_t words)
-    {
-        return find({ windowstack::Ask::property, window, atom }, { type, words });
+        return find(WindowQuestion::property(window, atom, type, words));
     }
 
     // The client the last read found in `frame`; 0 when none.
@@ -121,128 +63,60 @@ public:
     // From now on, what this read hasn't been told counts as unknown.
     void stopGuessing() { guessing_ = false; }
     // Asks every noted question at once and takes the answers.
-    void askPending();
+    void askPending()
+    {
+        std::vector<WindowAnswer> answers = reader_.ask(pending_);
+        for (std::size_t i = 0; i < pending_.size(); ++i)
+            fresh_.answers.insert_or_assign(pending_[i], std::move(answers[i]));
+        pending_.clear();
+        noted_.clear();
+    }
     Answers takeAnswers() { return std::move(fresh_); }
 
 private:
-    struct PropertyAsk {
-        std::uint32_t type = 0;
-        std::uint32_t words = 0;
-    };
-    struct Pending {
-        windowstack::Question question;
-        PropertyAsk property;
-        unsigned int sequence = 0;
-    };
-
-    const windowstack::Answer* find(const windowstack::Question& question, PropertyAsk property)
+    const WindowAnswer* find(const WindowQuestion& question)
     {
         if (auto it = fresh_.answers.find(question); it != fresh_.answers.end())
             return &it->second;
         if (noted_.insert(question).second)
-            pending_.push_back({ question, property, 0 });
+            pending_.push_back(question);
         if (!guessing_)
             return nullptr;
         auto guess = last_.answers.find(question);
         return guess == last_.answers.end() ? nullptr : &guess->second;
     }
 
-    xcb_connection_t* connection_;
+    const XcbWindowReader& reader_;
     const Answers& last_;
     Answers fresh_;
-    std::vector<Pending> pending_;
-    std::unordered_set<windowstack::Question, windowstack::QuestionHash> noted_;
+    std::vector<WindowQuestion> pending_;
+    std::unordered_set<WindowQuestion, WindowQuestionHash> noted_;
     bool guessing_ = true;
 };
-
-void XcbWindowStack::Round::askPending()
-{
-    for (Pending& p : pending_) {
-        const windowstack::Question& q = p.question;
-        switch (q.ask) {
-        case windowstack::Ask::tree:
-            p.sequence = xcb_query_tree(connection_, q.window).sequence;
-            break;
-        case windowstack::Ask::attributes:
-            p.sequence = xcb_get_window_attributes(connection_, q.window).sequence;
-            break;
-        case windowstack::Ask::geometry:
-            p.sequence = xcb_get_geometry(connection_, q.window).sequence;
-            break;
-        case windowstack::Ask::property:
-            p.sequence = askProperty(connection_, q.window, q.atom, p.property.type, p.property.words).sequence;
-            break;
-        }
-    }
-    for (const Pending& p : pending_) {
-        windowstack::Answer answer;
-        // A window gone since it was named answers with an error, taken here and dropped.
-        xcb_generic_error_t* error = nullptr;
-        switch (p.question.ask) {
-        case windowstack::Ask::tree:
-            if (XcbReply<xcb_query_tree_reply_t> reply {
-                    xcb_query_tree_reply(connection_, xcb_query_tree_cookie_t { p.sequence }, &error) }) {
-                answer.ok = true;
-                answer.parent = reply->parent;
-                const xcb_window_t* children = xcb_query_tree_children(reply.get());
-                answer.children.assign(children, children + xcb_query_tree_children_length(reply.get()));
-            }
-            break;
-        case windowstack::Ask::attributes:
-            if (XcbReply<xcb_get_window_attributes_reply_t> reply { xcb_get_window_attributes_reply(
-                    connection_, xcb_get_window_attributes_cookie_t { p.sequence }, &error) }) {
-                answer.ok = true;
-                answer.shown
-                    = reply->map_state == XCB_MAP_STATE_VIEWABLE && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-                answer.overrideRedirect = reply->override_redirect != 0;
-            }
-            break;
-        case windowstack::Ask::geometry:
-            if (XcbReply<xcb_get_geometry_reply_t> reply {
-                    xcb_get_geometry_reply(connection_, xcb_get_geometry_cookie_t { p.sequence }, &error) }) {
-                answer.ok = true;
-                const int border = reply->border_width;
-                answer.rect = { reply->x, reply->y, reply->width + 2 * border, reply->height + 2 * border };
-                answer.depth = reply->depth;
-            }
-            break;
-        case windowstack::Ask::property:
-            if (XcbReply<xcb_get_property_reply_t> reply {
-                    xcb_get_property_reply(connection_, xcb_get_property_cookie_t { p.sequence }, &error) }) {
-                answer.ok = true;
-                answer.type = reply->type;
-                answer.format = reply->format;
-                const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-                answer.value.assign(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-            }
-            break;
-        }
-        std::free(error);
-        fresh_.answers.insert_or_assign(p.question, std::move(answer));
-    }
-    pending_.clear();
-    noted_.clear();
-}
 
 XcbWindowStack::XcbWindowStack(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)
+    , reader_(connection, root)
     , last_(std::make_unique<Answers>())
 {
-    wmState_ = internAtom(connection_, "WM_STATE");
-    windowType_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE");
-    typeNotification_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    typeDesktop_ = internAtom(connection_, "_NET_WM_WINDOW_TYPE_DESKTOP");
-    ownKind_ = internAtom(connection_, kOwnWindowKindProperty);
-    rootPixmap_ = internAtom(connection_, "_XROOTPMAP_ID");
-    setRootPixmap_ = internAtom(connection_, "ESETROOT_PMAP_ID");
+    const XcbAtoms atoms(connection_,
+        { "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DESKTOP",
+            kOwnWindowKindProperty, "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" });
+    wmState_ = atoms["WM_STATE"];
+    windowType_ = atoms["_NET_WM_WINDOW_TYPE"];
+    typeNotification_ = atoms["_NET_WM_WINDOW_TYPE_NOTIFICATION"];
+    typeDesktop_ = atoms["_NET_WM_WINDOW_TYPE_DESKTOP"];
+    ownKind_ = atoms[kOwnWindowKindProperty];
+    rootPixmap_ = atoms["_XROOTPMAP_ID"];
+    setRootPixmap_ = atoms["ESETROOT_PMAP_ID"];
 }
 
 XcbWindowStack::~XcbWindowStack() = default;
 
 DesktopStack XcbWindowStack::read(const WindowFilter& filter)
 {
-    Round round(connection_, *last_);
+    Round round(reader_, *last_);
     // Each pass goes one step further than the last read's answers reach: the root's children,
     // their frames' children, their clients' properties, a left-out window's parents.
     constexpr int kPasses = 24;
@@ -344,14 +218,14 @@ DesktopStack XcbWindowStack::compose(Round& round, const WindowFilter& filter)
     if (tree && tree->ok)
         for (std::uint32_t child : tree->children) {
             const auto* attributes = round.attributes(child);
-            if (!attributes || !attributes->ok || !attributes->shown)
+            if (!attributes || !attributes->ok || !attributes->viewable || !attributes->inputOutput)
                 continue;
             const auto* geometry = round.geometry(child);
             if (!geometry || !geometry->ok)
                 continue;
             StackedWindow window;
             window.top = child;
-            window.rect = geometry->rect;
+            window.rect = geometry->outerRect();
             window.depth = geometry->depth;
             window.overrideRedirect = attributes->overrideRedirect;
             windows.push_back(window);
@@ -392,7 +266,7 @@ void XcbWindowStack::findClients(Round& round, std::vector<StackedWindow>& windo
     // managers that don't reparent) or one of the frame's children.
     const auto placed = [&](std::uint32_t window) {
         const auto* state = round.property(window, wmState_, XCB_ATOM_ANY, 1);
-        return state && state->ok && state->type != XCB_ATOM_NONE;
+        return state && state->present();
     };
     for (StackedWindow& window : windows) {
         // Told of the top's state and of the clients it takes in or lets go.
@@ -440,22 +314,12 @@ void XcbWindowStack::applyRules(Round& round, std::vector<StackedWindow>& window
         const std::string kind = kindAnswer ? kindAnswer->text() : std::string();
         bool notification = false;
         bool desktop = false;
-        if (types && types->ok && types->format == 32) {
-            const std::size_t n = types->value.size() / 4;
-            for (std::size_t a = 0; a < n; ++a) {
-                std::uint32_t atom = 0;
-                std::memcpy(&atom, types->value.data() + a * 4, 4);
+        if (types)
+            for (std::uint32_t atom : types->words()) {
                 notification = notification || atom == typeNotification_;
                 desktop = desktop || atom == typeDesktop_;
             }
-        }
-        // WM_CLASS is "instance\0class\0".
-        const std::string text = classes ? classes->text() : std::string();
-        const std::size_t split = text.find('\0');
-        const std::string instance = text.substr(0, split);
-        std::string className = split == std::string::npos ? std::string() : text.substr(split + 1);
-        if (!className.empty() && className.back() == '\0')
-            className.pop_back();
+        const auto [instance, className] = classes ? classes->wmClass() : WmClass {};
         const bool own
             = sameText(instance, WindowGrab::kOwnWindowClass) || sameText(className, WindowGrab::kOwnWindowClass);
         if (filter.leaveOutOwnWindows && own
@@ -477,32 +341,20 @@ Wallpaper XcbWindowStack::wallpaper(Round& round)
         if (property == XCB_ATOM_NONE)
             continue;
         const auto* published = round.property(root_, property, XCB_ATOM_PIXMAP, 1);
-        if (!published || !published->ok || published->format != 32 || published->value.size() < 4)
+        const std::vector<std::uint32_t> pixmaps = published ? published->words() : std::vector<std::uint32_t>();
+        if (pixmaps.empty())
             continue;
-        std::uint32_t pixmap = 0;
-        std::memcpy(&pixmap, published->value.data(), 4);
-        const auto* size = round.geometry(pixmap);
-        if (!size || !size->ok || size->rect.isEmpty() || size->depth < 24)
+        const auto* size = round.geometry(pixmaps.front());
+        if (!size || !size->ok || size->outerRect().isEmpty() || size->depth < 24)
             return {};
-        return { pixmap, size->rect.width, size->rect.height };
+        return { pixmaps.front(), size->outerRect().width, size->outerRect().height };
     }
     return {};
 }
 
 std::uint32_t XcbWindowStack::topLevelOf(std::uint32_t window)
 {
-    for (int depth = 0; depth < 16 && window != 0; ++depth) {
-        XcbReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
-        if (!tree)
-            return 0;
-        if (tree->parent == root_)
-            return window;
-        if (window == root_ || tree->parent == XCB_NONE)
-            return 0;
-        window = tree->parent;
-    }
-    return 0;
+    return reader_.topLevelOf(window);
 }
 
 } // namespace zorv

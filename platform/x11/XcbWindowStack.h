@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/image/RgbaImage.h"
+#include "core/capture/DesktopStack.h"
 #include "platform/capture/WindowFilter.h"
+#include "platform/x11/XcbWindowReader.h"
 
 #include <xcb/xcb.h>
 
@@ -12,30 +13,6 @@
 #include <vector>
 
 namespace zorv {
-
-// One shown top-level window of the X server: a child of the root window (the window manager's
-// frame, or an unmanaged popup) and the program's window inside it.
-struct StackedWindow {
-    std::uint32_t top = 0;
-    std::uint32_t client = 0; // 0 when the frame holds no program's window
-    PixelRect rect; // the top window's outer rectangle (border included), in root coordinates
-    int depth = 24; // 32: the contents carry premultiplied alpha
-    bool overrideRedirect = false;
-    bool leftOut = false;
-};
-
-// The wallpaper pixmap desktops publish on the root window, which tiles it from its origin.
-struct Wallpaper {
-    std::uint32_t pixmap = 0; // 0 when none is published (or it isn't 24-bit or deeper)
-    int width = 0;
-    int height = 0;
-};
-
-// What a filtered picture is composed of.
-struct DesktopStack {
-    std::vector<StackedWindow> windows; // the viewable top-level windows, bottom first
-    Wallpaper wallpaper;
-};
 
 // The server's top-level windows as a filter sees them. Reads through the caller's connection,
 // whose events the caller hands to `take`. A read asks the server afresh; what the last read
@@ -74,6 +51,7 @@ private:
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
+    XcbWindowReader reader_;
     std::uint32_t wmState_ = 0;
     std::uint32_t windowType_ = 0;
     std::uint32_t typeNotification_ = 0;
