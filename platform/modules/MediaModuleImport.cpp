@@ -2,7 +2,7 @@
 // first use and hands over to it, or fails as its task does when the module can't be loaded.
 #include "platform/modules/MediaModule.h"
 
-#include "platform/modules/ModuleLoader.h"
+#include "platform/modules/StubLoader.h"
 
 #include <type_traits>
 #include <utility>
@@ -15,7 +15,7 @@ namespace {
 
 const MediaModuleEntries* media(std::string* failure)
 {
-    return ModuleLoader::entries<MediaModuleEntries>(zorv_media_stubs, failure);
+    return StubLoader::entries<MediaModuleEntries>(zorv_media_stubs, failure);
 }
 
 // `call` on the module's entries, or the task's failure saying why the module couldn't be loaded.
