@@ -72,9 +72,20 @@ protected:
     }
     void TearDown() override { Settings::useFile(previousSettings); }
 
+    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
+    // `module` is beside the built one, so only the copy goes without it.
+    void copyAlone(QString& program, const QString& module)
+    {
+        program = QString::fromStdString((lonely / "zorvik").string());
+        ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
+        ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/" + module));
+    }
+
     QString previousSettings = Settings::filePath();
     test::TempDir files;
     QString folder;
+    test::TempDir lonely;
 };
 
 TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
@@ -102,12 +113,8 @@ TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
 
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRunsOn)
 {
-    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
-    test::TempDir lonely;
-    const QString program = QString::fromStdString((lonely / "zorvik").string());
-    ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
-    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/zorvik-heif.so"));
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-heif.so"));
 
     test::ZorvikProcess zorvik(
         { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
@@ -125,11 +132,8 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRun
 
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingFailsClearlyAndTheProgramRunsOn)
 {
-    test::TempDir lonely;
-    const QString program = QString::fromStdString((lonely / "zorvik").string());
-    ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
-    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/zorvik-media.so"));
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-media.so"));
     // Super-Shift-Alt-1, the record-screen key's default, in X modifier bits.
     constexpr std::uint16_t superShiftAlt = test::kXSuperShift | test::kXAlt;
     constexpr std::uint32_t escape = 0xff1b;
