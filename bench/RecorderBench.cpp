@@ -65,10 +65,14 @@ std::filesystem::path scratchFile(const char* name)
 void BM_RecorderConvertFrame1080p(benchmark::State& state)
 {
     const auto& frames = screenFrames();
-    zorv::FrameConverter converter({ kDesktopWidth, kDesktopHeight }, zorv::PictureLayout::yuv420p);
+    auto converter = zorv::FrameConverter::make({ kDesktopWidth, kDesktopHeight }, zorv::PictureLayout::yuv420p);
+    if (!converter) {
+        state.SkipWithError(converter.error().description().c_str());
+        return;
+    }
     std::size_t i = 0;
     for (auto _ : state) {
-        auto picture = converter.convert(frames[i++ % frames.size()]);
+        auto picture = (*converter)->convert(frames[i++ % frames.size()]);
         benchmark::DoNotOptimize(picture);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -90,10 +94,14 @@ void BM_RecorderEncode1080p(benchmark::State& state)
         state.SkipWithError(writer.error().description().c_str());
         return;
     }
-    zorv::FrameConverter converter(settings.video, (*writer)->pictureLayout());
+    auto converter = zorv::FrameConverter::make(settings.video, (*writer)->pictureLayout());
+    if (!converter) {
+        state.SkipWithError(converter.error().description().c_str());
+        return;
+    }
     long long n = 0;
     for (auto _ : state) {
-        auto picture = converter.convert(frames[static_cast<std::size_t>(n) % frames.size()]);
+        auto picture = (*converter)->convert(frames[static_cast<std::size_t>(n) % frames.size()]);
         (*writer)->writeVideo(std::move(*picture), static_cast<double>(n) / fps);
         ++n;
     }

@@ -48,7 +48,9 @@ const zorv::RecordingProject& benchProject()
         auto writer = zorv::Mp4Writer::open(p.file("raw.mp4").toStdString(), settings);
         if (!writer)
             std::abort();
-        zorv::FrameConverter converter({ w, h }, writer.value()->pictureLayout());
+        auto converter = zorv::FrameConverter::make({ w, h }, writer.value()->pictureLayout());
+        if (!converter)
+            std::abort();
         const zorv::RgbaImage& desktop = zorv::bench::desktopPicture();
         for (int i = 0; i < static_cast<int>(kSeconds * kFps); ++i) {
             zorv::VideoFrame frame { w, h, static_cast<std::size_t>(w) * 4, {}, 0 };
@@ -62,7 +64,7 @@ const zorv::RecordingProject& benchProject()
                     d[1] = dragged ? static_cast<std::uint8_t>(200 + (x + y) % 40) : s[1];
                     d[2] = dragged ? 240 : s[0];
                 }
-            writer.value()->writeVideo(converter.convert(frame).value(), static_cast<double>(i) / kFps);
+            writer.value()->writeVideo(converter.value()->convert(frame).value(), static_cast<double>(i) / kFps);
         }
         zorv::AudioBlock sound { 2, std::vector<float>(static_cast<std::size_t>(kSeconds * 48000 * 2), 0.1f), 0 };
         writer.value()->writeAudio(0, sound, 0);

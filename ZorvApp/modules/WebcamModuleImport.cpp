@@ -4,7 +4,7 @@
 #include "ZorvApp/modules/WebcamModule.h"
 
 #include "ZorvApp/kit/Toast.h"
-#include "platform/modules/ModuleLoader.h"
+#include "platform/modules/StubLoader.h"
 
 extern "C" const zorv::ModuleStubs zorv_webcam_stubs;
 
@@ -12,7 +12,7 @@ namespace zorv {
 
 std::unique_ptr<WebcamBubble> WebcamBubble::showForRecording(const QRect& area)
 {
-    const auto* m = ModuleLoader::entries<WebcamModuleEntries>(zorv_webcam_stubs, nullptr);
+    const auto* m = StubLoader::entries<WebcamModuleEntries>(zorv_webcam_stubs, nullptr);
     if (!m) {
         Toast::show(kNoCameraMessage, true);
         return nullptr;

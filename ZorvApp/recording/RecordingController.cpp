@@ -11,10 +11,10 @@
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "ZorvApp/recording/WebcamBubble.h"
 #include "core/recording/RecordingMath.h"
-#include "platform/modules/MediaModule.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
+#include "platform/recording/MediaEngine.h"
 #include "platform/recording/MediaSource.h"
 
 #include <QApplication>

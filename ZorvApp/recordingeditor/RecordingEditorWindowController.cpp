@@ -115,7 +115,7 @@ void RecordingPreviewView::mousePressEvent(QMouseEvent*)
 RecordingPlayer::RecordingPlayer(QString video, QObject* parent)
     : QObject(parent)
     , video_(std::move(video))
-    , sound_(QFile::encodeName(video_).toStdString())
+    , sound_(SoundPlayback::make(QFile::encodeName(video_).toStdString()))
 {
     clock_.setInterval(kTickMs);
     connect(&clock_, &QTimer::timeout, this, [this] { tick(); });
@@ -123,7 +123,7 @@ RecordingPlayer::RecordingPlayer(QString video, QObject* parent)
 
 RecordingPlayer::~RecordingPlayer()
 {
-    sound_.stop();
+    sound_->stop();
     stopDrawing();
 }
 
@@ -233,7 +233,7 @@ void RecordingPlayer::play()
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs / 2));
         }
     });
-    sound_.start(time_, end_.load());
+    sound_->start(time_, end_.load());
     clock_.start();
     if (onPlayingChanged)
         onPlayingChanged(true);
@@ -245,7 +245,7 @@ void RecordingPlayer::pause()
         return;
     playing_ = false;
     clock_.stop();
-    sound_.stop();
+    sound_->stop();
     time_ = std::min(end_.load(), startedAt_ + static_cast<double>(elapsed_.elapsed()) / 1000.0);
     stopDrawing();
     if (onPlayingChanged)
@@ -260,7 +260,7 @@ void RecordingPlayer::tick()
         // Playback stops by itself at the trim end; the last picture drawn stays.
         playing_ = false;
         clock_.stop();
-        sound_.stop();
+        sound_->stop();
         time_ = end;
         stopDrawing();
         if (onTime)

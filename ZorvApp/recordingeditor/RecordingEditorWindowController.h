@@ -92,7 +92,7 @@ private:
     void post(QImage image, std::uint64_t generation);
 
     QString video_;
-    SoundPlayback sound_;
+    std::unique_ptr<SoundPlayback> sound_;
     mutable std::mutex mutex_;
     std::shared_ptr<const RecordingRenderer> renderer_;
     std::atomic<std::uint64_t> generation_ { 0 };

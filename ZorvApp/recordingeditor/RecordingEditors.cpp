@@ -2,7 +2,7 @@
 
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
-#include "platform/modules/MediaModule.h"
+#include "platform/recording/MediaEngine.h"
 
 #include <algorithm>
 

@@ -185,21 +185,23 @@ const std::atomic<bool>* cancelFlag(ExportProgress* progress)
 class EncoderPictures : public FrameFinisher {
 public:
     EncoderPictures(PixelSize size, PictureLayout layout)
-        : converter_(size, layout)
+        : converter_(FrameConverter::make(size, layout))
     {
     }
     // ARGB32 premultiplied is B, G, R, A in memory: the converter's BGRX, its alpha ignored.
     Expected<std::shared_ptr<void>, QString> finish(const QImage& canvas) override
     {
-        auto picture = converter_.convert(canvas.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()),
+        if (!converter_)
+            return Unexpected(QString::fromStdString(converter_.error().description()));
+        auto picture = converter_.value()->convert(canvas.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()),
             canvas.width(), canvas.height(), static_cast<std::size_t>(canvas.bytesPerLine()));
         if (!picture)
             return Unexpected(QString::fromStdString(picture.error()));
-        return std::shared_ptr<void>(std::make_shared<AVFramePtr>(std::move(picture.value())));
+        return std::shared_ptr<void>(std::make_shared<VideoPicturePtr>(std::move(picture.value())));
     }
 
 private:
-    FrameConverter converter_;
+    Expected<std::unique_ptr<FrameConverter>, RecordingError> converter_;
 };
 
 // Each drawn canvas becomes straight RGBA rows for the GIF.
@@ -217,7 +219,7 @@ public:
 // One picture for the encoder at its output time (seconds of the source), or a repeat of the
 // one before, which simply lasts longer.
 struct EncoderFrame {
-    AVFramePtr picture;
+    VideoPicturePtr picture;
     double time = 0;
     bool repeated = false;
 };
@@ -307,7 +309,7 @@ private:
             item.frame.repeated = key && lastKey && *key == *lastKey;
             lastKey = key;
             if (!item.frame.repeated) {
-                item.frame.picture = sharePicture(*current->frame);
+                item.frame.picture = current->frame->share();
                 if (!item.frame.picture)
                     return fail(RecordingError::writeFailed("out of memory for a video frame"));
             }
@@ -320,7 +322,13 @@ private:
     void drawLoop(std::stop_token stop)
     {
         pthread_setname_np(pthread_self(), "zorv-pointer");
-        FrameConverter converter(size_, layout_);
+        auto made = FrameConverter::make(size_, layout_);
+        if (!made) {
+            drawn_.push(Item { {}, made.error() }, stop);
+            drawn_.close();
+            return;
+        }
+        FrameConverter& converter = *made.value();
         VideoFrame before;
         VideoFrame drawn;
         while (std::optional<Item> item = decoded_.pop(stop)) {
@@ -340,20 +348,19 @@ private:
         drawn_.close();
     }
 
-    void drawPointer(AVFrame& picture, double t, VideoFrame& before, VideoFrame& drawn) const
+    void drawPointer(VideoPicture& picture, double t, VideoFrame& before, VideoFrame& drawn) const
     {
         const QRect area = renderer_->pointerArea(t);
         if (area.isEmpty())
             return;
-        const FrameConverter::Area read
-            = FrameConverter::readArea(picture, { area.x(), area.y(), area.width(), area.height() }, before);
+        const VideoPicture::Area read = picture.readArea({ area.x(), area.y(), area.width(), area.height() }, before);
         if (read.width < 1)
             return;
         drawn = before;
         QImage image(
             drawn.bgrx.data(), drawn.width, drawn.height, static_cast<qsizetype>(drawn.stride), QImage::Format_RGB32);
         renderer_->drawPointer(image, QPoint(read.x, read.y), t);
-        FrameConverter::writeArea(drawn, before, picture, read);
+        picture.writeArea(drawn, before, read);
     }
 
     // A picture is on screen from its time on; an output time this close before it shows it.
@@ -432,8 +439,8 @@ std::optional<RecordingError> RecordingExporter::render(
     const std::filesystem::path destination = pathOf(target);
     TemporaryFile temporary { siblingTemporaryPath(destination, ".mp4", true) };
     const PixelSize size { canvas.width(), canvas.height() };
-    const Mp4WriterSettings settings { size, VideoEncoding::choose(size.width, size.height, fps), {},
-        sound ? sound->stream() : nullptr, true };
+    const Mp4WriterSettings settings { size, VideoEncoding::choose(size.width, size.height, fps), {}, sound.get(),
+        true };
     auto opened = Mp4Writer::open(temporary.path, settings);
     if (!opened)
         return opened.error();
@@ -460,7 +467,7 @@ std::optional<RecordingError> RecordingExporter::render(
         const RecordingCompositor::Frame& frame = *next.value();
         EncoderFrame out { nullptr, frame.time, frame.repeated };
         if (!frame.repeated)
-            if (auto* picture = static_cast<AVFramePtr*>(frame.finished.get()))
+            if (auto* picture = static_cast<VideoPicturePtr*>(frame.finished.get()))
                 out.picture = std::move(*picture);
         return std::optional(std::move(out));
     };

@@ -1,38 +1,27 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
+#include <memory>
 
 namespace zorv {
 
 // Plays the first audio track of a media file to the default output of the PulseAudio server,
-// on a thread of its own. Anything in the way (no audio track, no sound server, a damaged file)
-// means silence and at most one log line. Main thread.
+// on a thread of its own. Anything in the way (no audio track, no sound server, a damaged file,
+// no video engine) means silence and at most one log line. Main thread. Made by the video engine.
 class SoundPlayback {
 public:
     enum class Outcome { none, playing, played, stopped, noAudio, failed };
 
-    explicit SoundPlayback(std::filesystem::path file);
-    ~SoundPlayback();
-    SoundPlayback(const SoundPlayback&) = delete;
-    SoundPlayback& operator=(const SoundPlayback&) = delete;
+    static std::unique_ptr<SoundPlayback> make(const std::filesystem::path& file);
+    virtual ~SoundPlayback() = default;
 
     // Plays from `from` to `until` seconds of the file's timeline (its start at 0), replacing
     // what plays now; returns at once.
-    void start(double from, double until);
+    virtual void start(double from, double until) = 0;
     // Silences it at once, dropping what the server still holds.
-    void stop();
+    virtual void stop() = 0;
     // How the last start went so far.
-    Outcome outcome() const { return outcome_.load(); }
-
-private:
-    Outcome run(std::stop_token stop, double from, double until);
-
-    std::filesystem::path file_;
-    std::atomic<Outcome> outcome_ { Outcome::none };
-    // Feeds libpulse; no Qt objects are used on it.
-    std::jthread thread_;
+    virtual Outcome outcome() const = 0;
 };
 
 } // namespace zorv

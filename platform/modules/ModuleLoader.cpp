@@ -5,51 +5,33 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
-#include <vector>
 
 namespace zorv {
 
 namespace {
 
-struct Loaded {
-    const void* entries = nullptr;
-    std::string failure;
-};
-
-// Recursive: opening one module may run code that calls into another.
-std::recursive_mutex& loaderMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-Loaded open(const ModuleStubs& stubs)
+Expected<void*, std::string> openFile(const char* file, int version, void* host)
 {
     const std::string folder = ModuleLoader::moduleFolder();
     if (folder.empty())
-        return { nullptr, "can't find the folder of the running program" };
-    const std::string path = folder + "/" + stubs.file;
+        return Unexpected(std::string("can't find the folder of the running program"));
+    const std::string path = folder + "/" + file;
     // Everything is bound now, so a broken module fails here rather than in the middle of a task.
+    // Its own symbols stay its own: modules share nothing but the interfaces.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        return { nullptr, why ? why : "can't open " + path };
+        return Unexpected(why ? std::string(why) : "can't open " + path);
     }
-    std::vector<void*> addresses(stubs.count);
-    for (std::size_t i = 0; i < stubs.count; ++i) {
-        addresses[i] = dlsym(handle, stubs.names[i]);
-        if (!addresses[i])
-            return { nullptr, path + " lacks " + stubs.names[i] };
-    }
-    auto* table = reinterpret_cast<const void* (*)()>(dlsym(handle, stubs.entries));
-    if (!table)
-        return { nullptr, path + " lacks " + stubs.entries };
-    for (std::size_t i = 0; i < stubs.count; ++i)
-        stubs.targets[i] = addresses[i];
-    return { table(), {} };
+    auto entry = reinterpret_cast<ModuleLoader::Entry>(dlsym(handle, ModuleLoader::entryName));
+    if (!entry)
+        return Unexpected(path + " lacks " + ModuleLoader::entryName);
+    void* engine = entry(version, host);
+    if (!engine)
+        return Unexpected(path + " was built for another version of Zorvik");
+    return engine;
 }
 
 } // namespace
@@ -65,33 +47,19 @@ std::string ModuleLoader::moduleFolder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-const void* ModuleLoader::load(const ModuleStubs& stubs, std::string* failure)
+Expected<void*, std::string> ModuleLoader::open(const char* file, int version, void* host)
 {
-    std::lock_guard lock(loaderMutex());
-    static std::map<const ModuleStubs*, Loaded> modules;
-    auto found = modules.find(&stubs);
+    // Recursive: an engine's making may open another module.
+    static std::recursive_mutex mutex;
+    static std::map<std::string, Expected<void*, std::string>> modules;
+    std::lock_guard lock(mutex);
+    auto found = modules.find(file);
     if (found == modules.end()) {
-        found = modules.emplace(&stubs, open(stubs)).first;
-        if (!found->second.entries)
-            std::fprintf(stderr, "Zorvik: couldn't load %s: %s\n", stubs.file, found->second.failure.c_str());
+        found = modules.emplace(file, openFile(file, version, host)).first;
+        if (!found->second)
+            std::fprintf(stderr, "Zorvik: couldn't load %s: %s\n", file, found->second.error().c_str());
     }
-    if (!found->second.entries && failure)
-        *failure = found->second.failure;
-    return found->second.entries;
+    return found->second;
 }
 
 } // namespace zorv
-
-// Where a stand-in goes before its module is open; returns the module's function to continue in.
-// A feature's entry points report a missing module as an error before any of this is reached, so
-// failing here is a fault of the program, not of the installation.
-extern "C" void* zorvResolveStub(const zorv::ModuleStubs* stubs, unsigned index)
-{
-    std::string failure;
-    if (!zorv::ModuleLoader::load(*stubs, &failure)) {
-        std::fprintf(stderr, "Zorvik: %s is needed for %s and couldn't be loaded: %s\n", stubs->file,
-            stubs->names[index], failure.c_str());
-        std::abort();
-    }
-    return stubs->targets[index];
-}

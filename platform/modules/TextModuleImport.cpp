@@ -3,7 +3,7 @@
 // codes from a reader that says why it can't read.
 #include "platform/modules/TextModule.h"
 
-#include "platform/modules/ModuleLoader.h"
+#include "platform/modules/StubLoader.h"
 
 extern "C" const zorv::ModuleStubs zorv_text_stubs;
 
@@ -13,7 +13,7 @@ namespace {
 
 const TextModuleEntries* text(std::string* failure)
 {
-    return ModuleLoader::entries<TextModuleEntries>(zorv_text_stubs, failure);
+    return StubLoader::entries<TextModuleEntries>(zorv_text_stubs, failure);
 }
 
 class UnavailableBarcodeReader final : public BarcodeReader {

@@ -17,7 +17,7 @@ namespace zorv {
 // (rows unchanged from the picture before are not stored again), so memory stays at a few pictures
 // however long the GIF. The GIF is written beside the destination under a temporary name and only
 // takes the destination's name once complete: a failed or abandoned GIF leaves nothing behind.
-// One thread at a time.
+// One thread at a time. Made by the video engine.
 class GifWriter {
 public:
     // The largest side accepted; a GIF can't store more than 65535.
@@ -27,41 +27,19 @@ public:
     static Expected<std::unique_ptr<GifWriter>, RecordingError> create(
         const std::filesystem::path& path, int width, int height, double frameDelay);
     // Abandons the GIF unless it was finished.
-    ~GifWriter();
-    GifWriter(const GifWriter&) = delete;
-    GifWriter& operator=(const GifWriter&) = delete;
+    virtual ~GifWriter() = default;
 
     // Adds a picture of the writer's size: straight RGBA rows `stride` bytes apart.
-    std::optional<RecordingError> add(const std::uint8_t* rgba, std::size_t stride);
-    std::optional<RecordingError> add(const RgbaImage& picture);
+    virtual std::optional<RecordingError> add(const std::uint8_t* rgba, std::size_t stride) = 0;
+    virtual std::optional<RecordingError> add(const RgbaImage& picture) = 0;
     // Encodes the pictures and puts the GIF at its destination. Without any picture, noFrames.
     // `onProgress`, when set, hears 0 … 1 of the encoding after each picture; returning false
     // stops it with cancelled, leaving nothing at the destination.
-    std::optional<RecordingError> finish(const std::function<bool(double)>& onProgress = {});
+    virtual std::optional<RecordingError> finish(const std::function<bool(double)>& onProgress = {}) = 0;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    long long frameCount() const { return frames_; }
-
-private:
-    struct Filters;
-
-    GifWriter() = default;
-    std::optional<RecordingError> fail(const std::string& what, int error);
-    std::optional<RecordingError> writeGif(const std::function<bool(double)>& onProgress);
-    void discard();
-
-    std::filesystem::path destination_;
-    std::filesystem::path temporary_;
-    int width_ = 0;
-    int height_ = 0;
-    int delayHundredths_ = 7;
-    long long frames_ = 0;
-    int scratch_ = -1; // descriptor of the unnamed scratch file
-    std::vector<std::uint8_t> previous_; // the last picture added, packed
-    std::unique_ptr<Filters> palette_; // gathers the colours of every picture as it is added
-    std::optional<RecordingError> failure_;
-    bool done_ = false;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual long long frameCount() const = 0;
 };
 
 } // namespace zorv

@@ -6,22 +6,12 @@
 #include <optional>
 #include <string>
 
-struct AVIOContext;
-
 namespace zorv {
 
 // A new, unused name for a temporary file beside `destination`, ending in `extension` (".mp4").
 // Hidden when `hidden`, so file managers don't show a file still being written.
 std::filesystem::path siblingTemporaryPath(
     const std::filesystem::path& destination, const std::string& extension, bool hidden);
-
-// Flushes and closes an output opened with avio_open; 0 or the first FFmpeg error. The last
-// buffered bytes go out here, and closing alone would not report their failure.
-int closeOutput(AVIOContext** output);
-
-// Puts a finished file's bytes on the disk; 0 or an FFmpeg error. A full disk may only show when
-// the delayed blocks are allocated.
-int syncFile(const std::filesystem::path& file);
 
 // Moves a finished, synced temporary file over `destination` in one step and makes the move
 // itself durable. On failure the temporary file is removed and the destination is unchanged.

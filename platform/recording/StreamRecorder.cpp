@@ -43,13 +43,18 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
     auto writer = Mp4Writer::open(parts.file, settings);
     if (!writer)
         return Unexpected(writer.error());
-    return std::unique_ptr<StreamRecorder>(new StreamRecorder(std::move(parts), std::move(*writer)));
+    auto converter = FrameConverter::make(parts.videoSize, (*writer)->pictureLayout());
+    if (!converter)
+        return Unexpected(converter.error());
+    return std::unique_ptr<StreamRecorder>(
+        new StreamRecorder(std::move(parts), std::move(*writer), std::move(*converter)));
 }
 
-StreamRecorder::StreamRecorder(StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer)
+StreamRecorder::StreamRecorder(
+    StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer, std::unique_ptr<FrameConverter> converter)
     : parts_(std::move(parts))
     , writer_(std::move(writer))
-    , converter_(std::make_unique<FrameConverter>(parts_.videoSize, writer_->pictureLayout()))
+    , converter_(std::move(converter))
     , budget_(parts_.queueLimits.value_or(FrameBudget::forRecording(parts_.fps)))
     , session_(parts_.fps)
     , encoderQueue_(std::make_unique<SerialQueue>("zorv.encoder"))
@@ -190,9 +195,9 @@ void StreamRecorder::receiveFrame(VideoFrame&& frame)
             ++framesDropped_;
             return;
         }
-        const std::size_t pictureBytes = FrameConverter::bytesOf(**picture);
+        const std::size_t pictureBytes = (*picture)->bytes();
         budget_.change(capturedBytes, pictureBytes);
-        auto shared = std::make_shared<AVFramePtr>(std::move(*picture));
+        auto shared = std::make_shared<VideoPicturePtr>(std::move(*picture));
         encoderQueue_->post([this, shared, t, pictureBytes] {
             writer_->writeVideo(std::move(*shared), t);
             budget_.give(pictureBytes);

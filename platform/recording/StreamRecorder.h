@@ -68,7 +68,8 @@ public:
 private:
     enum class State { created, recording, stopped };
 
-    StreamRecorder(StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer);
+    StreamRecorder(
+        StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer, std::unique_ptr<FrameConverter> converter);
     // On the source's thread:
     void deliverFrame(VideoFrame&& frame);
     VideoFrame spareFrame();

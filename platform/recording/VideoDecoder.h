@@ -5,16 +5,10 @@
 #include "core/util/Expected.h"
 #include "platform/recording/FrameConverter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 namespace zorv {
 
@@ -25,7 +19,7 @@ struct DecodedFrame {
 };
 
 // Reads the first video track of a media file picture by picture, in presentation order, as
-// RGBA scaled to the size asked for. One thread at a time.
+// RGBA scaled to the size asked for. One thread at a time. Made by the video engine.
 class VideoDecoder {
 public:
     struct Options {
@@ -44,29 +38,32 @@ public:
     // reason when it can't be read or decoded.
     static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(
         const std::filesystem::path& path, const Options& options);
-    // Inline so the executable's entry with options stays the one way in.
     static Expected<std::unique_ptr<VideoDecoder>, RecordingError> open(const std::filesystem::path& path)
     {
         return open(path, Options {});
     }
-    ~VideoDecoder();
-    VideoDecoder(const VideoDecoder&) = delete;
-    VideoDecoder& operator=(const VideoDecoder&) = delete;
+    virtual ~VideoDecoder() = default;
 
     // The video's own size in pixels.
-    int width() const { return width_; }
-    int height() const { return height_; }
-    PixelSize outputSize() const { return output_; }
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual PixelSize outputSize() const = 0;
     // Of the whole file, in seconds; 0 when unknown.
-    double duration() const { return duration_; }
+    virtual double duration() const = 0;
     // Frames per second as the file states it; 0 when unknown.
-    double frameRate() const { return frameRate_; }
-    int audioTrackCount() const { return audioTracks_; }
+    virtual double frameRate() const = 0;
+    virtual int audioTrackCount() const = 0;
 
     // The next picture; nothing at the end or after a failure (see failure()).
-    std::optional<DecodedFrame> next();
+    std::optional<DecodedFrame> next()
+    {
+        DecodedFrame frame;
+        if (!next(frame))
+            return std::nullopt;
+        return frame;
+    }
     // The same, into `frame`, reusing its pixel buffer; false at the end or after a failure.
-    bool next(DecodedFrame& frame);
+    virtual bool next(DecodedFrame& frame) = 0;
 
     // Memory lent by the caller for one picture at the output size: `stride` bytes a row, a
     // multiple of 64 and at least 4 × width, with 64 spare bytes after the last row, as the
@@ -79,68 +76,30 @@ public:
     // The next picture as opaque B, G, R, A bytes (a canvas's own order, so it is drawn without
     // converting again) into `rows`; its time. Nothing at the end, after a failure, or for rows
     // that don't fit.
-    std::optional<double> nextBgra(const Rows& rows);
+    virtual std::optional<double> nextBgra(const Rows& rows) = 0;
 
     // The next picture as decoded, unconverted and at the video's own size, with its time; it
     // may share its pixels with the decoder (FrameConverter::adopt makes it writable). Nothing
     // at the end or after a failure.
     struct Picture {
-        AVFramePtr frame;
+        VideoPicturePtr frame;
         double time = 0;
     };
-    std::optional<Picture> nextPicture();
+    virtual std::optional<Picture> nextPicture() = 0;
 
     // The time of the picture next() would return, without converting it; nothing at the end.
-    std::optional<double> nextTime();
+    virtual std::optional<double> nextTime() = 0;
     // Passes over the pictures up to `seconds` and converts only the latest of them, the one on
     // screen then, into `frame`. False, with `frame` untouched, when no picture not yet handed
     // out starts by then (the next one stays for later), at the end, or after a failure.
-    bool advanceTo(double seconds, DecodedFrame& frame);
+    virtual bool advanceTo(double seconds, DecodedFrame& frame) = 0;
 
     // Moves so that next() returns the picture on screen at `seconds` (the latest one whose
     // time is at most that, or the first one when the time is before it), then those after it.
-    bool seek(double seconds);
+    virtual bool seek(double seconds) = 0;
 
     // The first failure to read or decode; reaching the end is not one.
-    const std::optional<RecordingError>& failure() const { return failure_; }
-
-private:
-    VideoDecoder() = default;
-    bool fail(const std::string& what, int error);
-    // The next decoded picture into `into`; false at the end or on failure.
-    bool decode(AVFrame* into);
-    // Puts the next picture in pending_; false at the end or on failure.
-    bool fill();
-    // Takes the next picture, left in pending_, for handing out; false at the end or on failure.
-    bool takeNext();
-    void resolveSeek();
-    double timeOf(const AVFrame* frame) const;
-    bool convert(const AVFrame* frame, DecodedFrame& out);
-    // `frame` at the output size in `format` (RGBA or BGRA) into rows `stride` bytes apart.
-    bool convertInto(const AVFrame* frame, int format, std::uint8_t* data, std::size_t stride);
-
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr; // the picture being converted
-    AVFrame* pending_ = nullptr; // decoded, handed out next
-    AVFrame* ahead_ = nullptr; // decoded past a seek's target, handed out after pending_
-    bool hasPending_ = false;
-    bool hasAhead_ = false;
-    SwsContext* scaler_ = nullptr;
-    std::vector<std::uint8_t> staging_; // converted rows, padded
-    int stream_ = -1;
-    int width_ = 0;
-    int height_ = 0;
-    PixelSize output_;
-    double duration_ = 0;
-    double frameRate_ = 0;
-    int audioTracks_ = 0;
-    double timeBase_ = 0;
-    std::optional<double> seekTarget_;
-    bool drained_ = false; // the end of the file was sent to the decoder
-    bool ended_ = false;
-    std::optional<RecordingError> failure_;
+    virtual const std::optional<RecordingError>& failure() const = 0;
 };
 
 } // namespace zorv

@@ -1,5 +1,6 @@
 #include "platform/recording/FrameConverter.h"
 #include "fakes/FakeVideoSource.h"
+#include "support/VideoEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,12 @@ TEST(FrameConverter, ScreenColoursBecomeLimitedRangeBt709)
         { "blue", 0, 0, 255, { 32, 240, 118 } },
     };
     for (PictureLayout layout : { PictureLayout::yuv420p, PictureLayout::nv12 }) {
-        FrameConverter converter({ 64, 48 }, layout);
+        const auto converter = test::frameConverter({ 64, 48 }, layout);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + (layout == PictureLayout::nv12 ? " nv12" : " yuv420p"));
-            auto picture = converter.convert(solid(64, 48, row.r, row.g, row.b));
+            auto picture = converter->convert(solid(64, 48, row.r, row.g, row.b));
             ASSERT_TRUE(picture) << picture.error();
-            const auto yuv = FrameConverter::yuvAt(**picture, 31, 23);
+            const auto yuv = (*picture)->yuvAt(31, 23);
             for (int i = 0; i < 3; ++i)
                 EXPECT_LE(std::abs(yuv[static_cast<std::size_t>(i)] - row.yuv[static_cast<std::size_t>(i)]), 2)
                     << "component " << i << " is " << yuv[static_cast<std::size_t>(i)];
@@ -59,13 +60,13 @@ TEST(FrameConverter, ScreenColoursBecomeLimitedRangeBt709)
 
 TEST(FrameConverter, FramesOfAnotherSizeAreScaledToTheOutput)
 {
-    FrameConverter converter({ 100, 60 }, PictureLayout::yuv420p);
+    const auto converter = test::frameConverter({ 100, 60 }, PictureLayout::yuv420p);
     for (PixelSize size : { PixelSize { 100, 60 }, PixelSize { 200, 120 }, PixelSize { 37, 91 } }) {
         SCOPED_TRACE(size.width);
-        auto picture = converter.convert(solid(size.width, size.height, 255, 255, 255));
+        auto picture = converter->convert(solid(size.width, size.height, 255, 255, 255));
         ASSERT_TRUE(picture);
-        EXPECT_EQ(FrameConverter::sizeOf(**picture), (PixelSize { 100, 60 }));
-        EXPECT_NEAR(FrameConverter::yuvAt(**picture, 99, 59)[0], 235, 2);
+        EXPECT_EQ((*picture)->size(), (PixelSize { 100, 60 }));
+        EXPECT_NEAR((*picture)->yuvAt(99, 59)[0], 235, 2);
     }
 }
 
@@ -89,29 +90,29 @@ TEST(FrameConverter, ConvertingInBandsOnThreadsGivesWhatOneThreadGives)
         SCOPED_TRACE(c.name);
         VideoFrame frame = test::FakeVideoSource::frame(c.input.width, c.input.height, 7, 0);
         test::FakeVideoSource::addNoise(frame, 11);
-        FrameConverter plain(c.output, c.layout, 1);
-        FrameConverter banded(c.output, c.layout, 4);
-        auto expected = plain.convert(frame);
-        auto got = banded.convert(frame);
+        const auto plain = test::frameConverter(c.output, c.layout, 1);
+        const auto banded = test::frameConverter(c.output, c.layout, 4);
+        auto expected = plain->convert(frame);
+        auto got = banded->convert(frame);
         ASSERT_TRUE(expected && got);
         int differing = 0;
         for (int y = 0; y < c.output.height; ++y)
             for (int x = 0; x < c.output.width; ++x)
-                differing += FrameConverter::yuvAt(**expected, x, y) != FrameConverter::yuvAt(**got, x, y);
+                differing += (*expected)->yuvAt(x, y) != (*got)->yuvAt(x, y);
         EXPECT_EQ(differing, 0);
     }
 }
 
 TEST(FrameConverter, IncompleteFramesAreRefused)
 {
-    FrameConverter converter({ 64, 48 }, PictureLayout::yuv420p);
+    const auto converter = test::frameConverter({ 64, 48 }, PictureLayout::yuv420p);
     VideoFrame frame = solid(64, 48, 1, 2, 3);
     frame.bgrx.resize(frame.bgrx.size() - 1);
-    EXPECT_FALSE(converter.convert(frame));
+    EXPECT_FALSE(converter->convert(frame));
     frame = solid(64, 48, 1, 2, 3);
     frame.stride = 100;
-    EXPECT_FALSE(converter.convert(frame)) << "a stride shorter than a row";
-    EXPECT_FALSE(converter.convert(VideoFrame {}));
+    EXPECT_FALSE(converter->convert(frame)) << "a stride shorter than a row";
+    EXPECT_FALSE(converter->convert(VideoFrame {}));
 }
 
 // The pointer is drawn over a few pixels of a decoded picture: only what was drawn may change,
@@ -120,15 +121,15 @@ TEST(FrameConverter, AreasDrawnOverAPictureChangeOnlyWhatWasDrawn)
 {
     for (PictureLayout layout : { PictureLayout::yuv420p, PictureLayout::nv12 }) {
         SCOPED_TRACE(layout == PictureLayout::nv12 ? "nv12" : "yuv420p");
-        FrameConverter converter({ 64, 48 }, layout);
-        auto made = converter.convert(solid(64, 48, 0, 200, 0));
+        const auto converter = test::frameConverter({ 64, 48 }, layout);
+        auto made = converter->convert(solid(64, 48, 0, 200, 0));
         ASSERT_TRUE(made);
-        AVFrame& picture = **made;
-        const auto green = FrameConverter::yuvAt(picture, 20, 20);
+        VideoPicture& picture = **made;
+        const auto green = picture.yuvAt(20, 20);
 
         VideoFrame before;
-        const FrameConverter::Area area = FrameConverter::readArea(picture, { 11, 7, 20, 10 }, before);
-        EXPECT_EQ(area, (FrameConverter::Area { 10, 6, 22, 12 }));
+        const VideoPicture::Area area = picture.readArea({ 11, 7, 20, 10 }, before);
+        EXPECT_EQ(area, (VideoPicture::Area { 10, 6, 22, 12 }));
         ASSERT_EQ(before.bgrx.size(), before.stride * 12);
         const std::uint8_t* p = before.bgrx.data() + before.stride * 3 + 5 * 4;
         EXPECT_NEAR(p[0], 0, 3);
@@ -143,19 +144,19 @@ TEST(FrameConverter, AreasDrawnOverAPictureChangeOnlyWhatWasDrawn)
                 q[1] = 0;
                 q[2] = 255;
             }
-        FrameConverter::writeArea(drawn, before, picture, area);
+        picture.writeArea(drawn, before, area);
         const std::array<int, 3> red { 63, 102, 240 };
-        const auto inside = FrameConverter::yuvAt(picture, 15, 11);
+        const auto inside = picture.yuvAt(15, 11);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_NEAR(inside[i], red[i], 2) << i;
-        EXPECT_EQ(FrameConverter::yuvAt(picture, 10, 6), green) << "read but not drawn over";
-        EXPECT_EQ(FrameConverter::yuvAt(picture, 19, 11), green);
-        EXPECT_EQ(FrameConverter::yuvAt(picture, 40, 30), green) << "outside the area";
+        EXPECT_EQ(picture.yuvAt(10, 6), green) << "read but not drawn over";
+        EXPECT_EQ(picture.yuvAt(19, 11), green);
+        EXPECT_EQ(picture.yuvAt(40, 30), green) << "outside the area";
 
         VideoFrame edge;
-        EXPECT_EQ(FrameConverter::readArea(picture, { 61, 41, 20, 20 }, edge), (FrameConverter::Area { 60, 40, 4, 8 }));
-        EXPECT_EQ(FrameConverter::readArea(picture, { 70, 10, 5, 5 }, edge), FrameConverter::Area {});
-        EXPECT_EQ(FrameConverter::readArea(picture, { -30, -30, 10, 10 }, edge), FrameConverter::Area {});
+        EXPECT_EQ(picture.readArea({ 61, 41, 20, 20 }, edge), (VideoPicture::Area { 60, 40, 4, 8 }));
+        EXPECT_EQ(picture.readArea({ 70, 10, 5, 5 }, edge), VideoPicture::Area {});
+        EXPECT_EQ(picture.readArea({ -30, -30, 10, 10 }, edge), VideoPicture::Area {});
     }
 }
 
@@ -163,33 +164,33 @@ TEST(FrameConverter, AreasDrawnOverAPictureChangeOnlyWhatWasDrawn)
 // layout is converted into the encoder's.
 TEST(FrameConverter, AdoptedPicturesAreTheEncodersOwn)
 {
-    FrameConverter nv12({ 64, 48 }, PictureLayout::nv12);
-    auto decoded = nv12.convert(solid(64, 48, 255, 255, 255));
+    const auto nv12 = test::frameConverter({ 64, 48 }, PictureLayout::nv12);
+    auto decoded = nv12->convert(solid(64, 48, 255, 255, 255));
     ASSERT_TRUE(decoded);
-    AVFramePtr kept = sharePicture(**decoded);
+    VideoPicturePtr kept = (*decoded)->share();
     ASSERT_TRUE(kept);
 
-    FrameConverter same({ 64, 48 }, PictureLayout::nv12);
-    auto adopted = same.adopt(std::move(*decoded));
+    const auto same = test::frameConverter({ 64, 48 }, PictureLayout::nv12);
+    auto adopted = same->adopt(std::move(*decoded));
     ASSERT_TRUE(adopted) << adopted.error();
     VideoFrame before;
-    const FrameConverter::Area area = FrameConverter::readArea(**adopted, { 0, 0, 2, 2 }, before);
+    const VideoPicture::Area area = (*adopted)->readArea({ 0, 0, 2, 2 }, before);
     VideoFrame black = before;
     for (std::size_t i = 0; i < black.bgrx.size(); i += 4)
         black.bgrx[i] = black.bgrx[i + 1] = black.bgrx[i + 2] = 0;
-    FrameConverter::writeArea(black, before, **adopted, area);
-    EXPECT_NEAR(FrameConverter::yuvAt(**adopted, 0, 0)[0], 16, 2);
-    EXPECT_NEAR(FrameConverter::yuvAt(*kept, 0, 0)[0], 235, 2) << "the decoder's copy was drawn on";
+    (*adopted)->writeArea(black, before, area);
+    EXPECT_NEAR((*adopted)->yuvAt(0, 0)[0], 16, 2);
+    EXPECT_NEAR(kept->yuvAt(0, 0)[0], 235, 2) << "the decoder's copy was drawn on";
 
-    FrameConverter planar({ 64, 48 }, PictureLayout::yuv420p);
-    auto converted = planar.adopt(std::move(kept));
+    const auto planar = test::frameConverter({ 64, 48 }, PictureLayout::yuv420p);
+    auto converted = planar->adopt(std::move(kept));
     ASSERT_TRUE(converted) << converted.error();
-    EXPECT_EQ(FrameConverter::sizeOf(**converted), (PixelSize { 64, 48 }));
-    const auto white = FrameConverter::yuvAt(**converted, 30, 20);
+    EXPECT_EQ((*converted)->size(), (PixelSize { 64, 48 }));
+    const auto white = (*converted)->yuvAt(30, 20);
     EXPECT_NEAR(white[0], 235, 2);
     EXPECT_NEAR(white[1], 128, 2);
     EXPECT_NEAR(white[2], 128, 2);
-    EXPECT_FALSE(planar.adopt(nullptr));
+    EXPECT_FALSE(planar->adopt(nullptr));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -3,6 +3,7 @@
 #include "platform/recording/VideoProbe.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
+#include "support/VideoEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct OpenWriter {
         if (!opened)
             return;
         writer = std::move(*opened);
-        converter = std::make_unique<FrameConverter>(size, writer->pictureLayout());
+        converter = test::frameConverter(size, writer->pictureLayout());
     }
     // Frame `index` of the fake pattern at `time` seconds.
     void write(long long index, double time)

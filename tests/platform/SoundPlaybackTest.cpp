@@ -64,13 +64,13 @@ TEST(SoundPlayback, WithoutASoundServerItStaysSilentAndSaysSoOnce)
     const PulseServer nowhere("unix:" + (dir / "no-such-socket").string());
     test::LogLines log;
     {
-        SoundPlayback sound(file);
-        sound.start(0, 1);
-        EXPECT_EQ(settled(sound), Outcome::failed);
-        sound.stop();
-        sound.stop();
+        const auto sound = SoundPlayback::make(file);
+        sound->start(0, 1);
+        EXPECT_EQ(settled(*sound), Outcome::failed);
+        sound->stop();
+        sound->stop();
         // Once more after the failure, then left to the destructor while starting.
-        sound.start(0.5, 1);
+        sound->start(0.5, 1);
     }
     EXPECT_GE(log.lines.size(), 1);
     EXPECT_LE(log.lines.size(), 2); // one line per attempt at most
@@ -97,10 +97,10 @@ TEST(SoundPlayback, FilesWithoutSoundPlayNothing)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::LogLines log;
-        SoundPlayback sound(row.file);
-        sound.start(0, 1);
-        EXPECT_EQ(settled(sound), row.outcome);
-        sound.stop();
+        const auto sound = SoundPlayback::make(row.file);
+        sound->start(0, 1);
+        EXPECT_EQ(settled(*sound), row.outcome);
+        sound->stop();
         EXPECT_EQ(log.lines.size(), row.logLines);
     }
 }
@@ -116,21 +116,21 @@ TEST(SoundPlayback, PlaysToTheServerAndStopsOnRequest)
     sample.audioTracks = { 2 };
     test::writeSampleVideo(file, sample);
     test::LogLines log;
-    SoundPlayback sound(file);
-    sound.start(1, 10);
+    const auto sound = SoundPlayback::make(file);
+    sound->start(1, 10);
     // A stream of ours shows up on the server while it plays.
     bool streamSeen = false;
-    for (int i = 0; i < 200 && !streamSeen && sound.outcome() == Outcome::playing; ++i) {
+    for (int i = 0; i < 200 && !streamSeen && sound->outcome() == Outcome::playing; ++i) {
         streamSeen = test::commandOutput("pactl list sink-inputs 2>/dev/null").find("Zorvik") != std::string::npos;
         if (!streamSeen)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_TRUE(streamSeen) << log.lines.join('\n').toStdString();
-    sound.stop();
-    EXPECT_EQ(sound.outcome(), Outcome::stopped);
+    sound->stop();
+    EXPECT_EQ(sound->outcome(), Outcome::stopped);
     // A short stretch plays out by itself at its end.
-    sound.start(2, 2.2);
-    EXPECT_EQ(settled(sound), Outcome::played);
+    sound->start(2, 2.2);
+    EXPECT_EQ(settled(*sound), Outcome::played);
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 

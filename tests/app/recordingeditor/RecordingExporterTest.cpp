@@ -8,6 +8,7 @@
 #include "platform/recording/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
+#include "support/VideoEngine.h"
 #include "support/qt/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ void writeVideo(const fs::path& file, const Source& source)
     auto opened = Mp4Writer::open(file, settings);
     ASSERT_TRUE(opened) << opened.error().description();
     Mp4Writer& writer = *opened.value();
-    FrameConverter converter({ source.width, source.height }, writer.pictureLayout());
+    const auto converter = test::frameConverter({ source.width, source.height }, writer.pictureLayout());
     for (long long i = 0; i < source.frames; ++i) {
         VideoFrame frame { source.width, source.height, static_cast<std::size_t>(source.width) * 4, {}, 0 };
         frame.bgrx.resize(frame.stride * static_cast<std::size_t>(source.height));
@@ -88,7 +89,7 @@ void writeVideo(const fs::path& file, const Source& source)
                 p[1] = c.g;
                 p[2] = c.r;
             }
-        writer.writeVideo(converter.convert(frame).value(), static_cast<double>(i) / source.fps);
+        writer.writeVideo(converter->convert(frame).value(), static_cast<double>(i) / source.fps);
     }
     const double end = source.end.value_or(static_cast<double>(source.frames) / source.fps);
     if (source.sound) {

@@ -8,12 +8,14 @@
 #include "support/HeicSamples.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <string>
@@ -70,9 +72,20 @@ protected:
     }
     void TearDown() override { Settings::useFile(previousSettings); }
 
+    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
+    // `module` is beside the built one, so only the copy goes without it.
+    void copyAlone(QString& program, const QString& module)
+    {
+        program = QString::fromStdString((lonely / "zorvik").string());
+        ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
+        ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/" + module));
+    }
+
     QString previousSettings = Settings::filePath();
     test::TempDir files;
     QString folder;
+    test::TempDir lonely;
 };
 
 TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
@@ -100,12 +113,8 @@ TEST_F(EngineLoadingEndToEnd, StartsWithoutTheEnginesAndLoadsThoseAFileNeeds)
 
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRunsOn)
 {
-    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
-    test::TempDir lonely;
-    const QString program = QString::fromStdString((lonely / "zorvik").string());
-    ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
-    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/zorvik-heif.so"));
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-heif.so"));
 
     test::ZorvikProcess zorvik(
         { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
@@ -119,6 +128,44 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRun
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingFailsClearlyAndTheProgramRunsOn)
+{
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-media.so"));
+    // Super-Shift-Alt-1, the record-screen key's default, in X modifier bits.
+    constexpr std::uint16_t superShiftAlt = test::kXSuperShift | test::kXAlt;
+    constexpr std::uint32_t escape = 0xff1b;
+
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E No Engine");
+            },
+        .program = program,
+        .isReady = [] { return test::keyTaken('1', superShiftAlt); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't start recording: ")) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.log().contains("the video engine couldn't be loaded")) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.log().contains("couldn't load zorvik-media.so")) << zorvik.log().toStdString();
+    // Nothing was recorded or left behind, Control-Esc is free, and the key still answers.
+    EXPECT_TRUE(QDir(QDir::homePath() + "/E2E No Engine").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(zorvik.recordingsRoot() + "/.spool").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(test::keyTaken(escape, test::kXControl));
+    EXPECT_TRUE(test::keyTaken('1', superShiftAlt));
+    // What needs no module still works.
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+    QDir(QDir::homePath() + "/E2E No Engine").removeRecursively();
 }
 
 } // namespace ZORV_UNITY_ID

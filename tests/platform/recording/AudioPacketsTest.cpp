@@ -19,16 +19,16 @@ void exportSpan(const std::filesystem::path& source, const std::filesystem::path
     Mp4WriterSettings settings;
     settings.video = { 64, 48 };
     settings.encoding = VideoEncoding::choose(64, 48, 30);
-    settings.copiedAudio = sound ? sound->stream() : nullptr;
+    settings.copiedAudio = sound;
     auto writer = Mp4Writer::open(out, settings);
     ASSERT_TRUE(writer) << writer.error().description();
-    FrameConverter converter({ 64, 48 }, writer.value()->pictureLayout());
+    const auto converter = test::frameConverter({ 64, 48 }, writer.value()->pictureLayout());
     for (double t = start; t < end - 1e-9; t += 1.0 / 30) {
         VideoFrame frame { 64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, 90), 0 };
         if (sound) {
             ASSERT_FALSE(sound->copyUntil(t, *writer.value()));
         }
-        writer.value()->writeVideo(converter.convert(frame).value(), t - start);
+        writer.value()->writeVideo(converter->convert(frame).value(), t - start);
     }
     if (sound) {
         ASSERT_FALSE(sound->copyUntil(end, *writer.value()));

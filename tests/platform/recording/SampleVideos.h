@@ -2,6 +2,7 @@
 
 #include "platform/recording/Mp4Writer.h"
 #include "support/MediaProbe.h"
+#include "support/VideoEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ inline void writeSampleVideo(const std::filesystem::path& file, const SampleVide
     auto opened = Mp4Writer::open(file, settings);
     ASSERT_TRUE(opened) << opened.error().description();
     Mp4Writer& writer = **opened;
-    FrameConverter converter({ sample.width, sample.height }, writer.pictureLayout());
+    const auto converter = test::frameConverter({ sample.width, sample.height }, writer.pictureLayout());
     const double end = sample.end.value_or(static_cast<double>(sample.frames) / sample.fps);
     for (long long i = 0; i < sample.frames; ++i) {
         VideoFrame frame;
@@ -65,7 +66,7 @@ inline void writeSampleVideo(const std::filesystem::path& file, const SampleVide
         frame.stride = static_cast<std::size_t>(sample.width) * 4;
         const auto grey = static_cast<std::uint8_t>(sampleGrey(i));
         frame.bgrx.assign(frame.stride * static_cast<std::size_t>(sample.height), grey);
-        writer.writeVideo(converter.convert(frame).value(), static_cast<double>(i) / sample.fps);
+        writer.writeVideo(converter->convert(frame).value(), static_cast<double>(i) / sample.fps);
     }
     for (std::size_t track = 0; track < sample.audioTracks.size(); ++track) {
         AudioBlock block;

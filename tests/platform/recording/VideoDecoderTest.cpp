@@ -70,7 +70,7 @@ TEST_F(VideoDecoderTest, HandsOutPicturesAsDecoded)
     long long expected = 15;
     while (auto picture = decoder.nextPicture()) {
         ASSERT_TRUE(picture->frame);
-        EXPECT_EQ(FrameConverter::sizeOf(*picture->frame), (PixelSize { 320, 240 }));
+        EXPECT_EQ(picture->frame->size(), (PixelSize { 320, 240 }));
         EXPECT_NEAR(picture->time, expected / 30.0, 0.001);
         ++expected;
         if (expected == 20) {

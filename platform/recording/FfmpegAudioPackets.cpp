@@ -1,7 +1,7 @@
-#include "platform/recording/AudioPackets.h"
+#include "platform/recording/FfmpegAudioPackets.h"
 
 #include "platform/recording/FfmpegError.h"
-#include "platform/recording/Mp4Writer.h"
+#include "platform/recording/FfmpegMp4Writer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,10 +18,10 @@ constexpr double kStartSlack = 0.0005;
 
 } // namespace
 
-Expected<std::unique_ptr<AudioPackets>, RecordingError> AudioPackets::open(
+Expected<std::unique_ptr<FfmpegAudioPackets>, RecordingError> FfmpegAudioPackets::open(
     const std::filesystem::path& path, double start, double end)
 {
-    std::unique_ptr<AudioPackets> reader(new AudioPackets());
+    std::unique_ptr<FfmpegAudioPackets> reader(new FfmpegAudioPackets());
     reader->start_ = std::isfinite(start) && start > 0 ? start : 0;
     reader->end_ = std::isfinite(end) ? end : reader->start_;
     const std::string name = path.string();
@@ -31,7 +31,7 @@ Expected<std::unique_ptr<AudioPackets>, RecordingError> AudioPackets::open(
         return Unexpected(RecordingError::writeFailed("the recording can't be read: " + ffmpegErrorText(error)));
     const int index = av_find_best_stream(reader->input_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
-        return std::unique_ptr<AudioPackets> {};
+        return std::unique_ptr<FfmpegAudioPackets> {};
     reader->stream_ = reader->input_->streams[index];
     for (unsigned i = 0; i < reader->input_->nb_streams; ++i)
         if (static_cast<int>(i) != index)
@@ -47,13 +47,13 @@ Expected<std::unique_ptr<AudioPackets>, RecordingError> AudioPackets::open(
     return reader;
 }
 
-AudioPackets::~AudioPackets()
+FfmpegAudioPackets::~FfmpegAudioPackets()
 {
     av_packet_free(&packet_);
     avformat_close_input(&input_);
 }
 
-bool AudioPackets::readNext()
+bool FfmpegAudioPackets::readNext()
 {
     while (!ended_) {
         const int read = av_read_frame(input_, packet_);
@@ -85,7 +85,7 @@ bool AudioPackets::readNext()
     return false;
 }
 
-std::optional<RecordingError> AudioPackets::copyUntil(double until, Mp4Writer& writer)
+std::optional<RecordingError> FfmpegAudioPackets::copyUntil(double until, Mp4Writer& writer)
 {
     for (;;) {
         if (!held_) {
@@ -96,7 +96,8 @@ std::optional<RecordingError> AudioPackets::copyUntil(double until, Mp4Writer& w
         const double time = packet_->pts * av_q2d(stream_->time_base);
         if (time >= until)
             return std::nullopt;
-        writer.writeCopiedAudio(packet_, start_);
+        // Every writer the program holds was made by the engine.
+        static_cast<FfmpegMp4Writer&>(writer).writeCopiedAudio(packet_, start_);
         held_ = false;
         if (writer.failure())
             return writer.failure();

@@ -1,6 +1,7 @@
-#include "platform/recording/GifWriter.h"
+#include "platform/recording/FfmpegGifWriter.h"
 
 #include "platform/recording/FfmpegError.h"
+#include "platform/recording/FfmpegOutput.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/MediaFiles.h"
 
@@ -37,7 +38,7 @@ constexpr AVRational kGifTimeBase { 1, 100 };
 
 } // namespace
 
-// Named, not anonymous: GifWriter::Filters keeps a Graph, and files are compiled in batches.
+// Named, not anonymous: FfmpegGifWriter::Filters keeps a Graph, and files are compiled in batches.
 namespace gif {
 
 // A filter graph fed by buffer sources and drained through one sink.
@@ -160,7 +161,7 @@ int openScratch(const std::filesystem::path& folder)
 } // namespace
 
 // Colours of every picture go to the palette generator as pictures arrive; it keeps only counts.
-struct GifWriter::Filters {
+struct FfmpegGifWriter::Filters {
     gif::Graph graph;
 };
 
@@ -180,7 +181,7 @@ struct GifOutput {
     }
 };
 
-Expected<std::unique_ptr<GifWriter>, RecordingError> GifWriter::create(
+Expected<std::unique_ptr<FfmpegGifWriter>, RecordingError> FfmpegGifWriter::create(
     const std::filesystem::path& path, int width, int height, double frameDelay)
 {
     static std::once_flag quiet;
@@ -189,7 +190,7 @@ Expected<std::unique_ptr<GifWriter>, RecordingError> GifWriter::create(
         return Unexpected(RecordingError::writeFailed("the GIF's size is out of range"));
     if (!std::isfinite(frameDelay))
         return Unexpected(RecordingError::writeFailed("the GIF's frame delay is not a number"));
-    std::unique_ptr<GifWriter> writer(new GifWriter());
+    std::unique_ptr<FfmpegGifWriter> writer(new FfmpegGifWriter());
     writer->destination_ = path;
     writer->width_ = width;
     writer->height_ = height;
@@ -216,7 +217,7 @@ Expected<std::unique_ptr<GifWriter>, RecordingError> GifWriter::create(
     return writer;
 }
 
-GifWriter::~GifWriter()
+FfmpegGifWriter::~FfmpegGifWriter()
 {
     if (!done_)
         discard();
@@ -224,7 +225,7 @@ GifWriter::~GifWriter()
         ::close(scratch_);
 }
 
-void GifWriter::discard()
+void FfmpegGifWriter::discard()
 {
     done_ = true;
     if (!temporary_.empty()) {
@@ -234,7 +235,7 @@ void GifWriter::discard()
     }
 }
 
-std::optional<RecordingError> GifWriter::fail(const std::string& what, int error)
+std::optional<RecordingError> FfmpegGifWriter::fail(const std::string& what, int error)
 {
     if (!failure_) {
         const std::string reason = ffmpegErrorText(error);
@@ -244,14 +245,14 @@ std::optional<RecordingError> GifWriter::fail(const std::string& what, int error
     return failure_;
 }
 
-std::optional<RecordingError> GifWriter::add(const RgbaImage& picture)
+std::optional<RecordingError> FfmpegGifWriter::add(const RgbaImage& picture)
 {
     if (picture.width != width_ || picture.height != height_)
         return fail("a picture of the wrong size was given", AVERROR(EINVAL));
     return add(picture.pixels.data(), picture.rowBytes());
 }
 
-std::optional<RecordingError> GifWriter::add(const std::uint8_t* rgba, std::size_t stride)
+std::optional<RecordingError> FfmpegGifWriter::add(const std::uint8_t* rgba, std::size_t stride)
 {
     if (failure_)
         return failure_;
@@ -296,7 +297,7 @@ std::optional<RecordingError> GifWriter::add(const std::uint8_t* rgba, std::size
     return std::nullopt;
 }
 
-std::optional<RecordingError> GifWriter::finish(const std::function<bool(double)>& onProgress)
+std::optional<RecordingError> FfmpegGifWriter::finish(const std::function<bool(double)>& onProgress)
 {
     if (failure_)
         return failure_;
@@ -317,7 +318,7 @@ std::optional<RecordingError> GifWriter::finish(const std::function<bool(double)
     return std::nullopt;
 }
 
-std::optional<RecordingError> GifWriter::writeGif(const std::function<bool(double)>& onProgress)
+std::optional<RecordingError> FfmpegGifWriter::writeGif(const std::function<bool(double)>& onProgress)
 {
     // The one palette, from the colours of all pictures.
     AVFilterContext* gather = palette_->graph.sources[0];

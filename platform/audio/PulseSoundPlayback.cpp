@@ -1,6 +1,5 @@
-#include "platform/audio/SoundPlayback.h"
+#include "platform/audio/PulseSoundPlayback.h"
 
-#include "core/util/Log.h"
 #include "platform/recording/AudioDecoding.h"
 #include "platform/recording/FfmpegError.h"
 
@@ -54,24 +53,25 @@ struct Media {
 
 } // namespace
 
-SoundPlayback::SoundPlayback(std::filesystem::path file)
+PulseSoundPlayback::PulseSoundPlayback(std::filesystem::path file, MediaEngine::Host& host)
     : file_(std::move(file))
+    , host_(host)
 {
 }
 
-SoundPlayback::~SoundPlayback()
+PulseSoundPlayback::~PulseSoundPlayback()
 {
     stop();
 }
 
-void SoundPlayback::start(double from, double until)
+void PulseSoundPlayback::start(double from, double until)
 {
     stop();
     outcome_ = Outcome::playing;
     thread_ = std::jthread([this, from, until](std::stop_token stop) { outcome_ = run(stop, from, until); });
 }
 
-void SoundPlayback::stop()
+void PulseSoundPlayback::stop()
 {
     if (thread_.joinable()) {
         thread_.request_stop();
@@ -79,11 +79,11 @@ void SoundPlayback::stop()
     }
 }
 
-SoundPlayback::Outcome SoundPlayback::run(std::stop_token stop, double from, double until)
+SoundPlayback::Outcome PulseSoundPlayback::run(std::stop_token stop, double from, double until)
 {
     Media m;
-    const auto failed = [](const std::string& why) {
-        logText("no sound for the recording: " + why);
+    const auto failed = [this](const std::string& why) {
+        host_.log("no sound for the recording: " + why);
         return Outcome::failed;
     };
     const std::string name = file_.string();

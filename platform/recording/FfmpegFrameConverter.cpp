@@ -1,4 +1,4 @@
-#include "platform/recording/FrameConverter.h"
+#include "platform/recording/FfmpegFrameConverter.h"
 
 #include "platform/recording/FfmpegError.h"
 
@@ -126,19 +126,32 @@ void AVFrameFree::operator()(AVFrame* frame) const
     av_frame_free(&frame);
 }
 
-AVFramePtr sharePicture(const AVFrame& picture)
+VideoPicturePtr FfmpegPicture::wrap(AVFramePtr frame)
 {
-    return AVFramePtr(av_frame_clone(&picture));
+    if (!frame)
+        return nullptr;
+    return std::make_unique<FfmpegPicture>(std::move(frame));
 }
 
-FrameConverter::FrameConverter(PixelSize output, PictureLayout layout, int threads)
+AVFramePtr FfmpegPicture::take(VideoPicturePtr picture)
+{
+    // Every picture the program holds was made here.
+    return picture ? std::move(static_cast<FfmpegPicture&>(*picture).frame_) : nullptr;
+}
+
+VideoPicturePtr FfmpegPicture::share() const
+{
+    return wrap(AVFramePtr(av_frame_clone(frame_.get())));
+}
+
+FfmpegFrameConverter::FfmpegFrameConverter(PixelSize output, PictureLayout layout, int threads)
     : output_(output)
     , layout_(layout)
     , threads_(std::max(threads, 1))
 {
 }
 
-FrameConverter::~FrameConverter()
+FfmpegFrameConverter::~FfmpegFrameConverter()
 {
     sws_freeContext(context_);
     sws_freeContext(adopter_);
@@ -146,12 +159,34 @@ FrameConverter::~FrameConverter()
     av_buffer_pool_uninit(&pool_);
 }
 
-Expected<AVFramePtr, std::string> FrameConverter::convert(const VideoFrame& frame)
+namespace {
+
+Expected<VideoPicturePtr, std::string> wrapped(Expected<AVFramePtr, std::string> made)
+{
+    if (!made)
+        return Unexpected(made.error());
+    return FfmpegPicture::wrap(std::move(made.value()));
+}
+
+} // namespace
+
+Expected<VideoPicturePtr, std::string> FfmpegFrameConverter::convert(const VideoFrame& frame)
 {
     return convert(frame.bgrx.data(), frame.bgrx.size(), frame.width, frame.height, frame.stride);
 }
 
-Expected<AVFramePtr, std::string> FrameConverter::convert(
+Expected<VideoPicturePtr, std::string> FfmpegFrameConverter::convert(
+    const std::uint8_t* bgrx, std::size_t bytes, int width, int height, std::size_t stride)
+{
+    return wrapped(convertFrame(bgrx, bytes, width, height, stride));
+}
+
+Expected<VideoPicturePtr, std::string> FfmpegFrameConverter::adopt(VideoPicturePtr decoded)
+{
+    return wrapped(adoptFrame(FfmpegPicture::take(std::move(decoded))));
+}
+
+Expected<AVFramePtr, std::string> FfmpegFrameConverter::convertFrame(
     const std::uint8_t* bgrx, std::size_t bytes, int width, int height, std::size_t stride)
 {
     if (!bgrx || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4
@@ -192,7 +227,7 @@ Expected<AVFramePtr, std::string> FrameConverter::convert(
     return picture;
 }
 
-Expected<AVFramePtr, std::string> FrameConverter::adopt(AVFramePtr decoded)
+Expected<AVFramePtr, std::string> FfmpegFrameConverter::adoptFrame(AVFramePtr decoded)
 {
     if (!decoded || decoded->width < 1 || decoded->height < 1)
         return Unexpected(std::string("a decoded picture was empty"));
@@ -229,8 +264,9 @@ Expected<AVFramePtr, std::string> FrameConverter::adopt(AVFramePtr decoded)
     return picture;
 }
 
-FrameConverter::Area FrameConverter::readArea(const AVFrame& picture, Area area, VideoFrame& out)
+VideoPicture::Area FfmpegPicture::readArea(Area area, VideoFrame& out) const
 {
+    const AVFrame& picture = *frame_;
     const int x0 = std::max(area.x, 0) & ~1;
     const int y0 = std::max(area.y, 0) & ~1;
     const int x1 = std::min((area.x + area.width + 1) & ~1, picture.width & ~1);
@@ -259,8 +295,9 @@ FrameConverter::Area FrameConverter::readArea(const AVFrame& picture, Area area,
     return read;
 }
 
-void FrameConverter::writeArea(const VideoFrame& drawn, const VideoFrame& before, AVFrame& picture, Area area)
+void FfmpegPicture::writeArea(const VideoFrame& drawn, const VideoFrame& before, Area area)
 {
+    AVFrame& picture = *frame_;
     if (drawn.width != area.width || drawn.height != area.height || before.bgrx.size() != drawn.bgrx.size()
         || drawn.bgrx.size() < drawn.stride * static_cast<std::size_t>(drawn.height))
         return;
@@ -298,8 +335,9 @@ void FrameConverter::writeArea(const VideoFrame& drawn, const VideoFrame& before
         }
 }
 
-std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
+std::array<int, 3> FfmpegPicture::yuvAt(int x, int y) const
 {
+    const AVFrame& picture = *frame_;
     const int luma = picture.data[0][y * picture.linesize[0] + x];
     if (picture.format == AV_PIX_FMT_NV12) {
         const std::uint8_t* chroma = picture.data[1] + (y / 2) * picture.linesize[1] + (x / 2) * 2;
@@ -309,15 +347,15 @@ std::array<int, 3> FrameConverter::yuvAt(const AVFrame& picture, int x, int y)
         picture.data[2][(y / 2) * picture.linesize[2] + x / 2] };
 }
 
-PixelSize FrameConverter::sizeOf(const AVFrame& picture)
+PixelSize FfmpegPicture::size() const
 {
-    return { picture.width, picture.height };
+    return { frame_->width, frame_->height };
 }
 
-std::size_t FrameConverter::bytesOf(const AVFrame& picture)
+std::size_t FfmpegPicture::bytes() const
 {
     std::size_t bytes = 0;
-    for (const AVBufferRef* buffer : picture.buf)
+    for (const AVBufferRef* buffer : frame_->buf)
         if (buffer)
             bytes += buffer->size;
     return bytes;

@@ -1,4 +1,4 @@
-#include "platform/recording/VideoDecoder.h"
+#include "platform/recording/FfmpegVideoDecoder.h"
 
 #include "platform/recording/FfmpegError.h"
 
@@ -28,7 +28,7 @@ double seconds(AVRational rate)
 
 bool sideOk(int side)
 {
-    return side > 0 && side <= VideoDecoder::maxSide;
+    return side > 0 && side <= FfmpegVideoDecoder::maxSide;
 }
 
 int swsMatrix(AVColorSpace space)
@@ -50,12 +50,12 @@ int swsMatrix(AVColorSpace space)
 
 } // namespace
 
-Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
+Expected<std::unique_ptr<FfmpegVideoDecoder>, RecordingError> FfmpegVideoDecoder::open(
     const std::filesystem::path& path, const Options& options)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
-    std::unique_ptr<VideoDecoder> decoder(new VideoDecoder());
+    std::unique_ptr<FfmpegVideoDecoder> decoder(new FfmpegVideoDecoder());
     auto failed = [&]() { return Unexpected(*decoder->failure_); };
     const std::string file = path.string();
     if (int error = avformat_open_input(&decoder->format_, file.c_str(), nullptr, nullptr); error < 0) {
@@ -126,7 +126,7 @@ Expected<std::unique_ptr<VideoDecoder>, RecordingError> VideoDecoder::open(
     return decoder;
 }
 
-VideoDecoder::~VideoDecoder()
+FfmpegVideoDecoder::~FfmpegVideoDecoder()
 {
     sws_freeContext(scaler_);
     av_frame_free(&ahead_);
@@ -137,7 +137,7 @@ VideoDecoder::~VideoDecoder()
     avformat_close_input(&format_);
 }
 
-bool VideoDecoder::fail(const std::string& what, int error)
+bool FfmpegVideoDecoder::fail(const std::string& what, int error)
 {
     if (!failure_) {
         const std::string reason = ffmpegErrorText(error);
@@ -146,7 +146,7 @@ bool VideoDecoder::fail(const std::string& what, int error)
     return false;
 }
 
-double VideoDecoder::timeOf(const AVFrame* frame) const
+double FfmpegVideoDecoder::timeOf(const AVFrame* frame) const
 {
     std::int64_t stamp = frame->best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE)
@@ -154,7 +154,7 @@ double VideoDecoder::timeOf(const AVFrame* frame) const
     return stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * timeBase_;
 }
 
-bool VideoDecoder::decode(AVFrame* into)
+bool FfmpegVideoDecoder::decode(AVFrame* into)
 {
     while (!failure_ && !ended_) {
         const int received = avcodec_receive_frame(codec_, into);
@@ -191,15 +191,7 @@ bool VideoDecoder::decode(AVFrame* into)
     return false;
 }
 
-std::optional<DecodedFrame> VideoDecoder::next()
-{
-    DecodedFrame frame;
-    if (!next(frame))
-        return std::nullopt;
-    return frame;
-}
-
-bool VideoDecoder::fill()
+bool FfmpegVideoDecoder::fill()
 {
     if (hasPending_)
         return true;
@@ -215,7 +207,7 @@ bool VideoDecoder::fill()
     return hasPending_;
 }
 
-void VideoDecoder::resolveSeek()
+void FfmpegVideoDecoder::resolveSeek()
 {
     if (!seekTarget_)
         return;
@@ -236,7 +228,7 @@ void VideoDecoder::resolveSeek()
     }
 }
 
-bool VideoDecoder::takeNext()
+bool FfmpegVideoDecoder::takeNext()
 {
     if (failure_)
         return false;
@@ -247,12 +239,12 @@ bool VideoDecoder::takeNext()
     return true;
 }
 
-bool VideoDecoder::next(DecodedFrame& out)
+bool FfmpegVideoDecoder::next(DecodedFrame& out)
 {
     return takeNext() && convert(pending_, out);
 }
 
-std::optional<VideoDecoder::Picture> VideoDecoder::nextPicture()
+std::optional<FfmpegVideoDecoder::Picture> FfmpegVideoDecoder::nextPicture()
 {
     if (!takeNext())
         return std::nullopt;
@@ -260,16 +252,17 @@ std::optional<VideoDecoder::Picture> VideoDecoder::nextPicture()
         fail("a picture's size is out of range", AVERROR_INVALIDDATA);
         return std::nullopt;
     }
-    Picture out { AVFramePtr(av_frame_alloc()), timeOf(pending_) };
-    if (!out.frame) {
+    AVFramePtr frame(av_frame_alloc());
+    if (!frame) {
         fail("", AVERROR(ENOMEM));
         return std::nullopt;
     }
-    av_frame_move_ref(out.frame.get(), pending_);
-    return out;
+    const double time = timeOf(pending_);
+    av_frame_move_ref(frame.get(), pending_);
+    return Picture { FfmpegPicture::wrap(std::move(frame)), time };
 }
 
-std::optional<double> VideoDecoder::nextTime()
+std::optional<double> FfmpegVideoDecoder::nextTime()
 {
     if (failure_)
         return std::nullopt;
@@ -279,7 +272,7 @@ std::optional<double> VideoDecoder::nextTime()
     return timeOf(pending_);
 }
 
-bool VideoDecoder::advanceTo(double seconds, DecodedFrame& out)
+bool FfmpegVideoDecoder::advanceTo(double seconds, DecodedFrame& out)
 {
     if (failure_)
         return false;
@@ -294,7 +287,7 @@ bool VideoDecoder::advanceTo(double seconds, DecodedFrame& out)
     return chosen && !failure_ && convert(frame_, out);
 }
 
-bool VideoDecoder::seek(double seconds)
+bool FfmpegVideoDecoder::seek(double seconds)
 {
     if (failure_ || !std::isfinite(seconds))
         return false;
@@ -319,7 +312,7 @@ bool VideoDecoder::seek(double seconds)
     return true;
 }
 
-std::optional<double> VideoDecoder::nextBgra(const Rows& rows)
+std::optional<double> FfmpegVideoDecoder::nextBgra(const Rows& rows)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(output_.width) * 4;
     if (!rows.data || rows.stride < rowBytes || rows.stride % 64 != 0
@@ -330,7 +323,7 @@ std::optional<double> VideoDecoder::nextBgra(const Rows& rows)
     return timeOf(pending_);
 }
 
-bool VideoDecoder::convertInto(const AVFrame* frame, int format, std::uint8_t* data, std::size_t stride)
+bool FfmpegVideoDecoder::convertInto(const AVFrame* frame, int format, std::uint8_t* data, std::size_t stride)
 {
     if (!sideOk(frame->width) || !sideOk(frame->height))
         return fail("a picture's size is out of range", AVERROR_INVALIDDATA);
@@ -353,7 +346,7 @@ bool VideoDecoder::convertInto(const AVFrame* frame, int format, std::uint8_t* d
     return true;
 }
 
-bool VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
+bool FfmpegVideoDecoder::convert(const AVFrame* frame, DecodedFrame& out)
 {
     // The converter's vector code writes whole blocks and may run past the end of a tightly
     // packed last row, so it writes into padded rows first.

@@ -1,4 +1,4 @@
-#include "platform/image/HeifDecoder.h"
+#include "platform/image/LibheifCodec.h"
 
 #include "platform/image/Heif.h"
 
@@ -171,23 +171,24 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
 
 } // namespace
 
-Expected<QSize, HeifDecoder::Error> HeifDecoder::size(QIODevice& device)
+Expected<QSize, HeifDecoder::Error> LibheifCodec::size(QIODevice& device)
 {
     heif::initialise();
     try {
         return readSize(device);
     } catch (const std::exception&) { // libheif's C++ inside may still run out of memory
-        return Unexpected(Error::unreadable);
+        return Unexpected(HeifDecoder::Error::unreadable);
     }
 }
 
-Expected<QImage, HeifDecoder::Error> HeifDecoder::decode(QIODevice& device, const Limits& limits, QSize scaledSize)
+Expected<QImage, HeifDecoder::Error> LibheifCodec::decode(
+    QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize)
 {
     heif::initialise();
     try {
         return decodeImage(device, limits, scaledSize);
     } catch (const std::exception&) {
-        return Unexpected(Error::unreadable);
+        return Unexpected(HeifDecoder::Error::unreadable);
     }
 }
 

@@ -1,8 +1,9 @@
-#include "platform/recording/AudioTrackMixer.h"
+#include "platform/recording/FfmpegMediaEngine.h"
 
 #include "platform/recording/AudioDecoding.h"
 #include "platform/recording/FfmpegError.h"
-#include "platform/recording/FrameConverter.h"
+#include "platform/recording/FfmpegFrameConverter.h"
+#include "platform/recording/FfmpegOutput.h"
 #include "platform/recording/MediaFiles.h"
 #include "platform/recording/PacketCopy.h"
 
@@ -384,7 +385,7 @@ int Mixdown::drainEncoder()
 
 } // namespace
 
-std::optional<RecordingError> AudioTrackMixer::mixDown(const std::filesystem::path& file)
+std::optional<RecordingError> FfmpegMediaEngine::mixDown(const std::filesystem::path& file)
 {
     Mixdown mixdown(file);
     return mixdown.run();

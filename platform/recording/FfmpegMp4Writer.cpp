@@ -1,7 +1,8 @@
-#include "platform/recording/Mp4Writer.h"
+#include "platform/recording/FfmpegMp4Writer.h"
 
+#include "platform/recording/FfmpegAudioPackets.h"
 #include "platform/recording/FfmpegError.h"
-#include "platform/recording/MediaFiles.h"
+#include "platform/recording/FfmpegOutput.h"
 #include "platform/recording/PacketCopy.h"
 
 extern "C" {
@@ -30,7 +31,7 @@ std::int64_t videoTicks(double seconds)
 
 } // namespace
 
-struct Mp4Writer::AudioTrack {
+struct FfmpegMp4Writer::AudioTrack {
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     int channels = 0;
@@ -43,13 +44,13 @@ struct Mp4Writer::AudioTrack {
     std::size_t available() const { return pending.empty() ? 0 : pending[0].size() - consumed; }
 };
 
-Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
+Expected<std::unique_ptr<FfmpegMp4Writer>, RecordingError> FfmpegMp4Writer::open(
     const std::filesystem::path& path, const Mp4WriterSettings& settings)
 {
     // Failures reach the user through RecordingError; the encoders' chatter stays out of the log.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
-    std::unique_ptr<Mp4Writer> writer(new Mp4Writer());
+    std::unique_ptr<FfmpegMp4Writer> writer(new FfmpegMp4Writer());
     writer->path_ = path;
     writer->fragmented_ = settings.fragmented;
     const std::string file = path.string();
@@ -64,9 +65,10 @@ Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     for (int channels : settings.audioTracks)
         if (!writer->openAudio(channels))
             return Unexpected(*writer->failure_);
+    // Packets to copy come from the engine's own reader.
     if (settings.copiedAudio) {
-        writer->copiedSource_ = settings.copiedAudio;
-        writer->copiedStream_ = PacketCopy::addStream(writer->format_, settings.copiedAudio);
+        writer->copiedSource_ = static_cast<const FfmpegAudioPackets*>(settings.copiedAudio)->stream();
+        writer->copiedStream_ = PacketCopy::addStream(writer->format_, writer->copiedSource_);
         if (!writer->copiedStream_) {
             writer->failure_ = RecordingError::writeFailed("the recorded sound can't be copied");
             return Unexpected(*writer->failure_);
@@ -93,7 +95,7 @@ Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     return writer;
 }
 
-Mp4Writer::~Mp4Writer()
+FfmpegMp4Writer::~FfmpegMp4Writer()
 {
     if (!closed_)
         closeFile();
@@ -104,7 +106,7 @@ Mp4Writer::~Mp4Writer()
     avformat_free_context(format_);
 }
 
-bool Mp4Writer::fail(const std::string& what, int error)
+bool FfmpegMp4Writer::fail(const std::string& what, int error)
 {
     if (!failure_) {
         const std::string reason = ffmpegErrorText(error);
@@ -113,7 +115,7 @@ bool Mp4Writer::fail(const std::string& what, int error)
     return false;
 }
 
-bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
+bool FfmpegMp4Writer::openVideo(const Mp4WriterSettings& settings)
 {
     const bool hevc = settings.encoding.codec == VideoCodec::hevc;
     const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
@@ -173,7 +175,7 @@ bool Mp4Writer::openVideo(const Mp4WriterSettings& settings)
     return true;
 }
 
-bool Mp4Writer::openAudio(int channels)
+bool FfmpegMp4Writer::openAudio(int channels)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) {
@@ -206,8 +208,9 @@ bool Mp4Writer::openAudio(int channels)
     return true;
 }
 
-void Mp4Writer::writeVideo(AVFramePtr picture, double fileTime)
+void FfmpegMp4Writer::writeVideo(VideoPicturePtr made, double fileTime)
 {
+    AVFramePtr picture = FfmpegPicture::take(std::move(made));
     if (failure_ || closed_ || !picture)
         return;
     // Pictures sit on the frame grid: capture jitter of a few milliseconds would otherwise make
@@ -226,7 +229,7 @@ void Mp4Writer::writeVideo(AVFramePtr picture, double fileTime)
     lastPts_ = pts;
 }
 
-void Mp4Writer::encodeVideo(AVFrame* picture)
+void FfmpegMp4Writer::encodeVideo(AVFrame* picture)
 {
     if (int error = avcodec_send_frame(video_, picture); error < 0 && error != AVERROR_EOF) {
         fail("the video encoder failed", error);
@@ -235,7 +238,7 @@ void Mp4Writer::encodeVideo(AVFrame* picture)
     drain(video_, videoStream_, true);
 }
 
-void Mp4Writer::drain(AVCodecContext* codec, AVStream* stream, bool videoDurations)
+void FfmpegMp4Writer::drain(AVCodecContext* codec, AVStream* stream, bool videoDurations)
 {
     while (!failure_) {
         const int received = avcodec_receive_packet(codec, packet_);
@@ -267,7 +270,7 @@ void Mp4Writer::drain(AVCodecContext* codec, AVStream* stream, bool videoDuratio
     }
 }
 
-bool Mp4Writer::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream)
+bool FfmpegMp4Writer::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream)
 {
     // The duration goes in before rescaling, so it is rescaled with the time stamps.
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
@@ -277,7 +280,7 @@ bool Mp4Writer::writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* s
     return error >= 0 || fail("", error);
 }
 
-void Mp4Writer::writeLastVideoPacket(std::int64_t end)
+void FfmpegMp4Writer::writeLastVideoPacket(std::int64_t end)
 {
     if (!heldPacket_->data)
         return;
@@ -293,7 +296,7 @@ void Mp4Writer::writeLastVideoPacket(std::int64_t end)
     writePacket(heldPacket_, video_, videoStream_);
 }
 
-void Mp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fileTime)
+void FfmpegMp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fileTime)
 {
     if (failure_ || closed_ || index >= audio_.size() || block.channels < 1)
         return;
@@ -320,7 +323,7 @@ void Mp4Writer::writeAudio(std::size_t index, const AudioBlock& block, double fi
     encodeAudioFrames(track, false);
 }
 
-void Mp4Writer::writeCopiedAudio(AVPacket* packet, double shift)
+void FfmpegMp4Writer::writeCopiedAudio(AVPacket* packet, double shift)
 {
     if (failure_ || closed_ || !copiedStream_ || !packet) {
         if (packet)
@@ -331,7 +334,7 @@ void Mp4Writer::writeCopiedAudio(AVPacket* packet, double shift)
         fail("", error);
 }
 
-void Mp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)
+void FfmpegMp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)
 {
     const std::size_t frameSize
         = track.codec->frame_size > 0 ? static_cast<std::size_t>(track.codec->frame_size) : 1024;
@@ -376,7 +379,7 @@ void Mp4Writer::encodeAudioFrames(AudioTrack& track, bool flush)
     }
 }
 
-std::optional<RecordingError> Mp4Writer::finish(double endTime)
+std::optional<RecordingError> FfmpegMp4Writer::finish(double endTime)
 {
     if (closed_)
         return failure_.value_or(RecordingError::writeFailed("the file was already closed"));
@@ -413,7 +416,7 @@ std::optional<RecordingError> Mp4Writer::finish(double endTime)
     return failure_;
 }
 
-void Mp4Writer::releaseEncoders()
+void FfmpegMp4Writer::releaseEncoders()
 {
     // The encoders' look-ahead and reference pictures are most of a recording's memory: they go
     // with the file, not with the writer, which its owner may keep a while longer.
@@ -423,13 +426,13 @@ void Mp4Writer::releaseEncoders()
     avcodec_free_context(&video_);
 }
 
-void Mp4Writer::syncToDisk()
+void FfmpegMp4Writer::syncToDisk()
 {
     if (int error = syncFile(path_); error < 0)
         fail("", error);
 }
 
-void Mp4Writer::abandon()
+void FfmpegMp4Writer::abandon()
 {
     av_packet_unref(heldPacket_);
     if (!closed_)
@@ -437,7 +440,7 @@ void Mp4Writer::abandon()
     releaseEncoders();
 }
 
-void Mp4Writer::closeFile()
+void FfmpegMp4Writer::closeFile()
 {
     closed_ = true;
     if (format_ && format_->pb)

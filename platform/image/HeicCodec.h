@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/image/HeifDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zorv {
+
+// HEIC reading and writing, made by the HEIC module (libheif). HeifDecoder and encodeHeic are the
+// program's ways to it. Thread-safe.
+class HeicCodec {
+public:
+    static constexpr const char* moduleFile = "zorvik-heif.so";
+    static constexpr int moduleVersion = 1;
+    // It takes nothing from the program.
+    struct Host { };
+
+    virtual ~HeicCodec() = default;
+    virtual Expected<QSize, HeifDecoder::Error> size(QIODevice& device) = 0;
+    virtual Expected<QImage, HeifDecoder::Error> decode(
+        QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize)
+        = 0;
+    virtual bool encodingAvailable() = 0;
+    virtual std::vector<std::uint8_t> encode(
+        const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality)
+        = 0;
+};
+
+} // namespace zorv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/recording/RecordingError.h"
+#include "core/util/Expected.h"
+#include "platform/audio/SoundPlayback.h"
+#include "platform/recording/AudioPackets.h"
+#include "platform/recording/FrameConverter.h"
+#include "platform/recording/GifWriter.h"
+#include "platform/recording/Mp4Writer.h"
+#include "platform/recording/VideoDecoder.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+// The video engine (FFmpeg, and libpulse for playing sound), made by the media module: it makes
+// the writers, readers and converters the program uses, each behind its interface. The static
+// factories of those interfaces are the program's ways to it (platform/modules/MediaEngine.cpp).
+// Thread-safe.
+class MediaEngine {
+public:
+    static constexpr const char* moduleFile = "zorvik-media.so";
+    static constexpr int moduleVersion = 1;
+    // What the engine uses of the program.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // A line of the program's log (core/util/Log.h): the engine has no log of its own.
+        virtual void log(std::string_view text) = 0;
+    };
+
+    virtual ~MediaEngine() = default;
+    virtual Expected<std::unique_ptr<Mp4Writer>, RecordingError> openMp4Writer(
+        const std::filesystem::path& path, const Mp4WriterSettings& settings)
+        = 0;
+    virtual Expected<std::unique_ptr<VideoDecoder>, RecordingError> openVideoDecoder(
+        const std::filesystem::path& path, const VideoDecoder::Options& options)
+        = 0;
+    virtual Expected<std::unique_ptr<GifWriter>, RecordingError> createGifWriter(
+        const std::filesystem::path& path, int width, int height, double frameDelay)
+        = 0;
+    virtual Expected<std::unique_ptr<AudioPackets>, RecordingError> openAudioPackets(
+        const std::filesystem::path& path, double start, double end)
+        = 0;
+    virtual std::unique_ptr<FrameConverter> makeFrameConverter(PixelSize output, PictureLayout layout, int threads) = 0;
+    virtual std::unique_ptr<SoundPlayback> makeSoundPlayback(const std::filesystem::path& file) = 0;
+    // AudioTrackMixer::mixDown.
+    virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file) = 0;
+};
+
+// Why the video engine can't be used, loading it if need be; nothing when it can. For the tasks
+// that use it from their start rather than through one of the factories (the recording editor
+// plays sound through it as soon as it opens).
+std::optional<std::string> mediaEngineFailure();
+
+} // namespace zorv
