@@ -16,8 +16,8 @@ template <class Engine, class Implementation> void* moduleEngine(int version, vo
 } // namespace zorv
 
 // ZORV_MODULE_ENTRY(Engine, Implementation): the module's exported entry (see ModuleLoader.h).
-#define ZORV_MODULE_ENTRY(Engine, Implementation)                                                          \
-    extern "C" __attribute__((visibility("default"))) void* zorvModuleEntry(int version, void* host)    \
-    {                                                                                                      \
-        return zorv::moduleEngine<Engine, Implementation>(version, host);                                  \
+#define ZORV_MODULE_ENTRY(Engine, Implementation)                                                                      \
+    extern "C" __attribute__((visibility("default"))) void* zorvModuleEntry(int version, void* host)                   \
+    {                                                                                                                  \
+        return zorv::moduleEngine<Engine, Implementation>(version, host);                                              \
     }
