@@ -6,7 +6,6 @@
 #include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
-#include "platform/text/TesseractRecognizer.h"
 #include "platform/text/TextRecognizer.h"
 #include "tests/support/TextScreens.h"
 

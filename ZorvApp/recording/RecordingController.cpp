@@ -5,11 +5,11 @@
 #include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
+#include "ZorvApp/recording/CameraBubble.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingSettings.h"
-#include "ZorvApp/recording/WebcamBubble.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
@@ -59,7 +59,7 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.toast = [](const QString& message, bool isError) { Toast::show(message, isError); };
     backend.screenCaptureGranted = [] { return true; };
     backend.input = [] { return std::shared_ptr<GlobalInput>(makeGlobalInput()); };
-    backend.showWebcam = [](const QRect& area) { return WebcamBubble::showForRecording(area); };
+    backend.showWebcam = [](const QRect& area) { return CameraBubble::showForRecording(area); };
     backend.mixDown = &AudioTrackMixer::mixDown;
     backend.makeGIF = &GIFExporter::exportVideo;
     backend.prepareRecorder = [] { mediaEngineFailure(); }; // a failure is the recorder's to report

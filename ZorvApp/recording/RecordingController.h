@@ -33,7 +33,7 @@ class CountdownOverlay;
 class CursorLogger;
 class KeystrokeOverlay;
 class RecordingControls;
-class WebcamBubble;
+class CameraBubble;
 
 // The single recording controller: from a record action to the finished file, with the
 // countdown, the floating controls, pause and resume, and Esc (countdown) or Ctrl+Esc
@@ -71,7 +71,7 @@ public:
         // recording logs no pointer and shows no keystrokes.
         std::function<std::shared_ptr<GlobalInput>()> input;
         // The webcam bubble for an area (global points), or nothing once the user was told why.
-        std::function<std::unique_ptr<WebcamBubble>(const QRect& area)> showWebcam;
+        std::function<std::unique_ptr<CameraBubble>(const QRect& area)> showWebcam;
 
         // Delivery, on the main thread: the capture sound, and the corner panel of a saved file.
         std::function<void()> playSound;
@@ -125,7 +125,7 @@ public:
     RecordingControls* controls() const { return controls_.get(); }
     QWidget* outline() const { return outline_; }
     KeystrokeOverlay* keystrokes() const { return keystrokes_.get(); }
-    WebcamBubble* webcam() const { return webcam_.get(); }
+    CameraBubble* webcam() const { return webcam_.get(); }
     CursorLogger* cursorLogger() const { return cursorLogger_.get(); }
     // The escape key registered now, as key code and modifiers.
     std::optional<std::pair<std::int64_t, std::int64_t>> escapeKey() const { return escapeKey_; }
@@ -196,7 +196,7 @@ private:
     std::unique_ptr<CountdownOverlay> countdown_;
     std::unique_ptr<RecordingControls> controls_;
     std::unique_ptr<KeystrokeOverlay> keystrokes_;
-    std::unique_ptr<WebcamBubble> webcam_;
+    std::unique_ptr<CameraBubble> webcam_;
     std::shared_ptr<CursorLogger> cursorLogger_;
     RecordingFormat format_ = RecordingFormat::mp4;
     std::optional<std::uint32_t> escapeHotKey_;

@@ -1,10 +1,5 @@
 #include "ZorvApp/recording/WebcamBubble.h"
 
-#include "ZorvApp/kit/Glass.h"
-#include "ZorvApp/kit/Toast.h"
-#include "ZorvApp/recording/RecordingSettings.h"
-#include "platform/capture/WindowFilter.h"
-
 #include <QCamera>
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
@@ -96,39 +91,17 @@ private:
 
 } // namespace
 
-WebcamBubble::WebcamBubble() = default;
+WebcamBubble::WebcamBubble(CameraEngine::Host& host)
+    : host_(host)
+{
+}
 
 WebcamBubble::~WebcamBubble()
 {
     hide();
 }
 
-bool WebcamBubble::ensureAccess()
-{
-    return true;
-}
-
-double WebcamBubble::diameterFor(int sizeChoice)
-{
-    switch (std::clamp(sizeChoice, 0, 2)) {
-    case 0:
-        return 120;
-    case 2:
-        return 260;
-    default:
-        return 180;
-    }
-}
-
-QRect WebcamBubble::bubbleFrame(const QRect& area, double diameter)
-{
-    const double shorter = std::min(area.width(), area.height());
-    const int size = static_cast<int>(std::lround(std::min(shorter * 0.4, diameter)));
-    const int margin = static_cast<int>(std::lround(std::min(shorter * 0.05, 24.0)));
-    return QRect(area.x() + margin, area.y() + area.height() - margin - size, size, size);
-}
-
-bool WebcamBubble::show(const QRect& area, double diameter)
+bool WebcamBubble::show(const QRect& frame)
 {
     hide();
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
@@ -145,7 +118,6 @@ bool WebcamBubble::show(const QRect& area, double diameter)
     session_->setVideoSink(sink_.get());
     camera_ = std::move(camera);
 
-    const QRect frame = bubbleFrame(area, diameter);
     auto* panel = new QWidget(nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
             | Qt::WindowDoesNotAcceptFocus);
@@ -160,7 +132,7 @@ bool WebcamBubble::show(const QRect& area, double diameter)
     auto* view = new BubbleView;
     stack->addWidget(view);
     // The glass ring; without a compositor the surface cuts the window to its circle.
-    GlassSurface* surface = Glass::surface(outer, frame.width() / 2.0, false);
+    QWidget* surface = host_.glassRing(outer, frame.width() / 2.0);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(surface);
@@ -175,22 +147,13 @@ bool WebcamBubble::show(const QRect& area, double diameter)
         std::fprintf(stderr, "Zorvik: camera stopped: %s\n", qPrintable(why));
     });
     // Recordings keep the bubble while leaving our other windows out.
-    markOwnWindowKind(static_cast<std::uint32_t>(panel->winId()), OwnWindowKind::webcam);
+    host_.markBubbleWindow(static_cast<std::uint32_t>(panel->winId()));
     panel->show();
     panel->raise();
     panel_ = panel;
     // Starting is asynchronous in the camera backend; the picture appears when frames arrive.
     camera_->start();
     return true;
-}
-
-std::unique_ptr<WebcamBubble> WebcamBubble::showForRecording(const QRect& area)
-{
-    auto bubble = std::make_unique<WebcamBubble>();
-    if (bubble->show(area, diameterFor(RecordingSettings::recordingWebcamSize())))
-        return bubble;
-    Toast::show(kNoCameraMessage, true);
-    return nullptr;
 }
 
 void WebcamBubble::hide()

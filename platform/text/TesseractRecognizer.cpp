@@ -1,7 +1,5 @@
 #include "platform/text/TesseractRecognizer.h"
 
-#include "platform/text/InlineOpenMp.h"
-
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -99,14 +97,14 @@ std::string trimmedLine(const char* text)
 // straight through where the inline regions are in place, else as libgomp's team of one.
 // Looked up rather than linked, so an engine built without OpenMP needs nothing.
 // The settings belong to each thread, so every thread makes them before its first reading.
-void keepEnginesOnTheirThread()
+void keepEnginesOnTheirThread(TextEngine::Host& host)
 {
-    thread_local const bool done = [] {
+    thread_local const bool done = [&host] {
         using SetLevels = void (*)(int);
         static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
         if (set)
             set(0);
-        runOpenMpRegionsInline();
+        host.runOpenMpRegionsInline();
         return true;
     }();
     (void)done;
@@ -114,9 +112,10 @@ void keepEnginesOnTheirThread()
 
 } // namespace
 
-std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* failure, unsigned threads)
+std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(
+    TextEngine::Host& host, std::string* failure, unsigned threads)
 {
-    keepEnginesOnTheirThread();
+    keepEnginesOnTheirThread(host);
     Engine probe = startEngine("eng");
     if (!probe) {
         if (failure)
@@ -133,7 +132,7 @@ std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(std::string* fa
             languages += "+" + language;
     if (threads == 0)
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands);
-    return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(std::move(languages), threads));
+    return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(host, std::move(languages), threads));
 }
 
 namespace {
@@ -237,11 +236,11 @@ PixelRect grown(PixelRect box, int by)
 // A few threads that live as long as the recogniser, so their engines stay warm.
 struct TesseractRecognizer::Workers {
     // Each worker starts its engine at once, so a reading asked for soon after finds them warm.
-    Workers(unsigned count, const std::string& languages)
+    Workers(TextEngine::Host& host, unsigned count, const std::string& languages)
     {
         for (unsigned i = 0; i < count; ++i)
-            threads.emplace_back([this, languages] {
-                keepEnginesOnTheirThread();
+            threads.emplace_back([this, &host, languages] {
+                keepEnginesOnTheirThread(host);
                 (void)engineForThisThread(languages);
                 run();
             });
@@ -292,9 +291,10 @@ struct TesseractRecognizer::Workers {
     std::vector<std::thread> threads;
 };
 
-TesseractRecognizer::TesseractRecognizer(std::string languages, unsigned threads)
-    : languages_(std::move(languages))
-    , workers_(std::make_unique<Workers>(threads > 1 ? threads : 0, languages_))
+TesseractRecognizer::TesseractRecognizer(TextEngine::Host& host, std::string languages, unsigned threads)
+    : host_(host)
+    , languages_(std::move(languages))
+    , workers_(std::make_unique<Workers>(host, threads > 1 ? threads : 0, languages_))
 {
 }
 
@@ -324,7 +324,7 @@ void TesseractRecognizer::prepareThisThread()
 {
     if (!workers_->threads.empty())
         return;
-    keepEnginesOnTheirThread();
+    keepEnginesOnTheirThread(host_);
     (void)engineForThisThread(languages_);
 }
 
@@ -339,7 +339,7 @@ void TesseractRecognizer::runAll(
     // would live as long as that thread rather than the recogniser.
     std::atomic<std::size_t> next { 0 };
     const auto take = [&] {
-        keepEnginesOnTheirThread();
+        keepEnginesOnTheirThread(host_);
         tesseract::TessBaseAPI* engine = engineForThisThread(languages_);
         for (std::size_t i = next++; i < count; i = next++)
             job(i, engine);
@@ -621,14 +621,6 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(
     }
     keepMemory(std::move(prepared.pixels));
     return reading;
-}
-
-std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads)
-{
-    std::string failure;
-    if (auto tesseract = TesseractRecognizer::create(&failure, threads))
-        return tesseract;
-    return makeNullTextRecognizer(failure);
 }
 
 } // namespace zorv

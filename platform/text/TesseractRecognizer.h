@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text/TextRecognizer.h"
+#include "platform/text/TextEngine.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +26,9 @@ class TesseractRecognizer final : public TextRecognizer {
 public:
     // Nothing, with the reason in `failure`, when no English data is installed. A reading runs
     // on `threads` workers, or on the calling thread for 1; 0 for one a core, up to 8.
-    static std::unique_ptr<TesseractRecognizer> create(std::string* failure, unsigned threads = 0);
+    // The engines' threads run their OpenMP regions inline through `host`, which must outlive it.
+    static std::unique_ptr<TesseractRecognizer> create(
+        TextEngine::Host& host, std::string* failure, unsigned threads = 0);
     ~TesseractRecognizer() override;
 
     std::string_view backendName() const override { return "tesseract"; }
@@ -40,20 +42,21 @@ public:
     // The languages each engine loads: "eng" and every other installed one.
     const std::string& languages() const { return languages_; }
 
-    // How many bands a large image is read in at most (one a thread that reads).
-    int maxBands() const;
+    // One a thread that reads.
+    int maxBands() const override;
 
 private:
     struct Workers;
     // Runs job(i, that thread's engine, null when it couldn't start) for every i below `count` on
     // the workers at once, or on the calling thread without workers; returns when all are done.
     void runAll(std::size_t count, const std::function<void(std::size_t, tesseract::TessBaseAPI*)>& job);
-    TesseractRecognizer(std::string languages, unsigned threads);
+    TesseractRecognizer(TextEngine::Host& host, std::string languages, unsigned threads);
     // Memory for a reading's grey image, and back once it is done: a recogniser that reads on
     // workers (the one the user waits for) keeps the last screen's, up to a 4K screen's.
     std::vector<std::uint8_t> takeMemory();
     void keepMemory(std::vector<std::uint8_t> memory);
 
+    TextEngine::Host& host_;
     std::string languages_;
     std::unique_ptr<Workers> workers_;
     std::mutex memoryMutex_;

@@ -46,6 +46,8 @@ public:
     Expected<TextReading, RecognitionFailure> readText(const RgbaImage& image) { return readText(image, nullptr); }
     // Starts what a reading on the calling thread needs, which can't be cancelled once begun.
     virtual void prepareThisThread() { }
+    // How many parts of a large image are read at once at most.
+    virtual int maxBands() const { return 1; }
 };
 
 // One code found in an image.
@@ -69,12 +71,12 @@ public:
 
 // Tesseract's LSTM engine with English and every other installed language ("osd" aside), reading
 // on at most `threads` threads at once (0: one a core); the null recogniser with the reason when
-// no English data is installed.
+// no English data is installed or the text module can't be loaded.
 std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads = 0);
 // Fails every call with `reason`.
 std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason);
 
-// ZXing's multi-format reader.
+// ZXing's multi-format reader; without the text module, one that fails every call saying why.
 std::unique_ptr<BarcodeReader> makeBarcodeReader();
 
 // The text and codes of an image as one string: the assembled lines (but for scraps read off the

@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<BarcodeReader> makeBarcodeReader()
+std::unique_ptr<BarcodeReader> makeZXingBarcodeReader()
 {
     return std::make_unique<ZXingBarcodeReader>();
 }

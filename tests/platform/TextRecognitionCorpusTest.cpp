@@ -1,6 +1,5 @@
 // Our reading of generated screens against the tesseract command line's reading of the same
 // pictures: on every screen we get at least as many characters right.
-#include "platform/text/TesseractRecognizer.h"
 #include "platform/text/TextRecognizer.h"
 #include "support/TextScreens.h"
 
@@ -37,9 +36,8 @@ TEST(TextRecognitionCorpus, ReadsEveryScreenAtLeastAsWellAsTheCommandLine)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (program.isEmpty())
         GTEST_SKIP() << "the tesseract command line is not installed (package tesseract-ocr)";
-    std::string failure;
-    const auto recognizer = TesseractRecognizer::create(&failure);
-    ASSERT_TRUE(recognizer) << failure;
+    const auto recognizer = makeTextRecognizer();
+    ASSERT_EQ(recognizer->backendName(), "tesseract") << test::whyNotRead(*recognizer);
     const auto codes = makeBarcodeReader();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

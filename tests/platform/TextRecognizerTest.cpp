@@ -1,13 +1,11 @@
 #include "platform/text/TextRecognizer.h"
-#include "platform/text/TesseractRecognizer.h"
+#include "support/CodeSamples.h"
 #include "support/TextScreens.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -44,25 +42,12 @@ void drawText(QImage& image, const QString& text, QPoint at, int pixelSize, QCol
     painter.drawText(at, text);
 }
 
-void drawCode(QImage& image, ZXing::BarcodeFormat format, const std::string& payload, QRect where)
-{
-    const ZXing::BitMatrix matrix
-        = ZXing::MultiFormatWriter(format).setMargin(4).encode(payload, where.width(), where.height());
-    QImage code(matrix.width(), matrix.height(), QImage::Format_RGB32);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            code.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    QPainter painter(&image);
-    painter.drawImage(where.topLeft(), code);
-}
-
 class TextRecognizerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string failure;
-        tesseract_ = TesseractRecognizer::create(&failure).release();
-        ASSERT_NE(tesseract_, nullptr) << failure;
+        tesseract_ = makeTextRecognizer().release();
+        ASSERT_EQ(tesseract_->backendName(), "tesseract") << test::whyNotRead(*tesseract_);
     }
     static void TearDownTestSuite()
     {
@@ -76,10 +61,10 @@ protected:
         return recognizeText(*tesseract_, *codes, toRgba(image));
     }
 
-    static TesseractRecognizer* tesseract_;
+    static TextRecognizer* tesseract_;
 };
 
-TesseractRecognizer* TextRecognizerTest::tesseract_ = nullptr;
+TextRecognizer* TextRecognizerTest::tesseract_ = nullptr;
 
 TEST_F(TextRecognizerTest, ReadsTextOfCommonScreenSizesOnEitherGround)
 {
@@ -243,22 +228,21 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
         { "qr_code_alone",
             [] {
                 QImage image = canvas(300, 300);
-                drawCode(
-                    image, ZXing::BarcodeFormat::QRCode, "https://zorvik.example/invoice/42", { 50, 50, 200, 200 });
+                test::drawCodeSample(image, "qr-invoice", { 50, 50 });
                 return image;
             },
             "https://zorvik.example/invoice/42" },
         { "code_128",
             [] {
                 QImage image = canvas(400, 160);
-                drawCode(image, ZXing::BarcodeFormat::Code128, "ZORV-1234", { 20, 20, 360, 100 });
+                test::drawCodeSample(image, "code128-zorv", { 20, 20 });
                 return image;
             },
             "ZORV-1234" },
         { "light_qr_on_a_dark_ground",
             [] {
                 QImage image = canvas(300, 300);
-                drawCode(image, ZXing::BarcodeFormat::QRCode, "inverted", { 50, 50, 200, 200 });
+                test::drawCodeSample(image, "qr-inverted", { 50, 50 });
                 image.invertPixels();
                 return image;
             },
@@ -268,7 +252,7 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
                 QImage image = canvas(700, 300);
                 drawText(image, "Invoice total 42.50", QPoint(20, 40), 16);
                 drawText(image, "Due on receipt", QPoint(20, 64), 16);
-                drawCode(image, ZXing::BarcodeFormat::QRCode, "PAY 42.50", { 450, 80, 200, 200 });
+                test::drawCodeSample(image, "qr-pay", { 450, 80 });
                 return image;
             },
             "Invoice total 42.50\nDue on receipt\n\nPAY 42.50" },
@@ -276,15 +260,15 @@ TEST_F(TextRecognizerTest, CodesGiveTheirPayloadsAfterTheText)
             [] {
                 QImage image(300, 300, QImage::Format_ARGB32);
                 image.fill(Qt::transparent);
-                drawCode(image, ZXing::BarcodeFormat::QRCode, "window capture", { 80, 80, 140, 140 });
+                test::drawCodeSample(image, "qr-window-capture", { 80, 80 });
                 return image;
             },
             "window capture" },
         { "two_identical_codes",
             [] {
                 QImage image = canvas(600, 300);
-                drawCode(image, ZXing::BarcodeFormat::QRCode, "twice", { 40, 50, 200, 200 });
-                drawCode(image, ZXing::BarcodeFormat::QRCode, "twice", { 360, 50, 200, 200 });
+                test::drawCodeSample(image, "qr-twice", { 40, 50 });
+                test::drawCodeSample(image, "qr-twice", { 360, 50 });
                 return image;
             },
             "twice\ntwice" },
@@ -346,11 +330,10 @@ TEST(TesseractRecognizerCancel, ACancelledReadingStopsAndTheEnginesReadOnAfterwa
     const RgbaImage pixels = toRgba(page);
     QImage small = canvas(600, 100);
     drawText(small, "Invoice total 42.50", QPoint(20, 55), 14);
-    std::string failure;
     for (const unsigned threads : { 1u, 4u }) {
         SCOPED_TRACE(threads);
-        const auto recognizer = TesseractRecognizer::create(&failure, threads);
-        ASSERT_NE(recognizer, nullptr) << failure;
+        const auto recognizer = makeTextRecognizer(threads);
+        ASSERT_EQ(recognizer->backendName(), "tesseract") << test::whyNotRead(*recognizer);
 
         const std::atomic<bool> before = true;
         EXPECT_FALSE(recognizer->readText(pixels, &before)) << "raised before it starts: nothing is read";
@@ -374,17 +357,16 @@ TEST(TesseractRecognizerStart, ReadsAsSoonAsItIsMadeAndGoesCleanlyWhileItsEngine
 {
     QImage image = canvas(600, 100);
     drawText(image, "Invoice total 42.50", QPoint(20, 55), 14);
-    std::string failure;
     {
         // Dropped while its workers are still starting their engines.
-        const auto dropped = TesseractRecognizer::create(&failure, 4);
-        ASSERT_NE(dropped, nullptr) << failure;
+        const auto dropped = makeTextRecognizer(4);
+        ASSERT_EQ(dropped->backendName(), "tesseract") << test::whyNotRead(*dropped);
     }
     for (const unsigned threads : { 1u, 4u }) {
         SCOPED_TRACE(threads);
         // Read at once: on several threads the reading waits for the first engine to come up.
-        const auto fresh = TesseractRecognizer::create(&failure, threads);
-        ASSERT_NE(fresh, nullptr) << failure;
+        const auto fresh = makeTextRecognizer(threads);
+        ASSERT_EQ(fresh->backendName(), "tesseract") << test::whyNotRead(*fresh);
         const auto reading = fresh->readText(toRgba(image));
         ASSERT_TRUE(reading) << reading.error().reason;
         EXPECT_EQ(TextAssembly::join(reading->lines), "Invoice total 42.50");
@@ -493,7 +475,7 @@ TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
     EXPECT_EQ(reading.error().reason, "no English text-recognition data is installed");
 
     QImage image = canvas(300, 300);
-    drawCode(image, ZXing::BarcodeFormat::QRCode, "still read", { 50, 50, 200, 200 });
+    test::drawCodeSample(image, "qr-still-read", { 50, 50 });
     const auto codes = makeBarcodeReader();
     EXPECT_EQ(recognizeText(*text, *codes, toRgba(image)), "still read");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/RgbaImage.h"
+#include "platform/text/TextRecognizer.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace zorv::test {
+
+// Why `recognizer` can't read (the null recogniser's reason, such as a missing text module), for a
+// check that wants the engine.
+inline std::string whyNotRead(TextRecognizer& recognizer)
+{
+    const auto reading = recognizer.readText(RgbaImage::blank(8, 8));
+    return reading ? std::string() : reading.error().reason;
+}
 
 // A generated screen and the text it shows, in reading order (lines and columns top-down, left to
 // right; whitespace between words doesn't count).

@@ -112,7 +112,7 @@ TEST(Dialogs, FilePanelsOpenLargeEnoughForTheirColumns)
             return columns;
         };
         // The header lays its sections out after the rows arrive.
-        QTest::qWaitFor([&] { return cutColumns().isEmpty(); });
+        (void)QTest::qWaitFor([&] { return cutColumns().isEmpty(); });
         cut = cutColumns();
         panel->reject();
     });

@@ -607,8 +607,9 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
         EXPECT_EQ(cancel.load(), !kept) << "pruning drops the entry's reading";
         const QImage read = waiting[i].source(cancel);
         EXPECT_EQ(read.isNull(), !kept);
-        if (kept)
+        if (kept) {
             EXPECT_EQ(read.size(), QSize(64 + static_cast<int>(i), 40)) << "the stored image is read";
+        }
     }
 
     HistoryStore::remove(waiting.back().id);

@@ -3,12 +3,12 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/PillButton.h"
+#include "ZorvApp/recording/CameraBubble.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recording/RecordingSaver.h"
-#include "ZorvApp/recording/WebcamBubble.h"
 #include "core/recording/PointerLog.h"
 #include "fakes/FakeGlobalInput.h"
 #include "platform/recording/CursorLogger.h"
@@ -1161,7 +1161,7 @@ TEST_F(RecordingControllerTest, KeystrokesAndWebcamShowForScreensAndAreasButNotW
     auto input = std::make_shared<test::FakeGlobalInput>();
     controller->backend().input = [input] { return input; };
     std::vector<QRect> webcamAreas;
-    controller->backend().showWebcam = [&](const QRect& area) -> std::unique_ptr<WebcamBubble> {
+    controller->backend().showWebcam = [&](const QRect& area) -> std::unique_ptr<CameraBubble> {
         webcamAreas.push_back(area);
         return nullptr; // no camera here
     };

@@ -1,10 +1,9 @@
-#include "ZorvApp/recording/WebcamBubble.h"
+#include "ZorvApp/recording/CameraBubble.h"
 
 #include "ZorvApp/kit/Toast.h"
 
 #include <QApplication>
-#include <QCameraDevice>
-#include <QMediaDevices>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,26 +26,26 @@ TEST(WebcamBubblePlacement, SizesAndPlacesTheBubble)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(WebcamBubble::bubbleFrame(row.area, row.diameter), row.frame);
+        EXPECT_EQ(CameraBubble::bubbleFrame(row.area, row.diameter), row.frame);
     }
-    EXPECT_EQ(WebcamBubble::diameterFor(0), 120);
-    EXPECT_EQ(WebcamBubble::diameterFor(1), 180);
-    EXPECT_EQ(WebcamBubble::diameterFor(2), 260);
-    EXPECT_EQ(WebcamBubble::diameterFor(9), 260);
-    EXPECT_EQ(WebcamBubble::diameterFor(-3), 120);
+    EXPECT_EQ(CameraBubble::diameterFor(0), 120);
+    EXPECT_EQ(CameraBubble::diameterFor(1), 180);
+    EXPECT_EQ(CameraBubble::diameterFor(2), 260);
+    EXPECT_EQ(CameraBubble::diameterFor(9), 260);
+    EXPECT_EQ(CameraBubble::diameterFor(-3), 120);
 }
 
 // The test desktop has no camera: the recording's start is told so, and nothing is shown.
 TEST(WebcamBubbleOnX11, WithoutACameraSaysSoAndShowsNothing)
 {
-    if (!QMediaDevices::videoInputs().isEmpty())
-        GTEST_SKIP() << "this machine has a camera";
-    WebcamBubble bubble;
-    EXPECT_FALSE(bubble.show(QRect(0, 0, 1000, 600), 180));
-    EXPECT_EQ(bubble.panel(), nullptr);
-    bubble.hide();
+    // Cameras are video devices; the test desktop's machine is expected to have none.
+    if (!QDir("/dev").entryList({ "video*" }, QDir::System).isEmpty())
+        GTEST_SKIP() << "this machine has a video device";
+    const auto engine = cameraEngine();
+    ASSERT_TRUE(engine) << engine.error();
+    EXPECT_EQ((*engine)->show(QRect(24, 336, 240, 240)), nullptr);
 
-    EXPECT_EQ(WebcamBubble::showForRecording(QRect(0, 0, 1000, 600)), nullptr);
+    EXPECT_EQ(CameraBubble::showForRecording(QRect(0, 0, 1000, 600)), nullptr);
     ASSERT_NE(Toast::panel(), nullptr);
     EXPECT_EQ(Toast::panel()->shownText(), "No camera found");
 }

@@ -8,9 +8,11 @@
 #include "support/HeicSamples.h"
 #include "support/TestEnvironment.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,6 +58,11 @@ const std::initializer_list<const char*> kText { "zorvik-text", "libtesseract", 
 const std::initializer_list<const char*> kHeic { "zorvik-heif", "libheif" };
 const std::initializer_list<const char*> kCamera { "zorvik-webcam", "libQt6Multimedia" };
 
+bool toastShown(const QString& message)
+{
+    return QTest::qWaitFor([&] { return !test::windowsNamed("Zorvik toast: " + message).empty(); }, kPatience);
+}
+
 class EngineLoadingEndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -72,14 +79,21 @@ protected:
     }
     void TearDown() override { Settings::useFile(previousSettings); }
 
-    // A copy of the executable alone in a folder: modules are looked for beside it, nowhere else.
-    // `module` is beside the built one, so only the copy goes without it.
+    // A copy of the executable in a folder of its own, with links to every module beside the built
+    // one but `module` (which must be there): modules are looked for beside it, nowhere else.
     void copyAlone(QString& program, const QString& module)
     {
         program = QString::fromStdString((lonely / "zorvik").string());
         ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
         ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        ASSERT_TRUE(QFileInfo::exists(QFileInfo(ZORV_EXECUTABLE).absolutePath() + "/" + module));
+        const QDir built = QFileInfo(ZORV_EXECUTABLE).absoluteDir();
+        ASSERT_TRUE(built.exists(module));
+        for (const QString& other : built.entryList({ "zorvik-*.so" }, QDir::Files)) {
+            if (other != module) {
+                ASSERT_TRUE(QFile::link(
+                    built.filePath(other), QString::fromStdString((lonely / other.toStdString()).string())));
+            }
+        }
     }
 
     QString previousSettings = Settings::filePath();
@@ -166,6 +180,66 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingFailsClearlyAndTheProgra
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);
     QDir(QDir::homePath() + "/E2E No Engine").removeRecursively();
+}
+
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesFindNoTextAndTheProgramRunsOn)
+{
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-text.so"));
+    test::ZorvikProcess zorvik(
+        { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    QGuiApplication::clipboard()->setText("kept as it was");
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::clipboard("UTF8_STRING") == "kept as it was"; }, kPatience));
+    ASSERT_TRUE(test::xdotool({ "mousemove", "500", "400", "key", "ctrl+alt+super+o" }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::overlaysShown() == 1; }, kPatience)) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "mousemove", "400", "300", "mousedown", "1", "mousemove", "500", "400", "mousemove",
+        "700", "500", "mouseup", "1" }));
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-text.so")) << zorvik.log().toStdString();
+    EXPECT_TRUE(toastShown("No text found")) << zorvik.log().toStdString();
+    EXPECT_EQ(test::clipboard("UTF8_STRING"), QByteArray("kept as it was"));
+
+    // What needs no text module still works: a handed-over picture opens and is kept.
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+    ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRecordsOn)
+{
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-webcam.so"));
+    // Super-Shift-Alt-1 records the screen.
+    constexpr std::uint16_t kRecordKeys = test::kXSuperShift | test::kXAlt;
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setInt(SettingsKey::recordingCountdown, 0);
+                Settings::setBool(SettingsKey::recordingWebcam, true);
+                Settings::setString(SettingsKey::saveFolder, "~/E2E Camera");
+            },
+        .program = program,
+        .isReady = [] { return test::keyTaken('1', kRecordKeys); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-webcam.so")) << zorvik.log().toStdString();
+    EXPECT_TRUE(toastShown("No camera found")) << zorvik.log().toStdString();
+    // Control-Esc is grabbed once the recording runs.
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, test::kXControl); }, kPatience))
+        << zorvik.log().toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    EXPECT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+    QDir(QDir::homePath() + "/E2E Camera").removeRecursively();
 }
 
 } // namespace ZORV_UNITY_ID

@@ -5,6 +5,7 @@
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
+#include "support/CodeSamples.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <gtest/gtest.h>
 
 namespace zorv {
@@ -39,13 +38,7 @@ public:
         setWindowTitle("text sheet");
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setGeometry(100, 100, 1000, 300);
-        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                            .setMargin(4)
-                                            .encode(kPayload.toStdString(), 200, 200);
-        code_ = QImage(matrix.width(), matrix.height(), QImage::Format_RGB32);
-        for (int y = 0; y < matrix.height(); ++y)
-            for (int x = 0; x < matrix.width(); ++x)
-                code_.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        code_ = test::codeSample("qr-pay-link");
     }
     // On screen: the text's area, a blank one and the code's.
     QRect textArea() const { return QRect(geometry().topLeft() + QPoint(10, 20), QSize(300, 60)); }

@@ -53,7 +53,7 @@ inline ShownDialog shownDialog(const std::function<void()>& open)
     });
     poll->start();
     open();
-    QTest::qWaitFor([out, deadline] { return out->shown || deadline->hasExpired(); }, 35000);
+    (void)QTest::qWaitFor([out, deadline] { return out->shown || deadline->hasExpired(); }, 35000);
     return *out;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/text/TextRecognizer.h"
+
+#include <memory>
+#include <string>
+
+namespace zorv {
+
+// Text recognition and code reading, made by the text module (Tesseract and ZXing).
+// makeTextRecognizer and makeBarcodeReader are the program's ways to it.
+class TextEngine {
+public:
+    static constexpr const char* moduleFile = "zorvik-text.so";
+    static constexpr int moduleVersion = 1;
+    // What the engines' threads take from the program.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The program's own OpenMP entry points run the calling thread's regions inline
+        // (InlineOpenMp.h); they must be the executable's, which the engine's library binds to.
+        virtual void runOpenMpRegionsInline() = 0;
+    };
+
+    virtual ~TextEngine() = default;
+    // Reads on `threads` threads (0: one a core); nothing, with why, when no English data is
+    // installed.
+    virtual std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads, std::string* failure) = 0;
+    virtual std::unique_ptr<BarcodeReader> makeBarcodeReader() = 0;
+};
+
+} // namespace zorv
