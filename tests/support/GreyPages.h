@@ -34,6 +34,22 @@ inline void window(GreyImage& image, PixelRect box, std::uint8_t ground, std::ui
         inkIn(image, { box.x + 10, y, box.width * 2 / 3, 14 }, ink);
 }
 
+// A window for `desktop`: where it lies, its ground and the ink of its lines.
+struct Window {
+    PixelRect box;
+    std::uint8_t ground;
+    std::uint8_t ink;
+};
+
+// A desktop of `ground` with `windows` drawn on it, the last on top.
+inline GreyImage desktop(int width, int height, std::uint8_t ground, const std::vector<Window>& windows)
+{
+    GreyImage image = plain(width, height, ground);
+    for (const Window& w : windows)
+        window(image, w.box, w.ground, w.ink);
+    return image;
+}
+
 // A photo in `box`: a gradient with grain.
 inline void photo(GreyImage& image, PixelRect box)
 {

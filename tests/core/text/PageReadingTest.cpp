@@ -16,6 +16,7 @@ namespace ZORV_UNITY_ID {
 using test::inkIn;
 using test::photo;
 using test::plain;
+using test::Window;
 using test::window;
 
 bool allOf(const GreyImage& image, PixelRect box, std::uint8_t value)
@@ -42,11 +43,6 @@ PixelRect onPage(const PageReading::Piece& piece)
 
 TEST(PageReading, AreasOfTheOtherGroundAreReadApartAsDarkInkOnWhite)
 {
-    struct Window {
-        PixelRect box;
-        std::uint8_t ground;
-        std::uint8_t ink;
-    };
     struct Row {
         const char* name;
         std::uint8_t desktop;
@@ -67,9 +63,7 @@ TEST(PageReading, AreasOfTheOtherGroundAreReadApartAsDarkInkOnWhite)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        GreyImage image = plain(800, 300, row.desktop);
-        for (const Window& w : row.windows)
-            window(image, w.box, w.ground, w.ink);
+        GreyImage image = test::desktop(800, 300, row.desktop, row.windows);
         const RecognitionPlan measured = RecognitionPrep::plan(image);
         PageReading reading(image);
         reading.cut(4);

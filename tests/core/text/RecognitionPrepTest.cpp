@@ -111,6 +111,7 @@ namespace ZORV_UNITY_ID {
 using test::inkIn;
 using test::photo;
 using test::plain;
+using test::Window;
 using test::window;
 
 TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
@@ -280,11 +281,6 @@ TEST(RecognitionPrep, UnreadInkIsFoundInEitherPolarityButNotWhereReadOrInPicture
 
 TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
 {
-    struct Window {
-        PixelRect box;
-        std::uint8_t ground;
-        std::uint8_t ink;
-    };
     struct Row {
         const char* name;
         std::uint8_t desktop;
@@ -306,9 +302,7 @@ TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        GreyImage image = plain(800, 300, row.desktop);
-        for (const Window& w : row.windows)
-            window(image, w.box, w.ground, w.ink);
+        GreyImage image = test::desktop(800, 300, row.desktop, row.windows);
         const RecognitionPrep::Grounds grounds = RecognitionPrep::grounds(image, 192, 48);
         EXPECT_EQ(grounds.darkPage, row.darkPage);
         EXPECT_EQ(grounds.areas, row.areas);
