@@ -1,5 +1,7 @@
 #include "platform/text/TesseractRecognizer.h"
 
+#include "core/text/PageReading.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -8,14 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <latch>
 #include <map>
 #include <mutex>
-#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -23,29 +23,10 @@ namespace zorv {
 
 namespace {
 
-// Resolution the engine is told for a screen image at its own size; screens show about this many
-// pixels per inch, and the engine's size heuristics follow it.
-constexpr int kScreenPpi = 96;
-// Lines the engine is less sure of than this (0 to 100) are left out; of a second look's lines
-// of one or two characters, those less sure than the second.
-constexpr float kMinLineConfidence = 40;
-constexpr float kMinMarkConfidence = 70;
-// Images of at least this many pixels (after preparation) are read in bands, each at least this
-// many rows tall.
-constexpr std::int64_t kBandedPixels = 1'000'000;
-constexpr int kMinBandRows = 100;
+// Images are read in at most this many bands at once, one a thread.
 constexpr unsigned kMostBands = 8;
-// Columns of a band further apart than this many lines are read apart.
-constexpr int kGutterLines = 4;
-// Areas of the other ground at least this large (in the source's pixels) are read apart.
-constexpr int kAreaWidth = 192;
-constexpr int kAreaHeight = 48;
-// Pictures at least this wide and tall (in the source's pixels) count as pictures.
-constexpr int kPictureSide = 96;
 // A recogniser keeps the memory of grey images up to this size between readings.
 constexpr std::size_t kKeptPixels = 3840 * 2160;
-// At most this many areas get a second look, the largest first.
-constexpr std::size_t kMostSecondLooks = 48;
 
 struct TessDeleter {
     void operator()(tesseract::TessBaseAPI* api) const
@@ -137,13 +118,6 @@ std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(
 
 namespace {
 
-// One line as read, in the pixels of the prepared image, with how sure the engine was.
-struct ReadLine {
-    std::string text;
-    PixelRect box;
-    float confidence = 0;
-};
-
 // Whether the reading was called off.
 bool raised(const std::atomic<bool>* cancel)
 {
@@ -189,46 +163,6 @@ bool readRegion(tesseract::TessBaseAPI* api, const GreyImage& image, PixelRect r
     // Drop the image and results now; the loaded models stay.
     api->Clear();
     return true;
-}
-
-// The characters of `text` but spaces.
-std::size_t visibleCharacters(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
-        [](char c) { return c != ' ' && c != '\t' && (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The characters but spaces of the lines read with confidence.
-std::size_t sureCharacters(const std::vector<ReadLine>& lines)
-{
-    std::size_t count = 0;
-    for (const ReadLine& line : lines)
-        if (line.confidence >= kMinLineConfidence)
-            count += visibleCharacters(line.text);
-    return count;
-}
-
-// Whether the two boxes share any pixel.
-bool overlap(const PixelRect& a, const PixelRect& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-// Whether the two boxes share at least half of the smaller one.
-bool mostlyOverlap(const PixelRect& a, const PixelRect& b)
-{
-    const std::int64_t width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    const std::int64_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    if (width <= 0 || height <= 0)
-        return false;
-    const std::int64_t smaller
-        = std::min(static_cast<std::int64_t>(a.width) * a.height, static_cast<std::int64_t>(b.width) * b.height);
-    return 2 * width * height >= smaller;
-}
-
-PixelRect grown(PixelRect box, int by)
-{
-    return { box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by };
 }
 
 } // namespace
@@ -369,149 +303,30 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(
     GreyImage grey = RecognitionPrep::grey(image, takeMemory());
     if (grey.isEmpty())
         return reading;
-    reading.plan = RecognitionPrep::plan(grey);
-    GreyImage prepared = RecognitionPrep::prepared(std::move(grey), reading.plan);
+    PageReading page(std::move(grey));
     if (raised(cancel))
         return cancelled();
-    const int ppi = std::max(1, static_cast<int>(std::lround(kScreenPpi * reading.plan.scale)));
-
-    // First the page as a whole, in bands cut between lines and read at once, each without its
-    // blank rows; bands without ink aren't read at all. On a large image each band's columns are
-    // read apart, cut at the gutters between them: the engine can't run two columns together
-    // then, and the smaller pieces, largest first, keep every thread busy to the end. The bands
-    // are trimmed and cut on the threads at once, which costs next to nothing.
-    // Areas of the other ground (a terminal beside light windows) are read apart in the same way,
-    // turned into dark ink on white, and blanked on the page: there they hide the blank rows
-    // between its lines, and the engine reads light text on dark doubtfully or not at all.
-    const bool large = static_cast<std::int64_t>(prepared.width) * prepared.height >= kBandedPixels;
-    const int bandCount = large ? maxBands() : 1;
-    // The grounds and the pictures are looked for at once; both only read the image.
-    RecognitionPrep::Grounds grounds;
-    std::vector<RecognitionPrep::Picture> pictures;
-    runAll(2, [&](std::size_t i, tesseract::TessBaseAPI*) {
-        if (i == 0)
-            grounds = RecognitionPrep::grounds(prepared, static_cast<int>(kAreaWidth * reading.plan.scale),
-                static_cast<int>(kAreaHeight * reading.plan.scale));
-        else
-            pictures = RecognitionPrep::pictures(prepared, static_cast<int>(kPictureSide * reading.plan.scale));
+    // The measuring passes run on the workers too.
+    page.cut(maxBands(), [this](std::size_t count, const std::function<void(std::size_t)>& job) {
+        runAll(count, [&](std::size_t i, tesseract::TessBaseAPI*) { job(i); });
     });
-    // A picture inside an area of the other ground is read with the area, not the page.
-    std::erase_if(pictures, [&](const RecognitionPrep::Picture& picture) {
-        return std::any_of(grounds.areas.begin(), grounds.areas.end(),
-            [&](const PixelRect& area) { return mostlyOverlap(picture.box, area); });
-    });
-    if (grounds.darkPage) {
-        // The plan turned the image by its commoner ground, but the page is the other one: light
-        // windows covering most of a dark desktop.
-        for (std::uint8_t& g : prepared.pixels)
-            g = static_cast<std::uint8_t>(255 - g);
-        reading.plan.invert = !reading.plan.invert;
-    }
-    std::vector<GreyImage> areaImages;
-    for (const PixelRect& area : grounds.areas) {
-        GreyImage& own = areaImages.emplace_back(GreyImage {
-            area.width, area.height, std::vector<std::uint8_t>(static_cast<std::size_t>(area.width) * area.height) });
-        for (int y = 0; y < area.height; ++y) {
-            std::uint8_t* ground = prepared.row(area.y + y) + area.x;
-            std::transform(ground, ground + area.width, own.row(y), [](std::uint8_t g) { return 255 - g; });
-            std::fill_n(ground, area.width, 255);
-        }
-    }
-    // A photo standing apart is blanked before reading: there is no text in it, and its grain
-    // only costs the engine time and gives stray characters.
-    for (const RecognitionPrep::Picture& picture : pictures)
-        if (picture.framed)
-            for (int y = picture.box.y; y < picture.box.y + picture.box.height; ++y)
-                std::fill_n(prepared.row(y) + picture.box.x, picture.box.width, 255);
-    std::erase_if(pictures, [](const RecognitionPrep::Picture& picture) { return picture.framed; });
-    int lineHeight = static_cast<int>(
-        std::lround((reading.plan.lineHeight > 0 ? reading.plan.lineHeight : 14) * reading.plan.scale));
-    // The plan measured its line height across the areas too, whose grounds hide the blank rows
-    // between lines: the page alone is measured again.
-    if (!grounds.areas.empty())
-        if (const int measured = RecognitionPrep::plan(prepared).lineHeight; measured > 0)
-            lineHeight = measured;
-    lineHeight = std::max(8, lineHeight);
-    struct Piece {
-        const GreyImage* image = nullptr;
-        PixelRect region; // in `image`
-        PixelRect offset; // where `image` lies in the prepared image
-        std::int64_t work = 0;
+    reading.plan = page.plan();
+    const std::vector<PageReading::Piece>& pieces = page.pieces();
+    const auto readPiece = [&](const PageReading::Piece& piece, tesseract::TessBaseAPI* engine, bool layout,
+                               std::vector<ReadLine>& out) {
+        return readRegion(engine, *piece.image, piece.region,
+            layout ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK, page.ppi(), piece.offset, out, cancel);
     };
-    struct Source {
-        const GreyImage* image = nullptr;
-        RecognitionPrep::Band band;
-        PixelRect offset;
-    };
-    // The page and each area get bands in proportion to the strokes they hold, what reading them
-    // takes: a terminal packed with text beside sparse windows is cut finer than its height says.
-    std::vector<const GreyImage*> images { &prepared };
-    std::vector<PixelRect> offsets { {} };
-    for (std::size_t i = 0; i < grounds.areas.size(); ++i) {
-        images.push_back(&areaImages[i]);
-        offsets.push_back({ grounds.areas[i].x, grounds.areas[i].y, 0, 0 });
-    }
-    std::vector<std::int64_t> strokes(images.size(), 0);
-    if (images.size() > 1)
-        runAll(images.size(),
-            [&](std::size_t i, tesseract::TessBaseAPI*) { strokes[i] = RecognitionPrep::strokes(*images[i]); });
-    const std::int64_t allStrokes = std::accumulate(strokes.begin(), strokes.end(), std::int64_t { 0 });
-    std::vector<Source> sources;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const int count = images.size() == 1 || allStrokes == 0
-            ? bandCount
-            : std::max(1, static_cast<int>(std::lround(static_cast<double>(bandCount) * strokes[i] / allStrokes)));
-        for (const RecognitionPrep::Band& band : RecognitionPrep::bands(*images[i], count, kMinBandRows))
-            sources.push_back({ images[i], band, offsets[i] });
-    }
-    std::vector<std::vector<Piece>> bandPieces(sources.size());
-    runAll(sources.size(), [&](std::size_t i, tesseract::TessBaseAPI*) {
-        const GreyImage& image = *sources[i].image;
-        const std::optional<RecognitionPrep::Band> inked = RecognitionPrep::inked(image, sources[i].band);
-        if (!inked)
-            return;
-        std::vector<RecognitionPrep::Column> columns;
-        if (large)
-            columns = RecognitionPrep::columns(image, *inked, kGutterLines * lineHeight);
-        // A band with ink is read whole when its columns can't be told apart.
-        if (columns.empty())
-            columns = { { 0, image.width, 0 } };
-        for (const RecognitionPrep::Column& column : columns)
-            bandPieces[i].push_back(
-                { &image, { column.left, inked->top, column.width, inked->height }, sources[i].offset, column.ink });
-    });
-    std::vector<Piece> pieces;
-    for (std::vector<Piece>& some : bandPieces)
-        pieces.insert(pieces.end(), some.begin(), some.end());
-    std::vector<std::size_t> largestFirst(pieces.size());
-    std::iota(largestFirst.begin(), largestFirst.end(), 0);
-    std::stable_sort(largestFirst.begin(), largestFirst.end(),
-        [&](std::size_t a, std::size_t b) { return pieces[a].work > pieces[b].work; });
-    // A piece is read as a block of lines, but one beside a photo after the engine's layout pass,
-    // which sets pictures aside: read as lines, their grain gives stray characters.
-    std::vector<tesseract::PageSegMode> firstMode(pieces.size(), tesseract::PSM_SINGLE_BLOCK);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const PixelRect at { pieces[i].offset.x + pieces[i].region.x, pieces[i].offset.y + pieces[i].region.y,
-            pieces[i].region.width, pieces[i].region.height };
-        if (pieces[i].image == &prepared
-            && std::any_of(pictures.begin(), pictures.end(),
-                [&](const RecognitionPrep::Picture& picture) { return overlap(at, picture.box); }))
-            firstMode[i] = tesseract::PSM_AUTO;
-    }
     std::vector<std::vector<ReadLine>> found(pieces.size());
     std::vector<char> ok(pieces.size(), 0);
     std::atomic<bool> started { false };
-    const auto readPiece = [&](const Piece& piece, tesseract::TessBaseAPI* engine, tesseract::PageSegMode mode,
-                               std::vector<ReadLine>& out) {
-        return readRegion(engine, *piece.image, piece.region, mode, ppi, piece.offset, out, cancel);
-    };
     if (raised(cancel))
         return cancelled();
     runAll(pieces.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
-        const std::size_t i = largestFirst[k];
+        const std::size_t i = page.order()[k];
         if (engine)
             started = true;
-        ok[i] = engine && readPiece(pieces[i], engine, firstMode[i], found[i]);
+        ok[i] = engine && readPiece(pieces[i], engine, pieces[i].layoutFirst, found[i]);
     });
     if (raised(cancel))
         return cancelled();
@@ -520,106 +335,32 @@ Expected<TextReading, RecognitionFailure> TesseractRecognizer::readText(
     if (!pieces.empty() && std::find(ok.begin(), ok.end(), 1) == ok.end())
         return Unexpected(RecognitionFailure { "the text-recognition engine failed on the image" });
 
-    // A piece with doubtful lines is read again the other way: as lines across its whole width
-    // they can run into another window beside it, and the layout pass splits a table or a
-    // terminal's columns into scraps. The reading with more confidently read characters stands.
-    std::vector<std::size_t> redo;
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        if (std::any_of(found[i].begin(), found[i].end(),
-                [](const ReadLine& line) { return line.confidence < kMinLineConfidence; }))
-            redo.push_back(i);
+    page.takeFirstReading(std::move(found));
+    const std::vector<std::size_t> redo = page.doubtfulPieces();
     std::vector<std::vector<ReadLine>> otherWay(redo.size());
     runAll(redo.size(), [&](std::size_t k, tesseract::TessBaseAPI* engine) {
         if (engine)
-            readPiece(pieces[redo[k]], engine,
-                firstMode[redo[k]] == tesseract::PSM_AUTO ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO,
-                otherWay[k]);
+            readPiece(pieces[redo[k]], engine, !pieces[redo[k]].layoutFirst, otherWay[k]);
     });
     if (raised(cancel))
         return cancelled();
     for (std::size_t k = 0; k < redo.size(); ++k)
-        if (sureCharacters(otherWay[k]) > sureCharacters(found[redo[k]]))
-            found[redo[k]] = std::move(otherWay[k]);
+        page.takeOtherReading(redo[k], std::move(otherWay[k]));
 
-    // Where the image has areas of both grounds, the lines read measure their height better than
-    // the rows of ink across them.
-    if (!grounds.areas.empty()) {
-        std::vector<int> heights;
-        for (const std::vector<ReadLine>& lines : found)
-            for (const ReadLine& line : lines)
-                if (line.confidence >= kMinLineConfidence)
-                    heights.push_back(line.box.height);
-        if (heights.size() >= 3) {
-            std::nth_element(
-                heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-            lineHeight = std::max(8, heights[heights.size() / 2]);
-        }
-    }
-    // The areas go back onto the page as read, dark ink on white, for the second look.
-    for (std::size_t i = 0; i < grounds.areas.size(); ++i)
-        for (int y = 0; y < areaImages[i].height; ++y)
-            std::copy_n(
-                areaImages[i].row(y), areaImages[i].width, prepared.row(grounds.areas[i].y + y) + grounds.areas[i].x);
-
-    // Then a second look at what the layout pass couldn't read with confidence or didn't see: a
-    // light label on a coloured button, faint captions, a lone word or letter. Each is cut out,
-    // turned into dark ink on white at full contrast and read as a line (or a block, when taller).
-    std::vector<ReadLine> sure;
-    std::vector<PixelRect> doubtful;
-    for (std::vector<ReadLine>& lines : found)
-        for (ReadLine& line : lines) {
-            if (line.confidence >= kMinLineConfidence)
-                sure.push_back(std::move(line));
-            else
-                doubtful.push_back(line.box);
-        }
-    // A cell holding any of a read line's ink has its centre within half a cell of the line.
-    const int cell = std::clamp(lineHeight / 2, 4, 16);
-    std::vector<PixelRect> read;
-    for (const ReadLine& line : sure)
-        read.push_back(grown(line.box, cell / 2 + 1));
-    std::vector<PixelRect> again = doubtful;
-    for (const PixelRect& box : doubtful)
-        read.push_back(grown(box, cell / 2 + 1));
-    for (const PixelRect& box : RecognitionPrep::unreadInk(prepared, read, cell, 6 * lineHeight, kMostSecondLooks))
-        again.push_back(box);
-    if (again.size() > kMostSecondLooks)
-        again.resize(kMostSecondLooks);
-
-    std::vector<std::vector<ReadLine>> second(again.size());
-    const int margin = std::max(4, lineHeight / 2);
-    runAll(again.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
-        const GreyImage crop = RecognitionPrep::normalizedCrop(prepared, grown(again[i], 2), margin);
-        if (!engine || crop.isEmpty())
+    const std::vector<PageReading::Look>& looks = page.planLooks();
+    std::vector<std::vector<ReadLine>> looked(looks.size());
+    runAll(looks.size(), [&](std::size_t i, tesseract::TessBaseAPI* engine) {
+        const PageReading::Crop crop = page.crop(looks[i]);
+        if (!engine || crop.image.isEmpty())
             return;
-        const bool oneLine = again[i].height <= 2 * lineHeight;
-        const PixelRect origin { again[i].x - 2 - margin, again[i].y - 2 - margin, 0, 0 };
-        readRegion(engine, crop, { 0, 0, crop.width, crop.height },
-            oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, ppi, origin, second[i], cancel);
+        readRegion(engine, crop.image, { 0, 0, crop.image.width, crop.image.height },
+            looks[i].oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK, page.ppi(), crop.origin,
+            looked[i], cancel);
     });
     if (raised(cancel))
         return cancelled();
-    // An area can be looked at twice (a doubtful line and the ink around it): a line already read
-    // in the same place isn't read again. A mark or two needs more certainty: the edges of a
-    // photo read as a lone letter or sign at middling confidence.
-    for (std::vector<ReadLine>& lines : second)
-        for (ReadLine& line : lines)
-            if (line.confidence >= (visibleCharacters(line.text) <= 2 ? kMinMarkConfidence : kMinLineConfidence)
-                && std::none_of(sure.begin(), sure.end(),
-                    [&](const ReadLine& other) { return mostlyOverlap(line.box, other.box); }))
-                sure.push_back(std::move(line));
-
-    const double width = prepared.width;
-    const double height = prepared.height;
-    for (ReadLine& line : sure) {
-        RecognizedLine out;
-        out.text = std::move(line.text);
-        out.x = line.box.x / width;
-        out.midY = 1 - (line.box.y + line.box.height / 2.0) / height;
-        out.height = line.box.height / height;
-        reading.lines.push_back(std::move(out));
-    }
-    keepMemory(std::move(prepared.pixels));
+    reading.lines = page.lines(std::move(looked));
+    keepMemory(page.takeMemory());
     return reading;
 }
 

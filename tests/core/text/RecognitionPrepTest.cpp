@@ -1,5 +1,7 @@
 #include "core/text/RecognitionPrep.h"
 
+#include "support/GreyPages.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,6 +108,12 @@ namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
 
+using test::inkIn;
+using test::photo;
+using test::plain;
+using test::Window;
+using test::window;
+
 TEST(RecognitionPrep, BandsCoverTheImageAndCutOnlyBetweenLines)
 {
     struct Row {
@@ -175,19 +183,6 @@ TEST(RecognitionPrep, BandsShareTheTextOutNotTheRows)
     const GreyImage blank { 800, 1000, std::vector<std::uint8_t>(800u * 1000u, 250) };
     EXPECT_EQ(RecognitionPrep::bands(blank, 4, 100),
         (std::vector<RecognitionPrep::Band> { { 0, 250 }, { 250, 250 }, { 500, 250 }, { 750, 250 } }));
-}
-
-// A ground with glyph-like ink (vertical strokes with gaps) in `box`.
-void inkIn(GreyImage& image, PixelRect box, std::uint8_t ink)
-{
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; x += 3)
-            image.row(y)[x] = ink;
-}
-
-GreyImage plain(int width, int height, std::uint8_t ground)
-{
-    return GreyImage { width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, ground) };
 }
 
 TEST(RecognitionPrep, BandsLoseTheirBlankRowsAndBlankBandsGo)
@@ -284,22 +279,8 @@ TEST(RecognitionPrep, UnreadInkIsFoundInEitherPolarityButNotWhereReadOrInPicture
     EXPECT_TRUE(RecognitionPrep::unreadInk(plain(100, 100, 128), {}, 8, 120, 10).empty());
 }
 
-// A window of `ground` at `box` holding lines of `ink`, as a terminal or a dialog shows them.
-void window(GreyImage& image, PixelRect box, std::uint8_t ground, std::uint8_t ink)
-{
-    for (int y = box.y; y < box.y + box.height; ++y)
-        std::fill_n(image.row(y) + box.x, box.width, ground);
-    for (int y = box.y + 10; y + 14 < box.y + box.height - 6; y += 22)
-        inkIn(image, { box.x + 10, y, box.width * 2 / 3, 14 }, ink);
-}
-
 TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
 {
-    struct Window {
-        PixelRect box;
-        std::uint8_t ground;
-        std::uint8_t ink;
-    };
     struct Row {
         const char* name;
         std::uint8_t desktop;
@@ -321,9 +302,7 @@ TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        GreyImage image = plain(800, 300, row.desktop);
-        for (const Window& w : row.windows)
-            window(image, w.box, w.ground, w.ink);
+        GreyImage image = test::desktop(800, 300, row.desktop, row.windows);
         const RecognitionPrep::Grounds grounds = RecognitionPrep::grounds(image, 192, 48);
         EXPECT_EQ(grounds.darkPage, row.darkPage);
         EXPECT_EQ(grounds.areas, row.areas);
@@ -337,14 +316,6 @@ TEST(RecognitionPrep, GroundsFindTheWindowsOfTheOtherGroundToThePixel)
             image.row(y)[x] = static_cast<std::uint8_t>(20 + (x - 500) / 2 + ((x * 7 + y * 13) % 61));
     EXPECT_EQ(RecognitionPrep::grounds(image, 192, 48).areas, std::vector<PixelRect> { terminal });
     EXPECT_TRUE(RecognitionPrep::grounds(GreyImage {}, 192, 48).areas.empty());
-}
-
-// A photo in `box`: a gradient with grain.
-void photo(GreyImage& image, PixelRect box)
-{
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; ++x)
-            image.row(y)[x] = static_cast<std::uint8_t>(60 + (x - box.x) / 2 % 100 + ((x * 7 + y * 13) % 41));
 }
 
 TEST(RecognitionPrep, PicturesAreFoundButNotTextOrSmallOnes)
