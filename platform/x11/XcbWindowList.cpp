@@ -72,8 +72,14 @@ XcbWindowList::XcbWindowList(xcb_connection_t* connection, std::uint32_t root)
     : connection_(connection)
     , root_(root)
     , reader_(connection, root)
-    , atoms_(connection, listAtomNames())
 {
+}
+
+const XcbAtoms& XcbWindowList::atoms()
+{
+    if (!atoms_)
+        atoms_.emplace(connection_, listAtomNames());
+    return *atoms_;
 }
 
 XcbWindowList::~XcbWindowList()
@@ -88,7 +94,7 @@ bool XcbWindowList::lost() const
 
 std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 {
-    return reader_.ask(WindowQuestion::property(root_, atoms_["_NET_CLIENT_LIST_STACKING"], XCB_ATOM_WINDOW, 65536))
+    return reader_.ask(WindowQuestion::property(root_, atoms()["_NET_CLIENT_LIST_STACKING"], XCB_ATOM_WINDOW, 65536))
         .words();
 }
 
@@ -96,7 +102,7 @@ std::vector<std::uint32_t> XcbWindowList::stackingBottomToTop()
 // itself (a window manager's frame) stands for the first of its children that is.
 std::vector<std::uint32_t> XcbWindowList::clientsFromTree()
 {
-    const xcb_atom_t wmState = atoms_["WM_STATE"];
+    const xcb_atom_t wmState = atoms()["WM_STATE"];
     const auto clientsAmong = [&](const std::vector<std::uint32_t>& windows) {
         std::vector<WindowQuestion> questions;
         for (std::uint32_t window : windows)
@@ -166,7 +172,7 @@ XcbWindowList::Standing XcbWindowList::standing(const ScreenWindow& window)
 std::optional<std::uint32_t> XcbWindowList::activeId()
 {
     const auto ids
-        = reader_.ask(WindowQuestion::property(root_, atoms_["_NET_ACTIVE_WINDOW"], XCB_ATOM_WINDOW, 1)).words();
+        = reader_.ask(WindowQuestion::property(root_, atoms()["_NET_ACTIVE_WINDOW"], XCB_ATOM_WINDOW, 1)).words();
     if (ids.empty() || ids.front() == XCB_WINDOW_NONE)
         return std::nullopt;
     return ids.front();
@@ -176,14 +182,14 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
 {
     // One round trip a window.
     const auto property = [&](const char* name, std::uint32_t type, std::uint32_t words = 1024) {
-        return WindowQuestion::property(id, atoms_[name], type, words);
+        return WindowQuestion::property(id, atoms()[name], type, words);
     };
     const auto [attributes, geometry, origin, netName, name, wmClass, pid, extents, shadow, types, states, wmState]
         = reader_.ask(std::array {
             WindowQuestion::attributes(id),
             WindowQuestion::geometry(id),
             WindowQuestion::origin(id),
-            property("_NET_WM_NAME", atoms_["UTF8_STRING"]),
+            property("_NET_WM_NAME", atoms()["UTF8_STRING"]),
             WindowQuestion::property(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY),
             WindowQuestion::property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
             property("_NET_WM_PID", XCB_ATOM_CARDINAL, 1),
@@ -191,7 +197,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
             property("_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4),
             property("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32),
             property("_NET_WM_STATE", XCB_ATOM_ATOM, 64),
-            property("WM_STATE", atoms_["WM_STATE"], 2),
+            property("WM_STATE", atoms()["WM_STATE"], 2),
         });
     // A window that closed meanwhile answers none of it.
     if (!attributes.ok || !geometry.ok || !origin.ok)
@@ -224,7 +230,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
     for (std::uint32_t type : types.words()) {
         bool known = false;
         for (const TypeName& name : kTypes)
-            if (type == atoms_[name.atom]) {
+            if (type == atoms()[name.atom]) {
                 window.kind = name.kind;
                 known = true;
                 break;
@@ -233,7 +239,7 @@ std::optional<ScreenWindow> XcbWindowList::describe(std::uint32_t id)
             break;
     }
     bool hidden = false;
-    const xcb_atom_t hiddenState = atoms_["_NET_WM_STATE_HIDDEN"];
+    const xcb_atom_t hiddenState = atoms()["_NET_WM_STATE_HIDDEN"];
     for (std::uint32_t state : states.words())
         hidden = hidden || state == hiddenState;
     if (const auto icccm = wmState.words(); !icccm.empty())
@@ -293,7 +299,7 @@ Expected<ScreenWindow, CaptureFailure> XcbWindowList::bringToFront(std::uint32_t
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id;
-    message.type = atoms_["_NET_ACTIVE_WINDOW"];
+    message.type = atoms()["_NET_ACTIVE_WINDOW"];
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 struct xcb_connection_t;
@@ -45,12 +46,15 @@ private:
     Standing standing(const ScreenWindow& window);
     std::optional<std::uint32_t> activeId();
     bool lost() const;
+    // Interned on first use, with the mutex held: the list is made at start-up, and most sessions
+    // never ask it anything.
+    const XcbAtoms& atoms();
 
     std::mutex mutex_;
     xcb_connection_t* connection_;
     std::uint32_t root_;
     XcbWindowReader reader_;
-    XcbAtoms atoms_;
+    std::optional<XcbAtoms> atoms_;
     bool stackingHint_ = false;
 };
 
