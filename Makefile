@@ -39,7 +39,9 @@ configure:
 build: setup configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and its modules alone: the tests and benchmarks are built by `make test`/`make bench`.
+run: setup configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zorvik
 	@bash scripts/install-desktop.sh $(abspath $(BUILD))/zorvik
 	@$(BUILD)/zorvik
 

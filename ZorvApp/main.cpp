@@ -5,6 +5,7 @@
 #include "ZorvApp/shell/QuitOnSignal.h"
 #include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/shell/SingleInstance.h"
+#include "platform/modules/ModuleLoader.h"
 #include "platform/process/ProcessHeap.h"
 #include "platform/x11/X11Session.h"
 
@@ -59,6 +60,8 @@ int runApplication(int argc, char** argv, QString& executable)
 
     // File panels open in the screenshots folder until the user picks another.
     zorv::AppDelegate delegate(zorv::Dialogs::system([] { return zorv::CaptureSettings::saveFolder(); }));
+    // First: whatever waits for an engine's module at quit stops waiting before it is joined.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zorv::ModuleLoader::giveUp(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &zorv::AppDelegate::applicationWillTerminate);
     // Queued: the running copy answers the later launch at once and does the work afterwards.
     QObject::connect(&instance, &zorv::SingleInstance::openRequested, &delegate, &zorv::AppDelegate::openFiles,
@@ -80,7 +83,7 @@ int main(int argc, char** argv)
 {
     // Before any Qt object: the agent server needs no display and shows nothing.
     if (zorv::CommandLine::isAgentMode(argc, argv))
-        return zorv::runAgentServer();
+        return zorv::ModuleLoader::finish(zorv::runAgentServer());
 
     // Answered here, so they need no display and never reach a running copy.
     const zorv::CommandLine::Inspection inspection = zorv::CommandLine::inspect(argc, argv);
@@ -119,5 +122,6 @@ int main(int argc, char** argv)
     // The application is gone with its hot keys and its name on the bus: the new copy can have them.
     if (status == 0 && zorv::Relaunch::requested())
         zorv::Relaunch::startNewCopy(executable);
-    return status;
+    // Last: a module still loading is abandoned with the process rather than waited for.
+    return zorv::ModuleLoader::finish(status);
 }

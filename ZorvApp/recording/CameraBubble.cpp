@@ -4,10 +4,12 @@
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "platform/capture/WindowFilter.h"
+#include "platform/modules/ContextRelay.h"
 #include "platform/modules/ModuleLoader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zorv {
 
@@ -19,12 +21,60 @@ public:
     void markBubbleWindow(std::uint32_t window) override { markOwnWindowKind(window, OwnWindowKind::webcam); }
 };
 
-} // namespace
-
-Expected<CameraEngine*, std::string> cameraEngine()
+ProgramCameraHost* cameraHost()
 {
     static ProgramCameraHost host;
-    return openModule<CameraEngine>(&host);
+    return &host;
+}
+
+std::unique_ptr<CameraBubble> showOrSayNoCamera(const Expected<CameraEngine*, EngineError>& engine, const QRect& frame)
+{
+    if (engine)
+        if (auto bubble = (*engine)->show(frame))
+            return bubble;
+    Toast::show(CameraBubble::kNoCameraMessage, true);
+    return nullptr;
+}
+
+// The bubble while the camera module loads: the real one shows once the module is in, unless the
+// recording has hidden it by then.
+class LoadingCameraBubble final : public CameraBubble {
+public:
+    explicit LoadingCameraBubble(const QRect& frame)
+        : frame_(frame)
+        , context_(std::make_unique<QObject>())
+        , relay_(context_.get())
+    {
+        loadModule<CameraEngine>(
+            cameraHost(), [post = relay_.poster(), this](const Expected<CameraEngine*, EngineError>& engine) {
+                // Dropped when the bubble is gone first.
+                post([this, engine] { shown_ = showOrSayNoCamera(engine, frame_); });
+            });
+    }
+    ~LoadingCameraBubble() override { hide(); }
+
+    void hide() override
+    {
+        relay_.close();
+        if (shown_)
+            shown_->hide();
+        shown_.reset();
+    }
+    QWidget* panel() const override { return shown_ ? shown_->panel() : nullptr; }
+    bool isRunning() const override { return shown_ && shown_->isRunning(); }
+
+private:
+    QRect frame_;
+    std::unique_ptr<CameraBubble> shown_;
+    std::unique_ptr<QObject> context_;
+    ContextRelay relay_;
+};
+
+} // namespace
+
+Expected<CameraEngine*, EngineError> cameraEngine()
+{
+    return openModule<CameraEngine>(cameraHost());
 }
 
 double CameraBubble::diameterFor(int sizeChoice)
@@ -49,12 +99,11 @@ QRect CameraBubble::bubbleFrame(const QRect& area, double diameter)
 
 std::unique_ptr<CameraBubble> CameraBubble::showForRecording(const QRect& area)
 {
-    if (const auto engine = cameraEngine()) {
-        if (auto bubble = (*engine)->show(bubbleFrame(area, diameterFor(RecordingSettings::recordingWebcamSize()))))
-            return bubble;
-    }
-    Toast::show(kNoCameraMessage, true);
-    return nullptr;
+    const QRect frame = bubbleFrame(area, diameterFor(RecordingSettings::recordingWebcamSize()));
+    // At once when the module has been loaded (or has failed) before; else shown once it is in.
+    if (const auto settled = loadedModule<CameraEngine>())
+        return showOrSayNoCamera(*settled, frame);
+    return std::make_unique<LoadingCameraBubble>(frame);
 }
 
 } // namespace zorv

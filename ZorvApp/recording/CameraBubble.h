@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/Expected.h"
+#include "platform/modules/EngineError.h"
 
 #include <QRect>
 #include <QString>
@@ -34,8 +35,9 @@ public:
     // side and `diameter`, a margin of 5 % of the shorter side (at most 24) in from its
     // bottom-left corner.
     static QRect bubbleFrame(const QRect& area, double diameter);
-    // For the recording's start: a shown bubble sized by the settings, or nothing after telling
-    // the user (a toast) that no camera was found, as when the camera module can't be loaded.
+    // For the recording's start: a bubble sized by the settings, or nothing after telling the
+    // user (a toast) that no camera was found, as when the camera module can't be loaded. While
+    // the module loads the bubble is a stand-in that shows once it is in (or tells the user then).
     static std::unique_ptr<CameraBubble> showForRecording(const QRect& area);
 };
 
@@ -43,7 +45,7 @@ public:
 class CameraEngine {
 public:
     static constexpr const char* moduleFile = "zorvik-webcam.so";
-    static constexpr int moduleVersion = 1;
+    static constexpr const char* interfaceName = "zorv::CameraEngine";
     // What the bubble takes from the program.
     class Host {
     public:
@@ -60,7 +62,8 @@ public:
     virtual std::unique_ptr<CameraBubble> show(const QRect& frame) = 0;
 };
 
-// The camera module's engine, opened on first use; why not when it can't be loaded.
-Expected<CameraEngine*, std::string> cameraEngine();
+// The camera module's engine, opened on first use; why not when it can't be loaded. Waits for the
+// load: not on the main thread while the module may still be loading.
+Expected<CameraEngine*, EngineError> cameraEngine();
 
 } // namespace zorv

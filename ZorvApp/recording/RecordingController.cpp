@@ -33,8 +33,6 @@
 
 #include <cmath>
 
-#include <pthread.h>
-
 namespace zorv {
 
 namespace {
@@ -62,7 +60,10 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.showWebcam = [](const QRect& area) { return CameraBubble::showForRecording(area); };
     backend.mixDown = &AudioTrackMixer::mixDown;
     backend.makeGIF = &GIFExporter::exportVideo;
-    backend.prepareRecorder = [] { mediaEngineFailure(); }; // a failure is the recorder's to report
+    // A failure is the recorder's to report.
+    backend.prepareRecorder = [](std::function<void()> loaded) {
+        loadMediaEngine([loaded](const std::optional<EngineError>&) { loaded(); });
+    };
     backend.freeBytes = [](const QString& folder) -> std::optional<std::int64_t> {
         const QStorageInfo storage(folder);
         if (!storage.isValid() || !storage.isReady())
@@ -98,9 +99,8 @@ RecordingController::RecordingController(Backend backend)
 
 RecordingController::~RecordingController()
 {
-    // A load under way can't be cut short; what it reports afterwards is dropped with our context.
-    if (engineLoader_.joinable())
-        engineLoader_.join();
+    // A load under way is not waited for: what it reports afterwards is dropped.
+    relay_.close();
     if (recorder_)
         recorder_->cancel();
     saver_.reset();
@@ -216,12 +216,14 @@ void RecordingController::start(const RecordingTarget& target)
     }
     const int seconds = RecordingSettings::recordingCountdown();
     prepare();
-    if (seconds > 0 && engine_ != Engine::ready) {
+    if (engine_ != Engine::ready) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
-        // the countdown usually outlasts.
+        // the countdown usually outlasts. Without a countdown capture begins then.
         awaiting_ = AwaitingEngine { target, *spool, area };
+        awaiting_->countdownOver = seconds <= 0;
         setEscapeHotKey(0);
-        runCountdown(seconds, area);
+        if (seconds > 0)
+            runCountdown(seconds, area);
         return;
     }
     if (const std::optional<QString> failure = makeRecorder(target, *spool)) {
@@ -265,11 +267,7 @@ void RecordingController::prepare()
         return;
     }
     engine_ = Engine::loading;
-    engineLoader_ = std::jthread([this] {
-        pthread_setname_np(pthread_self(), "zorv-engine");
-        backend_.prepareRecorder();
-        onMainThread([this] { enginePrepared(); });
-    });
+    backend_.prepareRecorder([post = relay_.poster(), this] { post([this] { enginePrepared(); }); });
 }
 
 void RecordingController::enginePrepared()
@@ -313,14 +311,7 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
                 return;
             }
             if (!finished) {
-                if (recorder_)
-                    recorder_->cancel();
-                recorder_.reset();
-                cursorLogger_.reset();
-                RecordingFiles::removeFolder(spoolFolder_);
-                awaiting_.reset();
-                hideOverlays();
-                starting_ = false;
+                abandonStart();
                 return;
             }
             if (awaiting_) {
@@ -330,6 +321,18 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
             capture(area);
         },
         backend_.countdownStepMs);
+}
+
+void RecordingController::abandonStart()
+{
+    if (recorder_)
+        recorder_->cancel();
+    recorder_.reset();
+    cursorLogger_.reset();
+    RecordingFiles::removeFolder(spoolFolder_);
+    awaiting_.reset();
+    hideOverlays();
+    starting_ = false;
 }
 
 void RecordingController::capture(const QRect& area)
@@ -497,6 +500,11 @@ void RecordingController::stop()
 {
     if (countdown_) {
         countdown_->cancelled = true;
+        return;
+    }
+    if (awaiting_) {
+        // Still waiting for the engine: nothing was captured yet.
+        abandonStart();
         return;
     }
     if (!isRecording_ || !recorder_)

@@ -10,6 +10,7 @@
 #include "core/recording/RecordingOptions.h"
 #include "core/shortcut/KeyTable.h"
 #include "platform/input/GlobalInput.h"
+#include "platform/modules/ContextRelay.h"
 #include "platform/recording/ScreenRecorder.h"
 
 #include <QObject>
@@ -46,9 +47,10 @@ public:
     struct Backend : RecordingSaver::Tools {
         std::function<Expected<std::unique_ptr<ScreenRecorder>, RecordingError>(const ScreenRecorderRequest&)>
             makeRecorder;
-        // Loads what makeRecorder needs and is slow to load the first time (the video engine).
-        // Blocks; runs once, on the controller's own thread. Unset, nothing is loaded ahead.
-        std::function<void()> prepareRecorder;
+        // Starts loading what makeRecorder needs and is slow to load the first time (the video
+        // engine) without waiting, and calls `loaded` on any thread once makeRecorder won't wait
+        // for it. Called once. Unset, nothing is loaded ahead.
+        std::function<void(std::function<void()> loaded)> prepareRecorder;
         // The new hot-key id, or nothing when the key can't be had.
         std::function<std::optional<std::uint32_t>(
             std::int64_t keyCode, std::int64_t modifiers, std::function<void()> handler)>
@@ -147,7 +149,7 @@ public:
     void makeGIFOf(const QString& video, std::function<void()> done = {});
 
 private:
-    // A start whose recorder waits for its engine while the countdown runs.
+    // A start whose recorder waits for its engine, while the countdown runs or before capture.
     struct AwaitingEngine {
         RecordingTarget target;
         QString spool;
@@ -161,6 +163,8 @@ private:
     std::optional<QString> makeRecorder(const RecordingTarget& target, const QString& spool);
     void enginePrepared();
     void runCountdown(int seconds, const QRect& area);
+    // Ends a start before capture: nothing is kept.
+    void abandonStart();
     void capture(const QRect& area);
     void shareOwnWindows();
     void begin(const QRect& area);
@@ -208,7 +212,8 @@ private:
     std::unique_ptr<QObject> context_;
     Engine engine_ = Engine::unloaded;
     std::optional<AwaitingEngine> awaiting_;
-    std::jthread engineLoader_; // joined before the context goes
+    // Answers of the engine's load, which nobody waits for: dropped once the controller goes.
+    ContextRelay relay_ { context_.get() };
     // Stopping a recorder waits for its encoder: never on the main thread. Last, so its worker
     // is done before the rest goes.
     std::unique_ptr<RecordingSaver> saver_;

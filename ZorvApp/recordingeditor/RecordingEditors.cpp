@@ -2,6 +2,7 @@
 
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
+#include "platform/modules/ModuleLoader.h"
 #include "platform/recording/MediaEngine.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ RecordingEditors::RecordingEditors(Backend backend)
 
 RecordingEditors::~RecordingEditors()
 {
+    relay_.close();
     closeAll();
 }
 
@@ -46,8 +48,16 @@ void RecordingEditors::show(const RecordingProject& project, const std::optional
     std::optional<QString> known = file;
     if (!known)
         known = project.lastExport();
-    // The editor plays the sound through the video engine from its start.
-    if (mediaEngineFailure()) {
+    // The editor plays the sound through the video engine from its start. The main thread never
+    // waits for its load: the editor opens once it is in.
+    const auto engine = loadedModule<MediaEngine>();
+    if (!engine) {
+        loadMediaEngine([post = relay_.poster(), this, project, known](const std::optional<EngineError>&) {
+            post([this, project, known] { show(project, known); });
+        });
+        return;
+    }
+    if (!*engine) {
         Toast::show(QStringLiteral("Couldn't open the recording"), true);
         return;
     }

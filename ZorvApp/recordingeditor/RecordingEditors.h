@@ -3,7 +3,9 @@
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "platform/modules/ContextRelay.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -63,6 +65,9 @@ private:
     std::vector<RecordingEditorWindowController*> open_;
     // Open ones and closed ones finishing an export; each deletes itself when done.
     std::vector<QPointer<RecordingEditorWindowController>> all_;
+    // Answers of the video engine's load, which nobody waits for: dropped once the editors go.
+    QObject context_;
+    ContextRelay relay_ { &context_ };
 };
 
 } // namespace zorv

@@ -13,7 +13,7 @@ namespace zorv {
 class HeicCodec {
 public:
     static constexpr const char* moduleFile = "zorvik-heif.so";
-    static constexpr int moduleVersion = 1;
+    static constexpr const char* interfaceName = "zorv::HeicCodec";
     // It takes nothing from the program.
     struct Host { };
 

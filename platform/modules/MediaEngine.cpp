@@ -15,15 +15,20 @@ public:
     void log(std::string_view text) override { logText(text); }
 };
 
-Expected<MediaEngine*, std::string> mediaEngine()
+ProgramMediaHost* mediaHost()
 {
     static ProgramMediaHost host;
-    return openModule<MediaEngine>(&host);
+    return &host;
 }
 
-RecordingError unloadable(const std::string& why)
+Expected<MediaEngine*, EngineError> mediaEngine()
 {
-    return RecordingError::writeFailed("the video engine couldn't be loaded (" + why + ")");
+    return openModule<MediaEngine>(mediaHost());
+}
+
+RecordingError unloadable(const EngineError& why)
+{
+    return RecordingError::writeFailed("the video engine couldn't be loaded (" + why.text() + ")");
 }
 
 // `make` of the engine, or the task's failure saying why the module couldn't be loaded.
@@ -48,12 +53,12 @@ private:
 
 } // namespace
 
-std::optional<std::string> mediaEngineFailure()
+void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> loaded)
 {
-    auto engine = mediaEngine();
-    if (!engine)
-        return engine.error();
-    return std::nullopt;
+    loadModule<MediaEngine>(
+        mediaHost(), [loaded = std::move(loaded)](const Expected<MediaEngine*, EngineError>& engine) {
+            loaded(engine ? std::nullopt : std::optional(engine.error()));
+        });
 }
 
 Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(

@@ -14,7 +14,7 @@ public:
     void runOpenMpRegionsInline() override { zorv::runOpenMpRegionsInline(); }
 };
 
-Expected<TextEngine*, std::string> textEngine()
+Expected<TextEngine*, EngineError> textEngine()
 {
     static ProgramTextHost host;
     return openModule<TextEngine>(&host);
@@ -42,7 +42,7 @@ std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads)
 {
     const auto engine = textEngine();
     if (!engine)
-        return makeNullTextRecognizer("text recognition couldn't be loaded (" + engine.error() + ")");
+        return makeNullTextRecognizer("text recognition couldn't be loaded (" + engine.error().text() + ")");
     std::string failure;
     if (auto recognizer = (*engine)->makeTextRecognizer(threads, &failure))
         return recognizer;
@@ -53,7 +53,8 @@ std::unique_ptr<BarcodeReader> makeBarcodeReader()
 {
     const auto engine = textEngine();
     if (!engine)
-        return std::make_unique<UnavailableBarcodeReader>("code reading couldn't be loaded (" + engine.error() + ")");
+        return std::make_unique<UnavailableBarcodeReader>(
+            "code reading couldn't be loaded (" + engine.error().text() + ")");
     return (*engine)->makeBarcodeReader();
 }
 

@@ -3,6 +3,7 @@
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
 #include "platform/audio/SoundPlayback.h"
+#include "platform/modules/EngineError.h"
 #include "platform/recording/AudioPackets.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/GifWriter.h"
@@ -10,6 +11,7 @@
 #include "platform/recording/VideoDecoder.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +26,7 @@ namespace zorv {
 class MediaEngine {
 public:
     static constexpr const char* moduleFile = "zorvik-media.so";
-    static constexpr int moduleVersion = 1;
+    static constexpr const char* interfaceName = "zorv::MediaEngine";
     // What the engine uses of the program.
     class Host {
     public:
@@ -52,9 +54,10 @@ public:
     virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file) = 0;
 };
 
-// Why the video engine can't be used, loading it if need be; nothing when it can. For the tasks
-// that use it from their start rather than through one of the factories (the recording editor
-// plays sound through it as soon as it opens).
-std::optional<std::string> mediaEngineFailure();
+// Loads the video engine without waiting; `loaded` hears, on any thread, why it can't be used or
+// nothing when it can, after which the factories answer without waiting for it. For the main
+// thread, which never waits for a load, ahead of the tasks that use it from their start (a
+// recording, the recording editor's sound).
+void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> loaded);
 
 } // namespace zorv

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 // These definitions stand in for libgomp's entry points of the same names (the ones a combined
 // `parallel` or `parallel sections` construct compiles into), so every library's calls come here
 // first. A thread that hasn't asked for inline regions goes on to libgomp's own.
@@ -19,6 +21,7 @@ struct Sections {
 };
 
 thread_local bool inlineRegions = false;
+std::atomic<unsigned long long> inlineRegionsRun { 0 };
 thread_local Sections* openSections = nullptr;
 
 // Makes `sections` the innermost region's sections while it lives (none for a plain region: a
@@ -51,6 +54,11 @@ void runOpenMpRegionsInline()
     inlineRegions = true;
 }
 
+unsigned long long openMpRegionsRunInlineSoFar()
+{
+    return inlineRegionsRun.load(std::memory_order_relaxed);
+}
+
 bool openMpRegionsRunInline()
 {
     return inlineRegions && dlsym(RTLD_DEFAULT, "GOMP_parallel") == reinterpret_cast<void*>(&GOMP_parallel);
@@ -66,6 +74,7 @@ void GOMP_parallel(zorv::Body body, void* data, unsigned threads, unsigned flags
     static const Real real = zorv::libgomp<Real>("GOMP_parallel");
     if (zorv::inlineRegions || !real) {
         // With no team, the body's work-sharing sees one thread, number 0, and does all the work.
+        zorv::inlineRegionsRun.fetch_add(1, std::memory_order_relaxed);
         const zorv::SectionsScope scope(nullptr);
         body(data);
         return;
@@ -79,6 +88,7 @@ void GOMP_parallel_sections(zorv::Body body, void* data, unsigned threads, unsig
     static const Real real = zorv::libgomp<Real>("GOMP_parallel_sections");
     if (zorv::inlineRegions || !real) {
         // The body asks for its sections one by one; regions nest, so the outer region's are kept.
+        zorv::inlineRegionsRun.fetch_add(1, std::memory_order_relaxed);
         zorv::Sections sections { 1, count };
         const zorv::SectionsScope scope(&sections);
         body(data);

@@ -14,6 +14,10 @@ void runOpenMpRegionsInline();
 // Whether the regions opened on this thread run inline (the override is the one the process uses).
 bool openMpRegionsRunInline();
 
+// How many regions have run inline in this process so far: the text engine's library reaches them
+// only while it binds its OpenMP calls to the program's entry points.
+unsigned long long openMpRegionsRunInlineSoFar();
+
 } // namespace zorv
 
 // libgomp's entry points for a combined `parallel` and `parallel sections` construct, defined in

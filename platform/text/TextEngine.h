@@ -12,7 +12,7 @@ namespace zorv {
 class TextEngine {
 public:
     static constexpr const char* moduleFile = "zorvik-text.so";
-    static constexpr int moduleVersion = 1;
+    static constexpr const char* interfaceName = "zorv::TextEngine";
     // What the engines' threads take from the program.
     class Host {
     public:

@@ -1,4 +1,5 @@
 #include "platform/text/TextRecognizer.h"
+#include "platform/text/InlineOpenMp.h"
 #include "support/CodeSamples.h"
 #include "support/TextScreens.h"
 
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -99,6 +101,26 @@ TEST_F(TextRecognizerTest, ReadsTextOfCommonScreenSizesOnEitherGround)
         EXPECT_GT(line.height, 0.05);
         EXPECT_LT(line.height, 0.5);
     }
+}
+
+// Tesseract's regions run straight through on the reading thread only while its library binds
+// libgomp's entry points to the program's (InlineOpenMp.exports): a library linked to bind them to
+// itself, or a program that stops exporting them, would fall back to libgomp's teams unnoticed.
+TEST_F(TextRecognizerTest, TheEngineLibraryRunsItsOpenMpRegionsThroughTheProgram)
+{
+    ASSERT_EQ(dlsym(RTLD_DEFAULT, "GOMP_parallel"), reinterpret_cast<void*>(&GOMP_parallel))
+        << "the test program doesn't export its OpenMP entry points";
+    std::thread([] {
+        const auto recognizer = makeTextRecognizer(1);
+        ASSERT_EQ(recognizer->backendName(), "tesseract");
+        QImage image = canvas(600, 100);
+        drawText(image, "Invoice total 42.50", QPoint(20, 55), 16);
+        recognizer->prepareThisThread();
+        const unsigned long long before = openMpRegionsRunInlineSoFar();
+        const auto reading = recognizer->readText(toRgba(image));
+        ASSERT_TRUE(reading) << reading.error().reason;
+        EXPECT_GT(openMpRegionsRunInlineSoFar(), before);
+    }).join();
 }
 
 TEST_F(TextRecognizerTest, SmallTextIsScaledUpAndTheChoiceReported)

@@ -317,23 +317,36 @@ TEST_F(RecordingControllerTest, CountdownRunsToItsEndThenControlEscStops)
     EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "stop" }));
 }
 
-TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsBehindIt)
+TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaitsForIt)
 {
-    // The engine loads until the test lets it finish: the first recording of a session.
+    // The engine loads on a worker of its own until the test lets it finish: the first recording
+    // of a session. Nobody joins the controller to that worker.
     struct Engine {
         std::mutex mutex;
         std::condition_variable changed;
         bool released = false;
         int loads = 0;
         std::thread::id thread;
+        std::thread worker;
 
-        void load()
+        ~Engine()
         {
-            std::unique_lock lock(mutex);
+            release();
+            if (worker.joinable())
+                worker.join();
+        }
+        void start(std::function<void()> loaded)
+        {
             ++loads;
-            thread = std::this_thread::get_id();
-            changed.notify_all();
-            changed.wait(lock, [this] { return released; });
+            worker = std::thread([this, loaded = std::move(loaded)] {
+                {
+                    std::unique_lock lock(mutex);
+                    thread = std::this_thread::get_id();
+                    changed.notify_all();
+                    changed.wait(lock, [this] { return released; });
+                }
+                loaded();
+            });
         }
         void release()
         {
@@ -344,50 +357,79 @@ TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsB
         bool loading()
         {
             std::unique_lock lock(mutex);
-            return changed.wait_for(lock, std::chrono::seconds(20), [this] { return loads > 0; });
+            return changed.wait_for(lock, std::chrono::seconds(20), [this] { return thread != std::thread::id(); });
         }
     };
+    enum class End { loaded, countdownCancelled, escapeBeforeCapture, controllerGone };
     struct Row {
         const char* name;
+        int countdown;
         bool releasedBeforeTheCountdownEnds;
         bool failMaking;
+        End end = End::loaded;
     };
     const Row rows[] = {
-        { "loaded_while_counting", true, false },
-        { "loaded_after_the_countdown", false, false },
-        { "recorder_not_made", true, true },
+        { "loaded_while_counting", 3, true, false },
+        { "loaded_after_the_countdown", 3, false, false },
+        { "recorder_not_made", 3, true, true },
+        { "no_countdown", 0, false, false },
+        { "no_countdown_recorder_not_made", 0, false, true },
+        { "no_countdown_escape_while_loading", 0, false, false, End::escapeBeforeCapture },
+        { "quit_while_loading", 0, false, false, End::controllerGone },
+        { "quit_while_counting", 3, false, false, End::controllerGone },
     };
-    Settings::setInt(SettingsKey::recordingCountdown, 3);
     const RecordingController::Backend fakes = controller->backend();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Engine engine;
+        Settings::setInt(SettingsKey::recordingCountdown, row.countdown);
+        auto engine = std::make_unique<Engine>();
         toasts.clear();
         requests.clear();
         recorderLog = std::make_shared<RecorderLog>();
         makeError = row.failMaking ? std::optional(RecordingError::captureFailed("no display")) : std::nullopt;
         RecordingController::Backend backend = fakes;
-        backend.prepareRecorder = [&engine] { engine.load(); };
+        backend.prepareRecorder = [&engine](std::function<void()> loaded) { engine->start(std::move(loaded)); };
         controller = std::make_unique<RecordingController>(backend);
-        // Whatever happens below, the loader thread ends before the controller is destroyed.
-        const std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) {
-            engine.release();
-            controller.reset();
-        });
 
         controller->start(screenTarget());
-        ASSERT_NE(controller->countdown(), nullptr) << "the countdown doesn't wait for the engine";
-        EXPECT_EQ(controller->countdown()->shownText(), "3");
-        EXPECT_EQ(controller->escapeKey(), Key(53, 0));
-        ASSERT_TRUE(engine.loading()) << "the engine loads while the countdown runs";
-        EXPECT_NE(engine.thread, std::this_thread::get_id());
+        ASSERT_TRUE(engine->loading()) << "the engine loads behind the start";
+        EXPECT_NE(engine->thread, std::this_thread::get_id());
         EXPECT_TRUE(requests.empty()) << "the recorder is made once its engine is in";
-        if (row.releasedBeforeTheCountdownEnds)
-            engine.release();
-        else
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+        EXPECT_FALSE(controller->isRecording());
         EXPECT_TRUE(controller->isStarting());
-        engine.release();
+        if (row.countdown > 0) {
+            ASSERT_NE(controller->countdown(), nullptr) << "the countdown doesn't wait for the engine";
+            EXPECT_EQ(controller->countdown()->shownText(), "3");
+        } else {
+            EXPECT_EQ(controller->countdown(), nullptr);
+        }
+        EXPECT_EQ(controller->escapeKey(), Key(53, 0));
+        if (row.end == End::controllerGone) {
+            // Quitting while the engine loads: the controller goes at once, and the load's late
+            // answer reaches nothing.
+            controller.reset();
+            engine->release();
+            engine.reset();
+            QTest::qWait(50);
+            EXPECT_TRUE(requests.empty());
+            continue;
+        }
+        if (row.end == End::escapeBeforeCapture) {
+            ASSERT_TRUE(press(0));
+            EXPECT_FALSE(controller->isStarting());
+            EXPECT_TRUE(keys.empty());
+            engine->release();
+            engine.reset();
+            QTest::qWait(50);
+            EXPECT_TRUE(requests.empty());
+            EXPECT_FALSE(controller->isRecording());
+            continue;
+        }
+        if (row.releasedBeforeTheCountdownEnds)
+            engine->release();
+        else if (row.countdown > 0)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+        engine->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 5000));
         ASSERT_EQ(requests.size(), 1u);
         if (row.failMaking) {
@@ -402,7 +444,8 @@ TEST_F(RecordingControllerTest, TheCountdownShowsAtOnceWhileTheVideoEngineLoadsB
         }
         // Loaded once for every later recording.
         controller->prepare();
-        EXPECT_EQ(engine.loads, 1);
+        EXPECT_EQ(engine->loads, 1);
+        controller.reset();
     }
 }
 

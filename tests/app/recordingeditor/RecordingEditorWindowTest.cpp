@@ -9,6 +9,7 @@
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "core/recording/RecordingCatalogPreset.h"
 #include "core/recording/RecordingPreset.h"
+#include "platform/recording/MediaEngine.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -39,6 +41,14 @@ namespace {
 namespace ZORV_UNITY_ID {
 
 namespace fs = std::filesystem;
+
+// The editors open once the video engine is in, which the main thread never waits for.
+bool mediaEngineLoaded()
+{
+    const auto loaded = std::make_shared<std::atomic<bool>>(false);
+    loadMediaEngine([loaded](const std::optional<EngineError>&) { *loaded = true; });
+    return QTest::qWaitFor([&] { return loaded->load(); }, 60000);
+}
 
 // A recording project holding two seconds of a test pattern with sound, and the editors that
 // open it, saving into "saved" beside it.
@@ -72,6 +82,7 @@ struct Project {
         RecordingProject::Info info;
         info.fps = 30;
         EXPECT_FALSE(project.save(info, {}, {}));
+        EXPECT_TRUE(mediaEngineLoaded());
     }
     ~Project()
     {

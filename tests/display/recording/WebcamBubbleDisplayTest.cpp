@@ -42,7 +42,7 @@ TEST(WebcamBubbleOnX11, WithoutACameraSaysSoAndShowsNothing)
     if (!QDir("/dev").entryList({ "video*" }, QDir::System).isEmpty())
         GTEST_SKIP() << "this machine has a video device";
     const auto engine = cameraEngine();
-    ASSERT_TRUE(engine) << engine.error();
+    ASSERT_TRUE(engine) << engine.error().text();
     EXPECT_EQ((*engine)->show(QRect(24, 336, 240, 240)), nullptr);
 
     EXPECT_EQ(CameraBubble::showForRecording(QRect(0, 0, 1000, 600)), nullptr);

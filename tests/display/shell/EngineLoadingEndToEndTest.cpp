@@ -18,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace zorv {
 namespace {
@@ -81,17 +84,18 @@ protected:
 
     // A copy of the executable in a folder of its own, with links to every module beside the built
     // one but `module` (which must be there): modules are looked for beside it, nowhere else.
-    void copyAlone(QString& program, const QString& module)
+    void copyAlone(QString& program, const QString& module) { copyAlone(program, module, lonely.path()); }
+    void copyAlone(QString& program, const QString& module, const std::filesystem::path& into)
     {
-        program = QString::fromStdString((lonely / "zorvik").string());
+        program = QString::fromStdString((into / "zorvik").string());
         ASSERT_TRUE(QFile::copy(ZORV_EXECUTABLE, program));
         ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QDir built = QFileInfo(ZORV_EXECUTABLE).absoluteDir();
         ASSERT_TRUE(built.exists(module));
         for (const QString& other : built.entryList({ "zorvik-*.so" }, QDir::Files)) {
             if (other != module) {
-                ASSERT_TRUE(QFile::link(
-                    built.filePath(other), QString::fromStdString((lonely / other.toStdString()).string())));
+                ASSERT_TRUE(
+                    QFile::link(built.filePath(other), QString::fromStdString((into / other.toStdString()).string())));
             }
         }
     }
@@ -240,6 +244,148 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRe
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);
     QDir(QDir::homePath() + "/E2E Camera").removeRecursively();
+}
+
+// A broken file in a module's place is one clear failure of that module's feature, named in the
+// log, never a crash: the program runs on through a screenshot, a text capture and a recording.
+TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
+{
+    enum class Breakage { cutShort, otherModule, otherProcessor };
+    struct Row {
+        const char* name;
+        const char* module;
+        Breakage breakage;
+        const char* fault;
+    };
+    const Row rows[] = {
+        { "text_cut_short", "zorvik-text.so", Breakage::cutShort, "is cut short" },
+        { "heif_as_text", "zorvik-text.so", Breakage::otherModule, "is another module: it holds zorv::HeicCodec" },
+        { "media_cut_short", "zorvik-media.so", Breakage::cutShort, "is cut short" },
+        { "text_as_media", "zorvik-media.so", Breakage::otherModule, "is another module: it holds zorv::TextEngine" },
+        { "media_for_another_processor", "zorvik-media.so", Breakage::otherProcessor,
+            "was built for another processor" },
+    };
+    const QDir built = QFileInfo(ZORV_EXECUTABLE).absoluteDir();
+    constexpr std::uint16_t kRecordKeys = test::kXSuperShift | test::kXAlt;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir alone;
+        QString program;
+        ASSERT_NO_FATAL_FAILURE(copyAlone(program, row.module, alone.path()));
+        const QString broken = QString::fromStdString((alone / row.module).string());
+        QByteArray bytes;
+        {
+            const QString source = row.breakage != Breakage::otherModule ? built.filePath(row.module)
+                : QString(row.module) == "zorvik-text.so"                ? built.filePath("zorvik-heif.so")
+                                                                         : built.filePath("zorvik-text.so");
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        if (row.breakage == Breakage::cutShort) {
+            // As an interrupted copy or a full disk leaves it.
+            bytes.truncate(64 * 1024);
+        } else if (row.breakage == Breakage::otherProcessor) {
+            // e_machine: 64-bit ARM.
+            bytes[18] = char(183);
+            bytes[19] = 0;
+        }
+        {
+            QFile file(broken);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+
+        test::ZorvikProcess zorvik({
+            .ownFolders = true,
+            .configure =
+                [] {
+                    Settings::setInt(SettingsKey::recordingCountdown, 0);
+                    Settings::setString(SettingsKey::saveFolder, "~/E2E Broken Module");
+                },
+            .program = program,
+            .isReady = [] { return test::keyTaken('1', kRecordKeys); },
+            .patience = kPatience,
+        });
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+        // A screenshot reaches the history (its text is read behind it).
+        ASSERT_TRUE(test::xdotool({ "mousemove", "500", "400", "key", "super+shift+1" }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience))
+            << zorvik.log().toStdString();
+        // A text capture ends.
+        ASSERT_TRUE(test::xdotool({ "key", "ctrl+alt+super+o" }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return test::overlaysShown() == 1; }, kPatience))
+            << zorvik.log().toStdString();
+        ASSERT_TRUE(test::xdotool({ "mousemove", "400", "300", "mousedown", "1", "mousemove", "500", "400", "mousemove",
+            "700", "500", "mouseup", "1" }));
+        EXPECT_TRUE(QTest::qWaitFor([] { return test::overlaysShown() == 0; }, kPatience));
+        // A recording starts, or fails saying so.
+        ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+        if (QString(row.module) == "zorvik-media.so") {
+            EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't start recording: "))
+                << zorvik.log().toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, test::kXControl); }, kPatience))
+                << zorvik.log().toStdString();
+            QTest::qWait(500);
+            ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+            EXPECT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+        }
+        const QString named = QStringLiteral("Zorvik: couldn't load %1: %2").arg(row.module, row.fault);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.log().contains(named); }, kPatience))
+            << zorvik.log().toStdString();
+        EXPECT_TRUE(zorvik.running());
+        EXPECT_EQ(zorvik.terminate(), 0) << zorvik.log().toStdString();
+        QDir(QDir::homePath() + "/E2E Broken Module").removeRecursively();
+        test::waitForEditors(0);
+    }
+}
+
+// A module that takes its time, or a file that never answers, in the video module's place: the
+// recording waits for it off the main thread, everything else goes on, and the program still
+// ends at once when asked.
+TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
+{
+    struct Row {
+        const char* name;
+        bool fifo;
+    };
+    const Row rows[] = { { "module_that_loads_for_minutes", false }, { "fifo", true } };
+    constexpr std::uint16_t kRecordKeys = test::kXSuperShift | test::kXAlt;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir alone;
+        QString program;
+        ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-media.so", alone.path()));
+        const std::string media = (alone / "zorvik-media.so").string();
+        if (row.fifo)
+            ASSERT_EQ(mkfifo(media.c_str(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::copy(ZORV_SLOW_MODULE, QString::fromStdString(media)));
+
+        test::ZorvikProcess zorvik({
+            .ownFolders = true,
+            .configure = [] { Settings::setInt(SettingsKey::recordingCountdown, 0); },
+            .program = program,
+            .isReady = [] { return test::keyTaken('1', kRecordKeys); },
+            .patience = kPatience,
+        });
+        ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+        ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+        if (row.fifo)
+            EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-media.so: is not a regular file"))
+                << zorvik.log().toStdString();
+        // The main thread answers meanwhile: a picture handed over opens.
+        ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+        EXPECT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+        EXPECT_TRUE(zorvik.running());
+        // The process ends when asked, whatever the load is doing.
+        EXPECT_EQ(zorvik.terminate(10000), 0) << zorvik.log().toStdString();
+        if (zorvik.running())
+            zorvik.crash();
+        test::waitForEditors(0);
+    }
 }
 
 } // namespace ZORV_UNITY_ID
