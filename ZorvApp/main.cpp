@@ -5,7 +5,7 @@
 #include "ZorvApp/shell/QuitOnSignal.h"
 #include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/shell/SingleInstance.h"
-#include "platform/modules/ModuleLoader.h"
+#include "platform/engines/ModuleLoader.h"
 #include "platform/process/ProcessHeap.h"
 #include "platform/x11/X11Session.h"
 

@@ -1,11 +1,11 @@
-#include "ZorvApp/recording/CameraBubble.h"
+#include "platform/engines/CameraEngine.h"
 
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "platform/capture/WindowFilter.h"
-#include "platform/modules/ContextRelay.h"
-#include "platform/modules/ModuleLoader.h"
+#include "platform/engines/ContextRelay.h"
+#include "platform/engines/ModuleLoader.h"
 
 #include <algorithm>
 #include <cmath>

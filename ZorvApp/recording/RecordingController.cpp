@@ -5,7 +5,7 @@
 #include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
-#include "ZorvApp/recording/CameraBubble.h"
+#include "platform/engines/CameraEngine.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
@@ -14,7 +14,7 @@
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
-#include "platform/recording/MediaEngine.h"
+#include "platform/engines/MediaEngine.h"
 #include "platform/recording/MediaSource.h"
 
 #include <QApplication>

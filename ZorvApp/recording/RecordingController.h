@@ -10,7 +10,7 @@
 #include "core/recording/RecordingOptions.h"
 #include "core/shortcut/KeyTable.h"
 #include "platform/input/GlobalInput.h"
-#include "platform/modules/ContextRelay.h"
+#include "platform/engines/ContextRelay.h"
 #include "platform/recording/ScreenRecorder.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "ZorvApp/present/BackdropPicker.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
-#include "platform/modules/ContextRelay.h"
+#include "platform/engines/ContextRelay.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/PillButton.h"
-#include "ZorvApp/recording/CameraBubble.h"
+#include "platform/engines/CameraEngine.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"

@@ -9,7 +9,7 @@
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "core/recording/RecordingCatalogPreset.h"
 #include "core/recording/RecordingPreset.h"
-#include "platform/recording/MediaEngine.h"
+#include "platform/engines/MediaEngine.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"

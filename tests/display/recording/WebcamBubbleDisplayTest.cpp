@@ -1,4 +1,4 @@
-#include "ZorvApp/recording/CameraBubble.h"
+#include "platform/engines/CameraEngine.h"
 
 #include "ZorvApp/kit/Toast.h"
 

@@ -1,0 +1,341 @@
+#include "platform/engines/ModuleLoader.h"
+
+#include "platform/engines/EngineBuild.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zorv {
+
+namespace {
+
+// The processor this program was built for, as ELF names it.
+#if defined(__x86_64__)
+constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned kMachine = EM_386;
+#elif defined(__arm__)
+constexpr unsigned kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr unsigned kMachine = EM_PPC64;
+#else
+constexpr unsigned kMachine = EM_NONE; // unknown here: not checked
+#endif
+
+std::string machineName(unsigned machine)
+{
+    switch (machine) {
+    case EM_X86_64:
+        return "x86-64";
+    case EM_AARCH64:
+        return "ARM64";
+    case EM_386:
+        return "x86";
+    case EM_ARM:
+        return "ARM";
+    case EM_RISCV:
+        return "RISC-V";
+    case EM_PPC64:
+        return "POWER";
+    default:
+        return "machine " + std::to_string(machine);
+    }
+}
+
+bool readAt(int fd, void* into, std::size_t size, std::uint64_t offset)
+{
+    return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+std::optional<std::string> checkOpened(int fd)
+{
+    struct stat facts { };
+    if (fstat(fd, &facts) != 0)
+        return std::string(std::strerror(errno));
+    if (!S_ISREG(facts.st_mode))
+        return std::string("is not a regular file");
+    const auto size = static_cast<std::uint64_t>(facts.st_size);
+    ElfW(Ehdr) header {};
+    if (size < sizeof header || !readAt(fd, &header, sizeof header, 0)
+        || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return std::string("is not a shared object (no ELF header)");
+    const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    const unsigned char ownOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+    if (header.e_ident[EI_CLASS] != ownClass || header.e_ident[EI_DATA] != ownOrder
+        || (kMachine != EM_NONE && header.e_machine != kMachine))
+        return "was built for another processor (" + machineName(header.e_machine) + ", this one is "
+            + machineName(kMachine) + ")";
+    if (header.e_type != ET_DYN)
+        return std::string("is not a shared object");
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
+        return std::string("is damaged (its program headers are unreadable)");
+    const std::uint64_t tableEnd = header.e_phoff + std::uint64_t { header.e_phnum } * sizeof(ElfW(Phdr));
+    if (header.e_phoff > size || tableEnd > size)
+        return "is cut short (" + std::to_string(size) + " bytes; its program headers lie beyond them)";
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff))
+        return std::string("is damaged (its program headers are unreadable)");
+    // Every part of the file a segment maps must be there: a page past the end faults when touched.
+    std::uint64_t promised = 0;
+    for (const ElfW(Phdr) & segment : segments) {
+        if (segment.p_filesz == 0)
+            continue;
+        if (segment.p_offset > UINT64_MAX - segment.p_filesz)
+            return std::string("is damaged (a segment lies beyond any file)");
+        promised = std::max<std::uint64_t>(promised, segment.p_offset + segment.p_filesz);
+    }
+    if (promised > size)
+        return "is cut short (" + std::to_string(size) + " bytes of the " + std::to_string(promised)
+            + " its program headers promise)";
+    return std::nullopt;
+}
+
+// One module's load, from its request to its outcome.
+struct Load {
+    std::optional<ModuleLoader::Outcome> outcome; // set once the load has ended
+    std::vector<std::function<void(const ModuleLoader::Outcome&)>> waiting;
+    std::thread worker; // the load; joined once it has ended, or abandoned with the process at quit
+};
+
+// Every module's load. Loads run on their own workers, outside the lock: a slow one holds up only
+// those who wait for it.
+class Loads {
+public:
+    ~Loads()
+    {
+        // Reached only where finish() was not called (tests): the loads end, then their workers go.
+        std::vector<std::thread> workers;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return underWay() == 0; });
+            for (auto& [file, load] : loads_)
+                if (load.worker.joinable())
+                    workers.push_back(std::move(load.worker));
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    void load(const ModuleLoader::Spec& spec, std::function<void(const ModuleLoader::Outcome&)> done)
+    {
+        std::unique_lock lock(mutex_);
+        Load& load = loads_[spec.file];
+        if (!load.outcome && givenUp_ && !load.worker.joinable())
+            load.outcome = quitting(spec.file);
+        if (load.outcome) {
+            const ModuleLoader::Outcome outcome = *load.outcome;
+            lock.unlock();
+            if (done)
+                done(outcome);
+            return;
+        }
+        if (done)
+            load.waiting.push_back(std::move(done));
+        if (!load.worker.joinable())
+            load.worker = std::thread([this, spec] { run(spec); });
+    }
+
+    ModuleLoader::Outcome open(const ModuleLoader::Spec& spec)
+    {
+        load(spec, {});
+        std::unique_lock lock(mutex_);
+        const Load& load = loads_[spec.file];
+        changed_.wait(lock, [&] { return load.outcome || givenUp_; });
+        return load.outcome ? *load.outcome : quitting(spec.file);
+    }
+
+    std::optional<ModuleLoader::Outcome> loaded(const std::string& file)
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = loads_.find(file);
+        return found == loads_.end() ? std::nullopt : found->second.outcome;
+    }
+
+    void giveUp()
+    {
+        std::lock_guard lock(mutex_);
+        givenUp_ = true;
+        changed_.notify_all();
+    }
+
+    int finish(int status)
+    {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(mutex_);
+            givenUp_ = true;
+            changed_.notify_all();
+            if (underWay() > 0) {
+                // dlopen can't be interrupted: the process ends with the load rather than wait for it.
+                std::fflush(nullptr);
+                std::_Exit(status);
+            }
+            for (auto& [file, load] : loads_)
+                if (load.worker.joinable())
+                    workers.push_back(std::move(load.worker));
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        return status;
+    }
+
+private:
+    static ModuleLoader::Outcome quitting(const std::string& file)
+    {
+        return Unexpected(EngineError { file, "was still loading when Zorvik quit" });
+    }
+
+    // Loads under way; the lock is held.
+    int underWay() const
+    {
+        int count = 0;
+        for (const auto& [file, load] : loads_)
+            count += load.worker.joinable() && !load.outcome ? 1 : 0;
+        return count;
+    }
+
+    void run(const ModuleLoader::Spec& spec)
+    {
+        pthread_setname_np(pthread_self(), "zorv-module");
+        const std::string folder = ModuleLoader::moduleFolder();
+        ModuleLoader::Outcome outcome = folder.empty()
+            ? ModuleLoader::Outcome(
+                Unexpected(EngineError { spec.file, "can't be found: the running program's folder is unknown" }))
+            : ModuleLoader::openFile(folder + "/" + spec.file, spec.interface, spec.host);
+        if (!outcome)
+            std::fprintf(stderr, "Zorvik: %s\n", outcome.error().text().c_str());
+        std::vector<std::function<void(const ModuleLoader::Outcome&)>> waiting;
+        {
+            std::lock_guard lock(mutex_);
+            Load& load = loads_[spec.file];
+            load.outcome = outcome;
+            waiting.swap(load.waiting);
+            changed_.notify_all();
+        }
+        for (const auto& done : waiting)
+            done(outcome);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, Load> loads_;
+    bool givenUp_ = false;
+};
+
+Loads& loads()
+{
+    static Loads all;
+    return all;
+}
+
+} // namespace
+
+const char* ModuleLoader::interfaceBuild()
+{
+    return ZORV_ENGINE_BUILD;
+}
+
+std::string ModuleLoader::moduleFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::optional<std::string> ModuleLoader::checkFile(const std::string& path)
+{
+    // Not blocking: a FIFO in a module's place would otherwise hold the opening thread for good.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? std::string("is missing") : std::string(std::strerror(errno));
+    std::optional<std::string> wrong = checkOpened(fd);
+    ::close(fd);
+    return wrong;
+}
+
+ModuleLoader::Outcome ModuleLoader::openFile(const std::string& path, const char* interface, void* host)
+{
+    const auto slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto fail = [&](std::string what) { return Outcome(Unexpected(EngineError { file, std::move(what) })); };
+    if (std::optional<std::string> wrong = checkFile(path))
+        return fail(*wrong);
+    // Everything is bound now, so a broken module fails here rather than in the middle of a task.
+    // Its own symbols stay its own: modules share nothing but the interfaces.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        return fail(why ? std::string(why) : std::string("can't be opened"));
+    }
+    const auto* identity = static_cast<const Identity*>(dlsym(handle, identityName));
+    if (!identity || !identity->interface || !identity->build || !identity->make) {
+        dlclose(handle);
+        return fail(std::string("is not a module of this Zorvik (it has no ") + identityName + ")");
+    }
+    if (std::strcmp(identity->interface, interface) != 0) {
+        const std::string held = identity->interface;
+        dlclose(handle);
+        return fail("is another module: it holds " + held + ", not " + interface);
+    }
+    if (std::strcmp(identity->build, interfaceBuild()) != 0) {
+        const std::string built = identity->build;
+        dlclose(handle);
+        return fail(
+            "is from another build of Zorvik (interfaces " + built + ", this program's " + interfaceBuild() + ")");
+    }
+    void* engine = identity->make(host);
+    if (!engine)
+        return fail("made no engine");
+    return engine;
+}
+
+void ModuleLoader::load(const Spec& spec, std::function<void(const Outcome&)> done)
+{
+    loads().load(spec, std::move(done));
+}
+
+std::optional<ModuleLoader::Outcome> ModuleLoader::loaded(const char* file)
+{
+    return loads().loaded(file);
+}
+
+ModuleLoader::Outcome ModuleLoader::open(const Spec& spec)
+{
+    return loads().open(spec);
+}
+
+void ModuleLoader::giveUp()
+{
+    loads().giveUp();
+}
+
+int ModuleLoader::finish(int status)
+{
+    return loads().finish(status);
+}
+
+} // namespace zorv
