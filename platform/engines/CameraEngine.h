@@ -44,7 +44,7 @@ public:
 // What the camera module makes.
 class CameraEngine {
 public:
-    static constexpr const char* moduleFile = "zorvik-webcam.so";
+    static constexpr const char* moduleFile = "zorvik-camera.so";
     static constexpr const char* interfaceName = "zorv::CameraEngine";
     // What the bubble takes from the program.
     class Host {

@@ -1,17 +1,17 @@
 // The program's ways to the HEIC module: without it, HEIC files are unreadable and none are
 // written.
 #include "platform/engines/HeifEngine.h"
-#include "platform/image/HeifEncoder.h"
 #include "platform/engines/ModuleLoader.h"
+#include "platform/image/HeifEncoder.h"
 
 namespace zorv {
 
 namespace {
 
-HeicCodec* heicCodec()
+HeifEngine* heifEngine()
 {
-    static HeicCodec::Host host;
-    auto codec = openModule<HeicCodec>(&host);
+    static HeifEngine::Host host;
+    auto codec = openModule<HeifEngine>(&host);
     return codec ? *codec : nullptr;
 }
 
@@ -19,7 +19,7 @@ HeicCodec* heicCodec()
 
 Expected<QSize, HeifDecoder::Error> HeifDecoder::size(QIODevice& device)
 {
-    auto* codec = heicCodec();
+    auto* codec = heifEngine();
     if (!codec)
         return Unexpected(Error::unreadable);
     return codec->size(device);
@@ -27,7 +27,7 @@ Expected<QSize, HeifDecoder::Error> HeifDecoder::size(QIODevice& device)
 
 Expected<QImage, HeifDecoder::Error> HeifDecoder::decode(QIODevice& device, const Limits& limits, QSize scaledSize)
 {
-    auto* codec = heicCodec();
+    auto* codec = heifEngine();
     if (!codec)
         return Unexpected(Error::unreadable);
     return codec->decode(device, limits, scaledSize);
@@ -35,14 +35,14 @@ Expected<QImage, HeifDecoder::Error> HeifDecoder::decode(QIODevice& device, cons
 
 bool heicEncodingAvailable()
 {
-    auto* codec = heicCodec();
+    auto* codec = heifEngine();
     return codec && codec->encodingAvailable();
 }
 
 std::vector<std::uint8_t> encodeHeic(
     const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality)
 {
-    auto* codec = heicCodec();
+    auto* codec = heifEngine();
     if (!codec)
         return {};
     return codec->encode(rgba, stride, width, height, quality);

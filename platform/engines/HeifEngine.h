@@ -10,14 +10,14 @@ namespace zorv {
 
 // HEIC reading and writing, made by the HEIC module (libheif). HeifDecoder and encodeHeic are the
 // program's ways to it. Thread-safe.
-class HeicCodec {
+class HeifEngine {
 public:
     static constexpr const char* moduleFile = "zorvik-heif.so";
-    static constexpr const char* interfaceName = "zorv::HeicCodec";
+    static constexpr const char* interfaceName = "zorv::HeifEngine";
     // It takes nothing from the program.
     struct Host { };
 
-    virtual ~HeicCodec() = default;
+    virtual ~HeifEngine() = default;
     virtual Expected<QSize, HeifDecoder::Error> size(QIODevice& device) = 0;
     virtual Expected<QImage, HeifDecoder::Error> decode(
         QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize)

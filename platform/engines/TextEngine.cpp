@@ -43,10 +43,10 @@ std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads)
     const auto engine = textEngine();
     if (!engine)
         return makeNullTextRecognizer("text recognition couldn't be loaded (" + engine.error().text() + ")");
-    std::string failure;
-    if (auto recognizer = (*engine)->makeTextRecognizer(threads, &failure))
-        return recognizer;
-    return makeNullTextRecognizer(failure);
+    auto recognizer = (*engine)->makeTextRecognizer(threads);
+    if (!recognizer)
+        return makeNullTextRecognizer(recognizer.error().what);
+    return std::move(recognizer).value();
 }
 
 std::unique_ptr<BarcodeReader> makeBarcodeReader()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Expected.h"
+#include "platform/engines/EngineError.h"
 #include "platform/text/TextRecognizer.h"
 
 #include <memory>
@@ -23,9 +25,8 @@ public:
     };
 
     virtual ~TextEngine() = default;
-    // Reads on `threads` threads (0: one a core); nothing, with why, when no English data is
-    // installed.
-    virtual std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads, std::string* failure) = 0;
+    // Reads on `threads` threads (0: one a core); why not when no English data is installed.
+    virtual Expected<std::unique_ptr<TextRecognizer>, EngineError> makeTextRecognizer(unsigned threads) = 0;
     virtual std::unique_ptr<BarcodeReader> makeBarcodeReader() = 0;
 };
 

@@ -1,6 +1,6 @@
 // The camera module's entry: the bubble through Qt Multimedia.
-#include "platform/engines/camera/QtCameraBubble.h"
 #include "platform/engines/ModuleEntry.h"
+#include "platform/engines/camera/QtCameraBubble.h"
 
 namespace zorv {
 
@@ -13,7 +13,7 @@ public:
 
     std::unique_ptr<CameraBubble> show(const QRect& frame) override
     {
-        auto bubble = std::make_unique<WebcamBubble>(host_);
+        auto bubble = std::make_unique<QtCameraBubble>(host_);
         if (!bubble->show(frame))
             return nullptr;
         return bubble;

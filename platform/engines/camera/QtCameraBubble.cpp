@@ -91,17 +91,17 @@ private:
 
 } // namespace
 
-WebcamBubble::WebcamBubble(CameraEngine::Host& host)
+QtCameraBubble::QtCameraBubble(CameraEngine::Host& host)
     : host_(host)
 {
 }
 
-WebcamBubble::~WebcamBubble()
+QtCameraBubble::~QtCameraBubble()
 {
     hide();
 }
 
-bool WebcamBubble::show(const QRect& frame)
+bool QtCameraBubble::show(const QRect& frame)
 {
     hide();
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
@@ -156,7 +156,7 @@ bool WebcamBubble::show(const QRect& frame)
     return true;
 }
 
-void WebcamBubble::hide()
+void QtCameraBubble::hide()
 {
     if (panel_)
         panel_->close();
@@ -170,7 +170,7 @@ void WebcamBubble::hide()
     camera_.reset();
 }
 
-bool WebcamBubble::isRunning() const
+bool QtCameraBubble::isRunning() const
 {
     return camera_ && camera_->isActive();
 }

@@ -17,11 +17,11 @@ class QVideoSink;
 namespace zorv {
 
 // The camera module's bubble: the camera's picture through Qt Multimedia, in a panel of its own.
-class WebcamBubble final : public QObject, public CameraBubble {
+class QtCameraBubble final : public QObject, public CameraBubble {
     Q_OBJECT
 public:
-    explicit WebcamBubble(CameraEngine::Host& host);
-    ~WebcamBubble() override;
+    explicit QtCameraBubble(CameraEngine::Host& host);
+    ~QtCameraBubble() override;
 
     // Shows the bubble at `frame` and starts the camera; false, showing nothing, without a camera.
     bool show(const QRect& frame);

@@ -1,5 +1,5 @@
 // The HEIC module's entry.
-#include "platform/engines/libheif/LibheifEngine.h"
 #include "platform/engines/ModuleEntry.h"
+#include "platform/engines/libheif/LibheifEngine.h"
 
-ZORV_MODULE_ENTRY(zorv::HeicCodec, zorv::LibheifCodec)
+ZORV_MODULE_ENTRY(zorv::HeifEngine, zorv::LibheifEngine)

@@ -171,7 +171,7 @@ Expected<QImage, HeifDecoder::Error> decodeImage(QIODevice& device, const HeifDe
 
 } // namespace
 
-Expected<QSize, HeifDecoder::Error> LibheifCodec::size(QIODevice& device)
+Expected<QSize, HeifDecoder::Error> LibheifEngine::size(QIODevice& device)
 {
     heif::initialise();
     try {
@@ -181,7 +181,7 @@ Expected<QSize, HeifDecoder::Error> LibheifCodec::size(QIODevice& device)
     }
 }
 
-Expected<QImage, HeifDecoder::Error> LibheifCodec::decode(
+Expected<QImage, HeifDecoder::Error> LibheifEngine::decode(
     QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize)
 {
     heif::initialise();

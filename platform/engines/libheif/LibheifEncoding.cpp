@@ -21,13 +21,13 @@ heif_error appendBytes(heif_context*, const void* data, std::size_t size, void* 
 
 } // namespace
 
-bool LibheifCodec::encodingAvailable()
+bool LibheifEngine::encodingAvailable()
 {
     heif::initialise();
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-std::vector<std::uint8_t> LibheifCodec::encode(
+std::vector<std::uint8_t> LibheifEngine::encode(
     const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality)
 {
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4)

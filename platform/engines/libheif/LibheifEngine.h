@@ -5,9 +5,9 @@
 namespace zorv {
 
 // The HEIC module's codec.
-class LibheifCodec final : public HeicCodec {
+class LibheifEngine final : public HeifEngine {
 public:
-    explicit LibheifCodec(Host*) { }
+    explicit LibheifEngine(Host*) { }
     Expected<QSize, HeifDecoder::Error> size(QIODevice& device) override;
     Expected<QImage, HeifDecoder::Error> decode(
         QIODevice& device, const HeifDecoder::Limits& limits, QSize scaledSize) override;

@@ -12,9 +12,12 @@ public:
     {
     }
 
-    std::unique_ptr<TextRecognizer> makeTextRecognizer(unsigned threads, std::string* failure) override
+    Expected<std::unique_ptr<TextRecognizer>, EngineError> makeTextRecognizer(unsigned threads) override
     {
-        return TesseractRecognizer::create(host_, failure, threads);
+        std::string failure;
+        if (auto recognizer = TesseractRecognizer::create(host_, &failure, threads))
+            return std::unique_ptr<TextRecognizer>(std::move(recognizer));
+        return Unexpected(EngineError { moduleFile, failure });
     }
     std::unique_ptr<BarcodeReader> makeBarcodeReader() override { return makeZXingBarcodeReader(); }
 

@@ -3,7 +3,6 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/PillButton.h"
-#include "platform/engines/CameraEngine.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
@@ -11,6 +10,7 @@
 #include "ZorvApp/recording/RecordingSaver.h"
 #include "core/recording/PointerLog.h"
 #include "fakes/FakeGlobalInput.h"
+#include "platform/engines/CameraEngine.h"
 #include "platform/recording/CursorLogger.h"
 #include "support/MediaProbe.h"
 #include "support/qt/LogLines.h"
@@ -425,10 +425,11 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             EXPECT_FALSE(controller->isRecording());
             continue;
         }
-        if (row.releasedBeforeTheCountdownEnds)
+        if (row.releasedBeforeTheCountdownEnds) {
             engine->release();
-        else if (row.countdown > 0)
+        } else if (row.countdown > 0) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+        }
         engine->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 5000));
         ASSERT_EQ(requests.size(), 1u);

@@ -59,7 +59,7 @@ const std::initializer_list<const char*> kVideo { "zorvik-media", "libavcodec", 
     "libswscale", "libswresample" };
 const std::initializer_list<const char*> kText { "zorvik-text", "libtesseract", "liblept", "libZXing" };
 const std::initializer_list<const char*> kHeic { "zorvik-heif", "libheif" };
-const std::initializer_list<const char*> kCamera { "zorvik-webcam", "libQt6Multimedia" };
+const std::initializer_list<const char*> kCamera { "zorvik-camera", "libQt6Multimedia" };
 
 bool toastShown(const QString& message)
 {
@@ -215,7 +215,7 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesFindNoTextAndTheProgra
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRecordsOn)
 {
     QString program;
-    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-webcam.so"));
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-camera.so"));
     // Super-Shift-Alt-1 records the screen.
     constexpr std::uint16_t kRecordKeys = test::kXSuperShift | test::kXAlt;
     test::ZorvikProcess zorvik({
@@ -233,7 +233,7 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRe
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
 
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
-    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-webcam.so")) << zorvik.log().toStdString();
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-camera.so")) << zorvik.log().toStdString();
     EXPECT_TRUE(toastShown("No camera found")) << zorvik.log().toStdString();
     // Control-Esc is grabbed once the recording runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, test::kXControl); }, kPatience))
@@ -259,7 +259,7 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
     };
     const Row rows[] = {
         { "text_cut_short", "zorvik-text.so", Breakage::cutShort, "is cut short" },
-        { "heif_as_text", "zorvik-text.so", Breakage::otherModule, "is another module: it holds zorv::HeicCodec" },
+        { "heif_as_text", "zorvik-text.so", Breakage::otherModule, "is another module: it holds zorv::HeifEngine" },
         { "media_cut_short", "zorvik-media.so", Breakage::cutShort, "is cut short" },
         { "text_as_media", "zorvik-media.so", Breakage::otherModule, "is another module: it holds zorv::TextEngine" },
         { "media_for_another_processor", "zorvik-media.so", Breakage::otherProcessor,
