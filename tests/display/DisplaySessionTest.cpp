@@ -80,12 +80,12 @@ std::optional<std::string> rootMark(const QString& display, const std::optional<
 // goes never leaves it resetting under the next one.
 TEST(DisplaySession, APrivateServerStaysUpWhenItsLastClientLeaves)
 {
-    const test::PrivateXServer server({ "-screen", "0", "640x480x24" });
+    const zorv::test::PrivateXServer server({ "-screen", "0", "640x480x24" });
     ASSERT_FALSE(server.name().isEmpty());
     rootMark(server.name(), "still here");
     EXPECT_EQ(rootMark(server.name(), std::nullopt), "still here");
     for (int client = 0; client < 20; ++client)
-        ASSERT_NE(test::runProgram("xdpyinfo", { "-display", server.name() }), QString()) << "client " << client;
+        ASSERT_NE(zorv::test::runProgram("xdpyinfo", { "-display", server.name() }), QString()) << "client " << client;
     EXPECT_EQ(rootMark(server.name(), std::nullopt), "still here");
 }
 

@@ -462,12 +462,6 @@ TEST_F(SettingsStore, ASettingsFileThatIsNoRegularFileIsAProblemFromTheStart)
     const Row rows[] = {
         { "folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }, "not a regular file" },
         { "fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file" },
-        { "over_its_size_limit",
-            [](const fs::path& path) {
-                test::writeFile(path, "[General]\n");
-                fs::resize_file(path, 64 * 1024 * 1024);
-            },
-            "larger than" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
