@@ -22,32 +22,42 @@ if [ "${1:-}" != "--inner" ]; then
 fi
 shift
 
-# Xvfb picks a free display number itself and writes it to the descriptor we hand it.
+cleanup() {
+  kill "${pulse:-}" "${trayer:-}" "${openbox:-}" "${xvfb:-}" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+no_server() { echo "with-display: Xvfb did not start" >&2; cat "$ZORV_TEST_ROOT/xvfb.log" >&2; exit 1; }
+
+# Xvfb picks a free display number itself and writes it to the descriptor we hand it. With
+# -noreset it stays as it is when its last client leaves, rather than refusing connections while
+# it resets; it is used only once it answers one.
 fifo="$ZORV_TEST_ROOT/displayfd"
 mkfifo "$fifo"
 Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR \
   4>"$fifo" >"$ZORV_TEST_ROOT/xvfb.log" 2>&1 &
 xvfb=$!
-read -r -t 20 number <"$fifo" || { echo "with-display: Xvfb did not start" >&2; cat "$ZORV_TEST_ROOT/xvfb.log" >&2; exit 1; }
+read -r -t 60 number <"$fifo" || no_server
 export DISPLAY=":$number"
+for _ in $(seq 1 600); do
+  xdpyinfo >/dev/null 2>&1 && break
+  kill -0 "$xvfb" 2>/dev/null || no_server
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || no_server
 
-cleanup() {
-  kill "${pulse:-}" "${trayer:-}" "${openbox:-}" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
+# Each helper is waited for until it is ready, on a busy machine too (the loops end as soon as
+# it is).
 openbox --sm-disable >"$ZORV_TEST_ROOT/openbox.log" 2>&1 &
 openbox=$!
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
 trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
   >"$ZORV_TEST_ROOT/trayer.log" 2>&1 &
 trayer=$!
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -qi trayer && break
   sleep 0.1
 done
@@ -61,7 +71,7 @@ if command -v pulseaudio >/dev/null 2>&1; then
     -L "module-null-sink sink_name=zorv_null rate=48000" -L "module-always-sink" \
     >"$ZORV_TEST_ROOT/pulseaudio.log" 2>&1 &
   pulse=$!
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
   done

@@ -182,7 +182,9 @@ QString Settings::filePath()
 {
     Store& s = store();
     std::lock_guard lock(s.mutex);
-    return settingsLocked().fileName();
+    // The file the settings belong in, even when it can't be used and they live in memory only.
+    settingsLocked();
+    return s.path;
 }
 
 void Settings::useFile(const QString& path)

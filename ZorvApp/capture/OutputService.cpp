@@ -175,6 +175,16 @@ AtomicFile::Result createUnique(
     return { AtomicFile::Status::failed, QStringLiteral("every file name is taken") };
 }
 
+// Why an image couldn't be encoded in `format`, for the log.
+QString encodingFailure(ImageFormat format)
+{
+    if (format == ImageFormat::heic && !heicEncodingAvailable())
+        return QStringLiteral("HEIC images can't be written here (the HEIC module or its encoder is missing)");
+    const std::string_view ext = fileExtension(format);
+    return QStringLiteral("couldn't encode the image as %1")
+        .arg(QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size())).toUpper());
+}
+
 } // namespace
 
 SaveOutcome OutputService::saveFile(
@@ -186,8 +196,10 @@ SaveOutcome OutputService::saveFile(
         bytes = std::move(png);
     else
         bytes = encodedData(capture, settings.format, true, settings);
-    if (!bytes)
+    if (!bytes) {
+        outcome.logLines << QStringLiteral("failed to save screenshot: ") + encodingFailure(settings.format);
         return outcome;
+    }
 
     const QDir folder(settings.folder);
     if (!QDir().mkpath(settings.folder) || !folder.exists()) {

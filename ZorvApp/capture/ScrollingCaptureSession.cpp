@@ -259,6 +259,7 @@ ScrollingCaptureSession::Outcome ScrollingCaptureSession::work(Job& job, Shared&
 
     checkFinish();
     std::int64_t shownHeight = loop.totalHeight();
+    auto scrolledAt = std::chrono::steady_clock::now();
     for (ScrollStep step = loop.start(); !step.finish;) {
         for (int i = 0; i < step.notches; ++i) {
             checkFinish();
@@ -269,18 +270,21 @@ ScrollingCaptureSession::Outcome ScrollingCaptureSession::work(Job& job, Shared&
                 outcome.failure = sent.error().reason;
                 return outcome;
             }
+            scrolledAt = std::chrono::steady_clock::now();
             if (!shared.wait(ScrollCaptureLoop::kNotchIntervalMs))
                 return outcome;
         }
         if (!shared.wait(step.waitMs))
             return outcome;
         checkFinish();
+        const auto grabbedAt = std::chrono::steady_clock::now();
         auto grab = job.grab(job.region);
         if (!grab) {
             outcome.failure = grab.error().reason;
             return outcome;
         }
-        step = loop.frame(std::move(*grab));
+        step = loop.frame(
+            std::move(*grab), std::chrono::duration_cast<std::chrono::milliseconds>(grabbedAt - scrolledAt).count());
         if (loop.totalHeight() != shownHeight) {
             shownHeight = loop.totalHeight();
             const QString label = QString::fromStdString(ScrollCaptureLoop::capturedLabel(shownHeight));

@@ -77,6 +77,7 @@ ScrollStep ScrollCaptureLoop::nextCycle()
     if (!offsets_.empty() && cycleNotches_ > 0)
         hint_ = std::llround(static_cast<double>(offsets_.back()) * notches / cycleNotches_);
     cycleNotches_ = notches;
+    cycleShownMs_.reset();
     phase_ = Phase::scrolled;
     return { false, notches, 0 };
 }
@@ -90,19 +91,21 @@ ScrollStep ScrollCaptureLoop::finish(ScrollEnd why)
     return { true, 0, 0 };
 }
 
-ScrollStep ScrollCaptureLoop::frame(RgbaImage grab)
+ScrollStep ScrollCaptureLoop::frame(RgbaImage grab, std::int64_t msSinceScroll)
 {
     if (phase_ == Phase::done)
         return { true, 0, 0 };
     GrayFrame print = GrayFrame::fingerprint(grab);
+    if (phase_ == Phase::polling)
+        return process(std::move(grab), std::move(print));
+    const bool moved = showsMovement(print);
+    if (moved && !cycleShownMs_)
+        cycleShownMs_ = msSinceScroll;
+    // A scroll that seems to have moved nothing may yet show: the page is watched a while longer.
+    const bool awaitRepaint = !moved && !finishRequested_ && msSinceScroll < lateRepaintMs();
     switch (phase_) {
     case Phase::scrolled:
-        // The page may still be moving (smooth scrolling): grab until two grabs agree.
-        settlingGrab_ = std::move(grab);
-        settlingPrint_ = std::move(print);
-        settleWaits_ = 0;
-        phase_ = Phase::settling;
-        return { false, 0, settleWaitMs() };
+        return startSettling(std::move(grab), std::move(print));
     case Phase::settling:
         ++settleWaits_;
         if (!ScrollStitcher::isUnchanged(settlingPrint_, print) && settleWaits_ < kMaxSettleWaits) {
@@ -112,26 +115,56 @@ ScrollStep ScrollCaptureLoop::frame(RgbaImage grab)
         }
         settlingGrab_ = {};
         settlingPrint_ = {};
+        if (awaitRepaint) {
+            phase_ = Phase::lateRepaint;
+            return { false, 0, settleWaitMs() };
+        }
+        return process(std::move(grab), std::move(print));
+    case Phase::lateRepaint:
+        if (moved)
+            return startSettling(std::move(grab), std::move(print));
+        if (awaitRepaint)
+            return { false, 0, settleWaitMs() };
         return process(std::move(grab), std::move(print));
     case Phase::polling:
-        return process(std::move(grab), std::move(print));
     case Phase::done:
         break;
     }
     return { true, 0, 0 };
 }
 
-ScrollStep ScrollCaptureLoop::process(RgbaImage grab, GrayFrame print)
+ScrollStep ScrollCaptureLoop::startSettling(RgbaImage grab, GrayFrame print)
+{
+    // The page may still be moving (smooth scrolling): grab until two grabs agree.
+    settlingGrab_ = std::move(grab);
+    settlingPrint_ = std::move(print);
+    settleWaits_ = 0;
+    phase_ = Phase::settling;
+    return { false, 0, settleWaitMs() };
+}
+
+bool ScrollCaptureLoop::showsMovement(const GrayFrame& print) const
 {
     const StaticRows fixedRows
         = staticKnown_ ? staticRows_ : ScrollStitcher::staticRows(lastPrint_, print, kStaticTolerance);
-    if (ScrollStitcher::isUnchanged(lastPrint_, print)
-        && !ScrollStitcher::isScrolled(lastPrint_, print, fixedRows.top, fixedRows.bottom)) {
+    return !ScrollStitcher::isUnchanged(lastPrint_, print)
+        || ScrollStitcher::isScrolled(lastPrint_, print, fixedRows.top, fixedRows.bottom);
+}
+
+std::int64_t ScrollCaptureLoop::lateRepaintMs() const
+{
+    return std::clamp<std::int64_t>(kLateRepaintFactor * slowestShownMs_, kMinLateRepaintMs, kMaxLateRepaintMs);
+}
+
+ScrollStep ScrollCaptureLoop::process(RgbaImage grab, GrayFrame print)
+{
+    if (!showsMovement(print)) {
         ++unchangedCycles_;
         if (settings_.autoScroll && unchangedCycles_ >= 2)
             return finish(ScrollEnd::endOfContent);
     } else {
-        staticRows_ = fixedRows;
+        if (!staticKnown_)
+            staticRows_ = ScrollStitcher::staticRows(lastPrint_, print, kStaticTolerance);
         const std::optional<std::int64_t> offset = ScrollStitcher::scrollOffset(lastPrint_, print, staticRows_.top,
             staticRows_.bottom, settings_.autoScroll ? hint_ : std::nullopt, kMaxMeanDifference);
         if (!offset)
@@ -155,6 +188,8 @@ ScrollStep ScrollCaptureLoop::process(RgbaImage grab, GrayFrame print)
             lastPrint_ = std::move(print);
             if (settings_.autoScroll && cycleNotches_ > 0)
                 rowsPerNotch_ = std::max(rowsPerNotch_, static_cast<double>(*offset) / cycleNotches_);
+            if (settings_.autoScroll && cycleShownMs_)
+                slowestShownMs_ = std::max(slowestShownMs_, *cycleShownMs_);
             hint_ = *offset;
             if (kept < *offset) {
                 staticKnown_ = true;

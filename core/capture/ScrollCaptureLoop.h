@@ -33,8 +33,8 @@ struct ScrollCaptureSettings {
 
 // What the driver does next: send `notches` wheel notches towards later content (each
 // kNotchIntervalMs apart, stopping early once a finish is requested), wait `waitMs`, grab the
-// region and hand the picture to ScrollCaptureLoop::frame. Or, when `finish` is set, stop and
-// compose.
+// region and hand the picture to ScrollCaptureLoop::frame with the time since the last notch
+// was sent. Or, when `finish` is set, stop and compose.
 struct ScrollStep {
     bool finish = false;
     int notches = 0;
@@ -47,7 +47,7 @@ struct ScrollStep {
 enum class ScrollEnd {
     running,
     requested, // Done or Esc
-    endOfContent, // two scrolls in a row moved nothing
+    endOfContent, // two scrolls in a row moved nothing, however long the page was given to repaint
     maxHeight, // the result reached the height the user set
     misaligned, // a frame could not be lined up with the one before
     sizeLimit, // the result reached the largest image that may be held; the last strip was cut
@@ -57,7 +57,9 @@ enum class ScrollEnd {
 // grabbed frame, lines it up with the last accepted one, keeps the newly revealed rows and says
 // what to do next. A wheel notch moves the content by an amount only the page knows, so every
 // offset is measured, and the notches per scroll follow the largest movement per notch seen so
-// far. Used from one thread, but for requestFinish.
+// far. A page may repaint well after it was scrolled (a busy machine, a slow renderer): a scroll
+// that seems to move nothing is given time to show, longer the slower the page has been, before
+// it counts as the end. Used from one thread, but for requestFinish.
 class ScrollCaptureLoop {
 public:
     static constexpr int kNotchIntervalMs = 8;
@@ -65,14 +67,20 @@ public:
     static constexpr int kMaxSettleWaits = 8;
     static constexpr double kMaxMeanDifference = 6.0;
     static constexpr double kStaticTolerance = 1.0;
+    // How long after its scroll a page that seems still is watched for a late repaint: this many
+    // times the slowest the page has been to show a scroll, within these bounds.
+    static constexpr int kLateRepaintFactor = 3;
+    static constexpr int kMinLateRepaintMs = 750;
+    static constexpr int kMaxLateRepaintMs = 5000;
 
     // `first` is the first grab of the region: the top of the result.
     ScrollCaptureLoop(ScrollCaptureSettings settings, RgbaImage first);
 
     // The first step, once the first frame is in.
     ScrollStep start();
-    // The step after a grab that answered the last step.
-    ScrollStep frame(RgbaImage grab);
+    // The step after a grab that answered the last step, taken `msSinceScroll` after the last
+    // notch was sent (the driver's clock; ignored when scrolling by hand).
+    ScrollStep frame(RgbaImage grab, std::int64_t msSinceScroll);
     // Done or Esc: takes effect at the next check (before the next notch, after the next frame).
     // Thread-safe: the heads-up panel may ask while a worker runs the loop.
     void requestFinish() { finishRequested_.store(true); }
@@ -88,6 +96,9 @@ public:
     std::int64_t heightCap() const;
     // The tallest result that may be held.
     std::int64_t sizeLimit() const;
+    // How long after a scroll the page is watched for a late repaint before the scroll counts as
+    // having moved nothing.
+    std::int64_t lateRepaintMs() const;
 
     // The tall image: the first frame alone when nothing moved. Refused when it cannot be held.
     Expected<RgbaImage, StitchFailure> compose() const;
@@ -97,11 +108,13 @@ public:
     static std::string capturedLabel(std::int64_t totalHeight);
 
 private:
-    enum class Phase { scrolled, settling, polling, done };
+    enum class Phase { scrolled, settling, lateRepaint, polling, done };
 
     ScrollStep nextCycle();
     ScrollStep finish(ScrollEnd why);
     ScrollStep process(RgbaImage grab, GrayFrame print);
+    ScrollStep startSettling(RgbaImage grab, GrayFrame print);
+    bool showsMovement(const GrayFrame& print) const;
     int settleWaitMs() const { return 120 - 15 * settings_.speed; }
     int notchesForCycle() const;
 
@@ -118,6 +131,9 @@ private:
     std::optional<std::int64_t> hint_;
     double rowsPerNotch_ = 0; // the largest measured so far; 0 until something moved
     int cycleNotches_ = 0;
+    // When this cycle's scroll first showed, and the slowest any scroll has been to show.
+    std::optional<std::int64_t> cycleShownMs_;
+    std::int64_t slowestShownMs_ = 0;
     std::atomic<bool> finishRequested_ { false };
 
     Phase phase_ = Phase::polling;

@@ -1,9 +1,18 @@
+#include "display/support/DisplayTools.h"
+#include "display/support/PrivateXServer.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 namespace ZORV_UNITY_ID {
@@ -36,6 +45,48 @@ TEST(DisplaySession, DrawsAWindowAndReadsItsPixelBack)
             break;
     }
     EXPECT_EQ(seen, QColor(200, 30, 60));
+}
+
+// What one client leaves on the root window of a display: a server that reset when its last client
+// left has forgotten it, and refused connections while it did.
+std::optional<std::string> rootMark(const QString& display, const std::optional<std::string>& set)
+{
+    xcb_connection_t* connection = xcb_connect(display.toUtf8().constData(), nullptr);
+    std::optional<std::string> mark;
+    if (xcb_connection_has_error(connection) == 0) {
+        const char name[] = "ZORV_TEST_MARK";
+        xcb_intern_atom_reply_t* atom
+            = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (atom && set) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8,
+                static_cast<std::uint32_t>(set->size()), set->data());
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); // a round trip
+        } else if (atom) {
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (property && property->type == XCB_ATOM_STRING)
+                mark = std::string(static_cast<const char*>(xcb_get_property_value(property)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(property)));
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return mark;
+}
+
+// A test's own X server stays as it is between its clients, so a helper program that comes and
+// goes never leaves it resetting under the next one.
+TEST(DisplaySession, APrivateServerStaysUpWhenItsLastClientLeaves)
+{
+    const zorv::test::PrivateXServer server({ "-screen", "0", "640x480x24" });
+    ASSERT_FALSE(server.name().isEmpty());
+    rootMark(server.name(), "still here");
+    EXPECT_EQ(rootMark(server.name(), std::nullopt), "still here");
+    for (int client = 0; client < 20; ++client)
+        ASSERT_NE(zorv::test::runProgram("xdpyinfo", { "-display", server.name() }), QString()) << "client " << client;
+    EXPECT_EQ(rootMark(server.name(), std::nullopt), "still here");
 }
 
 } // namespace ZORV_UNITY_ID

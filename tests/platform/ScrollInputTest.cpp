@@ -79,12 +79,16 @@ TEST(ScrollInput, DrivesAScrollingCaptureThroughTheFakes)
     ASSERT_TRUE(first);
     ScrollCaptureLoop loop({ true, 3, 20000, std::nullopt }, std::move(*first));
     const PixelPoint centre { region.x + region.width / 2, region.y + region.height / 2 };
+    std::int64_t sinceScroll = 0; // the waits asked for, on a clock of the test's own
     for (ScrollStep step = loop.start(); !step.finish;) {
-        for (int i = 0; i < step.notches && !loop.finishRequested(); ++i)
+        for (int i = 0; i < step.notches && !loop.finishRequested(); ++i) {
             ASSERT_TRUE(input.scrollWheel(centre, 1));
+            sinceScroll = 0;
+        }
+        sinceScroll += step.waitMs;
         auto grab = capture->grab(region);
         ASSERT_TRUE(grab);
-        step = loop.frame(std::move(*grab));
+        step = loop.frame(std::move(*grab), sinceScroll);
     }
 
     EXPECT_EQ(loop.end(), ScrollEnd::endOfContent);

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 namespace zorv {
 namespace {
@@ -86,6 +88,39 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     const BackgroundLibrary seen = application.library(); // the cache the notice refreshed
     ASSERT_EQ(seen.backgrounds.size(), 2u * kEach + 1);
     EXPECT_EQ(seen.backgrounds.back().name, "agent last");
+}
+
+// The agent process started with a settings file it can't read says so at every tool, rather than
+// asking for agents to be turned on, and never waits on a FIFO there.
+TEST(AgentAndApplication, TheAgentSaysWhenItCantReadTheSettingsFile)
+{
+    const fs::path settings
+        = fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString()) / "Zorv"
+        / "Zorvik.conf";
+    const std::pair<const char*, std::function<void()>> blockers[] = {
+        { "folder", [&] { fs::create_directories(settings / "inside"); } },
+        { "fifo", [&] { ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0); } },
+    };
+    for (const auto& [name, block] : blockers) {
+        SCOPED_TRACE(name);
+        fs::remove_all(settings);
+        fs::create_directories(settings.parent_path());
+        ASSERT_NO_FATAL_FAILURE(block());
+        QProcess agent;
+        agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
+        ASSERT_TRUE(agent.waitForStarted(10000));
+        agent.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_backgrounds"}})"
+                    "\n");
+        agent.closeWriteChannel();
+        ASSERT_TRUE(agent.waitForFinished(60000));
+        EXPECT_EQ(agent.exitCode(), 0);
+        const QByteArray reply = agent.readAllStandardOutput();
+        EXPECT_TRUE(reply.contains(R"("isError":true)")) << reply.toStdString();
+        EXPECT_TRUE(reply.contains("can't read its settings file " + QByteArray(settings.c_str())))
+            << reply.toStdString();
+        EXPECT_FALSE(reply.contains("Turn on Preferences")) << reply.toStdString();
+    }
+    fs::remove_all(settings);
 }
 
 } // namespace ZORV_UNITY_ID

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 namespace zorv {
 namespace {
@@ -447,6 +448,36 @@ TEST_F(SettingsStore, WithoutRegistrationEverythingReadsEmptyAndRulesStillHold)
     EXPECT_EQ(RecordingSettings::recordingCountdown(), 0);
     EXPECT_EQ(Settings::stringValue(SettingsKey::saveFolder), std::nullopt);
     EXPECT_EQ(Settings::shortcut(HotkeyAction::area), std::nullopt);
+}
+
+// A settings file that is there but no file to read is told as such from the first read on,
+// with its own path: the values live in memory meanwhile, and a FIFO is never waited on.
+TEST_F(SettingsStore, ASettingsFileThatIsNoRegularFileIsAProblemFromTheStart)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    };
+    const Row rows[] = {
+        { "folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }, "not a regular file" },
+        { "fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path_);
+        fs::create_directories(path_.parent_path());
+        ASSERT_NO_FATAL_FAILURE(row.make(path_));
+        // As a fresh process finds it: nothing read yet.
+        Settings::useFile(QString::fromStdString(path_.string()));
+        EXPECT_EQ(Settings::filePath(), QString::fromStdString(path_.string()));
+        const std::optional<QString> problem = Settings::fileProblem();
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->contains(row.problem)) << problem->toStdString();
+        EXPECT_FALSE(Settings::freshBool(SettingsKey::agentsManageBackgrounds));
+    }
+    fs::remove_all(path_);
+    Settings::useFile(QString::fromStdString(path_.string()));
 }
 
 TEST_F(SettingsStore, FileLivesUnderTheConfigFolder)

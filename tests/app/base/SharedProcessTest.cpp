@@ -1,12 +1,15 @@
 // Tests share a process (shards, or a whole suite at once): what one test leaves running or
-// remembered must not reach the next. The two tests below run in this order when they share a
-// process; alone, the second has nothing to see and passes.
+// remembered must not reach the next. The two halves below show it only when they run one after
+// the other in one process, which the suite's shards don't promise: the test at the end runs them
+// so, in a process of their own.
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -42,7 +45,8 @@ struct HeldJob {
     }
 };
 
-TEST(SharedProcess, AnEarlierTestLeavesWorkRunningAndStoresRemembering)
+// Run only by the test below.
+TEST(SharedProcessHalves, DISABLED_AnEarlierTestLeavesWorkRunningAndStoresRemembering)
 {
     Settings::registerDefaults();
     auto held = std::make_shared<HeldJob>();
@@ -66,7 +70,7 @@ TEST(SharedProcess, AnEarlierTestLeavesWorkRunningAndStoresRemembering)
     EXPECT_EQ(HistoryStore::recognizedTextCount(), 1u);
 }
 
-TEST(SharedProcess, ALaterTestInTheSameProcessSeesNoneOfIt)
+TEST(SharedProcessHalves, DISABLED_ALaterTestInTheSameProcessSeesNoneOfIt)
 {
     int notices = 0;
     QObject context;
@@ -79,6 +83,25 @@ TEST(SharedProcess, ALaterTestInTheSameProcessSeesNoneOfIt)
     EXPECT_EQ(HistoryStore::recognizedTextCount(), 0u);
     EXPECT_TRUE(HistoryStore::entries().empty());
     EXPECT_FALSE(fs::exists(leftoverFile())) << "written into this test's folders by the earlier test's job";
+}
+
+TEST(SharedProcess, ALaterTestInTheSameProcessSeesNoneOfAnEarlierOne)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A process of the suite's own kind, not a shard, with folders of its own.
+    for (const char* name : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER", "GTEST_OUTPUT",
+             "GTEST_SHUFFLE", "GTEST_REPEAT", "ZORV_TEST_ROOT" })
+        environment.remove(QString::fromLatin1(name));
+    QProcess halves;
+    halves.setProcessEnvironment(environment);
+    halves.setProcessChannelMode(QProcess::MergedChannels);
+    halves.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=SharedProcessHalves.*", "--gtest_also_run_disabled_tests" });
+    ASSERT_TRUE(halves.waitForFinished(300000));
+    const QString output = QString::fromUtf8(halves.readAll());
+    EXPECT_EQ(halves.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(halves.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.")) << output.toStdString();
 }
 
 } // namespace ZORV_UNITY_ID

@@ -64,28 +64,50 @@ private:
     }
 };
 
-// Plays the driver's part: sends notches to the page, waits, grabs.
+// Plays the driver's part: sends notches to the page, waits, grabs, on a clock of its own.
 struct Driver {
     // How far the page moves for `notches` notches in scroll cycle `cycle` (from 1).
     std::function<std::int64_t(int cycle, int notches)> rowsFor = [](int, int notches) { return notches * 23; };
+    // How long after its notches the page shows the scroll of cycle `cycle`.
+    std::function<std::int64_t(int cycle)> repaintDelayMs = [](int) { return 0; };
     // Runs before every grab (smooth scrolling, animation, the user's hand).
     std::function<void(Page&, int grab)> beforeGrab;
 
     std::vector<ScrollStep> steps;
     int cycles = 0;
     int grabs = 0;
+    std::int64_t now = 0; // ms
+    std::int64_t lastMovedAt = 0; // when the page last showed a scroll
 
     void run(ScrollCaptureLoop& loop, Page& page)
     {
+        struct Pending {
+            std::int64_t at;
+            std::int64_t rows;
+        };
+        std::vector<Pending> pending;
+        std::int64_t scrolledAt = 0;
         ScrollStep step = loop.start();
         steps.push_back(step);
         while (!step.finish && steps.size() < 2000) {
-            if (step.notches > 0)
-                page.scrollBy(rowsFor(++cycles, step.notches));
+            if (step.notches > 0) {
+                now += step.notches * ScrollCaptureLoop::kNotchIntervalMs;
+                scrolledAt = now;
+                ++cycles;
+                pending.push_back({ now + repaintDelayMs(cycles), rowsFor(cycles, step.notches) });
+            }
+            now += step.waitMs;
+            while (!pending.empty() && pending.front().at <= now) {
+                const std::int64_t before = page.position;
+                page.scrollBy(pending.front().rows);
+                if (page.position != before)
+                    lastMovedAt = now;
+                pending.erase(pending.begin());
+            }
             ++grabs;
             if (beforeGrab)
                 beforeGrab(page, grabs);
-            step = loop.frame(page.view());
+            step = loop.frame(page.view(), now - scrolledAt);
             steps.push_back(step);
         }
     }
@@ -288,6 +310,37 @@ TEST(ScrollCaptureLoop, OnlyTwoStillCyclesInARowEndTheCapture)
     expectStitched(loop, page);
 }
 
+// A page that shows a scroll only a while later (a busy machine, a slow renderer) is still
+// captured whole: a scroll that seems to move nothing is watched for a late repaint, the longer
+// the slower the page has been, before it counts as the end.
+TEST(ScrollCaptureLoop, APageThatRepaintsLateIsCapturedWhole)
+{
+    struct Row {
+        const char* name;
+        std::function<std::int64_t(int cycle)> delayMs;
+    };
+    const std::vector<Row> rows = {
+        { "at_once", [](int) { return 0; } },
+        { "always_400ms_late", [](int) { return 400; } },
+        { "late_from_the_fifth_scroll", [](int cycle) { return cycle < 5 ? 0 : 700; } },
+        { "slower_at_every_scroll", [](int cycle) { return std::min(300 * cycle, 3000); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Page page { 40, 200, 20, 10, 2000, 0 };
+        ScrollCaptureLoop loop(automatic(), page.view());
+        Driver driver;
+        driver.repaintDelayMs = row.delayMs;
+        driver.run(loop, page);
+        EXPECT_EQ(loop.end(), ScrollEnd::endOfContent);
+        EXPECT_EQ(page.position, page.maxPosition());
+        EXPECT_EQ(loop.totalHeight(), page.content + page.header + page.footer);
+        expectStitched(loop, page);
+        // The end is told within two watches of the longest kind.
+        EXPECT_LE(driver.now - driver.lastMovedAt, 2 * (ScrollCaptureLoop::kMaxLateRepaintMs + 500));
+    }
+}
+
 TEST(ScrollCaptureLoop, AJumpTooFarToLineUpKeepsWhatWasGathered)
 {
     Page page { 40, 200, 20, 10, 4000, 0 };
@@ -305,8 +358,8 @@ TEST(ScrollCaptureLoop, AFrameOfAnotherSizeEndsTheCaptureSafely)
     Page page;
     ScrollCaptureLoop loop(automatic(), page.view());
     EXPECT_EQ(loop.start().notches, 1);
-    EXPECT_FALSE(loop.frame(colourPage(40, 150, kContentRow + 23)).finish); // settling
-    EXPECT_TRUE(loop.frame(colourPage(40, 150, kContentRow + 23)).finish);
+    EXPECT_FALSE(loop.frame(colourPage(40, 150, kContentRow + 23), 0).finish); // settling
+    EXPECT_TRUE(loop.frame(colourPage(40, 150, kContentRow + 23), 75).finish);
     EXPECT_EQ(loop.end(), ScrollEnd::misaligned);
     const auto image = loop.compose();
     ASSERT_TRUE(image);

@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Settings.h"
 
 #include "display/support/DisplayTools.h"
+#include "display/support/PrivateXServer.h"
 #include "display/support/ZorvikProcess.h"
 #include "support/MediaProbe.h"
 
@@ -307,29 +308,15 @@ public:
     DisplayWithoutComposite()
         : previous_(qgetenv("DISPLAY"))
     {
-        server_.start("Xvfb",
-            { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-extension", "Composite" });
-        if (!QTest::qWaitFor(
-                [&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, kPatience))
-            return;
-        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
-        if (number.isEmpty())
-            return;
-        name_ = ":" + number;
-        qputenv("DISPLAY", name_.toUtf8());
+        if (!server_.name().isEmpty())
+            qputenv("DISPLAY", server_.name().toUtf8());
     }
-    ~DisplayWithoutComposite()
-    {
-        qputenv("DISPLAY", previous_);
-        server_.terminate();
-        server_.waitForFinished(kPatience);
-    }
-    const QString& name() const { return name_; }
+    ~DisplayWithoutComposite() { qputenv("DISPLAY", previous_); }
+    const QString& name() const { return server_.name(); }
 
 private:
     QByteArray previous_;
-    QProcess server_;
-    QString name_;
+    test::PrivateXServer server_ { { "-screen", "0", "1920x1080x24", "-extension", "Composite" } };
 };
 
 TEST(RecordingEndToEnd, WithoutCompositeTheControlsStayOutOfTheRecordingAndCtrlEscStops)

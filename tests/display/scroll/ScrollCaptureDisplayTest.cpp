@@ -55,18 +55,22 @@ std::optional<Stitched> scrollAndStitch(const PixelRect& region, ScrollCaptureSe
     Stitched result;
     result.firstFrame = *first;
     ScrollCaptureLoop loop(settings, std::move(*first));
+    auto scrolledAt = std::chrono::steady_clock::now();
     for (ScrollStep step = loop.start(); !step.finish;) {
         for (int i = 0; i < step.notches; ++i) {
             EXPECT_TRUE(input->scrollWheel(centre, 1));
+            scrolledAt = std::chrono::steady_clock::now();
             sleepMs(ScrollCaptureLoop::kNotchIntervalMs);
         }
         sleepMs(step.waitMs);
+        const auto grabbedAt = std::chrono::steady_clock::now();
         auto grab = capture->grab(region);
         EXPECT_TRUE(grab);
         if (!grab)
             return std::nullopt;
         result.lastGrab = *grab;
-        step = loop.frame(std::move(*grab));
+        step = loop.frame(
+            std::move(*grab), std::chrono::duration_cast<std::chrono::milliseconds>(grabbedAt - scrolledAt).count());
     }
     auto image = loop.compose();
     EXPECT_TRUE(image) << image.error().reason;
@@ -128,6 +132,9 @@ TEST(ScrollCaptureDisplay, StitchesTheWholePageInOrder)
     const std::vector<Row> rows = {
         { "steps_of_51_rows", { "--rows", "150", "--row-height", "40", "--wheel-step", "17" }, 6000, 3 },
         { "steps_of_90_rows_fast", { "--rows", "90", "--row-height", "36", "--wheel-step", "30" }, 3240, 5 },
+        // A page that moves only well after each notch, as on a busy machine.
+        { "repainting_late", { "--rows", "60", "--row-height", "40", "--wheel-step", "17", "--repaint-late", "400" },
+            2400, 3 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -148,6 +148,36 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRun
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicSaveSaysItFailedAndTheCaptureIsKept)
+{
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-heif.so"));
+    test::ZorvikProcess zorvik({
+        .ownFolders = true,
+        .configure =
+            [] {
+                Settings::setBool(SettingsKey::autoSave, true);
+                Settings::setString(SettingsKey::exportFormat, "heic");
+                Settings::setString(SettingsKey::saveFolder, "~/E2E No Heic");
+            },
+        .program = program,
+        .isReady = [] { return test::keyTaken('1', test::kXSuperShift); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
+    EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: failed to save screenshot: HEIC images can't be written"))
+        << zorvik.log().toStdString();
+    EXPECT_TRUE(toastShown("Couldn't save to ~/E2E No Heic")) << zorvik.log().toStdString();
+    // The capture itself is kept; nothing half-written is left in the folder.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
+    EXPECT_TRUE(QDir(QDir::homePath() + "/E2E No Heic").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(), 0);
+    QDir(QDir::homePath() + "/E2E No Heic").removeRecursively();
+}
+
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingFailsClearlyAndTheProgramRunsOn)
 {
     QString program;

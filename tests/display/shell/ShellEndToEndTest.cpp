@@ -1,5 +1,6 @@
 #include "ZorvApp/base/Settings.h"
 
+#include "display/support/PrivateXServer.h"
 #include "display/support/ZorvikProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -159,34 +160,10 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
-// A second X server without a tray, for as long as the object lives.
-class BareDisplay {
-public:
-    BareDisplay()
-    {
-        server_.start("Xvfb", { "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp" });
-        if (!QTest::qWaitFor(
-                [&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; }, kPatience))
-            return;
-        const QString number = QString::fromUtf8(server_.readLine()).trimmed();
-        if (!number.isEmpty())
-            name_ = ":" + number;
-    }
-    ~BareDisplay()
-    {
-        server_.terminate();
-        server_.waitForFinished(kPatience);
-    }
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 TEST(ShellEndToEnd, RunsWithoutATrayAndSaysSoOnce)
 {
-    BareDisplay display;
+    // A second X server, without a tray.
+    const test::PrivateXServer display({ "-screen", "0", "800x600x24" });
     ASSERT_FALSE(display.name().isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display.name());

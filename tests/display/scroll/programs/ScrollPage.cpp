@@ -7,6 +7,8 @@
 // dark on white, each --row-height pixels tall, then --tail blank pixel rows, with no header or
 // footer; --save-page PATH writes the whole page as it is drawn, to compare a capture with.
 //   zorv-scroll-page --text-lines N [--row-height PX] [--tail PX] [--wheel-step PX] [--save-page PATH]
+// With --repaint-late MS either page moves and repaints only MS milliseconds after each wheel
+// notch, as a page on a busy machine or with a slow renderer does.
 
 #include <QApplication>
 #include <QColor>
@@ -18,9 +20,11 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -107,6 +111,30 @@ private:
     QImage page_;
 };
 
+// A scroll area that takes each wheel notch only a while after it came.
+class LateScrollArea : public QScrollArea {
+public:
+    explicit LateScrollArea(int lateMs)
+        : lateMs_(lateMs)
+    {
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (lateMs_ <= 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        event->accept();
+        std::shared_ptr<QWheelEvent> later(event->clone());
+        QTimer::singleShot(lateMs_, this, [this, later] { QScrollArea::wheelEvent(later.get()); });
+    }
+
+private:
+    int lateMs_;
+};
+
 int option(const QStringList& arguments, const QString& name, int fallback)
 {
     const int at = arguments.indexOf(name);
@@ -149,7 +177,7 @@ int main(int argc, char** argv)
     layout->setSpacing(0);
     if (textLines == 0)
         layout->addWidget(bar(QStringLiteral("Scroll page \u2014 %1 numbered rows").arg(rows), QColor(40, 44, 52), 48));
-    auto* scroll = new QScrollArea;
+    auto* scroll = new LateScrollArea(option(arguments, "--repaint-late", 0));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // No scroll bar: its moving thumb is not part of the page.
