@@ -219,7 +219,7 @@ void RecordingController::start(const RecordingTarget& target)
     if (seconds > 0 && engine_ != Engine::ready) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
         // the countdown usually outlasts.
-        awaiting_ = AwaitingEngine { target, *spool, area };
+        awaiting_ = AwaitingEngine { target, *spool, area, false, std::nullopt };
         setEscapeHotKey(0);
         runCountdown(seconds, area);
         return;
