@@ -44,11 +44,6 @@ ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DisplayCapture> backe
 
 ScreenCaptureService::~ScreenCaptureService() = default;
 
-void ScreenCaptureService::setBackend(std::unique_ptr<DisplayCapture> backend)
-{
-    backend_ = std::move(backend);
-}
-
 ScreenCaptureService::AreaGrab ScreenCaptureService::areaGrabber() const
 {
     // Every window of ours stays out of the frames, wherever it is.

@@ -61,8 +61,6 @@ public:
     AreaGrab areaGrabber() const;
 
     DisplayCapture& backend() { return *backend_; }
-    // Tests and the benchmark put a fake or another backend in.
-    void setBackend(std::unique_ptr<DisplayCapture> backend);
 
     // The longest wait for hidden windows to leave the screen before the grab: the grab goes as
     // soon as what they covered has been drawn again by the programs underneath (it differs from

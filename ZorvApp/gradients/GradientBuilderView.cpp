@@ -304,11 +304,6 @@ void GradientBuilderView::setPointColor(const RGBA& color)
     refresh();
 }
 
-int GradientBuilderView::meshCells() const
-{
-    return fill_.mesh ? static_cast<int>(fill_.mesh->columns - 1) : 2;
-}
-
 void GradientBuilderView::setMeshCells(int cells)
 {
     if (!(fill_.mesh && fill_.mesh->columns == cells + 1)) {

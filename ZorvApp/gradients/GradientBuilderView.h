@@ -46,7 +46,6 @@ public:
     void setStopColor(const RGBA& color);
     RGBA pointColor() const;
     void setPointColor(const RGBA& color);
-    int meshCells() const;
     void setMeshCells(int cells);
     void setAngle(double degrees);
     void removeStop();

@@ -11,6 +11,7 @@
 #include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/history/PinWindowController.h"
 #include "ZorvApp/history/ProjectFiles.h"
+#include "ZorvApp/kit/CloseKeys.h"
 #include "ZorvApp/kit/Toast.h"
 
 #include <QApplication>
@@ -389,6 +390,7 @@ void HistoryWindowController::buildWindow()
         const HistoryServices& services;
     };
     window_->installEventFilter(new Drops(window_, services_));
+    CloseKeys::install(window_);
 }
 
 QStringList HistoryWindowController::droppedFiles(const QMimeData* data)

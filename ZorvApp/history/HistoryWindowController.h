@@ -63,7 +63,8 @@ public:
 };
 
 // The history window: captures and recordings in one grid, newest first, with a search, a filter
-// by kind, and each cell's actions. One for the application. Main thread only.
+// by kind, and each cell's actions; Ctrl+W and Esc close it. One for the application. Main
+// thread only.
 class HistoryWindowController : public QObject {
     Q_OBJECT
 public:

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
@@ -358,6 +359,8 @@ void QuickAccessController::present(QWidget* content)
     panel->setWindowTitle(QStringLiteral("Zorvik quick access"));
     markTransient(panel);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // It never becomes the active window, and its icon buttons say what they do in tooltips.
+    panel->setAttribute(Qt::WA_AlwaysShowToolTips);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -437,8 +440,14 @@ void QuickAccessController::dragEnded(QWidget* panel)
         OwnFiles::removeOwnFolder(folder);
     pendingRemovals_.clear();
     // Dismissed or replaced while it was being dragged from.
-    if (panel && panel != panel_)
+    if (panel && panel != panel_) {
         closeWindow(panel);
+    } else if (panel) {
+        // No Leave follows a drop into another program: the hover ends with the drag, unless the
+        // pointer came back onto the panel.
+        hovered_ = panel->frameGeometry().contains(QCursor::pos());
+        restartDismissTimer();
+    }
 }
 
 void QuickAccessController::closeWindow(QWidget* panel)

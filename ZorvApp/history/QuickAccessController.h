@@ -25,9 +25,9 @@ namespace zorv {
 // GIF (of an MP4), show in the file manager and close, a click to edit, and a drag of the file
 // itself. It closes itself after 8 seconds, on any of its actions but GIF, and when the next panel
 // replaces it; a panel being dragged from stays until the drag is over, and the drag file
-// stays readable until then. It stays while the pointer rests on it and while the GIF it asked
-// for is being made; its time starts again after either. The composition root owns the one the
-// application shows. Main thread only.
+// stays readable until then. It stays while the pointer rests on it (a drag out of it ends
+// that) and while the GIF it asked for is being made; its time starts again after either. The composition root owns the
+// one the application shows. Main thread only.
 class QuickAccessController : public QObject {
     Q_OBJECT
 public:

@@ -4,16 +4,81 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace zorv {
+namespace {
+
+// A thin scroll bar over the sidebar's right inset, mirroring the area's own, which stays hidden:
+// a bar beside the 268-point column would take the inset's room and leave the controls touching it.
+class OverlayScroller : public QObject {
+public:
+    static constexpr int kWidth = 8;
+    static constexpr int kEdgeGap = 3;
+
+    explicit OverlayScroller(QScrollArea* area)
+        : QObject(area)
+        , area_(area)
+        , bar_(new QScrollBar(Qt::Vertical, area))
+    {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        bar_->setObjectName(QStringLiteral("sidebarScrollBar"));
+        bar_->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; border: none; }"
+                           "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 140); border-radius: 3px; "
+                           "min-height: 24px; margin: 0 1px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        bar_->hide();
+        QScrollBar* model = area->verticalScrollBar();
+        // The area sets the page step after the range: look again once it is done.
+        connect(model, &QScrollBar::rangeChanged, this, &OverlayScroller::sync);
+        connect(model, &QScrollBar::rangeChanged, this, &OverlayScroller::sync, Qt::QueuedConnection);
+        connect(model, &QScrollBar::valueChanged, this, &OverlayScroller::sync);
+        // Only the user's moves go back: a mirrored value that the bar clamps must not.
+        connect(bar_, &QScrollBar::valueChanged, model, &QScrollBar::setValue);
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, &OverlayScroller::sync);
+        return false;
+    }
+
+private:
+    void sync()
+    {
+        const QScrollBar* model = area_->verticalScrollBar();
+        {
+            const QSignalBlocker quiet(bar_);
+            bar_->setRange(model->minimum(), model->maximum());
+            bar_->setPageStep(model->pageStep());
+            bar_->setSingleStep(model->singleStep());
+            bar_->setValue(model->value());
+        }
+        bar_->setGeometry(area_->width() - kWidth - kEdgeGap, kEdgeGap, kWidth, area_->height() - 2 * kEdgeGap);
+        bar_->setVisible(model->maximum() > model->minimum());
+        bar_->raise();
+    }
+
+    QScrollArea* area_;
+    QScrollBar* bar_;
+};
+
+} // namespace
 
 QWidget* SidebarRows::column(const std::vector<QWidget*>& views, int spacing, std::optional<int> width)
 {
@@ -116,7 +181,7 @@ QScrollArea* SidebarRows::scrollingSections(const std::vector<QWidget*>& section
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    new OverlayScroller(scroll);
     scroll->setWidgetResizable(true);
     scroll->setWidget(document);
     // No background of its own: the sidebar's shows through.

@@ -51,7 +51,8 @@ struct SidebarRows {
         const QString& title, QAbstractButton* toggle, const std::optional<QString>& detail = std::nullopt);
 
     // The sections in a vertical scrolling list, a separator between each two neighbours; no
-    // horizontal scrolling.
+    // horizontal scrolling. The scroll bar (named "sidebarScrollBar") lies over the right inset,
+    // beside the column rather than taking room from it.
     static QScrollArea* scrollingSections(const std::vector<QWidget*>& sections);
 };
 

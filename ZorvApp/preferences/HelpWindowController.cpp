@@ -1,6 +1,7 @@
 #include "ZorvApp/preferences/HelpWindowController.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/kit/CloseKeys.h"
 #include "ZorvApp/preferences/PrefsSymbols.h"
 
 #include <QApplication>
@@ -233,6 +234,7 @@ HelpWindowController::HelpWindowController()
         rebuild();
     });
     rebuild();
+    CloseKeys::install(this);
 }
 
 HelpWindowController& HelpWindowController::shared()

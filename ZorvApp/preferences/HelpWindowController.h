@@ -15,8 +15,8 @@ namespace zorv {
 
 // The built-in manual: the help topics and "All shortcuts" in a sidebar with a search field,
 // and the chosen page (or the search results) on the right. The content is built anew on
-// every change, so changed shortcuts show the next time the window is shown. One window for
-// the whole process. Main thread only.
+// every change, so changed shortcuts show the next time the window is shown. Ctrl+W and Esc
+// close it. One window for the whole process. Main thread only.
 class HelpWindowController : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 
+#include "ZorvApp/kit/CloseKeys.h"
 #include "ZorvApp/kit/SettingsForm.h"
 #include "ZorvApp/preferences/BackgroundsPane.h"
 #include "ZorvApp/preferences/CapturePane.h"
@@ -10,17 +11,11 @@
 #include "ZorvApp/preferences/SavingPane.h"
 #include "ZorvApp/preferences/ShortcutsPane.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QShortcut>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,20 +49,6 @@ QWidget* appIdentity()
     texts->addWidget(version);
     layout->addLayout(texts, 1);
     return row;
-}
-
-// A field the user types into: Esc there belongs to the typing, not to the window.
-bool editsText(const QWidget* widget)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return !line->isReadOnly();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
-        return !spin->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
-    return false;
 }
 
 } // namespace
@@ -125,8 +106,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesHooks hooks)
     });
     select(PrefsSection::general);
 
-    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    CloseKeys::install(this);
 }
 
 void PreferencesWindowController::showCentred()
@@ -207,17 +187,6 @@ void PreferencesWindowController::closeEvent(QCloseEvent* event)
         pane_ = nullptr;
     }
     QWidget::closeEvent(event);
-}
-
-void PreferencesWindowController::keyPressEvent(QKeyEvent* event)
-{
-    // Reaches the window only when the focused control left the key alone (an open pop-up and
-    // a shortcut being recorded take it themselves).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !editsText(focusWidget())) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PreferencesWindowController::showEvent(QShowEvent* event)

@@ -35,8 +35,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc closes the window, unless a text field is being edited: the field keeps it.
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

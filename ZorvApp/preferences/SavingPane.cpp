@@ -168,7 +168,7 @@ SavingPane::SavingPane(QWidget* parent)
     });
 
     addToggle(QStringLiteral("Convert to sRGB"),
-        QStringLiteral("Safest for the web. Off keeps your display's color profile, often wide colour."),
+        QStringLiteral("Safest for the web. Off keeps your display's color profile, often wide color."),
         SettingsKey::convertToSRGB);
 
     f.addSection(QStringLiteral("High-density"));

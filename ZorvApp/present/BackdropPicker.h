@@ -77,9 +77,7 @@ public:
     void select(const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options,
         const BackgroundTexture& texture);
 
-    // The image types offered by file dialogs, as MIME types (PNG, JPEG, HEIC, TIFF, SVG, any
-    // image), and the matching name filter.
-    static const QStringList& importTypes();
+    // The name filter of the image types file dialogs offer.
     static QString importNameFilter();
     // A file whose extension names an image type.
     static bool isImageFile(const QString& path);

@@ -26,14 +26,6 @@
 
 namespace zorv {
 
-const QStringList& BackdropPicker::importTypes()
-{
-    static const QStringList types { QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-        QStringLiteral("image/heic"), QStringLiteral("image/tiff"), QStringLiteral("image/svg+xml"),
-        QStringLiteral("image/*") };
-    return types;
-}
-
 QString BackdropPicker::importNameFilter()
 {
     return QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.tif *.tiff *.svg *.gif *.bmp *.webp)");

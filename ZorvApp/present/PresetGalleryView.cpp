@@ -107,9 +107,10 @@ bool PresetGalleryView::Filter::shows(const GalleryCard& card) const
     return card.category == category;
 }
 
-PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
+PresetGalleryView::PresetGalleryView(int width, QWidget* parent, Rows rows)
     : QWidget(parent)
     , width_(width)
+    , rows_(rows)
 {
     setFixedWidth(width);
     editedBar_ = new QWidget;
@@ -136,7 +137,7 @@ PresetGalleryView::PresetGalleryView(int width, QWidget* parent)
     gridScroll_ = new QScrollArea;
     gridScroll_->setFrameShape(QFrame::NoFrame);
     gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gridScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    gridScroll_->setVerticalScrollBarPolicy(rows == Rows::allShown ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     gridScroll_->setWidgetResizable(true);
     gridScroll_->viewport()->setAutoFillBackground(false);
     gridDocument_ = new FlippedView;
@@ -337,7 +338,8 @@ void PresetGalleryView::rebuildGrid()
 
     const int rows = std::max<int>(1, static_cast<int>((shown.size() + 1) / 2));
     // From four rows on the grid scrolls: its scroll bar takes its width from the cards.
-    const int scrollBar = rows >= 4 ? gridScroll_->verticalScrollBar()->sizeHint().width() : 0;
+    const bool scrolls = rows >= 4 && rows_ == Rows::scrollFromFour;
+    const int scrollBar = scrolls ? gridScroll_->verticalScrollBar()->sizeHint().width() : 0;
     const int cardWidth = (width_ - 2 * kGridMargin - kColumnSpacing - scrollBar) / 2;
     const bool showsCategory = !filter_ || filter_->kind == Filter::Kind::all;
 
@@ -381,7 +383,7 @@ void PresetGalleryView::rebuildGrid()
             rowWidget->setVisible(true);
 
     int height = grid_->sizeHint().height();
-    if (rows >= 4 && !cardViews_.empty())
+    if (scrolls && !cardViews_.empty())
         height = static_cast<int>(std::lround((cardViews_.front()->height() + kRowSpacing) * 3.5));
     gridScroll_->setFixedHeight(height);
 

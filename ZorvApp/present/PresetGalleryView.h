@@ -29,7 +29,10 @@ class PresetCardView;
 class PresetGalleryView : public QWidget {
     Q_OBJECT
 public:
-    explicit PresetGalleryView(int width, QWidget* parent = nullptr);
+    // From four rows on, the grid shows three and a half and scrolls on its own; in a sidebar
+    // that scrolls everything as one, it shows every row instead.
+    enum class Rows { scrollFromFour, allShown };
+    explicit PresetGalleryView(int width, QWidget* parent = nullptr, Rows rows = Rows::scrollFromFour);
 
     // Replaces everything shown; an active ref that matches no card counts as none.
     void reload(std::vector<GalleryCard> cards, std::optional<PresetRef> active, bool edited);
@@ -106,6 +109,7 @@ private:
         std::function<void(std::optional<QString>)> done);
 
     int width_;
+    Rows rows_;
     std::vector<GalleryCard> cards_;
     std::optional<PresetRef> active_;
     bool isEdited_ = false;

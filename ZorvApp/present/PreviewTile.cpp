@@ -76,12 +76,6 @@ void PreviewTile::setSelected(bool selected)
     QAccessible::updateAccessibility(&event);
 }
 
-void PreviewTile::setCaption(std::optional<QString> caption)
-{
-    caption_ = std::move(caption);
-    update();
-}
-
 QRectF PreviewTile::pictureRect() const
 {
     QRectF picture = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);

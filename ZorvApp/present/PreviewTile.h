@@ -29,7 +29,6 @@ public:
     void setSelected(bool selected);
 
     const std::optional<QString>& caption() const { return caption_; }
-    void setCaption(std::optional<QString> caption);
 
     // The bounds less the margin that keeps the ring inside them, less the caption strip.
     QRectF pictureRect() const;

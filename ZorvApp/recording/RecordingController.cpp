@@ -219,8 +219,7 @@ void RecordingController::start(const RecordingTarget& target)
     if (engine_ != Engine::ready) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
         // the countdown usually outlasts. Without a countdown capture begins then.
-        awaiting_ = AwaitingEngine { target, *spool, area };
-        awaiting_->countdownOver = seconds <= 0;
+        awaiting_ = AwaitingEngine { target, *spool, area, seconds <= 0, std::nullopt };
         setEscapeHotKey(0);
         if (seconds > 0)
             runCountdown(seconds, area);

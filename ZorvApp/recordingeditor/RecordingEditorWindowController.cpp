@@ -138,12 +138,6 @@ void RecordingPlayer::setRenderer(std::shared_ptr<const RecordingRenderer> rende
         seek(time_);
 }
 
-bool RecordingPlayer::hasRenderer() const
-{
-    const std::lock_guard lock(mutex_);
-    return renderer_ != nullptr;
-}
-
 void RecordingPlayer::post(QImage image, std::uint64_t generation)
 {
     QMetaObject::invokeMethod(

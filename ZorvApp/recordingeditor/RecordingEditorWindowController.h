@@ -73,7 +73,6 @@ public:
     std::function<void(bool)> onPlayingChanged;
 
     void setRenderer(std::shared_ptr<const RecordingRenderer> renderer);
-    bool hasRenderer() const;
     // The trim end; playing stops there, even when it moves while playing.
     void setEnd(double end) { end_.store(end); }
     double currentTime() const { return time_; }

@@ -111,7 +111,8 @@ RecordingInspector::~RecordingInspector() = default;
 
 void RecordingInspector::build()
 {
-    presetsView_ = new PresetGalleryView(SidebarRows::kColumnWidth);
+    // The inspector scrolls as one: the gallery shows all its rows rather than scrolling inside it.
+    presetsView_ = new PresetGalleryView(SidebarRows::kColumnWidth, nullptr, PresetGalleryView::Rows::allShown);
     presetsView_->setObjectName(QStringLiteral("presetsView"));
     QPointer<RecordingInspector> self(this);
     presetsView_->onPick = [self](PresetRef ref) {

@@ -180,8 +180,9 @@ void AppDelegate::showPauseButton(bool show)
     if (show) {
         pauseItem_ = std::make_unique<StatusItem>();
         pauseItem_->setAction([this] { togglePause(); });
-        pauseItem_->show();
+        // A tray icon shown before it has a picture is a warning on standard error.
         showPauseState(false);
+        pauseItem_->show();
     } else {
         pauseItem_.reset();
     }

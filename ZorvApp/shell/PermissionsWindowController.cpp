@@ -102,11 +102,6 @@ PermissionsWindowController& PermissionsWindowController::shared()
     return *sharedInstance();
 }
 
-bool PermissionsWindowController::sharedExists()
-{
-    return sharedInstance() != nullptr;
-}
-
 QWidget* PermissionsWindowController::makeRow(
     const QString& title, const QString& explanation, QLabel** status, void (PermissionsWindowController::*action)())
 {

@@ -20,8 +20,6 @@ public:
 
     // Made on first use with the session's probe; lives until the application ends.
     static PermissionsWindowController& shared();
-    // Whether the shared controller exists yet (it is made at the end of start-up).
-    static bool sharedExists();
 
     // Refreshes both rows, restarts the refresh timer, and shows the window centred and active.
     void show();

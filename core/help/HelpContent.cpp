@@ -203,7 +203,7 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         topic("measure", "Measure and color", "ruler", "Check spacing and colors without leaving the editor.",
             {
                 fixed({ "Left", "Right" }, "Measure width",
-                    "Hold the key and hover. Zorvik finds the edges and shows the distance in points."),
+                    "Hold the key and hover. Zorvik finds the edges and shows the distance in pixels."),
                 fixed({ "Up", "Down" }, "Measure height", "The same, vertically. Hold one of each to see both."),
                 fixed({ "Click" }, "Stamp a measurement",
                     "Click while holding the key to keep it on the image. Stamps move and delete like any shape."),

@@ -18,7 +18,20 @@ public:
 };
 
 // Through libcanberra, on one worker thread of its own, so a slow sound server never holds up
-// the caller. Presses that queue up while a sound is being started are played once.
+// the caller. Presses that queue up while a sound is being started are played once. Where
+// findSoundOutput() finds nothing, the library is never asked: it would only fill standard error
+// with the sound system's complaints.
 std::unique_ptr<SoundPlayer> makeSoundPlayer();
+
+// Where event sounds can be heard: through a sound server, straight on a sound card, or nowhere.
+enum class SoundOutput { server, card, none };
+
+// A server that answers comes first; without one, a card the kernel lists. `cardList` is the
+// text of /proc/asound/cards, empty when there is none to read.
+SoundOutput chooseSoundOutput(bool serverAnswers, std::string_view cardList);
+
+// Asks the sound server (never starting one for the question) and the kernel, quietly. Takes up
+// to a second or two when a server hangs: call it off the main thread. Thread-safe.
+SoundOutput findSoundOutput();
 
 } // namespace zorv

@@ -1,6 +1,7 @@
 #include "platform/audio/SoundPlayback.h"
 #include "recording/SampleVideos.h"
 #include "support/MediaProbe.h"
+#include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
 
@@ -28,31 +29,8 @@ Outcome settled(const SoundPlayback& sound)
     return sound.outcome();
 }
 
-// Points the client at a server of the test's choosing for the test's length.
-class PulseServer {
-public:
-    explicit PulseServer(const std::string& server)
-    {
-        if (const char* value = std::getenv("PULSE_SERVER"))
-            previous_ = value;
-        setenv("PULSE_SERVER", server.c_str(), 1);
-    }
-    ~PulseServer()
-    {
-        if (previous_)
-            setenv("PULSE_SERVER", previous_->c_str(), 1);
-        else
-            unsetenv("PULSE_SERVER");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
-bool soundServerRuns()
-{
-    return std::system("pactl info >/dev/null 2>&1") == 0;
-}
+using test::PulseServer;
+using test::soundServerRuns;
 
 TEST(SoundPlayback, WithoutASoundServerItStaysSilentAndSaysSoOnce)
 {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
@@ -22,12 +23,14 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -431,6 +434,65 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
             EXPECT_FALSE(controller.panel());
         }
     }
+}
+
+// A drop into another program sends the panel no Leave: the drag ends the hover, and the panel
+// goes in its usual time, unless the pointer is back on it.
+TEST_F(QuickAccess, ADragOutEndsTheHoverUnlessThePointerIsBackOnThePanel)
+{
+    struct Row {
+        const char* name;
+        bool pointerBack;
+    };
+    const Row rows[] = { { "dropped_in_another_program", false }, { "pointer_back_on_the_panel", true } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.dismissDelayMs = 50;
+        controller.showPanel(shot());
+        QPointer<QWidget> panel = controller.panel();
+        ASSERT_TRUE(panel);
+        // The press that starts a drag is made on the panel.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(panel, &enter);
+        ASSERT_FALSE(controller.dismissTimer().isActive());
+        controller.thumbnail()->runDrag = [&](QDrag*) {
+            QCursor::setPos(row.pointerBack ? panel->frameGeometry().center() : QPoint(2, 2));
+            QApplication::processEvents();
+            return Qt::CopyAction;
+        };
+        ASSERT_TRUE(controller.thumbnail()->beginDrag());
+        if (row.pointerBack) {
+            EXPECT_FALSE(controller.dismissTimer().isActive()) << "it stays while the pointer rests on it";
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(panel, &leave);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 5000)) << "gone in its usual time";
+        EXPECT_FALSE(controller.panel());
+    }
+}
+
+// The panel never becomes the active window, yet its icon buttons tell what they do.
+TEST_F(QuickAccess, HoveringAnIconButtonShowsItsTooltip)
+{
+    QWidget active; // another program's window, which keeps the keyboard
+    active.resize(200, 100);
+    controller.showPanel(shot());
+    active.show();
+    active.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    ASSERT_FALSE(controller.panel()->isActiveWindow());
+    for (const char* name : { "copy", "save" }) {
+        SCOPED_TRACE(name);
+        QAbstractButton* icon = button(name);
+        ASSERT_TRUE(icon);
+        QTest::mouseMove(icon, icon->rect().center());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 5000));
+        EXPECT_EQ(icon->toolTip(), name == std::string("copy") ? "Copy" : "Save");
+        QToolTip::hideText();
+        QTest::mouseMove(&active, { 10, 10 });
+    }
+    controller.dismiss();
 }
 
 } // namespace ZORV_UNITY_ID

@@ -274,6 +274,43 @@ TEST(SidebarRows, ScrollingSectionsSeparateNeighboursOnly)
     }
 }
 
+// Sections taller than the sidebar: the scroll bar lies beside the column, with a gap, and the
+// column keeps its inset on the left.
+TEST(SidebarRows, ScrollingSectionsKeepTheColumnClearOfTheScrollBar)
+{
+    std::vector<QWidget*> sections;
+    std::vector<QWidget*> columns;
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("clear%1").arg(i);
+        Settings::remove(CollapsibleSection::keyFor(QStringLiteral("test"), id));
+        columns.push_back(SidebarRows::column({ body(), body() }, 8));
+        sections.push_back(new CollapsibleSection(
+            QStringLiteral("test"), id, QStringLiteral("Section"), nullptr, true, columns.back()));
+    }
+    std::unique_ptr<QScrollArea> scroll(SidebarRows::scrollingSections(sections));
+    scroll->resize(SidebarPanel::kWidth - 1, 240); // the panel less its separator
+    scroll->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scroll.get()));
+    const auto shownBar = [&]() -> QScrollBar* {
+        for (QScrollBar* bar : scroll->findChildren<QScrollBar*>())
+            if (bar->isVisible() && bar->orientation() == Qt::Vertical)
+                return bar;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBar() != nullptr; }, 5000));
+    const int barLeft = shownBar()->mapTo(scroll.get(), QPoint(0, 0)).x();
+    for (QWidget* column : columns) {
+        const QRect placed(column->mapTo(scroll.get(), QPoint(0, 0)), column->size());
+        EXPECT_EQ(placed.left(), CollapsibleSection::kInset);
+        EXPECT_EQ(placed.width(), SidebarRows::kColumnWidth);
+        EXPECT_GE(barLeft - (placed.right() + 1), 4) << "a gap between the controls and the scroll bar";
+    }
+    // Moving the bar scrolls the list.
+    shownBar()->setValue(shownBar()->maximum());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
 TEST(SidebarRows, SliderAndSwitchRowsKeepTheirFixedParts)
 {
     const SidebarRows::SliderRow row = SidebarRows::sliderRow("blurSlider", QStringLiteral("Blur"), 0, 1, 100);

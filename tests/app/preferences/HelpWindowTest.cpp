@@ -1,11 +1,13 @@
 #include "ZorvApp/preferences/HelpWindowController.h"
 
 #include "PrefsFixture.h"
+#include "support/qt/KeyPress.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace zorv {
 namespace {
@@ -50,6 +52,38 @@ TEST_F(HelpWindowTest, OpensOnGettingStartedOrTheAskedTopic)
     EXPECT_EQ(pageTitle(window), "Getting started");
     window.show(); // no topic keeps the selection
     EXPECT_EQ(window.selection(), "no-such-topic");
+}
+
+// Ctrl+W and Esc close the window; a search being typed takes the first Esc.
+TEST_F(HelpWindowTest, CtrlWAndEscCloseTheWindow)
+{
+    HelpWindowController window;
+    struct Row {
+        const char* name;
+        QString typed;
+        QKeyCombination key;
+        int presses;
+    };
+    const Row rows[] = {
+        { "esc", "", QKeyCombination(Qt::Key_Escape), 1 },
+        { "ctrl_w", "", Qt::CTRL | Qt::Key_W, 1 },
+        { "esc_while_searching", "crop", QKeyCombination(Qt::Key_Escape), 2 },
+        { "ctrl_w_while_searching", "crop", Qt::CTRL | Qt::Key_W, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.searchField()->setFocus();
+        QTest::keyClicks(window.searchField(), row.typed);
+        for (int press = 1; press < row.presses; ++press) {
+            test::pressKey(&window, row.key);
+            EXPECT_TRUE(window.isVisible());
+        }
+        test::pressKey(&window, row.key);
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST_F(HelpWindowTest, SearchListsMatchingItemsByTopicAndOpensATopic)

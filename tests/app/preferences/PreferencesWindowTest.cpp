@@ -1,14 +1,17 @@
+#include "ZorvApp/preferences/CapturePane.h"
 #include "ZorvApp/preferences/GeneralPane.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
 #include "ZorvApp/preferences/SavingPane.h"
 
 #include "PrefsFixture.h"
+#include "support/qt/KeyPress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 
 namespace zorv {
@@ -126,6 +129,26 @@ TEST_F(PreferencesWindowTest, CtrlWAndEscCloseTheWindowUnlessAFieldIsBeingEdited
     window.showCentred();
     EXPECT_EQ(window.windowTitle(), "Saving");
     EXPECT_EQ(window.section(), PrefsSection::saving);
+}
+
+// Esc in a number field first leaves the field, keeping what was typed; the second closes.
+TEST_F(PreferencesWindowTest, EscFromTheMaximumHeightFieldClosesOnTheSecondPress)
+{
+    PreferencesWindowController window(hooks);
+    window.select(PrefsSection::capture);
+    window.showCentred();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* capture = qobject_cast<CapturePane*>(window.pane());
+    ASSERT_NE(capture, nullptr);
+    capture->maxHeight()->setFocus();
+    capture->maxHeight()->selectAll();
+    QTest::keyClicks(capture->maxHeight(), "30000");
+    test::pressKey(&window, QKeyCombination(Qt::Key_Escape));
+    EXPECT_TRUE(window.isVisible()) << "the first leaves the field";
+    EXPECT_FALSE(capture->maxHeight()->hasFocus());
+    EXPECT_EQ(Settings::intValue(SettingsKey::scrollMaxHeight), 30000);
+    test::pressKey(&window, QKeyCombination(Qt::Key_Escape));
+    EXPECT_FALSE(window.isVisible()) << "the second closes";
 }
 
 // Each window's panes reach the hooks that window was made with, and no other's.

@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <utility>
+#include <vector>
+
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
@@ -86,6 +89,25 @@ QStringList literals(const QString& source)
     return out;
 }
 
+// Every string literal of the application and its core, where every text the user reads is
+// written (toasts included), each with the file it is in, from its top folder.
+std::vector<std::pair<QString, QString>> sourceLiterals()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const char* folder : { "ZorvApp", "core" }) {
+        QDirIterator files(QStringLiteral(ZORV_SOURCE_DIR "/") + folder, { "*.cpp", "*.h" }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            for (const QString& text : literals(QString::fromUtf8(file.readAll())))
+                out.emplace_back(path.mid(path.indexOf(folder)), text);
+        }
+    }
+    return out;
+}
+
 using UserTextsTest = test::PrefsFixture;
 
 TEST_F(UserTextsTest, LiteralScannerFindsEscapedGlyphsAndSkipsComments)
@@ -97,23 +119,27 @@ TEST_F(UserTextsTest, LiteralScannerFindsEscapedGlyphsAndSkipsComments)
 
 TEST_F(UserTextsTest, NoSourceTextSpeaksTheOtherPlatform)
 {
-    // Every text of the application and its core, toasts included, is a literal in these folders.
     QStringList found;
-    for (const char* folder : { "ZorvApp", "core" }) {
-        QDirIterator files(QStringLiteral(ZORV_SOURCE_DIR "/") + folder, { "*.cpp", "*.h" }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            // The key tables hold the stored captions of saved shortcuts, which are shown as words.
-            if (path.endsWith("core/shortcut/KeyTable.cpp") || path.endsWith("core/shortcut/KeyText.cpp"))
-                continue;
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            for (const QString& text : literals(QString::fromUtf8(file.readAll())))
-                if (!offences(text).isEmpty())
-                    found << path.mid(path.indexOf(folder)) + ": " + text;
-        }
+    for (const auto& [where, text] : sourceLiterals()) {
+        // The key tables hold the stored captions of saved shortcuts, which are shown as words.
+        if (where == "core/shortcut/KeyTable.cpp" || where == "core/shortcut/KeyText.cpp")
+            continue;
+        if (!offences(text).isEmpty())
+            found << where + ": " + text;
     }
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+// One spelling and one unit throughout: "color" as everywhere else, and sizes in pixels, as the
+// editor shows them.
+TEST_F(UserTextsTest, NoSourceTextSaysColourOrMeasuresInPoints)
+{
+    const QStringList words = { QStringLiteral("colour"), QStringLiteral("in points") };
+    QStringList found;
+    for (const auto& [where, text] : sourceLiterals())
+        for (const QString& word : words)
+            if (text.contains(word, Qt::CaseInsensitive))
+                found << where + ": " + text;
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 

@@ -226,6 +226,23 @@ TEST_F(RecordingInspectorTest, ApplyingACatalogPresetReportsItsStyle)
     EXPECT_EQ(sidebar.section("presets")->summary(), QString::fromStdString(preset.name));
 }
 
+// The sidebar scrolls as one: every row of the gallery shows in it, none scrolls inside it.
+TEST_F(RecordingInspectorTest, ThePresetsScrollWithTheSidebarAsOne)
+{
+    Sidebar sidebar(styleWith(64));
+    sidebar.showAll();
+    QApplication::processEvents();
+    PresetGalleryView* gallery = sidebar.gallery();
+    ASSERT_GE(gallery->shownRefs().size(), 8u) << "four rows or more";
+    EXPECT_EQ(gallery->gridScroll()->verticalScrollBar()->maximum(), 0);
+    const QRect seen(QPoint(0, 0), gallery->gridScroll()->viewport()->size());
+    for (const PresetRef& ref : gallery->shownRefs()) {
+        QAbstractButton* card = gallery->cardView(ref);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(seen.contains(QRect(card->mapTo(gallery->gridScroll()->viewport(), QPoint(0, 0)), card->size())));
+    }
+}
+
 TEST_F(RecordingInspectorTest, HoveringACardPreviewsItAndStoresNothing)
 {
     storeStyles({ { "Mine", styleWith(30) } });

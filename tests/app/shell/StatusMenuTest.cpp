@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 #include "support/app/FakeDialogs.h"
 #include "support/qt/LogLines.h"
+#include "support/qt/QtMessages.h"
 #include "support/qt/QtPrinters.h"
 
 #include <QApplication>
@@ -360,7 +361,10 @@ TEST_F(StatusMenu, ShowWebcamOnlyFlipsTheSetting)
 TEST_F(StatusMenu, TheRecordingLookStopsOnClickAndPausesAtHalfOpacity)
 {
     StatusItem* status = delegate.statusItem();
+    test::QtMessages qt;
     delegate.showRecordingState(true);
+    // No tray icon is shown before it has its picture.
+    EXPECT_TRUE(qt.lines.filter("QSystemTrayIcon").isEmpty()) << qt.lines.join('\n').toStdString();
     EXPECT_EQ(status->menu(), nullptr);
     EXPECT_FALSE(status->isSquare());
     EXPECT_EQ(status->symbol(), "stop.circle.fill");
