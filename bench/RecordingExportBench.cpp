@@ -5,6 +5,8 @@
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/Mp4Writer.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -126,8 +128,9 @@ std::optional<double> childCpuSeconds(const std::vector<std::string>& command)
 
 // The yardstick: ffmpeg doing the same job without our drawing. It decodes the same source,
 // scales it to the video's place on the canvas and lays it over a background of the canvas's
-// size, then encodes with libx264 as our export does (preset, average bit rate, key-frame
-// interval, profile, threads), the sound copied through.
+// size, then encodes as our export does: libx264 with the same preset, average bit rate,
+// key-frame interval, profile and threads, at the same frame rate, size and pixel format, the
+// sound copied through. encoderSettings() below checks that the two files agree.
 std::vector<std::string> ffmpegCommand(
     const zorv::RecordingProject& project, const zorv::RecordingEdits& edits, const QString& target)
 {
@@ -144,13 +147,41 @@ std::vector<std::string> ffmpegCommand(
         + "[bg];[0:v]scale=" + even(layout.image.width) + ":" + even(layout.image.height)
         + "[v];[bg][v]overlay=" + even(layout.image.x) + ":" + even(layout.image.y) + ":shortest=1,format=yuv420p";
     return { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", project.file("raw.mp4").toStdString(), "-filter_complex",
-        graph, "-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-b:v",
+        graph, "-r", std::to_string(kFps), "-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-b:v",
         std::to_string(encoding.bitRate), "-g", std::to_string(encoding.keyFrameInterval), "-threads",
         std::to_string(std::clamp(zorv::ThreadPool::hardwareThreads(), 1, 8)), "-c:a", "copy", target.toStdString() };
 }
 
+// What decides an encoder's work in a written file: libx264's own record of its settings (preset,
+// threads, rate control …) and the video's size, pixel format, frame rate and picture count.
+std::string encoderSettings(const QString& file)
+{
+    QFile video(file);
+    if (!video.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = video.read(4 << 20);
+    const qsizetype at = head.indexOf("options: ");
+    if (at < 0)
+        return {};
+    const qsizetype end = head.indexOf('\0', at);
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=width,height,pix_fmt,avg_frame_rate,nb_read_packets"), QStringLiteral("-of"),
+            QStringLiteral("compact=p=0"), file });
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return {};
+    return probe.readAllStandardOutput().trimmed().toStdString() + " "
+        + head.mid(at, end < 0 ? -1 : end - at).toStdString();
+}
+
 // A whole MP4 export of the ten seconds; "realtime" is recording seconds per second of export.
-// Each export is followed by the comparable ffmpeg job, so both are measured under the same load.
+// Each export is followed by the ffmpeg job of the same encoder settings, so both are measured
+// under the same load; "vs_ffmpeg" is the median of the pairs' ratios of processor time (every
+// thread, user and system). Run it pinned (taskset) on a quiet machine for figures to compare.
+// The label says whether the two files' encoder settings agreed; the run fails when they don't.
+// ZORV_BENCH_EXPORT_DIR keeps the exports there.
 void BM_RecordingExportMp4(benchmark::State& state)
 {
     const zorv::RecordingProject& project = benchProject();
@@ -160,19 +191,27 @@ void BM_RecordingExportMp4(benchmark::State& state)
     double cpu = 0;
     double ffmpegCpu = 0;
     bool ffmpegRan = !ffmpeg.empty();
+    std::vector<double> ratios;
     for (auto _ : state) {
         const double before = processCpuSeconds();
         if (auto error = zorv::RecordingExporter::render(project, edits, out.filePath("export.mp4")))
             state.SkipWithError(error->description().c_str());
-        cpu += processCpuSeconds() - before;
+        const double taken = processCpuSeconds() - before;
+        cpu += taken;
         state.PauseTiming();
         if (ffmpegRan) {
-            const auto taken = childCpuSeconds(ffmpeg);
-            ffmpegRan = taken.has_value();
-            ffmpegCpu += taken.value_or(0);
+            const auto yardstick = childCpuSeconds(ffmpeg);
+            ffmpegRan = yardstick.has_value();
+            ffmpegCpu += yardstick.value_or(0);
+            if (yardstick && *yardstick > 0)
+                ratios.push_back(taken / *yardstick);
         }
         state.ResumeTiming();
     }
+    // Kept for comparing the pictures of two builds (ffmpeg's psnr filter).
+    if (const char* keep = std::getenv("ZORV_BENCH_EXPORT_DIR"))
+        QFile::copy(out.filePath("export.mp4"),
+            QString::fromLocal8Bit(keep) + QStringLiteral("/export-blur%1.mp4").arg(state.range(0)));
     const auto runs = static_cast<double>(state.iterations());
     state.counters["realtime"] = benchmark::Counter(kSeconds * runs, benchmark::Counter::kIsRate);
     state.counters["cores"] = zorv::ThreadPool::hardwareThreads();
@@ -180,12 +219,22 @@ void BM_RecordingExportMp4(benchmark::State& state)
     // can't take less than this divided by n.
     state.counters["cpu_s"] = cpu / runs;
     state.counters["cpu_per_rec_s"] = cpu / runs / kSeconds;
-    if (ffmpegRan && ffmpegCpu > 0) {
-        state.counters["ffmpeg_cpu_per_rec_s"] = ffmpegCpu / runs / kSeconds;
-        state.counters["vs_ffmpeg"] = cpu / ffmpegCpu;
+    if (!ffmpegRan || ratios.empty())
+        return;
+    const std::string ours = encoderSettings(out.filePath("export.mp4"));
+    const std::string theirs = encoderSettings(out.filePath("ffmpeg.mp4"));
+    if (ours.empty() || ours != theirs) {
+        state.SkipWithError(("not like for like: ours " + ours + "; ffmpeg " + theirs).c_str());
+        return;
     }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ffmpeg_cpu_per_rec_s"] = ffmpegCpu / runs / kSeconds;
+    state.counters["vs_ffmpeg"] = ratios[ratios.size() / 2];
+    state.counters["vs_ffmpeg_min"] = ratios.front();
+    state.counters["vs_ffmpeg_max"] = ratios.back();
+    state.SetLabel("same x264 settings, size, yuv420p, 30 fps, frames");
 }
-BENCHMARK(BM_RecordingExportMp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RecordingExportMp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 } // namespace ZORV_UNITY_ID
 } // namespace

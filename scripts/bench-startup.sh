@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Zorvik beside Flameshot on one private Xvfb session (1920x1080): start-up to the tray icon,
-# idle memory (RSS and PSS, after the tray icon shows and things settle) and the first area
+# Zorvik beside Flameshot on one private Xvfb session (1920x1080), like for like: each runs as a
+# tray program in its own fresh XDG folders, with what it shows at start and after a capture
+# turned off (Flameshot's welcome message and capture help; Zorvik's sound and capture panel), so
+# the idle figures are of the two programs waiting in the tray. Measured: start-up to the tray
+# icon, idle memory (RSS and PSS, after the tray icon shows and things settle), the first area
 # overlay after start (mapped, and painted as read back from the X server), then the memory
 # after CAPTURES full-screen captures (each waited for on disk) and a settle. Each round starts
 # both fresh, one after the other; prints every figure and Zorvik's ratio to Flameshot's.
-# Installs the Debian package flameshot first when it is missing.
+# Installs the Debian package flameshot first when it is missing. Ends with a message on every
+# way out.
 #   scripts/bench-startup.sh [BUILD_DIR]     ROUNDS=3 SETTLE=3 (seconds before memory is read)
 #                                            CAPTURES=30 AFTER_SETTLE=35 (seconds of quiet after
 #                                            them: idle worker threads end after 30)
-set -euo pipefail
+set -eEuo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+trap 'echo "bench-startup: stopped: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
 if [ "${1:-}" != "--inner" ]; then
   build=$(cd "${1:-$here/build}" && pwd)
   if ! command -v flameshot >/dev/null 2>&1; then
@@ -26,8 +31,15 @@ build=$2
 xsetroot -solid '#7f8fbf'
 now_ms() { date +%s%3N; }
 
-# Windows under the tray host's panel: more once an icon is embedded.
-tray=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {print $1; exit}')
+# Windows under the tray host's panel: more once an icon is embedded. The tree is read whole
+# before it is searched: a reader that stops early would end the script with SIGPIPE.
+tray=""
+for _ in $(seq 1 100); do
+  tree=$(xwininfo -root -tree 2>/dev/null || true)
+  tray=$(awk '/"panel": \("panel" "trayer"\)/ && !found {print $1; found = 1}' <<<"$tree")
+  [ -n "$tray" ] && break
+  sleep 0.1
+done
 [ -n "$tray" ] || { echo "bench-startup: no tray panel" >&2; exit 1; }
 tray_windows() { xwininfo -tree -id "$tray" 2>/dev/null | grep -c '^ *0x' || true; }
 
@@ -42,6 +54,9 @@ measure() {
   local work; work=$(mktemp -d)
   mkdir -p "$work/config/Zorv" "$work/data" "$work/cache"
   printf '[General]\nplaySound=false\nshowQuickAccess=false\n' >"$work/config/Zorv/Zorvik.conf"
+  mkdir -p "$work/config/flameshot"
+  printf '[General]\nshowStartupLaunchMessage=false\nshowHelp=false\nshowDesktopNotification=false\n' \
+    >"$work/config/flameshot/flameshot.ini"
   local before; before=$(tray_windows)
   local start; start=$(now_ms)
   XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$@" >"$work/log" 2>&1 &
@@ -58,22 +73,29 @@ measure() {
   local line
   # shellcheck disable=SC2086
   line=$(XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
-    "$build/bench/zorv-overlay-latency" 1 $overlay | tail -1)
+    "$build/bench/zorv-overlay-latency" 1 $overlay) || echo "bench-startup: $name: the overlay timing failed" >&2
+  line=$(tail -1 <<<"${line:-}")
+  [[ "$line" == 1$'\t'* ]] || line=$'1\t-1\t-1'
   mkdir -p "$work/shots"
+  local missed=0
   for _ in $(seq "${CAPTURES:-30}"); do
     touch "$work/stamp"
     sleep 0.01
     XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
       $capture "$work/shots" >/dev/null 2>&1 || true
+    local landed=0
     for _ in $(seq 1 1000); do
-      wrote_since "$work" "$work/stamp" && break
+      wrote_since "$work" "$work/stamp" && { landed=1; break; }
       sleep 0.02
     done
+    [ "$landed" = 1 ] || missed=$((missed + 1))
   done
+  [ "$missed" = 0 ] || echo "bench-startup: $name: $missed of ${CAPTURES:-30} captures never reached the disk" >&2
   sleep "${AFTER_SETTLE:-35}"
   local rss_after pss_after
   rss_after=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status" 2>/dev/null || echo -1)
   pss_after=$(awk '/^Pss:/ {print $2}' "/proc/$app/smaps_rollup" 2>/dev/null || echo -1)
+  [ -d "/proc/$app" ] || echo "bench-startup: $name ended before it was measured; its log:" "$(tail -5 "$work/log")" >&2
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   rm -rf "$work"
@@ -83,6 +105,9 @@ measure() {
 zorvik_capture() { xdotool key super+shift+1; }
 flameshot_capture() { flameshot full -p "$1"; }
 
+echo "$("${ZORVIK:-$build/zorvik}" --version 2>/dev/null || true) beside $(flameshot --version 2>/dev/null | tr '\n' ' ' || true)" >&2
+echo "both idle in the tray: Flameshot without its welcome message, capture help and notifications," \
+  "Zorvik without its sound and capture panel" >&2
 results=$(mktemp)
 for round in $(seq "${ROUNDS:-3}"); do
   z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
@@ -102,3 +127,4 @@ awk '
     printf "%-26s %10s %10s\n", "pss_after / pss_idle", ratio(sum[7], sum[3]), ratio(sum[14], sum[10])
   }' "$results"
 rm -f "$results"
+echo "bench-startup: done" >&2

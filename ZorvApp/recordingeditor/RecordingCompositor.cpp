@@ -166,6 +166,7 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
     nameThread("zorv-render");
     const QSize size = canvases_.size();
     const std::unique_ptr<FrameFinisher> finisher = finisher_ ? finisher_() : nullptr;
+    RecordingRenderer::Scratch scratch;
     for (;;) {
         std::shared_ptr<Slot> job;
         {
@@ -190,7 +191,7 @@ void RecordingCompositor::renderLoop(std::stop_token stop)
         } else {
             const QImage source = drawable(*job->source);
             error = source.isNull() ? std::optional(QStringLiteral("out of memory for the video frame"))
-                                    : renderer_->render(source, job->time, canvas, taken.reused);
+                                    : renderer_->render(source, job->time, canvas, taken.reused, &scratch);
             if (!error && finisher) {
                 auto made = finisher->finish(canvas);
                 if (made)

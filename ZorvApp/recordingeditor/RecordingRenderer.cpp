@@ -366,6 +366,12 @@ void RecordingRenderer::applyMask(const QImage* background, QImage& canvas) cons
     }
 }
 
+bool RecordingRenderer::coversBox(const QImage& source, const Rect& crop) const
+{
+    return !source.hasAlphaChannel() && crop.x >= 0 && crop.y >= 0 && crop.x + crop.width <= sourceSize_.width()
+        && crop.y + crop.height <= sourceSize_.height();
+}
+
 void RecordingRenderer::restoreBackground(const QImage* background, QImage& canvas, bool outsideToo) const
 {
     const QRect inside = imageBox_.adjusted(kBoxEdge, kBoxEdge, -kBoxEdge, -kBoxEdge);
@@ -383,7 +389,8 @@ void RecordingRenderer::restoreBackground(const QImage* background, QImage& canv
         background, canvas, QRect(inside.right() + 1, inside.top(), around.right() - inside.right(), inside.height()));
 }
 
-std::optional<QString> RecordingRenderer::render(const QImage& source, double t, QImage& canvas, bool kept) const
+std::optional<QString> RecordingRenderer::render(
+    const QImage& source, double t, QImage& canvas, bool kept, Scratch* scratch) const
 {
     const QSize size = canvasSize();
     if (size.isEmpty())
@@ -398,16 +405,15 @@ std::optional<QString> RecordingRenderer::render(const QImage& source, double t,
     const std::optional<QImage> moving = animatedBackdrop(t);
     const QImage* background = moving ? &*moving : (backdrop_ ? &*backdrop_ : nullptr);
     const std::vector<double> offsets = scene_.blurOffsets();
-    if (offsets.size() >= 2 && scene_.isMoving(t, offsets))
-        return renderBlurred(source, t, offsets, background, canvas);
+    if (offsets.size() >= 2 && scene_.isMoving(t, offsets)) {
+        Scratch once;
+        return renderBlurred(source, t, offsets, background, canvas, kept, scratch ? *scratch : once);
+    }
 
     // Opaque video replaces everything inside its box, so the background goes only around it;
     // outside the box nothing is ever drawn but a still background. A frame of another size than
     // the stream's is stretched and covers the same.
-    const Rect crop = scene_.cameraRect(t);
-    const bool covers = !source.hasAlphaChannel() && crop.x >= 0 && crop.y >= 0
-        && crop.x + crop.width <= sourceSize_.width() && crop.y + crop.height <= sourceSize_.height();
-    if (covers)
+    if (coversBox(source, scene_.cameraRect(t)))
         restoreBackground(background, canvas, !kept || isAnimated());
     else if (background)
         copyPixels(*background, canvas);
@@ -432,30 +438,62 @@ std::optional<QImage> RecordingRenderer::render(const QImage& source, double t) 
     return canvas;
 }
 
-std::optional<QString> RecordingRenderer::renderBlurred(
-    const QImage& source, double t, const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
+std::optional<QString> RecordingRenderer::renderBlurred(const QImage& source, double t,
+    const std::vector<double>& offsets, const QImage* background, QImage& canvas, bool kept, Scratch& scratch) const
 {
-    if (background)
+    const Rect view = scene_.cameraRect(t);
+    const bool still
+        = std::all_of(offsets.begin(), offsets.end(), [&](double o) { return scene_.cameraRect(t + o) == view; });
+    // As render(): what the opaque video covers needs no background first, and outside the box a
+    // kept canvas holds the still background already.
+    const bool covers = coversBox(source, view) && std::all_of(offsets.begin(), offsets.end(), [&](double o) {
+        return coversBox(source, scene_.cameraRect(t + o));
+    });
+    if (covers && !imageBox_.isEmpty())
+        restoreBackground(background, canvas, !kept || isAnimated());
+    else if (background)
         copyPixels(*background, canvas);
     else
         canvas.fill(Qt::transparent);
     if (imageBox_.isEmpty())
         return std::nullopt;
-    const Rect view = scene_.cameraRect(t);
-    if (std::all_of(offsets.begin(), offsets.end(), [&](double o) { return scene_.cameraRect(t + o) == view; }))
+    if (still)
         return renderPointerBlurred(source, t, offsets, background, canvas);
 
     // Only the video moves: the sub-frames are drawn and averaged inside the image's box. The
-    // opaque video replaces what it covers, so the background is laid into the layer once.
-    QImage layer(imageBox_.size(), kCanvasFormat);
+    // opaque video replaces what it covers, so the background is laid into the layer once: at
+    // the box's edges when every sub-frame covers the rest. The layer and sums are the thread's
+    // own from frame to frame.
+    if (scratch.layer.size() != imageBox_.size())
+        scratch.layer = QImage(imageBox_.size(), kCanvasFormat);
+    QImage& layer = scratch.layer;
     if (layer.isNull())
         return QStringLiteral("out of memory for motion blur");
     const int w = imageBox_.width();
     const int h = imageBox_.height();
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(layer.scanLine(y), canvas.constScanLine(y + imageBox_.y()) + imageBox_.x() * 4, rowBytes);
-    std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(h), 0);
+    const QRect inside = imageBox_.adjusted(kBoxEdge, kBoxEdge, -kBoxEdge, -kBoxEdge);
+    for (int y = 0; y < h; ++y) {
+        const int cy = y + imageBox_.y();
+        std::uint8_t* to = layer.scanLine(y);
+        const std::uint8_t* from = background ? background->constScanLine(cy) + imageBox_.x() * 4 : nullptr;
+        const auto lay = [&](int x0, int x1) {
+            const auto at = static_cast<std::size_t>(x0) * 4;
+            const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
+            if (from)
+                std::memcpy(to + at, from + at, bytes);
+            else
+                std::memset(to + at, 0, bytes);
+        };
+        if (!covers || inside.isEmpty() || cy < inside.top() || cy > inside.bottom()) {
+            lay(0, w);
+        } else {
+            lay(0, inside.left() - imageBox_.x());
+            lay(inside.right() + 1 - imageBox_.x(), w);
+        }
+    }
+    std::vector<std::uint16_t>& sums = scratch.sums;
+    sums.assign(rowBytes * static_cast<std::size_t>(h), 0);
     // When the view sweeps several pixels the average of the sub-frames filters them already,
     // so each is sampled plainly at half the cost; slow pans keep smooth sampling.
     const bool smooth = scene_.cameraTravel(t, offsets) < kPlainSamplingTravel;

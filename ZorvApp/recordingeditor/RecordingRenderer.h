@@ -40,7 +40,10 @@ public:
     // buffer). `kept`: the canvas holds a frame this renderer drew before, so only what changes
     // from frame to frame is drawn again. Nothing when drawn, else why not; the canvas then holds
     // nothing usable (and isn't kept). Thread-safe.
-    std::optional<QString> render(const QImage& source, double t, QImage& canvas, bool kept = false) const;
+    // `scratch`, when given, is memory the calling thread keeps for its next frames.
+    struct Scratch;
+    std::optional<QString> render(
+        const QImage& source, double t, QImage& canvas, bool kept = false, Scratch* scratch = nullptr) const;
     // The same into a new image.
     std::optional<QImage> render(const QImage& source, double t) const;
 
@@ -57,6 +60,13 @@ public:
     std::optional<RecordingScene::FrameKey> frameKey(double t) const;
     // The same when the caller knows the index of the source frame shown at t.
     std::optional<RecordingScene::FrameKey> frameKey(double t, std::int64_t sourceFrame) const;
+
+    // Motion blur's layer and sums, kept by a drawing thread from frame to frame: a full-HD
+    // frame's worth made afresh for every frame costs more in page faults than the drawing.
+    struct Scratch {
+        QImage layer;
+        std::vector<std::uint16_t> sums;
+    };
 
     // One prepared pointer image: the cursor with its baked shadow, `margin` pixels of room on
     // every side.
@@ -94,7 +104,7 @@ private:
     std::vector<Stamp> pointerStamps(double t) const;
     // The background stays the one of time t for every sub-frame.
     std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,
-        const QImage* background, QImage& canvas) const;
+        const QImage* background, QImage& canvas, bool kept, Scratch& scratch) const;
     // The same when the view stands still across the shutter and only the pointer moves.
     std::optional<QString> renderPointerBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas) const;
@@ -103,6 +113,8 @@ private:
     // of the canvas but the inside of the image's box, or, on a kept canvas whose background
     // stands still, only the edges of the box.
     void restoreBackground(const QImage* background, QImage& canvas, bool outsideToo) const;
+    // The opaque video of `crop` covers the image's box but for its edges.
+    bool coversBox(const QImage& source, const Rect& crop) const;
 
     RecordingScene scene_;
     QSize sourceSize_;

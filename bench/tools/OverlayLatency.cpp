@@ -3,7 +3,8 @@
 // the moment the screen under it first shows the dimmed frame (read back from the X server).
 // Each press is closed with Esc before the next. Prints one line per press, in milliseconds.
 // With --run, the command is started instead of the hot key pressed (a peer whose overlay is
-// opened by a command).
+// opened by a command). An overlay that hasn't shown after 5 s counts as missing (-1), and a
+// command still running after its Esc is ended, so every press ends within seconds.
 //   zorv-overlay-latency [presses] [--run COMMAND [ARGS...]]
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -11,6 +12,7 @@
 
 #include <X11/keysym.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +76,40 @@ bool waitFor(xcb_connection_t* c, std::uint8_t type, int limitMs)
     return false;
 }
 
+void escape(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t k)
+{
+    key(c, root, k, true);
+    key(c, root, k, false);
+    xcb_flush(c);
+}
+
+// Waits up to `limitMs` for the command to end, closing with Esc any overlay that still comes
+// (a late one would stand over the next press); true once it ended.
+bool reap(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t esc, pid_t pid, int limitMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (msSince(start) < limitMs) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        if (waitFor(c, XCB_MAP_NOTIFY, 50))
+            escape(c, root, esc);
+    }
+    return false;
+}
+
+// Ends the command, politely first; it is always reaped.
+void end(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t esc, pid_t pid)
+{
+    if (reap(c, root, esc, pid, 3000))
+        return;
+    std::fprintf(stderr, "overlay-latency: the command was still running after Esc; ending it\n");
+    kill(pid, SIGTERM);
+    if (reap(c, root, esc, pid, 2000))
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 // Starts the command without waiting for it.
 pid_t run(char** command)
 {
@@ -99,8 +135,9 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
     const xcb_keycode_t super = code(symbols, XK_Super_L), shift = code(symbols, XK_Shift_L), two = code(symbols, XK_2),
-                        escape = code(symbols, XK_Escape);
+                        esc = code(symbols, XK_Escape);
     const int side = 32;
+    constexpr int kLimitMs = 5000;
     const int x = screen->width_in_pixels / 2 - side / 2, y = screen->height_in_pixels / 2 - side / 2;
 
     std::printf("press\tmapped_ms\tpainted_ms\n");
@@ -117,23 +154,28 @@ int main(int argc, char** argv)
                 key(c, root, k, false);
             xcb_flush(c);
         }
-        const bool mapped = waitFor(c, XCB_MAP_NOTIFY, 5000);
+        if (command && started <= 0)
+            std::fprintf(stderr, "overlay-latency: couldn't start %s\n", command[0]);
+        const bool mapped = (!command || started > 0) && waitFor(c, XCB_MAP_NOTIFY, kLimitMs);
         const double mappedMs = msSince(start);
         double paintedMs = -1;
-        while (mapped && msSince(start) < 5000) {
+        while (mapped && msSince(start) < kLimitMs) {
             if (pixels(c, root, x, y, side) != before) {
                 paintedMs = msSince(start);
                 break;
             }
         }
+        if (!mapped)
+            std::fprintf(stderr, "overlay-latency: no overlay within %d ms\n", kLimitMs);
         std::printf("%d\t%.1f\t%.1f\n", i + 1, mapped ? mappedMs : -1.0, paintedMs);
         std::fflush(stdout);
-        key(c, root, escape, true);
-        key(c, root, escape, false);
-        xcb_flush(c);
-        waitFor(c, XCB_UNMAP_NOTIFY, 3000);
+        escape(c, root, esc);
+        if (mapped)
+            waitFor(c, XCB_UNMAP_NOTIFY, 3000);
+        else if (!command && waitFor(c, XCB_MAP_NOTIFY, 3000))
+            escape(c, root, esc); // a late one would stand over the next press
         if (started > 0)
-            waitpid(started, nullptr, 0);
+            end(c, root, esc, started);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
     xcb_key_symbols_free(symbols);
