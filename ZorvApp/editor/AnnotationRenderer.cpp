@@ -2,7 +2,6 @@
 
 #include "ZorvApp/base/QtBridge.h"
 #include "core/annotation/CanvasLimits.h"
-#include "core/image/Redaction.h"
 
 #include <QApplication>
 #include <QFont>
@@ -92,6 +91,33 @@ void drawArrow(QPainter& painter, const Annotation& a, const QColor& colour)
     painter.fillPath(path, colour);
 }
 
+// The pill a marker's note sits in, beside its badge; as wide as an empty note when there is none.
+QRectF markerNoteBox(const Annotation& a, const QFont& font)
+{
+    const double fs = a.fontSize;
+    const QPointF centre = toQt(a.start);
+    const double r = 0.75 * fs;
+    const QSizeF size = textSize(font, QString::fromStdString(a.text));
+    const double width = fs + size.width();
+    const double height = 0.4 * fs + size.height();
+    const double x = a.markerNoteOnLeft() ? centre.x() - r - 0.3 * fs - width : centre.x() + r + 0.3 * fs;
+    return { x, centre.y() - height / 2, width, height };
+}
+
+QRectF calloutBubble(const Annotation& a, const QFont& font)
+{
+    const double fs = a.fontSize;
+    const QString text = QString::fromStdString(a.text);
+    const QSizeF size = textSize(font, text.isEmpty() ? QStringLiteral(" ") : text);
+    return { toQt(a.end), QSizeF(fs + size.width(), 0.4 * fs + size.height()) };
+}
+
+// Where words start inside a note's pill or a callout's bubble.
+QPointF insideBox(const QRectF& box, double fontSize)
+{
+    return box.topLeft() + QPointF(0.5 * fontSize, 0.2 * fontSize);
+}
+
 void drawMarker(QPainter& painter, const Annotation& a, const QColor& colour)
 {
     const double fs = a.fontSize;
@@ -114,23 +140,16 @@ void drawMarker(QPainter& painter, const Annotation& a, const QColor& colour)
     if (a.text.empty())
         return;
     const QFont semibold = systemFont(fs, QFont::DemiBold);
-    const QString note = QString::fromStdString(a.text);
-    const QSizeF size = textSize(semibold, note);
-    const double width = fs + size.width();
-    const double height = 0.4 * fs + size.height();
-    const double x = a.markerNoteOnLeft() ? centre.x() - r - 0.3 * fs - width : centre.x() + r + 0.3 * fs;
-    const QRectF box(x, centre.y() - height / 2, width, height);
-    drawOutlined(painter, { pill(box, height / 2) }, colour, fs);
-    drawText(painter, note, semibold, label, box.topLeft() + QPointF(0.5 * fs, 0.2 * fs));
+    const QRectF box = markerNoteBox(a, semibold);
+    drawOutlined(painter, { pill(box, box.height() / 2) }, colour, fs);
+    drawText(painter, QString::fromStdString(a.text), semibold, label, insideBox(box, fs));
 }
 
 void drawCallout(QPainter& painter, const Annotation& a, const QColor& colour)
 {
     const double fs = a.fontSize;
     const QFont semibold = systemFont(fs, QFont::DemiBold);
-    const QString text = QString::fromStdString(a.text);
-    const QSizeF size = textSize(semibold, text.isEmpty() ? QStringLiteral(" ") : text);
-    const QRectF bubble(toQt(a.end), QSizeF(fs + size.width(), 0.4 * fs + size.height()));
+    const QRectF bubble = calloutBubble(a, semibold);
     std::vector<QPainterPath> shapes { pill(bubble, bubble.height() / 2) };
     const QPointF m = bubble.center();
     const QPointF tip = toQt(a.start);
@@ -141,8 +160,8 @@ void drawCallout(QPainter& painter, const Annotation& a, const QColor& colour)
         shapes.push_back(triangle(m + n, tip, m - n));
     }
     drawOutlined(painter, shapes, colour, fs);
-    drawText(painter, text, semibold, toQColor(AnnotationRenderer::labelColor(a.color)),
-        bubble.topLeft() + QPointF(0.5 * fs, 0.2 * fs));
+    drawText(painter, QString::fromStdString(a.text), semibold, toQColor(AnnotationRenderer::labelColor(a.color)),
+        insideBox(bubble, fs));
 }
 
 void drawMeasure(QPainter& painter, const Annotation& a, const QColor& colour)
@@ -194,70 +213,45 @@ void drawSpotlights(QPainter& painter, const std::vector<Annotation>& spots, con
 
 } // namespace
 
+std::optional<AnnotationRenderer::TextPlacement> AnnotationRenderer::textPlacement(const Annotation& mark)
+{
+    switch (mark.kind) {
+    case AnnotationKind::text:
+        return TextPlacement { systemFont(mark.fontSize, QFont::Bold), toQt(mark.start) };
+    case AnnotationKind::callout: {
+        const QFont font = systemFont(mark.fontSize, QFont::DemiBold);
+        return TextPlacement { font, insideBox(calloutBubble(mark, font), mark.fontSize) };
+    }
+    case AnnotationKind::marker: {
+        const QFont font = systemFont(mark.fontSize, QFont::DemiBold);
+        return TextPlacement { font, insideBox(markerNoteBox(mark, font), mark.fontSize) };
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 RGBA AnnotationRenderer::labelColor(const RGBA& markColor)
 {
     return markColor.prefersDarkText() ? RGBA { 0.11, 0.11, 0.118, 1 } : RGBA { 1, 1, 1, 1 };
 }
 
-const QImage& AnnotationRenderer::rgbaSource(const QImage& base)
+std::optional<RedactionPatch> AnnotationRenderer::patch(const Annotation& mark, const QImage& base)
 {
-    // RGBX rows carry an alpha byte of 255 by definition, so both read as straight RGBA.
-    if (base.format() == QImage::Format_RGBA8888 || base.format() == QImage::Format_RGBX8888)
-        return base;
-    if (source_.isNull() || sourceKey_ != base.cacheKey()) {
-        source_ = base.convertToFormat(QImage::Format_RGBA8888);
-        sourceKey_ = base.cacheKey();
-    }
-    return source_;
-}
-
-const AnnotationRenderer::Patch* AnnotationRenderer::patch(const Annotation& mark, const QImage& base)
-{
-    const Rect b = mark.bounds();
-    const double left = std::max(b.x, 0.0);
-    const double top = std::max(b.y, 0.0);
-    const double right = std::min(b.maxX(), static_cast<double>(base.width()));
-    const double bottom = std::min(b.maxY(), static_cast<double>(base.height()));
-    if (!(right > left) || !(bottom > top))
-        return nullptr;
-    const int x = static_cast<int>(std::floor(left));
-    const int y = static_cast<int>(std::floor(top));
-    const int width = static_cast<int>(std::ceil(right)) - x;
-    const int height = static_cast<int>(std::ceil(bottom)) - y;
-    if (width < 1 || height < 1)
-        return nullptr;
-
-    const bool blur = mark.kind == AnnotationKind::blur;
-    const std::string key = mark.id.text() + (blur ? "-true-" : "-false-") + std::to_string(x) + "," + std::to_string(y)
-        + "," + std::to_string(width) + "," + std::to_string(height);
+    const std::optional<RedactionJob> job = RedactionJob::of(mark, base.size());
+    if (!job)
+        return std::nullopt;
+    const std::string key = job->key(base.cacheKey());
     if (const auto found = patches_.find(key); found != patches_.end())
-        return &found->second;
-
-    const QImage& source = rgbaSource(base);
-    if (source.isNull())
-        return nullptr;
-    const auto stride = static_cast<std::size_t>(source.bytesPerLine());
-    const std::uint8_t* corner
-        = source.constBits() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
-    const double shorter = std::min(width, height);
-    const QRectF clip(x, y, width, height);
-    Patch made;
-    if (blur) {
-        const double sigma = std::min(std::max(shorter / 5, 16.0), 60.0);
-        Redaction::Blurred blurred = Redaction::blurRegion(corner, stride, width, height, sigma);
-        made = { wrapImage(std::move(blurred.pixels), false), clip, clip, true };
-    } else {
-        Redaction::Blocks blocks = Redaction::pixelate(corner, stride, width, height, std::max(shorter / 3, 24.0));
-        const QRectF target(x + blocks.originX, y + blocks.originY, blocks.pixels.width * blocks.block,
-            blocks.pixels.height * blocks.block);
-        made = { wrapImage(std::move(blocks.pixels), false), target, clip, false };
-    }
-    if (made.image.isNull())
-        return nullptr;
-    return &patches_.emplace(key, std::move(made)).first->second;
+        return found->second;
+    std::optional<RedactionPatch> made = makeRedactionPatch(base, *job);
+    if (made)
+        patches_.insert_or_assign(key, *made);
+    return made;
 }
 
-void AnnotationRenderer::draw(QPainter& painter, const Annotation& mark, const QImage& base)
+void AnnotationRenderer::draw(
+    QPainter& painter, const Annotation& mark, const QImage& base, const RedactionLookup& redactions)
 {
     const QColor colour = toQColor(mark.color);
     painter.save();
@@ -284,10 +278,11 @@ void AnnotationRenderer::draw(QPainter& painter, const Annotation& mark, const Q
     case AnnotationKind::ellipse:
         painter.drawEllipse(toQt(bounds));
         break;
-    case AnnotationKind::text:
-        drawText(painter, QString::fromStdString(mark.text), systemFont(mark.fontSize, QFont::Bold), colour,
-            toQt(mark.start));
+    case AnnotationKind::text: {
+        const TextPlacement at = *textPlacement(mark);
+        drawText(painter, QString::fromStdString(mark.text), at.font, colour, at.topLeft);
         break;
+    }
     case AnnotationKind::counter: {
         const QPointF centre = toQt(mark.start);
         painter.setPen(Qt::NoPen);
@@ -302,7 +297,7 @@ void AnnotationRenderer::draw(QPainter& painter, const Annotation& mark, const Q
     }
     case AnnotationKind::pixelate:
     case AnnotationKind::blur:
-        if (const Patch* made = patch(mark, base)) {
+        if (const std::optional<RedactionPatch> made = redactions ? redactions(mark) : patch(mark, base)) {
             painter.setClipRect(made->clip, Qt::IntersectClip);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, made->smooth);
             painter.drawImage(made->target, made->image);
@@ -323,8 +318,8 @@ void AnnotationRenderer::draw(QPainter& painter, const Annotation& mark, const Q
     painter.restore();
 }
 
-void AnnotationRenderer::drawItems(
-    QPainter& painter, const std::vector<Annotation>& items, const QImage& base, const Rect& canvas)
+void AnnotationRenderer::drawItems(QPainter& painter, const std::vector<Annotation>& items, const QImage& base,
+    const Rect& canvas, const RedactionLookup& redactions)
 {
     std::vector<Annotation> marks;
     marks.reserve(items.size());
@@ -338,14 +333,14 @@ void AnnotationRenderer::drawItems(
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const Annotation& mark : marks)
         if (isRedaction(mark.kind))
-            draw(painter, mark, base);
+            draw(painter, mark, base, redactions);
     std::vector<Annotation> spots;
     std::copy_if(marks.begin(), marks.end(), std::back_inserter(spots),
         [](const Annotation& mark) { return mark.kind == AnnotationKind::spotlight; });
     drawSpotlights(painter, spots, canvas);
     for (const Annotation& mark : marks)
         if (!isRedaction(mark.kind) && mark.kind != AnnotationKind::spotlight)
-            draw(painter, mark, base);
+            draw(painter, mark, base, redactions);
     painter.restore();
 
     if (patches_.size() > maxCachedPatches)

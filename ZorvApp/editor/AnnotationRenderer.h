@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ZorvApp/editor/RedactionPatch.h"
 #include "core/annotation/Annotation.h"
 #include "core/geometry/Color.h"
 #include "core/geometry/Geometry.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,10 +30,15 @@ public:
     // The cache is emptied after a pass that leaves more patches than this.
     static constexpr std::size_t maxCachedPatches = 32;
 
+    // What to draw for a pixelate or blur mark, from somewhere other than this renderer.
+    using RedactionLookup = std::function<std::optional<RedactionPatch>(const Annotation&)>;
+
     // The marks only, not the base image (marks CanvasLimits refuses are left out): redactions first, then the
     // spotlight dimming over the whole `canvas`, then every other mark in list order. `base` is the source of pixelate
-    // and blur patches. The painter's state is restored afterwards.
-    void drawItems(QPainter& painter, const std::vector<Annotation>& items, const QImage& base, const Rect& canvas);
+    // and blur patches, made here at full resolution unless `redactions` gives them. The painter's state is restored
+    // afterwards.
+    void drawItems(QPainter& painter, const std::vector<Annotation>& items, const QImage& base, const Rect& canvas,
+        const RedactionLookup& redactions = {});
 
     // A new premultiplied ARGB image of the canvas rectangle (its size rounded, at least 1 × 1):
     // `background` filled (none leaves it clear), the base image at (0, 0), then the marks.
@@ -39,26 +48,22 @@ public:
 
     std::size_t cachedPatches() const { return patches_.size(); }
 
+    // Where the words of a text, callout or marker note are drawn, in canvas space: their font and
+    // the top-left corner of their line; for a badge without a note, where its note would begin.
+    struct TextPlacement {
+        QFont font;
+        QPointF topLeft;
+    };
+    static std::optional<TextPlacement> textPlacement(const Annotation& mark);
+
     // The label colour of digits and notes on a filled shape of this colour.
     static RGBA labelColor(const RGBA& markColor);
 
 private:
-    struct Patch {
-        QImage image;
-        // Where the image goes, in canvas space; drawn clipped to `clip`.
-        QRectF target;
-        QRectF clip;
-        bool smooth = false;
-    };
+    void draw(QPainter& painter, const Annotation& mark, const QImage& base, const RedactionLookup& redactions);
+    std::optional<RedactionPatch> patch(const Annotation& mark, const QImage& base);
 
-    void draw(QPainter& painter, const Annotation& mark, const QImage& base);
-    const Patch* patch(const Annotation& mark, const QImage& base);
-    // The base image in 8-bit RGBA, converted once per base image.
-    const QImage& rgbaSource(const QImage& base);
-
-    std::unordered_map<std::string, Patch> patches_;
-    QImage source_;
-    qint64 sourceKey_ = 0;
+    std::unordered_map<std::string, RedactionPatch> patches_;
 };
 
 } // namespace zorv

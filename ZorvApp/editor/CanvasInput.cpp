@@ -7,9 +7,12 @@
 #include "core/text/Text.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <numbers>
@@ -442,107 +445,159 @@ void CanvasView::focusOutEvent(QFocusEvent* event)
 void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std::optional<Point> tip)
 {
     commitText();
-    pendingMarker_ = marker;
-    pendingTip_ = tip;
-    textOrigin_ = at;
+    const double s = base_.scale;
+    Annotation typed;
+    if (marker) {
+        typed = makeAnnotation(AnnotationKind::marker, at);
+        typed.marker = marker;
+        typed.number = document_->nextMarkerNumber();
+        typed.fontSize = 14 * s;
+        typed.color = zorv::color(*marker);
+        typed.end = tip.value_or(at);
+    } else if (tip) {
+        typed = makeAnnotation(AnnotationKind::callout, *tip);
+        typed.end = at;
+        typed.fontSize = 14 * s;
+    } else {
+        typed = makeAnnotation(AnnotationKind::text, at);
+    }
+    const Rect before = effectiveCanvas();
+    typed_ = typed;
 
+    // The canvas draws the mark being typed as it will be made, caret and selection included;
+    // the field only takes the keys, and shows its hint while empty.
     auto* field = new QLineEdit(this);
     field->setFrame(false);
     field->setMaxLength(kMaxTextLength);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    const bool plain = !marker && !tip;
-    RGBA fill { 0, 0, 0, 0 };
-    RGBA ink = color_;
-    if (marker) {
+    if (marker)
         field->setPlaceholderText(QString::fromUtf8(label(*marker)) + QStringLiteral(" note…"));
-        fill = zorv::color(*marker);
-    } else if (tip) {
+    else if (tip)
         field->setPlaceholderText(QStringLiteral("Callout…"));
-        fill = activeColor();
-    } else {
+    else
         field->setPlaceholderText(QStringLiteral("Type…"));
-    }
-    fill.a = plain ? 0 : 1;
-    if (!plain)
-        ink = AnnotationRenderer::labelColor(fill);
-    // Filled fields get the rounded corners of the bubble and note they become.
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: none; border-radius: %3px; padding: 0 4px; background: %1; color: %2; }")
-            .arg(toQColor(fill).name(QColor::HexArgb), toQColor(ink).name(QColor::HexArgb))
-            .arg(plain ? 0 : 6));
+    QColor hint = toQColor(typedInk());
+    hint.setAlphaF(0.6F);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, hint);
+    field->setPalette(palette);
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0; background: transparent; "
+                                        "color: transparent; selection-background-color: transparent; "
+                                        "selection-color: transparent; }"));
     field->installEventFilter(this);
     // Return ends the entry here; a focus loss ends it in eventFilter, which knows its reason.
     connect(field, &QLineEdit::returnPressed, this, &CanvasView::commitText);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!typed_)
+            return;
+        const Rect grown = effectiveCanvas();
+        typed_->text = text.toStdString();
+        typingChanged(grown);
+    });
+    connect(field, &QLineEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+    connect(field, &QLineEdit::selectionChanged, this, qOverload<>(&QWidget::update));
     textField_ = field;
-    placeTextField();
+    typingChanged(before);
     field->show();
     field->setFocus(Qt::OtherFocusReason);
 }
 
+RGBA CanvasView::typedInk() const
+{
+    if (!typed_)
+        return color_;
+    return typed_->kind == AnnotationKind::text ? typed_->color : AnnotationRenderer::labelColor(typed_->color);
+}
+
+std::optional<Annotation> CanvasView::typedMarkToKeep() const
+{
+    // An entry ended empty leaves nothing, except a marker's badge.
+    if (!typed_ || (typed_->text.empty() && typed_->kind != AnnotationKind::marker))
+        return std::nullopt;
+    return typed_;
+}
+
+void CanvasView::typingChanged(const Rect& canvasBefore)
+{
+    // A mark typed across the canvas's edge grows it while typing, as it will once made.
+    if (effectiveCanvas() != canvasBefore) {
+        if (onCanvasChange)
+            onCanvasChange();
+        if (onMetricsChange)
+            onMetricsChange();
+    }
+    placeTextField();
+    update();
+}
+
 void CanvasView::placeTextField()
 {
-    if (!textField_ || !textOrigin_)
+    if (!textField_ || !typed_)
         return;
-    const double s = base_.scale;
-    const bool plain = !pendingMarker_ && !pendingTip_;
-    const double m = (plain ? 18 : 14) * s;
+    const std::optional<AnnotationRenderer::TextPlacement> at = AnnotationRenderer::textPlacement(*typed_);
+    if (!at)
+        return;
     const double k = factor();
-    const double height = m * k * 1.4;
-    const double width = 320;
-    const QPointF v = viewPoint(*textOrigin_);
-    QPointF topLeft = v;
-    Qt::Alignment align = Qt::AlignLeft;
-    if (pendingMarker_) {
-        const double gap = (0.75 + 0.3) * m * k;
-        topLeft = { v.x() + gap, v.y() - height / 2 };
-        if (pendingTip_ && pendingTip_->x > textOrigin_->x + 0.75 * m) {
-            topLeft.setX(v.x() - width - gap);
-            align = Qt::AlignRight;
-        }
-    } else if (pendingTip_) {
-        topLeft = v + QPointF(0.5 * m * k, 0.2 * m * k);
-    }
-    QFont font = this->font();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(m * k))));
-    font.setWeight(plain ? QFont::Bold : QFont::DemiBold);
+    QFont font = at->font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(at->font.pixelSize() * k))));
     textField_->setFont(font);
-    textField_->setAlignment(align | Qt::AlignVCenter);
-    textField_->setGeometry(QRectF(topLeft, QSizeF(width, height)).toRect());
+    const QFontMetricsF metrics(font);
+    const QString shown = textField_->text().isEmpty() ? textField_->placeholderText() : textField_->text();
+    // QLineEdit keeps its text this far inside its edges.
+    const QPointF inset(2, 1);
+    const double width = metrics.horizontalAdvance(shown) + 2 * inset.x() + metrics.averageCharWidth();
+    const double height = metrics.height() + 2 * inset.y();
+    const bool noteOnLeft = typed_->kind == AnnotationKind::marker && typed_->markerNoteOnLeft();
+    textField_->setAlignment((noteOnLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    QPointF topLeft = viewPoint({ at->topLeft.x(), at->topLeft.y() }) - inset;
+    if (noteOnLeft)
+        topLeft.rx() += metrics.horizontalAdvance(textField_->text()) + 2 * inset.x() - width;
+    textField_->setGeometry(QRectF(topLeft, QSizeF(width, height)).toAlignedRect());
+}
+
+void CanvasView::drawTyping(QPainter& painter)
+{
+    if (!textField_ || !typed_)
+        return;
+    const std::optional<AnnotationRenderer::TextPlacement> at = AnnotationRenderer::textPlacement(*typed_);
+    if (!at)
+        return;
+    QTextLayout layout(textField_->text(), at->font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    const double k = factor();
+    const QPointF origin = viewPoint({ at->topLeft.x(), at->topLeft.y() });
+    const double height = line.height() * k;
+    if (textField_->hasSelectedText()) {
+        const double from = line.cursorToX(textField_->selectionStart());
+        const double to = line.cursorToX(textField_->selectionEnd());
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.35F);
+        painter.fillRect(
+            QRectF(origin.x() + std::min(from, to) * k, origin.y(), std::abs(to - from) * k, height), fill);
+    }
+    const double x = origin.x() + line.cursorToX(textField_->cursorPosition()) * k;
+    const double width = std::max(1.5, 0.08 * at->font.pixelSize() * k);
+    painter.fillRect(QRectF(x - width / 2, origin.y(), width, height), toQColor(typedInk()));
 }
 
 void CanvasView::commitText()
 {
-    if (!textField_ || !textOrigin_)
+    if (!textField_ || !typed_)
         return;
-    const std::string text = textField_->text().toStdString();
-    const Point origin = *textOrigin_;
-    const std::optional<MarkerType> marker = pendingMarker_;
-    const std::optional<Point> tip = pendingTip_;
+    std::optional<Annotation> made = typedMarkToKeep();
+    const Rect before = effectiveCanvas();
     closeTextField();
-
-    const double s = base_.scale;
-    Annotation made;
-    if (marker) {
-        made = makeAnnotation(AnnotationKind::marker, origin);
-        made.marker = marker;
-        made.number = document_->nextMarkerNumber();
-        made.fontSize = 14 * s;
-        made.color = zorv::color(*marker);
-        made.end = tip.value_or(origin);
-        made.text = text;
-    } else if (text.empty()) {
-        update();
+    if (!made) {
+        typingChanged(before);
         return;
-    } else if (!tip) {
-        made = makeAnnotation(AnnotationKind::text, origin);
-        made.text = text;
-    } else {
-        made = makeAnnotation(AnnotationKind::callout, *tip);
-        made.end = origin;
-        made.fontSize = 14 * s;
-        made.text = text;
     }
-    document_->add(made);
+    if (made->kind == AnnotationKind::marker)
+        made->number = document_->nextMarkerNumber();
+    document_->add(*made);
     changed();
     update();
 }
@@ -551,17 +606,16 @@ void CanvasView::cancelText()
 {
     if (!textField_)
         return;
+    const Rect before = effectiveCanvas();
     closeTextField();
-    update();
+    typingChanged(before);
 }
 
 void CanvasView::closeTextField()
 {
     QLineEdit* field = textField_;
     textField_ = nullptr;
-    textOrigin_.reset();
-    pendingMarker_.reset();
-    pendingTip_.reset();
+    typed_.reset();
     if (field) {
         field->disconnect(this);
         field->removeEventFilter(this);

@@ -37,6 +37,7 @@ CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, con
     , autoBackground_(CanvasFill::edgeColor(capture.image))
     , presentation_(state.presentation)
     , color_(EditorSettings::startColor())
+    , redactions_([this] { update(); })
 {
     if (!(base_.scale > 0) || !std::isfinite(base_.scale))
         base_.scale = 1;
@@ -120,7 +121,9 @@ void CanvasView::changed()
 
 Rect CanvasView::effectiveCanvas() const
 {
-    return document_->effectiveCanvas(base_.image.width(), base_.image.height(), pointsToPixels(kGrowthMarginPoints));
+    const std::optional<Annotation> typed = typedMarkToKeep();
+    return document_->effectiveCanvas(base_.image.width(), base_.image.height(), pointsToPixels(kGrowthMarginPoints),
+        typed ? std::span<const Annotation>(&*typed, 1) : std::span<const Annotation>());
 }
 
 Rect CanvasView::viewport() const
@@ -227,6 +230,8 @@ std::vector<Annotation> CanvasView::displayedMarks() const
                     mark = original;
                     mark.translate(groupMove_->dx, groupMove_->dy);
                 }
+    if (typed_)
+        shown.push_back(*typed_);
     return shown;
 }
 
@@ -269,13 +274,17 @@ void CanvasView::paintEvent(QPaintEvent* event)
         painter.fillRect(toQt(canvas), toQColor(*fill));
     painter.drawImage(imageRect, picture);
     painter.restore();
-    renderer_.drawItems(painter, shown, base_.image, canvas);
+    const double shownScale = k * devicePixelRatioF();
+    renderer_.drawItems(painter, shown, base_.image, canvas,
+        [this, shownScale](const Annotation& mark) { return redactions_.patchFor(mark, base_.image, shownScale); });
+    redactions_.endPaint();
     painter.setPen(QPen(palette().color(QPalette::Mid), 1 / k));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(toQt(canvas));
     painter.restore();
 
     painter.setRenderHint(QPainter::Antialiasing, true);
+    drawTyping(painter);
     drawSelection(painter, shown);
     if (marquee_) {
         const Rect r = Rect::spanning(marquee_->start, marquee_->end);

@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/editor/AnnotationRenderer.h"
 #include "ZorvApp/editor/Flattening.h"
+#include "ZorvApp/editor/RedactionPatches.h"
 #include "core/annotation/AnnotationDocument.h"
 #include "core/editor/EditorState.h"
 #include "core/editor/Tool.h"
@@ -99,6 +100,8 @@ public:
 
     // The marks as shown: the document with the mark being drawn, resized or moved.
     std::vector<Annotation> displayedMarks() const;
+    // The pixelate and blur patches at the scale shown.
+    const RedactionPatches& redactionPatches() const { return redactions_; }
 
     // --- commands ---------------------------------------------------------------------------
     void undo();
@@ -243,6 +246,15 @@ private:
     void drawRegionAffordance(QPainter& painter, const Rect& region, const QString& title);
     void emitOptions();
     void placeTextField();
+    // The colour of the words being typed.
+    RGBA typedInk() const;
+    // The mark ending the entry now would make.
+    std::optional<Annotation> typedMarkToKeep() const;
+    // After the typed mark changed: the canvas and its owner learn of any growth, the field
+    // follows the mark, and the view is drawn again.
+    void typingChanged(const Rect& canvasBefore);
+    // The caret and selection of the words being typed, in view points.
+    void drawTyping(QPainter& painter);
     // Ends the entry: clears its fields, removes the field and gives the focus back.
     void closeTextField();
     // The base image for drawing at this many device pixels per image pixel: a reduction made
@@ -260,6 +272,7 @@ private:
     RGBA color_;
     double strokePoints_ = kStartStrokePoints;
     AnnotationRenderer renderer_;
+    RedactionPatches redactions_;
     QImage scaledBase_;
     QTimer rescale_;
 
@@ -272,9 +285,8 @@ private:
     std::optional<int> resizeHandle_;
 
     QPointer<QLineEdit> textField_;
-    std::optional<Point> textOrigin_;
-    std::optional<MarkerType> pendingMarker_;
-    std::optional<Point> pendingTip_;
+    // The text, callout or marker being typed, with what the field holds.
+    std::optional<Annotation> typed_;
 
     std::optional<Rect> cropRect_;
     std::optional<double> cropAspect_;

@@ -49,21 +49,22 @@ std::int64_t AnnotationDocument::nextCounterNumber() const
     return nextNumber(items_, AnnotationKind::counter);
 }
 
-Rect AnnotationDocument::effectiveCanvas(double imageWidth, double imageHeight, double margin) const
+Rect AnnotationDocument::effectiveCanvas(
+    double imageWidth, double imageHeight, double margin, std::span<const Annotation> extra) const
 {
     const Rect base = canvasRect_.value_or(Rect { 0, 0, imageWidth, imageHeight });
     double left = base.x;
     double top = base.y;
     double right = base.maxX();
     double bottom = base.maxY();
-    for (const Annotation& stored : items_) {
+    const auto grow = [&](const Annotation& stored) {
         if (stored.ignoresCanvasGrowth.value_or(false) || stored.kind == AnnotationKind::measure
             || stored.kind == AnnotationKind::spotlight)
-            continue;
+            return;
         // A mark that is never drawn grows nothing.
         const std::optional<Annotation> item = CanvasLimits::drawable(stored);
         if (!item)
-            continue;
+            return;
         const Rect b = item->bounds();
         // Compared with the base edges, so the margin is added only on a side a mark crosses.
         if (b.x < base.x)
@@ -74,7 +75,11 @@ Rect AnnotationDocument::effectiveCanvas(double imageWidth, double imageHeight, 
             right = std::max(right, b.maxX() + margin);
         if (b.maxY() > base.maxY())
             bottom = std::max(bottom, b.maxY() + margin);
-    }
+    };
+    for (const Annotation& stored : items_)
+        grow(stored);
+    for (const Annotation& stored : extra)
+        grow(stored);
     const Rect grown = Rect { left, top, right - left, bottom - top }.integral();
     const Rect image = CanvasLimits::limited(Rect { 0, 0, imageWidth, imageHeight }.integral(), Rect {});
     return CanvasLimits::limited(grown, image);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -31,8 +32,10 @@ public:
     std::int64_t nextMarkerNumber() const;
     std::int64_t nextCounterNumber() const;
 
-    // The canvas grown to hold every mark that may grow it, never larger than CanvasLimits.
-    Rect effectiveCanvas(double imageWidth, double imageHeight, double margin) const;
+    // The canvas grown to hold every mark that may grow it, and the `extra` marks not stored yet,
+    // never larger than CanvasLimits.
+    Rect effectiveCanvas(
+        double imageWidth, double imageHeight, double margin, std::span<const Annotation> extra = {}) const;
     // The redactions only, same canvas, no undo history.
     AnnotationDocument presentationDocument() const;
 

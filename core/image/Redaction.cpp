@@ -246,12 +246,24 @@ Redaction::Blurred Redaction::blurRegion(const std::uint8_t* rgba, std::size_t s
     if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4)
         return out;
     out.factor = blurFactor(width, height, sigma, maxPixels);
-    const int f = out.factor;
-    RgbaImage small = averageBlocks(rgba, stride, width, height, f, 0, 0, threads);
-    // Averaging over f pixels already spreads them by (f^2 - 1) / 12; the blur adds the rest.
-    const double variance = sigma * sigma - (static_cast<double>(f) * f - 1) / 12;
-    out.pixels = gaussianBlur(small, std::sqrt(std::max(variance, 0.0)) / f);
+    out.pixels = blurReduced(reduce(rgba, stride, width, height, out.factor, threads), out.factor, sigma);
     return out;
+}
+
+RgbaImage Redaction::reduce(
+    const std::uint8_t* rgba, std::size_t stride, int width, int height, int factor, unsigned threads)
+{
+    if (!rgba || width < 1 || height < 1 || stride < static_cast<std::size_t>(width) * 4 || factor < 1)
+        return {};
+    return averageBlocks(rgba, stride, width, height, factor, 0, 0, threads);
+}
+
+RgbaImage Redaction::blurReduced(const RgbaImage& reduced, int factor, double sigma)
+{
+    const double f = std::max(factor, 1);
+    // Averaging over f pixels already spreads them by (f^2 - 1) / 12; the blur adds the rest.
+    const double variance = sigma * sigma - (f * f - 1) / 12;
+    return gaussianBlur(reduced, std::sqrt(std::max(variance, 0.0)) / f);
 }
 
 } // namespace zorv

@@ -47,6 +47,12 @@ struct Redaction {
     static constexpr double maxBlurPixels = 8'388'608;
     static Blurred blurRegion(const std::uint8_t* rgba, std::size_t stride, int width, int height, double sigma,
         double maxPixels = maxBlurPixels, unsigned threads = 0);
+    // The two halves of `blurRegion`. `reduce` averages `factor` × `factor` blocks from the
+    // region's corner; bands of rows a multiple of `factor` high reduce to whole rows of the
+    // result, so a region too large to hold in RGBA at once can be reduced band by band.
+    static RgbaImage reduce(
+        const std::uint8_t* rgba, std::size_t stride, int width, int height, int factor, unsigned threads = 0);
+    static RgbaImage blurReduced(const RgbaImage& reduced, int factor, double sigma);
 
     // The reduction `blurRegion` uses for a region and sigma.
     static int blurFactor(int width, int height, double sigma, double maxPixels);

@@ -4,7 +4,10 @@
 #include "core/text/Text.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
+
+#include <cmath>
 
 namespace zorv {
 namespace {
@@ -72,15 +75,19 @@ TEST_F(CanvasTextEntryTest, ShiftArrowsSelectByGrapheme)
 
 TEST_F(CanvasTextEntryTest, FieldIsPlacedAndStyledForItsKind)
 {
-    // At 200 % on a scale-2 capture (k = 1) a plain field is 50.4 points high, 36-point bold.
+    // At 200 % on a scale-2 capture (k = 1) a plain field is 36-point bold, one line high, its
+    // words starting where the text's do (QLineEdit keeps them 2 points in from its left edge
+    // and 1 down from its top); it grows with what is typed.
     canvas->resize(canvas->viewportPoints().toSize() * 2);
     ASSERT_DOUBLE_EQ(canvas->factor(), 1);
     QLineEdit* field = openText({ 100, 100 });
-    EXPECT_EQ(field->height(), 50);
-    EXPECT_EQ(field->width(), 320);
     EXPECT_EQ(field->font().pixelSize(), 36);
     EXPECT_TRUE(field->font().bold());
-    EXPECT_EQ(field->pos(), canvas->viewPoint({ 100, 100 }).toPoint());
+    EXPECT_EQ(field->height(), std::ceil(QFontMetricsF(field->font()).height() + 2));
+    EXPECT_EQ(field->pos(), canvas->viewPoint({ 100, 100 }).toPoint() - QPoint(2, 1));
+    const int empty = field->width();
+    QTest::keyClicks(field, "A longer line than the hint");
+    EXPECT_GT(field->width(), empty);
     canvas->cancelText();
 
     // A marker whose tip lies right of the badge writes its note to the left, right-aligned.
@@ -213,6 +220,58 @@ TEST_F(CanvasTextEntryTest, BubblesAndNotesGrowWithWhatIsTyped)
     EXPECT_GT(widths[3], widths[2]);
     EXPECT_EQ(widths[4], widths[5]);
     EXPECT_GT(widths[6], widths[5]);
+}
+
+// While typing, the canvas shows the mark as ending the entry will make it, plus a caret: the
+// only pixels that differ once it is made are one narrow column no taller than a line.
+TEST_F(CanvasTextEntryTest, WhatIsTypedLooksAsItWillWhenMade)
+{
+    struct Row {
+        const char* name;
+        Tool tool;
+        Point at;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row rows[] = {
+        { "text_below_the_picture", Tool::text, { 40, 330 }, {} },
+        { "text_across_the_right_edge", Tool::text, { 330, 100 }, {} },
+        { "callout_across_the_right_edge", Tool::callout, { 330, 200 }, {} },
+        { "callout_bubble_below_the_picture", Tool::callout, { 200, 310 }, Qt::AltModifier },
+        { "note_beside_its_badge", Tool::markerIssue, { 250, 150 }, Qt::AltModifier },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document = AnnotationDocument();
+        canvas->setTool(row.tool);
+        click(row.at, row.modifiers);
+        QLineEdit* field = canvas->textField();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, "Hello world");
+        const double line = QFontMetricsF(field->font()).height();
+        const QImage typing = canvas->grab().toImage();
+        test::keepShot(typing, (std::string("typing-") + row.name + ".png").c_str());
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(items().size(), 1u);
+        const QImage made = canvas->grab().toImage();
+        test::keepShot(made, (std::string("made-") + row.name + ".png").c_str());
+        ASSERT_EQ(typing.size(), made.size());
+
+        QRect differing;
+        int count = 0;
+        for (int y = 0; y < made.height(); ++y)
+            for (int x = 0; x < made.width(); ++x) {
+                const QRgb a = typing.pixel(x, y);
+                const QRgb b = made.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8
+                    || std::abs(qBlue(a) - qBlue(b)) > 8) {
+                    differing |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+            }
+        EXPECT_GT(count, 5) << "no caret";
+        EXPECT_LE(differing.width(), 4);
+        EXPECT_LE(differing.height(), line + 2);
+    }
 }
 
 TEST_F(CanvasTextEntryTest, AHugePasteIsCutToTheFieldsLimit)
