@@ -228,7 +228,7 @@ void HistoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 HistoryWindowController::HistoryWindowController(HistoryServices services)
     : confirm(askToDelete)
-    , reveal(revealInFileManager)
+    , reveal([this](const QString& path, RevealAnswer answer) { revealInFileManager(path, this, std::move(answer)); })
     , services_(std::move(services))
     , model_(std::make_unique<HistoryModel>())
 {
@@ -642,12 +642,17 @@ void HistoryWindowController::copyRecording(const RecordingProject& project)
 void HistoryWindowController::revealRecording(const RecordingProject& project)
 {
     const std::optional<QString> file = project.lastExport();
-    if (!file || !reveal || reveal(*file))
+    if (!file || !reveal)
         return;
-    // Nothing could show it: say so, and offer the path the way the corner panel does.
-    const Dialogs::Alert& alert = services_.dialogs.alert;
-    if (alert && alert(notShownMessage(), *file, { copyPathTitle(), QStringLiteral("Cancel") }) == 0)
-        copyPath(*file);
+    QPointer<HistoryWindowController> self(this);
+    reveal(*file, [self, path = *file](bool shown) {
+        if (shown || !self)
+            return;
+        // Nothing could show it: say so, and offer the path the way the corner panel does.
+        const Dialogs::Alert& alert = self->services_.dialogs.alert;
+        if (alert && alert(notShownMessage(), path, { copyPathTitle(), QStringLiteral("Cancel") }) == 0)
+            copyPath(path);
+    });
 }
 
 void HistoryWindowController::removeRecording(const RecordingProject& project)

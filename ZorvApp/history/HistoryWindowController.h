@@ -3,6 +3,7 @@
 #include "ZorvApp/history/HistoryRows.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/history/RevealFile.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -112,8 +113,8 @@ public:
 
     // Asks before a delete; true to go on. Tests replace it.
     std::function<bool(const QString& question)> confirm;
-    // Shows a file in the file manager; false when nothing could. Tests replace it.
-    std::function<bool(const QString& path)> reveal;
+    // Shows a file in the file manager and answers whether it could. Tests replace it.
+    Reveal reveal;
 
 private:
     void buildWindow();

@@ -248,19 +248,35 @@ void QuickAccessController::revealRecording()
         dismiss();
         return;
     }
-    const bool shown = services_.reveal ? services_.reveal(*recording_) : revealInFileManager(*recording_);
+    const QString path = *recording_;
+    QPointer<QWidget> panel = panel_;
+    QPointer<QuickAccessController> self(this);
+    RevealAnswer answer = [self, panel, path](bool shown) {
+        if (self)
+            self->revealAnswered(panel, path, shown);
+    };
+    if (services_.reveal)
+        services_.reveal(path, std::move(answer));
+    else
+        revealInFileManager(path, this, std::move(answer));
+}
+
+void QuickAccessController::revealAnswered(QWidget* panel, const QString& path, bool shown)
+{
+    // Another panel may have come meanwhile; it stays as it is.
+    const bool stillShown = panel && panel == panel_ && recording_ == path;
     if (shown) {
-        dismiss();
+        if (stillShown)
+            dismiss();
         return;
     }
     // Nothing could show it: say so, and let the path be copied instead of closing silently.
     Toast::show(notShownMessage(), true);
-    if (!panel_)
+    if (!stillShown)
         return;
     if (auto* button = panel_->findChild<PillButton*>(QStringLiteral("reveal"))) {
         button->setObjectName(QStringLiteral("copyPath"));
         button->setText(copyPathTitle());
-        const QString path = *recording_;
         QPointer<QuickAccessController> self(this);
         disconnect(button, nullptr, nullptr, nullptr);
         connect(button, &QAbstractButton::clicked, this, [self, path] {

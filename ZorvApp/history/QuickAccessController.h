@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/history/QuickAccessThumbnail.h"
+#include "ZorvApp/history/RevealFile.h"
 #include "ZorvApp/recording/RecordingProject.h"
 
 #include <QByteArray>
@@ -45,8 +46,8 @@ public:
         // manager.
         std::function<void(const QString& file, std::function<void()> done)> exportGIF;
         std::function<void(const RecordingProject&, const QString& file)> editRecording;
-        // False when no file manager could show it.
-        std::function<bool(const QString& file)> reveal;
+        // Answers whether a file manager could show it; revealInFileManager when unset.
+        Reveal reveal;
     };
 
     explicit QuickAccessController(Services services = {});
@@ -98,6 +99,8 @@ public:
     static void removeTempFiles();
 
 private:
+    // What revealing `path` from `panel` came to.
+    void revealAnswered(QWidget* panel, const QString& path, bool shown);
     std::optional<QString> writeTempFile(const Capture& capture);
     // Adds the close button to `row` and shows the thumbnail above it as the panel.
     void presentPanel(QuickAccessThumbnail* thumbnail, QHBoxLayout* row);

@@ -1,27 +1,84 @@
 #include "ZorvApp/history/RevealFile.h"
 
+#include "ZorvApp/base/SessionBus.h"
 #include "ZorvApp/kit/Toast.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace zorv {
 
-bool revealInFileManager(const QString& path)
+namespace {
+
+// A file manager started by the bus may take a while to come up.
+constexpr int kServiceTimeoutMs = 10'000;
+// An opener that fails ends at once; one still running after this runs the file manager itself
+// (some desktops' xdg-open waits for the program it starts), which is left to run.
+constexpr int kOpenerPatienceMs = 5'000;
+
+void openFolder(const QString& folder, QObject* context, RevealAnswer answer)
 {
+    auto* opener = new QProcess(context);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({ folder });
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, answer = std::move(answer)](bool shown) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(shown);
+    };
+    QObject::connect(opener, &QProcess::finished, context, [opener, once](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        once(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, context, [opener, once](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        once(false);
+    });
+    QTimer::singleShot(kOpenerPatienceMs, opener, [once] { once(true); });
+    opener->start();
+}
+
+} // namespace
+
+void revealInFileManager(const QString& path, QObject* context, RevealAnswer answer)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const std::optional<QDBusConnection> bus = runningSessionBus(QStringLiteral("zorv-reveal"));
+    if (!bus) {
+        openFolder(folder, context, std::move(answer));
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kServiceTimeoutMs), context);
+    QPointer<QObject> owner(context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+        [watcher, owner, folder, answer = std::move(answer)](QDBusPendingCallWatcher*) mutable {
+            watcher->deleteLater();
+            if (!watcher->isError())
+                answer(true);
+            else if (owner)
+                openFolder(folder, owner, std::move(answer));
+        });
 }
 
 QString notShownMessage()

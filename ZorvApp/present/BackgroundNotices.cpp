@@ -1,12 +1,12 @@
 #include "ZorvApp/present/BackgroundNotices.h"
 
+#include "ZorvApp/base/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
 #include <QTimer>
 
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorv {
@@ -22,25 +22,6 @@ QString ownPID()
     return QString::number(::getpid());
 }
 
-// The session bus when one can be reached without starting anything: the address in the
-// environment, else the standard socket in the runtime folder. No bus, no notice, no waiting.
-std::optional<QDBusConnection> noticeBus()
-{
-    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (address.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        struct stat info { };
-        const QString socket = runtime + QStringLiteral("/bus");
-        if (runtime.isEmpty() || ::stat(QFile::encodeName(socket).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
-            return std::nullopt;
-        address = QStringLiteral("unix:path=") + socket;
-    }
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("zorv-backgrounds:") + address);
-    if (!bus.isConnected())
-        return std::nullopt;
-    return bus;
-}
-
 } // namespace
 
 BackgroundNotices::BackgroundNotices(QObject* parent)
@@ -50,7 +31,7 @@ BackgroundNotices::BackgroundNotices(QObject* parent)
 
 void BackgroundNotices::post()
 {
-    const auto bus = noticeBus();
+    const auto bus = runningSessionBus(QStringLiteral("zorv-backgrounds"));
     if (!bus)
         return;
     QDBusMessage notice = QDBusMessage::createSignal(kNoticePath, kNoticeInterface, kNoticeMember);
@@ -67,7 +48,7 @@ bool BackgroundNotices::watch()
 {
     if (watching_)
         return true;
-    auto bus = noticeBus();
+    auto bus = runningSessionBus(QStringLiteral("zorv-backgrounds"));
     if (!bus)
         return false;
     watching_ = bus->connect(QString(), kNoticePath, kNoticeInterface, kNoticeMember, this, SLOT(heard(QDBusMessage)));

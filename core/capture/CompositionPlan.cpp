@@ -47,15 +47,19 @@ CompositionPlan CompositionPlan::of(const PixelRect& part, const DesktopStack& d
     for (auto window = windows.rbegin(); window != windows.rend() && !bare.empty(); ++window) {
         if (window->leftOut)
             continue;
-        for (const PixelRect& open : bare) {
-            const PixelRect piece = intersection(open, window->rect);
-            if (!piece.isEmpty())
-                pieces.push_back(
-                    { window->top, { piece.x - window->rect.x, piece.y - window->rect.y, piece.width, piece.height },
-                        piece, window->depth == 32, true });
-        }
+        const std::vector<PixelRect> shows
+            = window->shape.empty() ? std::vector<PixelRect> { window->rect } : window->shape;
+        for (const PixelRect& open : bare)
+            for (const PixelRect& shown : shows) {
+                const PixelRect piece = intersection(intersection(open, shown), window->rect);
+                if (!piece.isEmpty())
+                    pieces.push_back({ window->top,
+                        { piece.x - window->rect.x, piece.y - window->rect.y, piece.width, piece.height }, piece,
+                        window->depth == 32, true });
+            }
         if (window->depth != 32)
-            bare = subtract(bare, window->rect);
+            for (const PixelRect& shown : shows)
+                bare = subtract(bare, shown);
     }
     CompositionPlan plan;
     if (!bare.empty()) {

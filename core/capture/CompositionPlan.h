@@ -25,7 +25,8 @@ struct CompositionRead {
 // the capture's job.
 struct CompositionPlan {
     // In the order they are laid over the screen: the wallpaper's tiles, then the kept windows'
-    // pieces, bottom first. Of a window only what no opaque kept window above it covers is read.
+    // pieces, bottom first. Of a window only what no opaque kept window above it covers is read,
+    // and of a shaped one only its shape.
     std::vector<CompositionRead> reads;
     // Where, in the holes, nothing but the root window shows and no wallpaper is published:
     // painted in the root window's own colour before the reads are laid.

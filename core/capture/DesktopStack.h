@@ -16,6 +16,10 @@ struct StackedWindow {
     int depth = 24; // 32: the contents carry premultiplied alpha
     bool overrideRedirect = false;
     bool leftOut = false;
+    // Where a shaped window shows, in root coordinates, inside `rect`; empty: all of `rect`.
+    // Outside its shape a window's own picture holds whatever lay beneath when it was mapped.
+    std::vector<PixelRect> shape;
+    int border = 0; // the border's width, around the window's own area
 
     bool operator==(const StackedWindow&) const = default;
 };

@@ -25,9 +25,10 @@ struct Mp4WriterSettings {
     const AudioPackets* copiedAudio = nullptr;
     // The encoder trades some quality for speed (exports, where the user waits for the file).
     bool preferSpeed = false;
-    // Written as fragments of at most a second, each flushed as it is cut, so a crash leaves a
-    // file that plays up to its last fragment (live recordings). The header waits for the first
-    // fragment, so that it can trim the encoders' start-up delays as a whole file does.
+    // Written as fragments of at most half a second, each flushed as it is cut, by an encoder that
+    // holds no pictures back, so a crash leaves a file that plays up to its last fragment (live
+    // recordings). The header waits for the first fragment, so that it can trim the encoders'
+    // start-up delays as a whole file does.
     bool fragmented = false;
 };
 

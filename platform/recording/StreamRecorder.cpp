@@ -37,10 +37,10 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
         settings.audioTracks.push_back(parts.systemAudio->channels());
     if (parts.microphone)
         settings.audioTracks.push_back(parts.microphone->channels());
-    // A crash keeps all but about the last second; a disk found full only when the first
+    // A crash keeps all but about the last second or so; a disk found full only when the first
     // fragment is written is reported then, like any later write failure.
     settings.fragmented = true;
-    auto writer = Mp4Writer::open(parts.file, settings);
+    auto writer = parts.openWriter ? parts.openWriter(parts.file, settings) : Mp4Writer::open(parts.file, settings);
     if (!writer)
         return Unexpected(writer.error());
     auto converter = FrameConverter::make(parts.videoSize, (*writer)->pictureLayout());
@@ -55,7 +55,8 @@ StreamRecorder::StreamRecorder(
     : parts_(std::move(parts))
     , writer_(std::move(writer))
     , converter_(std::move(converter))
-    , budget_(parts_.queueLimits.value_or(FrameBudget::forRecording(parts_.fps)))
+    , budget_(parts_.queueLimits.value_or(FrameBudget::forRecording(parts_.fps)),
+          parts_.queueWait.value_or(FrameBudget::kRecordingWait))
     , session_(parts_.fps)
     , encoderQueue_(std::make_unique<SerialQueue>("zorv.encoder"))
     , converterQueue_(std::make_unique<SerialQueue>("zorv.convert"))
@@ -136,7 +137,7 @@ void StreamRecorder::resume()
 void StreamRecorder::deliverFrame(VideoFrame&& frame)
 {
     // Decided here, before anything queues: the capture never waits, and what waits is bounded.
-    if (budget_.take(frame.bgrx.size())) {
+    if (budget_.take(frame.bgrx.size(), frame.time)) {
         recorderQueue_->post([this, f = std::move(frame)]() mutable { receiveFrame(std::move(f)); });
         return;
     }
@@ -181,30 +182,47 @@ void StreamRecorder::missFrame(double time)
 void StreamRecorder::receiveFrame(VideoFrame&& frame)
 {
     const std::size_t capturedBytes = frame.bgrx.size();
-    const std::optional<double> fileTime = session_.admitVideo(frame.time);
+    const double captured = frame.time;
+    const bool opensFile = !session_.hasFrames();
+    const std::optional<double> fileTime = session_.admitVideo(captured);
     if (!fileTime) {
-        budget_.give(capturedBytes);
+        budget_.give(capturedBytes, captured);
         recycle(std::move(frame.bgrx));
         return;
     }
-    converterQueue_->post([this, f = std::move(frame), t = *fileTime, capturedBytes]() mutable {
+    converterQueue_->post([this, f = std::move(frame), t = *fileTime, captured, capturedBytes, opensFile]() mutable {
+        if (!stillInTime(captured, capturedBytes, opensFile)) {
+            recycle(std::move(f.bgrx));
+            return;
+        }
         auto picture = converter_->convert(f);
         recycle(std::move(f.bgrx));
         if (!picture) {
-            budget_.give(capturedBytes);
+            budget_.give(capturedBytes, captured);
             ++framesDropped_;
             return;
         }
         const std::size_t pictureBytes = (*picture)->bytes();
         budget_.change(capturedBytes, pictureBytes);
         auto shared = std::make_shared<VideoPicturePtr>(std::move(*picture));
-        encoderQueue_->post([this, shared, t, pictureBytes] {
+        encoderQueue_->post([this, shared, t, captured, pictureBytes, opensFile] {
+            if (!stillInTime(captured, pictureBytes, opensFile))
+                return;
             writer_->writeVideo(std::move(*shared), t);
-            budget_.give(pictureBytes);
+            budget_.give(pictureBytes, captured);
             ++framesWritten_;
             checkWriter();
         });
     });
+}
+
+bool StreamRecorder::stillInTime(double captured, std::size_t bytes, bool opensFile)
+{
+    if (budget_.inTime(captured, hostClockNow()) || opensFile)
+        return true;
+    budget_.give(bytes, captured);
+    ++framesDropped_;
+    return false;
 }
 
 void StreamRecorder::receiveAudio(std::size_t track, AudioBlock&& block)
@@ -278,8 +296,10 @@ std::optional<RecordingError> StreamRecorder::stop()
     afterPending([&] { result = writer_->finish(*end); });
     releaseBuffers();
     const FrameBudget::Use waited = budget_.peak();
-    std::fprintf(stderr, "Zorvik: recorded %lld frames, dropped %d; at most %d frames (%.0f MiB) waited\n",
-        framesWritten_.load(), framesDropped_.load(), waited.frames, static_cast<double>(waited.bytes) / (1 << 20));
+    std::fprintf(stderr,
+        "Zorvik: recorded %lld frames, dropped %d; at most %d frames (%.0f MiB) waited, the longest %.2f s\n",
+        framesWritten_.load(), framesDropped_.load(), waited.frames, static_cast<double>(waited.bytes) / (1 << 20),
+        budget_.longestWait());
     return result;
 }
 

@@ -29,15 +29,23 @@ struct StreamRecorderParts {
     bool leavesOutOwnWindows = true; // what the video source's pictures leave out
     // How much may wait between capture and file; FrameBudget::forRecording(fps) when unset.
     std::optional<FrameBudget::Use> queueLimits;
+    // How long a frame may wait for the encoder; FrameBudget::kRecordingWait when unset.
+    std::optional<double> queueWait;
+    // Opens the file's writer; the video engine's Mp4Writer::open when unset (tests pass their own).
+    std::function<Expected<std::unique_ptr<Mp4Writer>, RecordingError>(
+        const std::filesystem::path&, const Mp4WriterSettings&)>
+        openWriter;
 };
 
 // The recorder as a pipeline: the video source grabs on its own thread at a steady rate and never
-// waits for the encoder. Each frame takes room in a budget (frames and bytes) before it goes on to
-// the recorder's queue, which keeps the time (pauses, the file's start) and drops what doesn't
-// belong in the file; frames go on to their own converter thread and then, with the sound, to the
-// encoder thread that writes the file, where they give their room back. A frame that finds no
-// room is dropped and counted: the last resort when the encoder falls behind for long. Spent
-// capture buffers go back to the source, and every buffer is freed when the recording ends.
+// waits for the encoder. Each frame takes room in a budget (frames, bytes and time) before it goes
+// on to the recorder's queue, which keeps the time (pauses, the file's start) and drops what
+// doesn't belong in the file; frames go on to their own converter thread and then, with the
+// sound, to the encoder thread that writes the file, where they give their room back. A frame
+// that finds no room, or that waited too long for the converter or the encoder, is dropped and
+// counted: on a busy machine the video gets fewer frames rather than falling behind, so a crash
+// loses only the last moments. Spent capture buffers go back to the source, and every buffer is
+// freed when the recording ends.
 class StreamRecorder final : public ScreenRecorder {
 public:
     // Creates the file and its encoders for the video size and the sources given.
@@ -64,6 +72,8 @@ public:
     FrameBudget::Use queueLimits() const { return budget_.limits(); }
     FrameBudget::Use queueNow() const { return budget_.now(); }
     FrameBudget::Use queuePeak() const { return budget_.peak(); }
+    // The longest a frame waited between its capture and the encoder. Any thread.
+    double longestWait() const { return budget_.longestWait(); }
 
 private:
     enum class State { created, recording, stopped };
@@ -77,6 +87,9 @@ private:
     void recycle(std::vector<std::uint8_t>&& buffer);
     // On the recorder's queue:
     void receiveFrame(VideoFrame&& frame);
+    // On the converter's or the encoder's queue: false, with the frame given back and counted as
+    // dropped, when it waited too long. The frame that begins the file always goes on.
+    bool stillInTime(double captured, std::size_t bytes, bool opensFile);
     void missFrame(double time);
     void receiveAudio(std::size_t track, AudioBlock&& block);
     void reportStop(const RecordingError& error);

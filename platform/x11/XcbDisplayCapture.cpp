@@ -12,6 +12,7 @@
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <array>
@@ -129,6 +130,12 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
             xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
         composite_ = error == nullptr;
         std::free(error);
+    }
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
+    if (composite_ && xfixes && xfixes->present) {
+        XcbReply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 2, 0), nullptr));
+        regions_ = version && version->major_version >= 2;
     }
     stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
 }
@@ -387,9 +394,67 @@ Expected<XcbDisplayCapture::Composed, CaptureFailure> XcbDisplayCapture::compose
     }
 }
 
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
-    const PixelRect& part, const DesktopStack& desktop)
+const DesktopStack& XcbDisplayCapture::withShapes(
+    const PixelRect& part, const DesktopStack& desktop, DesktopStack& shaped)
 {
+    if (!regions_)
+        return desktop;
+    std::vector<PixelRect> holes;
+    for (const StackedWindow& window : desktop.windows)
+        if (window.leftOut && !intersection(window.rect, part).isEmpty())
+            holes.push_back(intersection(window.rect, part));
+    if (holes.empty())
+        return desktop;
+    shaped = desktop;
+    struct Asked {
+        StackedWindow* window;
+        xcb_xfixes_region_t region;
+        xcb_xfixes_fetch_region_cookie_t cookie;
+    };
+    std::vector<Asked> asked;
+    for (StackedWindow& window : shaped.windows) {
+        if (window.leftOut)
+            continue;
+        const bool overHole = std::any_of(holes.begin(), holes.end(),
+            [&](const PixelRect& hole) { return !intersection(hole, window.rect).isEmpty(); });
+        if (!overHole)
+            continue;
+        // Unchecked: a window gone meanwhile makes the fetch fail, and then it keeps its rectangle.
+        const xcb_xfixes_region_t region = xcb_generate_id(connection_);
+        xcb_xfixes_create_region_from_window(connection_, region, window.top, XCB_SHAPE_SK_BOUNDING);
+        asked.push_back({ &window, region, xcb_xfixes_fetch_region(connection_, region) });
+    }
+    for (const Asked& question : asked) {
+        XcbReply<xcb_xfixes_fetch_region_reply_t> reply(
+            xcb_xfixes_fetch_region_reply(connection_, question.cookie, nullptr));
+        xcb_xfixes_destroy_region(connection_, question.region);
+        if (!reply)
+            continue;
+        StackedWindow& window = *question.window;
+        // Relative to the window's own area, inside its border.
+        const int x = window.rect.x + window.border;
+        const int y = window.rect.y + window.border;
+        const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+        const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+        window.shape.clear();
+        for (int i = 0; i < count; ++i) {
+            const PixelRect shown
+                = intersection({ x + rects[i].x, y + rects[i].y, rects[i].width, rects[i].height }, window.rect);
+            if (!shown.isEmpty())
+                window.shape.push_back(shown);
+        }
+        // A window shaped to nothing shows nothing; an empty list would mean all of it.
+        if (window.shape.empty())
+            window.shape.push_back({ window.rect.x, window.rect.y, 0, 0 });
+    }
+    return shaped;
+}
+
+Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
+    const PixelRect& part, const DesktopStack& unshaped)
+{
+    DesktopStack shaped;
+    const DesktopStack& desktop = withShapes(part, unshaped, shaped);
     CompositionPlan plan = CompositionPlan::of(part, desktop);
     std::vector<CompositionRead>& reads = plan.reads; // windows' drawables become their pictures
     std::vector<PixelRect>& unpainted = plan.rootColoured;

@@ -78,6 +78,9 @@ private:
     // memory, valid until the next read. Locked.
     Expected<Composed, CaptureFailure> compose(const PixelRect& area, const WindowFilter& filter);
     Expected<const std::uint8_t*, CaptureFailure> composeFrom(const PixelRect& part, const DesktopStack& desktop);
+    // `desktop` with the shapes of the kept windows that lie over left-out ones in `part`, asked
+    // afresh (a panel's shape changes with its contents); `desktop` itself when none does.
+    const DesktopStack& withShapes(const PixelRect& part, const DesktopStack& desktop, DesktopStack& shaped);
     // The root window's own colour as BGRX, seen beside `hole` where no window covers it; taken
     // from `screen` (the BGRX rows of `part`) where it shows there.
     std::array<std::uint8_t, 4> rootColour(const PixelRect& hole, const std::vector<StackedWindow>& windows,
@@ -99,6 +102,7 @@ private:
     // The server keeps every top-level window's own picture (Composite), for as long as this
     // connection lives; pictures are composed from those.
     bool composite_ = false;
+    bool regions_ = false; // XFixes 2: windows' shapes can be read as regions
     std::unique_ptr<XcbWindowStack> stack_;
     // Drains events while no grab does; started with the first filtered grab.
     XcbEventWatcher watcher_;

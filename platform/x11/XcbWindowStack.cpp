@@ -227,6 +227,7 @@ DesktopStack XcbWindowStack::compose(Round& round, const WindowFilter& filter)
             window.top = child;
             window.rect = geometry->outerRect();
             window.depth = geometry->depth;
+            window.border = geometry->border;
             window.overrideRedirect = attributes->overrideRedirect;
             windows.push_back(window);
         }

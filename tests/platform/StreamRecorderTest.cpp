@@ -287,6 +287,81 @@ TEST_F(StreamRecorderTest, FramesWaitingForTheEncoderStayWithinTheirLimits)
     EXPECT_EQ(std::stoll(video.value("nb_read_frames", "0")), recorder->framesWritten());
 }
 
+// An encoder on a busy machine: each picture takes a tenth of a second, three frames' time at 30
+// a second. It notes when each picture reached it.
+class SlowWriter final : public Mp4Writer {
+public:
+    struct Written {
+        double fileTime;
+        double at; // host clock
+    };
+    struct Log {
+        std::mutex mutex;
+        std::vector<Written> written;
+        std::size_t count()
+        {
+            std::lock_guard lock(mutex);
+            return written.size();
+        }
+    };
+
+    explicit SlowWriter(std::shared_ptr<Log> log)
+        : log_(std::move(log))
+    {
+    }
+    PictureLayout pictureLayout() const override { return PictureLayout::yuv420p; }
+    void writeVideo(VideoPicturePtr, double fileTime) override
+    {
+        const double at = hostClockNow();
+        waitFor(0.1);
+        std::lock_guard lock(log_->mutex);
+        log_->written.push_back({ fileTime, at });
+    }
+    void writeAudio(std::size_t, const AudioBlock&, double) override { }
+    std::optional<RecordingError> finish(double) override { return std::nullopt; }
+    void abandon() override { }
+    const std::optional<RecordingError>& failure() const override { return failure_; }
+
+private:
+    std::shared_ptr<Log> log_;
+    std::optional<RecordingError> failure_;
+};
+
+TEST_F(StreamRecorderTest, AnEncoderThatFallsBehindGetsFewerFramesNotOlderOnes)
+{
+    // What a crash loses is what waits between capture and file: bounded in time, not frames.
+    auto log = std::make_shared<SlowWriter::Log>();
+    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+    videoSource = source.get();
+    StreamRecorderParts parts;
+    parts.videoSize = source->frameSize();
+    parts.video = std::move(source);
+    parts.fps = 30;
+    parts.file = file;
+    parts.openWriter = [log](const std::filesystem::path&,
+                           const Mp4WriterSettings&) -> Expected<std::unique_ptr<Mp4Writer>, RecordingError> {
+        return std::unique_ptr<Mp4Writer>(std::make_unique<SlowWriter>(log));
+    };
+    auto made = StreamRecorder::make(std::move(parts));
+    ASSERT_TRUE(made) << made.error().description();
+    StreamRecorder& recorder = **made;
+    ASSERT_FALSE(recorder.start());
+    // Two and a half seconds of the encoder's time, whatever the machine's load.
+    while (log->count() < 25)
+        waitFor(0.05);
+    ASSERT_FALSE(recorder.stop());
+
+    const double start = recorder.timeline().start;
+    double longest = 0;
+    for (const SlowWriter::Written& w : log->written)
+        longest = std::max(longest, w.at - (start + w.fileTime));
+    // The wait limit, the picture before it being written, and a busy machine's scheduling.
+    EXPECT_LE(longest, FrameBudget::kRecordingWait + 0.1 + 0.5) << log->written.size() << " written";
+    EXPECT_LE(recorder.longestWait(), FrameBudget::kRecordingWait + 0.1 + 0.5);
+    EXPECT_GT(recorder.framesDropped(), 0);
+    EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
+}
+
 TEST_F(StreamRecorderTest, CaptureBuffersGoBackToTheSource)
 {
     auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
@@ -372,12 +447,12 @@ TEST_F(StreamRecorderTest, ACrashKeepsWhatWasRecordedUpToAboutASecondBefore)
     EXPECT_FALSE((*decoder)->failure()) << (*decoder)->failure()->description();
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(times.front(), 0.0);
-    // Fragments of at most a second, plus what the encoder holds back to look ahead.
-    EXPECT_GE(times.back(), crashedAt - 1.6) << times.size() << " frames of " << crashedAt << " s";
+    // Fragments of at most half a second; the encoder holds nothing back to look ahead.
+    EXPECT_GE(times.back(), crashedAt - 1.0) << times.size() << " frames of " << crashedAt << " s";
     EXPECT_GE((*decoder)->duration(), times.back());
     const auto sound = test::streamOf(test::probeMedia(crashed), "audio");
     ASSERT_TRUE(sound.is_object());
-    EXPECT_GE(test::probeNumber(sound, "duration"), crashedAt - 1.6);
+    EXPECT_GE(test::probeNumber(sound, "duration"), crashedAt - 1.0);
 
     // The recording goes on and ends as a whole file.
     ASSERT_FALSE(recorder->stop());

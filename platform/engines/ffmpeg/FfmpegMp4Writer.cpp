@@ -81,7 +81,7 @@ Expected<std::unique_ptr<FfmpegMp4Writer>, RecordingError> FfmpegMp4Writer::open
     AVDictionary* muxing = nullptr;
     if (settings.fragmented) {
         av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
-        av_dict_set(&muxing, "frag_duration", "1000000", 0);
+        av_dict_set(&muxing, "frag_duration", "500000", 0);
         writer->format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }
     const int header = avformat_write_header(writer->format_, &muxing);
@@ -157,10 +157,19 @@ bool FfmpegMp4Writer::openVideo(const Mp4WriterSettings& settings)
     // The encoder's default is one and a half threads a core, each with pictures of its own:
     // past eight, more threads add memory but little speed at these sizes.
     video_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (hevc)
+    // A live recording's pictures go out as they come in: no look-ahead, no B-frames and threads
+    // that share each picture, so the encoder holds none back for a crash to lose, and dropping
+    // frames on a busy machine never stretches its delay.
+    if (settings.fragmented)
+        av_dict_set(&options, "tune", "zerolatency", 0);
+    if (hevc) {
         av_dict_set(&options, "x265-params", "log-level=error", 0);
-    else
+    } else {
         av_dict_set(&options, "profile", "high", 0);
+        // The tune assumes a steady rate; dropped frames leave their bits to the next ones.
+        if (settings.fragmented)
+            av_dict_set(&options, "x264-params", "vfr-input=1", 0);
+    }
     const int opened = avcodec_open2(video_, codec, &options);
     av_dict_free(&options);
     if (opened < 0)

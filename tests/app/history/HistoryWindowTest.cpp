@@ -49,9 +49,9 @@ protected:
             questions << question;
             return answer;
         };
-        controller->reveal = [this](const QString& path) {
+        controller->reveal = [this](const QString& path, RevealAnswer answer) {
             revealed << path;
-            return revealWorks;
+            answer(revealWorks);
         };
     }
 

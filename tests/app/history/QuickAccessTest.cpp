@@ -89,9 +89,9 @@ protected:
         services.editRecording = [this](const RecordingProject& project, const QString& file) {
             recorded.edits << project.folder + "|" + file;
         };
-        services.reveal = [this](const QString& file) {
+        services.reveal = [this](const QString& file, RevealAnswer answer) {
             recorded.revealed << file;
-            return recorded.revealWorks;
+            answer(recorded.revealWorks);
         };
         return services;
     }

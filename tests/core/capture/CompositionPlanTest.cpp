@@ -19,6 +19,12 @@ StackedWindow leftOut(std::uint32_t id, PixelRect rect)
     return { id, id, rect, 24, false, true };
 }
 
+StackedWindow shaped(StackedWindow window, std::vector<PixelRect> shape)
+{
+    window.shape = std::move(shape);
+    return window;
+}
+
 CompositionRead windowRead(std::uint32_t id, PixelRect from, PixelRect to, bool alpha = false)
 {
     return { id, from, to, alpha, true };
@@ -92,6 +98,21 @@ TEST(CompositionPlan, LaysAgainWhatTheLeftOutWindowsCovered)
         // A translucent window hides nothing beneath it: the hole stays bare under it.
         { "translucent_window_over_a_hole", screen, { leftOut(2, { 20, 0, 60, 50 }), kept(3, { 30, 0, 20, 50 }, 32) },
             {}, { { windowRead(3, { 0, 0, 20, 50 }, { 30, 0, 20, 50 }, true) }, { { 20, 0, 60, 50 } } } },
+        // A panel cut to its shape: beside the shape its picture holds what lay beneath it when
+        // it was mapped (a left-out window, say), so only the shape is laid.
+        { "shaped_translucent_window_over_a_hole", screen,
+            { leftOut(2, { 20, 0, 60, 50 }), shaped(kept(3, { 30, 0, 20, 50 }, 32), { { 35, 10, 10, 30 } }) }, {},
+            { { windowRead(3, { 5, 10, 10, 30 }, { 35, 10, 10, 30 }, true) }, { { 20, 0, 60, 50 } } } },
+        { "shaped_opaque_window_covers_only_its_shape", screen,
+            { kept(1, { 0, 0, 100, 50 }), leftOut(2, { 20, 0, 60, 50 }),
+                shaped(kept(3, { 20, 0, 60, 50 }), { { 20, 0, 30, 50 } }) },
+            {},
+            { { windowRead(1, { 50, 0, 30, 50 }, { 50, 0, 30, 50 }),
+                  windowRead(3, { 0, 0, 30, 50 }, { 20, 0, 30, 50 }) },
+                {} } },
+        { "shape_reaching_past_the_window", screen,
+            { leftOut(2, { 20, 0, 60, 50 }), shaped(kept(3, { 30, 0, 20, 50 }, 32), { { 25, 0, 30, 10 } }) }, {},
+            { { windowRead(3, { 0, 0, 20, 10 }, { 30, 0, 20, 10 }, true) }, { { 20, 0, 60, 50 } } } },
         { "windows_partly_off_screen", screen, { kept(1, { -50, 0, 70, 50 }), leftOut(2, { -30, -10, 60, 40 }) }, {},
             { { windowRead(1, { 50, 0, 20, 30 }, { 0, 0, 20, 30 }) }, { { 20, 0, 10, 30 } } } },
         // Overlapping holes are one area: no pixel is read twice.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QProcess>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -403,6 +404,57 @@ TEST(XcbDisplayCapture, AWindowTypedAsANotificationBetweenGrabsIsLeftOutOfTheNex
     auto leftOut = capture->grabFiltered(screen, filter);
     ASSERT_TRUE(leftOut) << leftOut.error().reason;
     EXPECT_EQ(pixel(*leftOut, 450, 400), red);
+}
+
+TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
+{
+    // A panel cut to a capsule (the keystroke pill without a compositor) mapped over a window
+    // that is left out: beside its shape, the panel's own picture holds that window's pixels as
+    // they lay beneath it, and those must not come back through it.
+    ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", "#336699" }), 0);
+    const std::array<std::uint8_t, 4> desktop { 0x33, 0x66, 0x99, 255 };
+    const std::array<std::uint8_t, 4> red { 200, 40, 40, 255 };
+    const std::array<std::uint8_t, 4> blue { 40, 40, 200, 255 };
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows());
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    const auto shows = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) {
+        return QTest::qWaitFor(
+            [&] {
+                auto grabbed = capture->grab(screen);
+                return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
+            },
+            5000);
+    };
+
+    for (const bool translucent : { false, true }) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        Painted toast({ 700, 400, 400, 120 }, QColor(200, 40, 40));
+        toast.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
+        ASSERT_TRUE(shows({ 720, 420 }, red));
+        Painted pill({ 650, 380, 500, 160 }, QColor(40, 40, 200));
+        if (translucent)
+            pill.setAttribute(Qt::WA_TranslucentBackground);
+        pill.setMask(QRegion(100, 40, 300, 80)); // 750, 420 to 1050, 500 on the screen
+        pill.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+        ASSERT_TRUE(shows({ 800, 450 }, blue));
+
+        WindowFilter filter;
+        filter.leaveOut = { static_cast<std::uint32_t>(toast.winId()) };
+        const auto filtered = capture->grabFiltered(screen, filter);
+        ASSERT_TRUE(filtered) << filtered.error().reason;
+        EXPECT_EQ(pixel(*filtered, 800, 450), blue); // the shape itself is kept
+        for (const auto& [x, y] : { std::pair { 710, 410 }, { 720, 500 }, { 1080, 420 }, { 900, 510 } })
+            EXPECT_EQ(pixel(*filtered, x, y), desktop) << x << "," << y;
+        // Once the left-out window goes, the screen shows what the filtered picture showed.
+        toast.hide();
+        const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
+        EXPECT_TRUE(shown && *shown == *filtered);
+    }
 }
 
 } // namespace ZORV_UNITY_ID
