@@ -95,9 +95,9 @@ TEST(RecordingOwnershipEndToEnd, CopiesStartedDuringARecordingLeaveItAlone)
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zorv-bus");
     const auto startCopy = [&] {
         test::ZorvikProcess copy({ .environment = environment, .patience = kPatience });
-        ASSERT_TRUE(copy.waitForLineContaining("left the recording in " + spool + " alone"))
+        EXPECT_TRUE(copy.waitForLineContaining("left the recording in " + spool + " alone"))
             << copy.log().toStdString();
-        EXPECT_TRUE(QFileInfo(spool).isDir());
+        ASSERT_TRUE(QFileInfo(spool + "/raw.mp4").isFile());
         EXPECT_EQ(copy.terminate(), 0);
         EXPECT_FALSE(copy.log().contains("recover")) << copy.log().toStdString();
     };
