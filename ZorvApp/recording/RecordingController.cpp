@@ -190,6 +190,7 @@ void RecordingController::start(const RecordingTarget& target)
     // The last recording's file is the saver's now; a failed start must never remove it.
     currentFile_.clear();
     spoolFolder_.clear();
+    spoolLock_.reset();
     options_ = optionsFromSettings();
     avoidsArea_ = target.kind != RecordingTarget::Kind::display;
     format_ = RecordingSettings::recordingFormatRaw() == "gif" ? RecordingFormat::gif : RecordingFormat::mp4;
@@ -203,14 +204,16 @@ void RecordingController::start(const RecordingTarget& target)
             QStringLiteral("Couldn't start recording: the disk is almost full"));
         return;
     }
-    const Expected<QString, QString> spool = RecordingFiles::newSpool();
-    if (!spool) {
-        failStart(spool.error());
+    const Expected<RecordingFiles::Spool, QString> made = RecordingFiles::newSpool();
+    if (!made) {
+        failStart(made.error());
         return;
     }
-    spoolFolder_ = *spool;
-    currentFile_ = QDir(*spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
-    if (const std::optional<QString> error = RecordingSaver::writeFacts(*spool, jobFacts())) {
+    const QString spool = made->folder;
+    spoolFolder_ = spool;
+    spoolLock_ = made->lock;
+    currentFile_ = QDir(spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
+    if (const std::optional<QString> error = RecordingSaver::writeFacts(spool, jobFacts())) {
         failStart(*error);
         return;
     }
@@ -219,13 +222,13 @@ void RecordingController::start(const RecordingTarget& target)
     if (engine_ != Engine::ready) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
         // the countdown usually outlasts. Without a countdown capture begins then.
-        awaiting_ = AwaitingEngine { target, *spool, area, seconds <= 0, std::nullopt };
+        awaiting_ = AwaitingEngine { target, spool, area, seconds <= 0, std::nullopt };
         setEscapeHotKey(0);
         if (seconds > 0)
             runCountdown(seconds, area);
         return;
     }
-    if (const std::optional<QString> failure = makeRecorder(target, *spool)) {
+    if (const std::optional<QString> failure = makeRecorder(target, spool)) {
         failStart(*failure);
         return;
     }
@@ -517,6 +520,7 @@ void RecordingController::stop()
     job->rawFile = currentFile_;
     job->target = backend_.saveTarget ? std::optional(backend_.saveTarget()) : std::nullopt;
     job->tools = backend_;
+    job->lock = std::move(spoolLock_);
 
     isRecording_ = false;
     clock_.reset();
@@ -600,6 +604,11 @@ void RecordingController::unexpectedStop(std::uint64_t serial, const RecordingEr
 void RecordingController::waitForSaves()
 {
     saver_->waitForDone();
+}
+
+void RecordingController::abandonSaves()
+{
+    saver_->cancelAndWait();
 }
 
 void RecordingController::hideOverlays()

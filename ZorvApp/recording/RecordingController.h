@@ -34,6 +34,7 @@ class CountdownOverlay;
 class CursorLogger;
 class KeystrokeOverlay;
 class RecordingControls;
+class RecordingLock;
 class CameraBubble;
 
 // The single recording controller: from a record action to the finished file, with the
@@ -116,8 +117,11 @@ public:
     // Cancels a running countdown, or ends the recording and saves it; otherwise nothing.
     void stop();
     void togglePause();
-    // Waits until every stopped recording is saved (quitting).
+    // Waits until every stopped recording is saved.
     void waitForSaves();
+    // Quitting: the save under way stops rendering, and what isn't delivered yet is finished at
+    // the next start; returns once the saver's worker is idle.
+    void abandonSaves();
     // Finishes the recordings left unfinished (a crash, a full disk, a quit while saving) as a
     // stop would have; start-up, before any recording.
     void recoverLeftovers();
@@ -196,6 +200,7 @@ private:
     RecordingOptions options_;
     QString currentFile_;
     QString spoolFolder_; // the recording's own, holding currentFile_
+    std::shared_ptr<RecordingLock> spoolLock_; // ours until the saver takes it over
     QPointer<QWidget> outline_;
     std::unique_ptr<CountdownOverlay> countdown_;
     std::unique_ptr<RecordingControls> controls_;

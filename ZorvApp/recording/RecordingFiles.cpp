@@ -3,12 +3,15 @@
 #include "ZorvApp/base/OwnFiles.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/recording/RecordingLock.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "core/capture/FilenameTemplate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -95,19 +98,29 @@ QString spoolRoot()
     return QDir(RecordingProject::rootFolder()).filePath(QStringLiteral(".spool"));
 }
 
-Expected<QString, QString> newSpool()
+Expected<Spool, QString> newSpool()
 {
     const QString root = RecordingProject::rootFolder();
     if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
         return Unexpected(QStringLiteral("couldn't create the folder ") + root);
     const Expected<QString, QString> spools = ensurePrivateFolder(spoolRoot());
     if (!spools)
-        return spools;
-    const QString folder = QDir(*spools).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (::mkdir(native(folder).constData(), 0700) != 0)
-        return Unexpected(QStringLiteral("couldn't create the folder ") + folder + QStringLiteral(": ")
-            + QString::fromLocal8Bit(std::strerror(errno)));
-    return folder;
+        return Unexpected(spools.error());
+    QString why;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString folder = QDir(*spools).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (::mkdir(native(folder).constData(), 0700) != 0)
+            return Unexpected(QStringLiteral("couldn't create the folder ") + folder + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
+        // Another copy starting up may have taken the new folder for a crash's leftover first:
+        // it is then that copy's to clear, and this recording takes another.
+        if (std::shared_ptr<RecordingLock> lock = RecordingLock::take(folder, true))
+            return Spool { folder, std::move(lock) };
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        if (const std::unique_ptr<RecordingLock> unused = RecordingLock::take(folder))
+            OwnFiles::removeOwnFolder(folder);
+    }
+    return Unexpected(QStringLiteral("couldn't lock a recording folder in ") + *spools + QStringLiteral(": ") + why);
 }
 
 namespace {
@@ -116,6 +129,36 @@ bool holdsRegularFile(const QString& folder, const char* name, bool nonEmpty)
 {
     const QFileInfo file(QDir(folder).filePath(QLatin1String(name)));
     return file.isFile() && !file.isSymLink() && (!nonEmpty || file.size() > 0);
+}
+
+// Why a spool folder without a video to finish lost its recording; nothing when no recording
+// ever began in it (a start that failed or was cancelled in a crash).
+std::optional<QString> lostRecording(const QString& folder)
+{
+    if (holdsRegularFile(folder, kSpoolVideo, false))
+        return QStringLiteral("its video is empty");
+    if (holdsRegularFile(folder, kPointerLog, true))
+        return QStringLiteral("no video was written");
+    return std::nullopt;
+}
+
+// What a render or a sound mix killed half-way leaves in a project folder: its temporary file,
+// named after a new UUID. Regular files only: a link of that name is left alone.
+QStringList partialRenders(const QString& folder)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.?[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(mp4|gif)$"));
+    QStringList found;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!entry.isSymLink() && entry.isFile() && pattern.match(entry.fileName()).hasMatch())
+            found << entry.absoluteFilePath();
+    return found;
+}
+
+void leftAlone(const QString& folder)
+{
+    logLine(QStringLiteral("left the recording in ") + folder
+        + QStringLiteral(" alone: another copy of Zorvik is working on it"));
 }
 
 } // namespace
@@ -130,18 +173,46 @@ Unfinished takeUnfinished()
             spools.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString path = entry.absoluteFilePath();
             if (OwnFiles::isOwnFolder(path)) {
-                if (holdsRegularFile(path, kSpoolVideo, true))
+                std::shared_ptr<RecordingLock> lock = RecordingLock::take(path);
+                if (!lock) {
+                    leftAlone(path);
+                    continue;
+                }
+                if (holdsRegularFile(path, kSpoolVideo, true)) {
                     found.spools << path;
-                else
+                    found.locks.push_back(std::move(lock));
+                } else if (std::optional<QString> why = lostRecording(path)) {
+                    found.lost.emplace_back(path, std::move(*why));
+                    found.locks.push_back(std::move(lock));
+                } else {
+                    logLine(QStringLiteral("removed the spool folder ") + path
+                        + QStringLiteral(": nothing was recorded in it"));
                     OwnFiles::removeOwnFolder(path);
+                }
             } else if (entry.isFile() && !entry.isSymLink()) {
                 QFile::remove(path);
             }
         }
     }
-    for (const RecordingProject& project : RecordingProject::all())
-        if (holdsRegularFile(project.folder, kFactsFile, false))
+    for (const RecordingProject& project : RecordingProject::all()) {
+        if (!holdsRegularFile(project.folder, kFactsFile, false) && partialRenders(project.folder).isEmpty())
+            continue;
+        std::shared_ptr<RecordingLock> lock = RecordingLock::take(project.folder);
+        if (!lock) {
+            leftAlone(project.folder);
+            continue;
+        }
+        for (const QString& file : partialRenders(project.folder)) {
+            logLine(QStringLiteral("removed a render cut short: ") + file);
+            QFile::remove(file);
+        }
+        if (holdsRegularFile(project.folder, kFactsFile, false)) {
             found.projects << project.folder;
+            found.locks.push_back(std::move(lock));
+        } else {
+            RecordingLock::removeFile(project.folder);
+        }
+    }
     return found;
 }
 

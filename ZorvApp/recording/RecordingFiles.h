@@ -6,10 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorv {
+
+class RecordingLock;
 
 // Where a finished recording goes: the resolved folder and the file's base name.
 struct RecordingSaveTarget {
@@ -35,23 +40,34 @@ QStringList leftoverSpoolFiles();
 // fills a memory-backed temporary folder, and one the disk could not take survives a reboot:
 // ".spool" in the recordings folder (private, 0700), one folder per recording holding its video
 // ("raw.mp4"), its pointer log and its facts. A project that still holds the facts file was
-// stopped but not yet saved.
+// stopped but not yet delivered. Each folder holds its RecordingLock while a process works on it.
 QString spoolRoot();
 inline constexpr const char* kSpoolVideo = "raw.mp4";
 inline constexpr const char* kPointerLog = "pointer.log";
 inline constexpr const char* kFactsFile = "recording.json";
-// A new, empty, private spool folder for one recording; why not, when it can't be made.
-Expected<QString, QString> newSpool();
+// A new, empty, private spool folder for one recording, and its lock, taken before any other
+// copy of the program can; why not, when it can't be made.
+struct Spool {
+    QString folder;
+    std::shared_ptr<RecordingLock> lock;
+};
+Expected<Spool, QString> newSpool();
 
 // What recordings were left unfinished by a crash, a full disk or a quit during their save.
 struct Unfinished {
     QStringList spools; // spool folders holding a video
     QStringList projects; // project folders still holding the facts file
     QStringList legacyFiles; // spool files in the temporary folder
-    bool isEmpty() const { return spools.isEmpty() && projects.isEmpty() && legacyFiles.isEmpty(); }
+    // Spool folders of recordings that can't be finished, and why: the user is told before they go.
+    std::vector<std::pair<QString, QString>> lost;
+    // The locks of the folders above, held until they are finished.
+    std::vector<std::shared_ptr<RecordingLock>> locks;
+    bool isEmpty() const { return spools.isEmpty() && projects.isEmpty() && legacyFiles.isEmpty() && lost.empty(); }
 };
-// Start-up, before any recording: finds them, and removes what else is in the spool folder
-// (folders of ours without a video, stray files); links and others' folders are left alone.
+// Start-up, before any recording: finds them, removes what else is in the spool folder (folders
+// of ours in which nothing was recorded, stray files) and the partial renders a kill left in
+// project folders. Links, others' folders and recordings another live copy of the program works
+// on are left alone.
 Unfinished takeUnfinished();
 
 // A free name for a new output in the save target's folder (made when missing):

@@ -5,10 +5,13 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/recording/RecordingLock.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/recording/CursorLogger.h"
+#include "platform/recording/MediaEngine.h"
 #include "platform/recording/ScreenRecorder.h"
+#include "platform/recording/VideoDecoder.h"
 #include "platform/recording/VideoProbe.h"
 
 #include <QDateTime>
@@ -52,6 +55,12 @@ void RecordingSaver::onMainThread(std::function<void()> work)
 
 void RecordingSaver::waitForDone()
 {
+    queue_.waitForDone();
+}
+
+void RecordingSaver::cancelAndWait()
+{
+    cancelled_ = true;
     queue_.waitForDone();
 }
 
@@ -141,17 +150,19 @@ void RecordingSaver::complete(const RecordingProject& project, const Job& job, c
     const std::vector<RgbaImage>& images, Outcome outcome, bool micApart)
 {
     const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
-    // Once the user has been told how it ended, the project is no longer one to finish.
+    // Once delivered, the project is no longer one to finish. Until then its facts and pointer log
+    // stay, so that whatever stops the delivery (a full disk, a quit, a crash) the next start
+    // finishes it.
     const auto finished = [&] {
         QFile::remove(project.file(RecordingFiles::kFactsFile));
         QFile::remove(project.file(RecordingFiles::kPointerLog));
+        RecordingLock::removeFile(project.folder);
     };
     const QString raw = project.file("raw.mp4");
     RecordingProject::Info info = job.info;
     info.duration = VideoProbe::duration(nativePath(raw));
     // On failure "raw.mp4" stays in the project, which the history lists.
     if (const std::optional<QString> error = project.save(info, track, images)) {
-        finished();
         fail(*error, keptMessage(job.rawFile, std::nullopt), std::nullopt);
         return;
     }
@@ -164,20 +175,24 @@ void RecordingSaver::complete(const RecordingProject& project, const Job& job, c
         ? RecordingFiles::destination(job.format, *job.target)
         : Expected<QString, QString>(Unexpected(QStringLiteral("no save folder")));
     if (!destination) {
-        finished();
+        // With no save folder at all there is nowhere it could go later either.
+        if (!job.target)
+            finished();
         fail(destination.error(), QStringLiteral("Couldn't save the recording"), std::nullopt);
         return;
     }
-    bool gifFailed = false;
-    const std::optional<QString> written = writeOutput(job, project, edits, *destination, gifFailed);
-    finished();
+    const Expected<QString, NotWritten> written = cancelled_
+        ? Expected<QString, NotWritten>(Unexpected(NotWritten { {}, {}, true }))
+        : writeOutput(job, project, edits, *destination);
     if (!written) {
-        QFile::remove(*destination);
-        fail(gifFailed ? QStringLiteral("the GIF couldn't be made") : QStringLiteral("the output couldn't be written"),
-            gifFailed ? QStringLiteral("Couldn't make the GIF") : QStringLiteral("Couldn't save the recording"),
-            std::nullopt);
+        if (written.error().cancelled)
+            logLine(QStringLiteral("left the recording in ") + project.folder
+                + QStringLiteral(" to be finished at the next start"));
+        else
+            fail(written.error().reason, written.error().message, std::nullopt);
         return;
     }
+    finished();
     project.setLastOutput(*written);
     logLine(QStringLiteral("recording saved to ") + *written);
     onMainThread([this, file = *written, project, micApart, outcome] {
@@ -308,22 +323,66 @@ std::optional<PointerLog::Contents> RecordingSaver::loggedPointer(const QString&
     return std::move(*read);
 }
 
+void RecordingSaver::lose(const QString& path, const QString& why)
+{
+    logLine(QStringLiteral("couldn't recover the unfinished recording ") + path + QStringLiteral(": ") + why
+        + QStringLiteral("; removed it"));
+    if (QFileInfo(path).isDir())
+        RecordingFiles::removeFolder(path);
+    else
+        QFile::remove(path);
+    onMainThread([this, message = QStringLiteral("Couldn't recover an unfinished recording: ") + why] {
+        if (reports_.failed)
+            reports_.failed(message, std::nullopt);
+    });
+}
+
+std::optional<QString> RecordingSaver::damage(const QString& video)
+{
+    // Its first picture is enough: a file cut short by a crash plays up to where it was cut.
+    const auto decoder = VideoDecoder::open(nativePath(video), { PixelSize { 16, 16 }, 1 });
+    if (!decoder && decoder.error().kind != RecordingError::Kind::noFrames)
+        return QStringLiteral("its video can't be read (")
+            + QString::fromStdString(decoder.error().cause.value_or(decoder.error().description()))
+            + QStringLiteral(")");
+    if (!decoder || !(*decoder)->next())
+        return QStringLiteral("its video holds no picture");
+    return std::nullopt;
+}
+
 void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const Job& defaults)
 {
     queue_.post([this, unfinished, defaults] {
+        for (const auto& [folder, why] : unfinished.lost)
+            lose(folder, why);
         // The video's last write is about when the recording stopped.
         const auto stoppedAt = [](const QString& video) {
             return Date(std::chrono::milliseconds(QFileInfo(video).lastModified().toMSecsSinceEpoch()));
         };
+        // Videos a crash left are checked before anything is made of them; without the engine that
+        // reads them they wait for a start that has it.
+        std::optional<std::string> noEngine;
+        if (!unfinished.spools.isEmpty() || !unfinished.legacyFiles.isEmpty())
+            if ((noEngine = mediaEngineFailure()))
+                logLine(QStringLiteral("unfinished recordings are left for the next start: ")
+                    + QString::fromStdString(*noEngine));
         for (const QString& spool : unfinished.spools) {
+            if (cancelled_ || noEngine)
+                break;
             Job job = withFacts(spool, defaults);
             job.rawFile = QDir(spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
+            if (const std::optional<QString> why = damage(job.rawFile)) {
+                lose(spool, *why);
+                continue;
+            }
             job.info.created = stoppedAt(job.rawFile);
             const std::optional<PointerLog::Contents> pointer = loggedPointer(spool);
             finish(job, pointer ? pointer->track() : CursorTrack {},
                 pointer ? pointer->images : std::vector<RgbaImage> {}, Outcome::recovered);
         }
         for (const QString& folder : unfinished.projects) {
+            if (cancelled_)
+                break;
             const RecordingProject project { folder };
             Job job = withFacts(folder, defaults);
             job.rawFile = project.file("raw.mp4");
@@ -340,6 +399,12 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
             complete(project, job, cursor.track, cursor.images, Outcome::recovered, micApart);
         }
         for (const QString& file : unfinished.legacyFiles) {
+            if (cancelled_ || noEngine)
+                break;
+            if (const std::optional<QString> why = damage(file)) {
+                lose(file, *why);
+                continue;
+            }
             Job job = defaults;
             job.rawFile = file;
             job.info.created = stoppedAt(file);
@@ -348,50 +413,58 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
     });
 }
 
-std::optional<QString> RecordingSaver::writeOutput(const Job& job, const RecordingProject& project,
-    const RecordingEdits& edits, const QString& destination, bool& gifFailed)
+Expected<QString, RecordingSaver::NotWritten> RecordingSaver::writeOutput(
+    const Job& job, const RecordingProject& project, const RecordingEdits& edits, const QString& destination)
 {
     const bool gif = job.format == RecordingFormat::gif;
+    const QString folder = QFileInfo(destination).absolutePath();
+    const std::string base = QFileInfo(destination).completeBaseName().toStdString();
+    // The save folder refused the file: the video waits in its project for the next start.
+    const auto notDelivered = [&](const QString& why) {
+        return Unexpected(
+            NotWritten { QStringLiteral("couldn't write the recording into ") + folder + QStringLiteral(": ") + why,
+                QStringLiteral("Couldn't save the recording: ") + why
+                    + QStringLiteral(". It will be saved at the next start") });
+    };
     // Beside the video, so that delivering it is a rename wherever the save folder shares its disk.
     const QString renderFile = project.file("render.mp4");
     const Tools::Render& render = gif ? job.tools.renderGIF : job.tools.render;
-    std::optional<RecordingError> failure;
-    if (!render)
-        failure = RecordingError::writeFailed("the pointer renderer isn't available");
-    else
-        failure = render(project, edits, gif ? destination : renderFile);
+    const std::optional<RecordingError> failure = render
+        ? render(project, edits, gif ? destination : renderFile, cancelled_)
+        : std::optional(RecordingError::writeFailed("the pointer renderer isn't available"));
     if (!failure) {
         if (gif)
             return destination;
         const Expected<QString, QString> moved
-            = RecordingFiles::moveInto(renderFile, QFileInfo(destination).absolutePath(),
-                QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::none);
+            = RecordingFiles::moveInto(renderFile, folder, base, RecordingFiles::Keep::none);
         if (moved)
             return *moved;
-        failure = RecordingError::writeFailed(moved.error().toStdString());
+        // The render is whole: the plain video would meet the same refusal.
+        QFile::remove(renderFile);
+        return notDelivered(moved.error());
     }
+    QFile::remove(renderFile);
+    if (gif)
+        QFile::remove(destination);
+    if (failure->kind == RecordingError::Kind::cancelled || cancelled_)
+        return Unexpected(NotWritten { {}, {}, true });
 
     logLine(QStringLiteral("couldn't draw the pointer, saving without it: ") + description(*failure));
-    QFile::remove(renderFile);
-    QFile::remove(destination);
     const QString raw = project.file("raw.mp4");
     if (gif) {
         const std::optional<RecordingError> error = job.tools.makeGIF
             ? job.tools.makeGIF(nativePath(raw), nativePath(destination))
             : std::optional(RecordingError::writeFailed("GIF conversion isn't available"));
         if (error) {
-            logLine(QStringLiteral("GIF export failed: ") + description(*error));
-            gifFailed = true;
-            return std::nullopt;
+            QFile::remove(destination);
+            return Unexpected(NotWritten { QStringLiteral("the GIF couldn't be made: ") + description(*error),
+                QStringLiteral("Couldn't make the GIF") });
         }
         return destination;
     }
-    const Expected<QString, QString> copied = RecordingFiles::moveInto(raw, QFileInfo(destination).absolutePath(),
-        QFileInfo(destination).completeBaseName().toStdString(), RecordingFiles::Keep::source);
-    if (!copied) {
-        logLine(QStringLiteral("couldn't copy the recording: ") + copied.error());
-        return std::nullopt;
-    }
+    const Expected<QString, QString> copied = RecordingFiles::moveInto(raw, folder, base, RecordingFiles::Keep::source);
+    if (!copied)
+        return notDelivered(copied.error());
     return *copied;
 }
 
@@ -406,6 +479,9 @@ std::optional<QString> RecordingSaver::keepRawVideo(const Job& job)
         return std::nullopt;
     }
     logLine(QStringLiteral("kept the recorded video as ") + *kept);
+    // What else its spool folder held is of no use without it.
+    if (spooled(job.rawFile))
+        RecordingFiles::removeFolder(QFileInfo(job.rawFile).absolutePath());
     return *kept;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 namespace zorv {
 
 class CursorLogger;
+class RecordingLock;
 class ScreenRecorder;
 
 // Finishes stopped recordings one after another on a worker of its own: stops the recorder
@@ -41,9 +43,10 @@ public:
             const std::filesystem::path& video, const std::filesystem::path& gif)>;
         MakeGIF makeGIF;
         // The edited recording of a project, pointer drawn, as MP4 or GIF at `target`. Unset or
-        // failing, the plain video is delivered instead.
-        using Render = std::function<std::optional<RecordingError>(
-            const RecordingProject& project, const RecordingEdits& edits, const QString& target)>;
+        // failing, the plain video is delivered instead. Ends with the cancelled kind soon after
+        // `cancelled` is set, leaving nothing at `target`.
+        using Render = std::function<std::optional<RecordingError>(const RecordingProject& project,
+            const RecordingEdits& edits, const QString& target, const std::atomic<bool>& cancelled)>;
         Render render;
         Render renderGIF;
     };
@@ -61,6 +64,9 @@ public:
         bool mixes = false; // both system audio and microphone were recorded
         // The tools it is finished with, copied from the owner's when it is handed over.
         Tools tools;
+        // The recording's folder is ours until the output is delivered: no other copy of the
+        // program recovers it meanwhile.
+        std::shared_ptr<RecordingLock> lock;
     };
 
     // How saves end, on the main thread.
@@ -95,8 +101,12 @@ public:
     // Keeps what a recording needs to be finished after a crash in its spool folder: the options
     // it was started with and its output format. Why not, when it can't be written.
     static std::optional<QString> writeFacts(const QString& spool, const Job& job);
-    // Waits until everything handed over is saved (quitting).
+    // Waits until everything handed over is saved.
     void waitForDone();
+    // Quitting: the render under way stops at its next frame and no other begins; each recording
+    // not yet delivered keeps its project (or spool folder) whole and is finished at the next
+    // start. Then waits for the worker. Main thread.
+    void cancelAndWait();
 
     // The look a stopped recording is delivered in: no background or zoom, the pointer and
     // clicks as recorded.
@@ -113,7 +123,8 @@ private:
     // Folds the sound tracks of the job's video into one when both were recorded; true when they
     // had to stay apart.
     bool mix(const Job& job);
-    // The rest once the project holds the video.
+    // The rest once the project holds the video. Until the output is delivered the project keeps
+    // what the next start needs to finish it.
     void complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
         const std::vector<RgbaImage>& images, Outcome outcome, bool micApart);
     // Reports a failure on the main thread, with the reason in the log.
@@ -122,9 +133,20 @@ private:
     static Job withFacts(const QString& folder, Job job);
     // The pointer logged in `folder` as it stood; nothing without a readable log.
     static std::optional<PointerLog::Contents> loggedPointer(const QString& folder);
-    // The render of the edited recording, else the plain video; nothing when neither came.
-    std::optional<QString> writeOutput(const Job& job, const RecordingProject& project, const RecordingEdits& edits,
-        const QString& destination, bool& gifFailed);
+    // Why an output wasn't delivered: for the log and for the user; nothing to say when quitting
+    // cut it short.
+    struct NotWritten {
+        QString reason;
+        QString message;
+        bool cancelled = false;
+    };
+    // The render of the edited recording, else the plain video (when the render itself failed).
+    Expected<QString, NotWritten> writeOutput(
+        const Job& job, const RecordingProject& project, const RecordingEdits& edits, const QString& destination);
+    // A recording that can't be finished goes, with a log line and a word to the user.
+    void lose(const QString& folder, const QString& why);
+    // Why an unfinished recording's video can't be delivered: nothing when it decodes.
+    static std::optional<QString> damage(const QString& video);
     // A new project holding the video of `job`: its spool folder renamed, or a video from the
     // temporary folder moved in; why not, with the video left where it was.
     static Expected<RecordingProject, QString> adopt(const Job& job);
@@ -138,6 +160,7 @@ private:
 
     Reports reports_;
     std::unique_ptr<QObject> context_;
+    std::atomic<bool> cancelled_ { false }; // quitting
     // Last: joined before anything its tasks use goes.
     SerialQueue queue_ { "zorv.save" };
 };

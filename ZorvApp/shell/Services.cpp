@@ -324,12 +324,22 @@ RecordingController::Backend Services::recordingBackend(
     backend.showQuickAccess = [&quickAccess](const QString& file, const RecordingProject& project) {
         quickAccess.showRecording(file, project);
     };
-    backend.render = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
-        return RecordingExporter::render(project, edits, target);
+    // The saver's wish to stop reaches the export through its progress, checked at every frame.
+    const auto cancellable = [](auto render) {
+        return [render](const RecordingProject& project, const RecordingEdits& edits, const QString& target,
+                   const std::atomic<bool>& cancelled) {
+            ExportProgress progress;
+            progress.onProgress = [&](double) {
+                if (cancelled)
+                    progress.cancel();
+            };
+            if (cancelled)
+                progress.cancel();
+            return render(project, edits, target, &progress);
+        };
     };
-    backend.renderGIF = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target) {
-        return RecordingExporter::renderGIF(project, edits, target);
-    };
+    backend.render = cancellable(&RecordingExporter::render);
+    backend.renderGIF = cancellable(&RecordingExporter::renderGIF);
     return backend;
 }
 
@@ -363,7 +373,9 @@ void Services::finishWork()
     recognition_->cancelAll();
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
-    recording_->waitForSaves();
+    // A recording's render can take as long as the recording: it stops, and the next start
+    // delivers the recording from its project.
+    recording_->abandonSaves();
     pools_.waitForDone();
 }
 

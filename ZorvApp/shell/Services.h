@@ -89,7 +89,8 @@ public:
     static RecordingSaveTarget recordingSaveTarget(const OutputSettings& settings);
     // Finishes every write under way; quitting calls it so no file is cut off. Exports of the
     // recording editors and text readings are cancelled instead: they are the user's to start
-    // again, and a capture's search text is only lost time.
+    // again, and a capture's search text is only lost time. So is a stopped recording's render:
+    // its project stays whole and the next start delivers it.
     void finishWork();
 
 private:

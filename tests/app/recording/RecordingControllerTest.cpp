@@ -5,6 +5,7 @@
 #include "ZorvApp/kit/PillButton.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recording/RecordingLock.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recording/RecordingSaver.h"
@@ -13,6 +14,7 @@
 #include "platform/engines/CameraEngine.h"
 #include "platform/recording/CursorLogger.h"
 #include "support/MediaProbe.h"
+#include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
 
 #include <QAbstractButton>
@@ -29,10 +31,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -87,6 +91,30 @@ public:
 private:
     std::shared_ptr<RecorderLog> log_;
 };
+
+// A short real video: the duration and the thumbnail can be made of it, and recovery finds it
+// plays.
+void writeVideo(const QString& path)
+{
+    test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30 -t 2 -pix_fmt yuv420p "
+                        "-c:v libx264 -preset ultrafast "
+        + test::shellQuoted(path.toStdString()));
+}
+
+// A spool folder as a process that died left it: its lock went with it.
+QString abandonedSpool()
+{
+    Expected<RecordingFiles::Spool, QString> made = RecordingFiles::newSpool();
+    EXPECT_TRUE(made);
+    return made ? made->folder : QString();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 class RecordingControllerTest : public testing::Test {
 protected:
@@ -698,8 +726,9 @@ TEST_F(RecordingControllerTest, TheRenderIsDeliveredAndAFailedOneFallsBackToTheP
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<QString> targets;
-        controller->backend().render = [&](const RecordingProject& project, const RecordingEdits&,
-                                           const QString& target) -> std::optional<RecordingError> {
+        controller->backend().render
+            = [&](const RecordingProject& project, const RecordingEdits&, const QString& target,
+                  const std::atomic<bool>&) -> std::optional<RecordingError> {
             targets.push_back(target);
             EXPECT_TRUE(QFileInfo(project.file("cursor.json")).isFile());
             writeFile(std::filesystem::path(target.toStdString()), "rendered");
@@ -769,8 +798,8 @@ TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysS
         SCOPED_TRACE(row.name);
         toasts.clear();
         QDir(saveFolder.path()).removeRecursively();
-        controller->backend().renderGIF = [&](const RecordingProject&, const RecordingEdits&,
-                                              const QString& target) -> std::optional<RecordingError> {
+        controller->backend().renderGIF = [&](const RecordingProject&, const RecordingEdits&, const QString& target,
+                                              const std::atomic<bool>&) -> std::optional<RecordingError> {
             writeFile(std::filesystem::path(target.toStdString()), row.renderWorks ? "rendered gif" : "partial");
             return row.renderWorks ? std::nullopt : std::optional(RecordingError::writeFailed("no pointer"));
         };
@@ -826,9 +855,12 @@ TEST_F(RecordingControllerTest, AVideoWithNowhereToGoStaysWhereItIsAndTheNextSta
         std::pair("Couldn't write the video: No space left on device; the video was kept in " + spool, true));
     EXPECT_EQ(contents(spool), "finished");
 
-    // Quitting leaves it for the next start, which makes it a recording of its own.
+    // Quitting leaves it for the next start, which makes it a recording of its own. What the
+    // real recorder had written by then plays.
     RecordingFiles::removeTempFiles();
     EXPECT_EQ(contents(spool), "finished");
+    writeVideo(spool);
+    const QByteArray video = contents(spool);
     EXPECT_EQ(RecordingFiles::takeUnfinished().spools, QStringList { QFileInfo(spool).absolutePath() });
     saveTo.clear();
     controller->recoverLeftovers();
@@ -836,9 +868,9 @@ TEST_F(RecordingControllerTest, AVideoWithNowhereToGoStaysWhereItIsAndTheNextSta
     EXPECT_FALSE(QFileInfo::exists(spool));
     const std::vector<RecordingProject> projects = RecordingProject::all();
     ASSERT_EQ(projects.size(), 1u);
-    EXPECT_EQ(contents(projects[0].file("raw.mp4")), "finished");
+    EXPECT_EQ(contents(projects[0].file("raw.mp4")), video);
     EXPECT_TRUE(projects[0].info().has_value());
-    EXPECT_EQ(contents(saveFolder.filePath("Recording.mp4")), "finished");
+    EXPECT_EQ(contents(saveFolder.filePath("Recording.mp4")), video);
 }
 
 TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNeverDeleted)
@@ -847,8 +879,11 @@ TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNev
     const QDir temp(RecordingFiles::tempFolder());
     const QString first = RecordingFiles::newSpoolFile(temp.path());
     const QString second = RecordingFiles::newSpoolFile(temp.path());
-    writeFile(first.toStdString(), "first");
-    writeFile(second.toStdString(), "second");
+    writeVideo(first);
+    writeVideo(second);
+    QStringList videos { QString::fromLatin1(contents(first).toBase64()),
+        QString::fromLatin1(contents(second).toBase64()) };
+    videos.sort();
     writeFile(temp.filePath("render.mp4").toStdString(), "a render cut short");
     RecordingFiles::removeTempFiles();
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("render.mp4")));
@@ -863,19 +898,11 @@ TEST_F(RecordingControllerTest, LeftoverSpoolFilesBecomeProjectsOrFilesAndAreNev
     EXPECT_TRUE(RecordingFiles::leftoverSpoolFiles().isEmpty());
     QStringList kept;
     for (const QString& name : QDir(saveFolder.path()).entryList(QDir::Files, QDir::Name))
-        kept.push_back(QString::fromUtf8(contents(saveFolder.filePath(name))));
+        kept.push_back(QString::fromLatin1(contents(saveFolder.filePath(name)).toBase64()));
     kept.sort();
-    EXPECT_EQ(kept, (QStringList { "first", "second" }));
+    EXPECT_EQ(kept, videos);
     RecordingFiles::removeTempFiles();
     EXPECT_FALSE(QFileInfo::exists(RecordingFiles::tempFolder()));
-}
-
-// A short real video, so that the duration and the thumbnail can be made of it.
-void writeVideo(const QString& path)
-{
-    test::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30 -t 2 -pix_fmt yuv420p "
-                        "-c:v libx264 -preset ultrafast "
-        + test::shellQuoted(path.toStdString()));
 }
 
 TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsAStopWouldHave)
@@ -977,27 +1004,32 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
     int count = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Expected<QString, QString> spool = RecordingFiles::newSpool();
+        Expected<RecordingFiles::Spool, QString> spool = RecordingFiles::newSpool();
         ASSERT_TRUE(spool);
+        spool->lock.reset(); // what a process that died left: its lock went with it
         RecordingSaver::Job facts;
         facts.info.fps = 60;
         facts.info.showsCursor = true;
-        ASSERT_FALSE(RecordingSaver::writeFacts(*spool, facts));
-        writeFile(QDir(*spool).filePath("raw.mp4").toStdString(), row.name);
+        ASSERT_FALSE(RecordingSaver::writeFacts(spool->folder, facts));
+        writeVideo(QDir(spool->folder).filePath("raw.mp4"));
+        const QByteArray video = contents(QDir(spool->folder).filePath("raw.mp4"));
         if (row.left != Left::projectWithPointer)
-            writeFile(QDir(*spool).filePath(RecordingFiles::kPointerLog).toStdString(), log.c_str());
-        QString folder = *spool;
+            writeFile(QDir(spool->folder).filePath(RecordingFiles::kPointerLog).toStdString(), log.c_str());
+        QString folder = spool->folder;
         if (row.left != Left::spool) {
-            const Expected<RecordingProject, QString> project = RecordingProject::adopt(*spool);
+            const Expected<RecordingProject, QString> project = RecordingProject::adopt(spool->folder);
             ASSERT_TRUE(project) << project.error().toStdString();
             folder = project->folder;
             if (row.left == Left::projectWithPointer) {
                 ASSERT_FALSE(project->save({ 60, true, true, {}, std::nullopt }, builder.build(timeline, 1), {}));
             }
         }
-        // A recording that was saved is left alone.
-        const RecordingFiles::Unfinished unfinished = RecordingFiles::takeUnfinished();
-        EXPECT_EQ(unfinished.spools.size() + unfinished.projects.size(), 1);
+        // A recording that was saved is left alone. What start-up takes stays its own until
+        // finished.
+        {
+            const RecordingFiles::Unfinished unfinished = RecordingFiles::takeUnfinished();
+            EXPECT_EQ(unfinished.spools.size() + unfinished.projects.size(), 1);
+        }
 
         controller->recoverLeftovers();
         controller->waitForSaves();
@@ -1011,7 +1043,7 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
         if (row.left != Left::spool) {
             EXPECT_EQ(project.folder, folder);
         }
-        EXPECT_EQ(contents(saved), row.name);
+        EXPECT_EQ(contents(saved), video);
         EXPECT_EQ(project.lastExport(), saved);
         const std::optional<RecordingProject::Info> info = project.info();
         ASSERT_TRUE(info);
@@ -1025,6 +1057,168 @@ TEST_F(RecordingControllerTest, AStoppedRecordingIsFinishedWhereverItsSaveWasCut
     }
     EXPECT_EQ(RecordingProject::all().size(), 3u);
     Settings::remove(SettingsKey::recordingHistoryLimit);
+}
+
+// A folder on another file system than the recordings', so that a file reaches it by copying
+// rather than by a link; empty when there is none.
+QString folderElsewhere()
+{
+    struct stat recordings { };
+    if (::stat(QFile::encodeName(QDir::homePath()).constData(), &recordings) != 0)
+        return {};
+    for (const QString& candidate : { QStringLiteral("/dev/shm"), QDir::tempPath() }) {
+        struct stat info { };
+        if (::stat(QFile::encodeName(candidate).constData(), &info) == 0 && info.st_dev != recordings.st_dev
+            && ::access(QFile::encodeName(candidate).constData(), W_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+TEST_F(RecordingControllerTest, ASaveFolderWithoutRoomKeepsTheRecordingUntilTheNextStartDeliversIt)
+{
+    const QString elsewhere = folderElsewhere();
+    if (elsewhere.isEmpty())
+        GTEST_SKIP() << "no second file system to put the save folder on";
+    QTemporaryDir full(elsewhere + "/zorv-full-XXXXXX");
+    ASSERT_TRUE(full.isValid());
+    saveTo = full.path();
+    controller->backend().render = [](const RecordingProject&, const RecordingEdits&, const QString& target,
+                                       const std::atomic<bool>&) -> std::optional<RecordingError> {
+        std::ofstream(target.toStdString()) << "rendered";
+        return std::nullopt;
+    };
+    test::LogLines log;
+    {
+        const test::FullDisk saveFolderFull(0, full.path().toStdString());
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave());
+    }
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(toasts.back(),
+        std::pair(
+            QString("Couldn't save the recording: No space left on device. It will be saved at the next start"), true));
+    // What failed is named, not the pointer drawing, which worked.
+    const QString logged = log.lines.join('\n');
+    EXPECT_TRUE(logged.contains("couldn't write the recording into " + full.path() + ": ")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("No space left on device")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("pointer")) << logged.toStdString();
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    for (const char* kept : { "raw.mp4", "cursor.json", RecordingFiles::kFactsFile })
+        EXPECT_TRUE(QFileInfo(projects[0].file(kept)).isFile()) << kept;
+    EXPECT_FALSE(QFileInfo::exists(projects[0].file("render.mp4")));
+
+    // Room is made; the next start delivers it, and leaves nothing for the one after.
+    controller = std::make_unique<RecordingController>(controller->backend());
+    controller->onSaved = [this](const std::optional<QString>& file) {
+        saved = file.value_or(QString());
+        ++saves;
+    };
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    ASSERT_TRUE(waitForSave(2));
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+    EXPECT_EQ(saved, full.filePath("Recording.mp4"));
+    EXPECT_EQ(contents(saved), "rendered");
+    EXPECT_EQ(QDir(full.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Recording.mp4" });
+    EXPECT_EQ(projects[0].lastExport(), saved);
+    EXPECT_FALSE(QFileInfo::exists(projects[0].file(RecordingFiles::kFactsFile)));
+    EXPECT_EQ(RecordingProject::all().size(), 1u);
+}
+
+TEST_F(RecordingControllerTest, AnUnfinishedRecordingThatCantBeRecoveredIsNamedBeforeItGoes)
+{
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    std::mt19937 random(56);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    // A whole video written the plain way keeps its index at the end, which a cut loses.
+    const QString whole = saveFolder.filePath("whole.mp4");
+    writeVideo(whole);
+    const QByteArray video = contents(whole);
+    QFile::remove(whole);
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> video;
+        QString why;
+    };
+    const Row rows[] = {
+        { "empty_video", QByteArray(), "its video is empty" },
+        { "no_video", std::nullopt, "no video was written" },
+        { "random_bytes", noise, "its video can't be read" },
+        { "cut_short", video.left(video.size() / 2), "its video can't be read" },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        toasts.clear();
+        const QString spool = abandonedSpool();
+        writeBytes(QDir(spool).filePath(RecordingFiles::kPointerLog), QByteArray(52 * 1024, 'p'));
+        if (row.video)
+            writeBytes(QDir(spool).filePath("raw.mp4"), *row.video);
+        test::LogLines log;
+        controller->recoverLeftovers();
+        controller->waitForSaves();
+        ASSERT_TRUE(waitForSave(++count));
+        EXPECT_TRUE(saved.isEmpty());
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_TRUE(toasts[0].first.startsWith("Couldn't recover an unfinished recording: " + row.why))
+            << toasts[0].first.toStdString();
+        EXPECT_TRUE(toasts[0].second);
+        EXPECT_TRUE(
+            log.lines.join('\n').contains("couldn't recover the unfinished recording " + spool + ": " + row.why))
+            << log.lines.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(spool));
+        EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
+        EXPECT_TRUE(RecordingProject::all().empty());
+    }
+}
+
+TEST_F(RecordingControllerTest, QuittingStopsTheRenderAndTheNextStartDeliversTheRecordingOnce)
+{
+    std::atomic<bool> rendering = false;
+    controller->backend().render = [&](const RecordingProject&, const RecordingEdits&, const QString& target,
+                                       const std::atomic<bool>& cancelled) -> std::optional<RecordingError> {
+        std::ofstream(target.toStdString()) << "partial";
+        rendering = true;
+        // As long as a long recording takes, unless told to stop.
+        for (int waited = 0; waited < 600 && !cancelled; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::filesystem::remove(target.toStdString());
+        return cancelled ? std::optional(RecordingError::cancelled()) : std::nullopt;
+    };
+    recordAndStop(screenTarget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.load(); }, 10000));
+    controller->abandonSaves();
+    QTest::qWait(0);
+    EXPECT_EQ(saves, 0);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], std::pair(QString("Saving\u2026"), false));
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    for (const char* kept : { "raw.mp4", "cursor.json", RecordingFiles::kFactsFile })
+        EXPECT_TRUE(QFileInfo(projects[0].file(kept)).isFile()) << kept;
+    EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
+
+    RecordingController::Backend backend = controller->backend();
+    backend.render = [](const RecordingProject&, const RecordingEdits&, const QString& target,
+                         const std::atomic<bool>&) -> std::optional<RecordingError> {
+        std::ofstream(target.toStdString()) << "rendered";
+        return std::nullopt;
+    };
+    controller = std::make_unique<RecordingController>(backend);
+    controller->onSaved = [this](const std::optional<QString>& file) {
+        saved = file.value_or(QString());
+        ++saves;
+    };
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    ASSERT_TRUE(waitForSave(1));
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+    EXPECT_EQ(QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Recording.mp4" });
+    EXPECT_EQ(contents(saved), "rendered");
 }
 
 TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
@@ -1108,8 +1302,8 @@ TEST_F(RecordingControllerTest, ASaveKeepsTheToolsItWasHandedWhenTheRecordingSto
     };
     std::vector<std::string> renders;
     const auto renderAs = [&](std::string name) {
-        return [&renders, name](const RecordingProject&, const RecordingEdits&,
-                   const QString& target) -> std::optional<RecordingError> {
+        return [&renders, name](const RecordingProject&, const RecordingEdits&, const QString& target,
+                   const std::atomic<bool>&) -> std::optional<RecordingError> {
             renders.push_back(name);
             std::ofstream(target.toStdString()) << name;
             return std::nullopt;
@@ -1360,47 +1554,128 @@ TEST(RecordingFiles, MovesIntoTheFolderUnderAFreeName)
 TEST(RecordingFiles, StartUpFindsWhatIsUnfinishedAndClearsOnlyStaleSpoolFolders)
 {
     QDir(RecordingProject::rootFolder()).removeRecursively();
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    const Expected<QString, QString> withVideo = RecordingFiles::newSpool();
-    const Expected<QString, QString> withoutVideo = RecordingFiles::newSpool();
-    const Expected<QString, QString> emptyVideo = RecordingFiles::newSpool();
-    ASSERT_TRUE(withVideo && withoutVideo && emptyVideo);
-    write(QDir(*withVideo).filePath("raw.mp4"), "video");
-    write(QDir(*withoutVideo).filePath(RecordingFiles::kPointerLog), "{\"pointerLog\":1}\n");
-    write(QDir(*emptyVideo).filePath("raw.mp4"), "");
+    const QString withVideo = abandonedSpool();
+    const QString withoutVideo = abandonedSpool();
+    const QString emptyVideo = abandonedSpool();
+    const QString nothingRecorded = abandonedSpool();
+    writeBytes(QDir(withVideo).filePath("raw.mp4"), "video");
+    writeBytes(QDir(withoutVideo).filePath(RecordingFiles::kPointerLog), "{\"pointerLog\":1}\n");
+    writeBytes(QDir(emptyVideo).filePath("raw.mp4"), "");
+    writeBytes(QDir(emptyVideo).filePath(RecordingFiles::kPointerLog), QByteArray(52 * 1024, 'p'));
+    writeBytes(QDir(nothingRecorded).filePath(RecordingFiles::kFactsFile), "{}");
+    // Another copy of the program is recording into this one; its video is still empty.
+    const Expected<RecordingFiles::Spool, QString> live = RecordingFiles::newSpool();
+    ASSERT_TRUE(live);
+    writeBytes(QDir(live->folder).filePath("raw.mp4"), "");
     const QDir spools(RecordingFiles::spoolRoot());
-    write(spools.filePath("stray"), "stray");
+    writeBytes(spools.filePath("stray"), "stray");
     QTemporaryDir outside;
-    write(outside.filePath("raw.mp4"), "someone else's");
+    writeBytes(outside.filePath("raw.mp4"), "someone else's");
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
                   QFile::encodeName(spools.filePath("link")).constData()),
         0);
-    // A project stopped but not saved, and one saved.
+    // A project stopped but not saved, one saved, and one that copy is saving now.
     const Expected<RecordingProject, QString> unsaved = RecordingProject::create();
     const Expected<RecordingProject, QString> done = RecordingProject::create();
-    ASSERT_TRUE(unsaved && done);
-    for (const RecordingProject& project : { *unsaved, *done })
-        write(project.file("raw.mp4"), "video");
-    write(unsaved->file(RecordingFiles::kFactsFile), "{}");
+    const Expected<RecordingProject, QString> saving = RecordingProject::create();
+    ASSERT_TRUE(unsaved && done && saving);
+    for (const RecordingProject& project : { *unsaved, *done, *saving })
+        writeBytes(project.file("raw.mp4"), "video");
+    writeBytes(unsaved->file(RecordingFiles::kFactsFile), "{}");
+    writeBytes(saving->file(RecordingFiles::kFactsFile), "{}");
+    const std::unique_ptr<RecordingLock> savingLock = RecordingLock::take(saving->folder);
+    ASSERT_TRUE(savingLock);
     // Left by an older version in the temporary folder.
     ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder()));
     const QString legacy = RecordingFiles::newSpoolFile(RecordingFiles::tempFolder());
-    write(legacy, "video");
+    writeBytes(legacy, "video");
 
+    test::LogLines log;
     const RecordingFiles::Unfinished found = RecordingFiles::takeUnfinished();
-    EXPECT_EQ(found.spools, QStringList { *withVideo });
+    EXPECT_EQ(found.spools, QStringList { withVideo });
+    std::vector<std::pair<QString, QString>> lost = found.lost;
+    std::sort(lost.begin(), lost.end());
+    std::vector<std::pair<QString, QString>> expectedLost { { emptyVideo, "its video is empty" },
+        { withoutVideo, "no video was written" } };
+    std::sort(expectedLost.begin(), expectedLost.end());
+    EXPECT_EQ(lost, expectedLost);
     EXPECT_EQ(found.projects, QStringList { unsaved->folder });
     EXPECT_EQ(found.legacyFiles, QStringList { legacy });
-    EXPECT_EQ(spools.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-        (QStringList { QFileInfo(*withVideo).fileName(), "link" }));
+    // What can't be recovered stays until the user has been told; only the folder where nothing
+    // was recorded and the stray file go.
+    QStringList kept { QFileInfo(withVideo).fileName(), QFileInfo(withoutVideo).fileName(),
+        QFileInfo(emptyVideo).fileName(), QFileInfo(live->folder).fileName(), "link" };
+    kept.sort();
+    EXPECT_EQ(spools.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name), kept);
     EXPECT_TRUE(QFileInfo(outside.filePath("raw.mp4")).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(live->folder).filePath("raw.mp4")).isFile());
+    EXPECT_TRUE(QFileInfo(saving->file(RecordingFiles::kFactsFile)).isFile());
+    EXPECT_TRUE(log.lines.join('\n').contains("left the recording in " + live->folder + " alone"));
+
+    // While this start finishes them, a copy starting now finds none of them to take.
+    const RecordingFiles::Unfinished meanwhile = RecordingFiles::takeUnfinished();
+    EXPECT_TRUE(meanwhile.spools.isEmpty());
+    EXPECT_TRUE(meanwhile.projects.isEmpty());
+    EXPECT_TRUE(meanwhile.lost.empty());
     QFile::remove(spools.filePath("link"));
     RecordingFiles::removeTempFiles();
     QFile::remove(legacy);
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+}
+
+TEST(RecordingFiles, StartUpRemovesRendersAKillCutShortFromOurProjectFoldersOnly)
+{
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+    const QString hidden = ".0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.mp4";
+    const Expected<RecordingProject, QString> killed = RecordingProject::create();
+    const Expected<RecordingProject, QString> rendering = RecordingProject::create();
+    ASSERT_TRUE(killed && rendering);
+    QTemporaryDir outside;
+    const QDir killedFolder(killed->folder);
+    struct Row {
+        const char* name;
+        QString file;
+        bool removed;
+    };
+    const Row rows[] = {
+        { "partial_render", hidden, true },
+        { "partial_gif", ".00112233-4455-6677-8899-AABBCCDDEEFF.gif", true },
+        { "partial_sound_mix", "00112233-4455-6677-8899-AABBCCDDEEFF.mp4", true },
+        { "the_video", "raw.mp4", false },
+        { "another_hidden_video", ".notes.mp4", false },
+        { "longer_name", hidden + ".txt", false },
+    };
+    for (const Row& row : rows)
+        writeBytes(killedFolder.filePath(row.file), "partial");
+    // A link of that form is left alone, and so is what it points to.
+    const QString linked = ".FFEEDDCC-BBAA-9988-7766-554433221100.mp4";
+    writeBytes(outside.filePath("target.mp4"), "someone else's");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath("target.mp4")).constData(),
+                  QFile::encodeName(killedFolder.filePath(linked)).constData()),
+        0);
+    // A live copy's render in its own project, and a link in the recordings folder to a folder
+    // elsewhere, are not ours to clear.
+    writeBytes(rendering->file("raw.mp4"), "video");
+    writeBytes(QDir(rendering->folder).filePath(hidden), "being written");
+    const std::unique_ptr<RecordingLock> renderLock = RecordingLock::take(rendering->folder);
+    ASSERT_TRUE(renderLock);
+    writeBytes(outside.filePath("raw.mp4"), "video");
+    writeBytes(outside.filePath(hidden), "someone else's");
+    const QString linkedProject = QDir(RecordingProject::rootFolder()).filePath("20261216-000000-ABCDEF");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(linkedProject).constData()), 0);
+
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QFileInfo::exists(killedFolder.filePath(row.file)), !row.removed);
+    }
+    EXPECT_TRUE(QFileInfo(killedFolder.filePath(linked)).isSymLink());
+    EXPECT_TRUE(QFileInfo(outside.filePath("target.mp4")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(killedFolder.filePath(RecordingLock::kFile))); // no lock left behind
+    EXPECT_TRUE(QFileInfo(QDir(rendering->folder).filePath(hidden)).isFile());
+    EXPECT_TRUE(QFileInfo(outside.filePath(hidden)).isFile());
+    QFile::remove(linkedProject);
     QDir(RecordingProject::rootFolder()).removeRecursively();
 }
 
