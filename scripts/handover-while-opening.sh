@@ -83,7 +83,7 @@ if [ "$second" -gt 2000 ]; then
   echo "FAIL: the second hand-over took longer than 2 s" >&2
   exit 1
 fi
-if [ "$stored" -ge 2 ]; then
+if [ "$stored" -ge 4 ]; then
   echo "note: the large image was already stored when the second hand-over was answered" >&2
 fi
 
