@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +75,15 @@ int runApplication(int argc, char** argv, QString& executable)
     const int status = QApplication::exec();
     // A relaunched copy must be able to take the name before this one is gone.
     instance.release();
+    if (delegate.leavesWorkRunning()) {
+        // Only a reading of search text is left, inside engine work that can't be stopped: every
+        // store is on disk and the entry is read again at the next start, so the process ends
+        // here rather than join that thread for seconds.
+        if (status == 0 && zorv::Relaunch::requested())
+            zorv::Relaunch::startNewCopy(executable);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }
 

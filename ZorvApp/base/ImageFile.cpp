@@ -1,15 +1,13 @@
 #include "ZorvApp/base/ImageFile.h"
 
 #include "ZorvApp/base/RegularFile.h"
-#include "ZorvApp/base/SvgDrawing.h"
 #include "core/annotation/CanvasLimits.h"
 #include "platform/image/HeifDecoder.h"
 #include "platform/image/SvgDocument.h"
+#include "platform/image/SvgHelper.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
-#include <QSvgRenderer>
 
 #include <unistd.h>
 
@@ -91,6 +89,8 @@ Expected<QImage, Error> decodeWithQt(const QByteArray& bytes, const QByteArray& 
     const QByteArray kind = reader.format();
     if (boundedDensity(kind) && static_cast<qint64>(size.width()) * size.height() > bytes.size() * kMaxPixelsPerByte)
         return Unexpected(Error::unreadable);
+    if (options.reserve && !options.reserve(needed))
+        return Unexpected(Error::cancelled);
     // Qt checks its own allocation limit only when it makes the image itself: made here, within
     // the limits above, an image of the size and format the reader asks for is used as it is.
     QImage image;
@@ -107,41 +107,34 @@ Expected<QImage, Error> decodeWithQt(const QByteArray& bytes, const QByteArray& 
     return image;
 }
 
-// Drawn here rather than by Qt's reader: the drawing is priced first and refused beyond the
-// bound, since once started it can't be stopped.
+// Drawn by our helper process rather than by Qt's reader: it can be stopped and limited, and a
+// drawing that takes too long costs the helper, never this process.
 Expected<QImage, Error> drawSvg(const QByteArray& text, const Options& options)
 {
-    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
-    QSvgRenderer svg(text);
-    const QSize size = svg.defaultSize();
-    if (size.isValid() && !CanvasLimits::allows(size.width(), size.height()))
-        return Unexpected(Error::tooLarge);
-    if (!svg.isValid() || size.isEmpty())
-        return Unexpected(Error::unreadable);
-    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
-    if (decodedBytes(size, kFormat) > options.budgetBytes)
-        return Unexpected(Error::tooLarge);
-    if (cancelled())
-        return Unexpected(Error::cancelled);
     if (options.progress)
         options.progress(0.5);
-    if (SvgDrawing::cost(svg, size) > SvgDrawing::kMaxCost)
-        return Unexpected(Error::tooLarge);
-    if (cancelled())
-        return Unexpected(Error::cancelled);
-    QImage image(size, kFormat);
-    if (image.isNull())
-        return Unexpected(Error::tooLarge);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        svg.render(&painter);
+    SvgHelper::Request request;
+    request.budgetBytes = options.budgetBytes;
+    request.cancel = options.cancel;
+    request.reserve = options.reserve;
+    auto image = SvgHelper::draw(text, request);
+    if (!image) {
+        switch (image.error()) {
+        case SvgHelper::Error::tooLarge:
+            return Unexpected(Error::tooLarge);
+        case SvgHelper::Error::tooSlow:
+            return Unexpected(Error::tooSlow);
+        case SvgHelper::Error::cancelled:
+            return Unexpected(Error::cancelled);
+        case SvgHelper::Error::unreadable:
+        case SvgHelper::Error::unavailable:
+            break;
+        }
+        return Unexpected(Error::unreadable);
     }
-    if (cancelled())
-        return Unexpected(Error::cancelled);
     if (options.progress)
         options.progress(1.0);
-    return image;
+    return std::move(image).value();
 }
 
 } // namespace
@@ -189,6 +182,8 @@ Expected<QImage, Error> decode(const QByteArray& bytes, const Options& options)
     if (!CanvasLimits::allows(heifSize->width(), heifSize->height())
         || decodedBytes(*heifSize, QImage::Format_ARGB32) > options.budgetBytes)
         return Unexpected(Error::tooLarge);
+    if (options.reserve && !options.reserve(decodedBytes(*heifSize, QImage::Format_ARGB32)))
+        return Unexpected(Error::cancelled);
     buffer.seek(0);
     auto heif = HeifDecoder::decode(
         buffer, { static_cast<int>(CanvasLimits::maxSide), static_cast<long long>(CanvasLimits::maxPixels) });
@@ -228,6 +223,8 @@ QString message(Error error, const QString& fileName)
         return QStringLiteral("Couldn't open %1: it is too large").arg(fileName);
     case Error::external:
         return QStringLiteral("Couldn't open %1: it refers to other files").arg(fileName);
+    case Error::tooSlow:
+        return QStringLiteral("Couldn't open %1: it takes too long to draw").arg(fileName);
     case Error::cancelled:
     case Error::unreadable:
         break;

@@ -13,15 +13,16 @@
 namespace zorv {
 
 // Every image file the application reads: PNG, JPEG, TIFF, GIF, BMP, WebP, SVG through Qt's
-// readers, HEIC through libheif. Sizes are checked against our own limits before any pixel is
-// made; Qt's process-wide allocation limit is neither relied on nor changed. Thread-safe; meant
-// for worker threads, where a large image may take seconds.
+// readers, SVG in a helper process (SvgHelper), HEIC through libheif. Sizes are checked against our own limits before
+// any pixel is made; Qt's process-wide allocation limit is neither relied on nor changed. Thread-safe; meant for worker
+// threads, where a large image may take seconds.
 namespace ImageFile {
 
 enum class Error {
     unreadable, // missing, not a regular file, not an image, corrupt
     tooLarge, // more bytes or pixels than may be opened, or beyond the memory budget; nothing was decoded
     external, // an SVG that refers to other files or addresses
+    tooSlow, // an SVG whose drawing ran out of time or memory
     cancelled,
 };
 
@@ -38,6 +39,10 @@ struct Options {
     const std::atomic<bool>* cancel = nullptr;
     // The share of the file read so far (0 … 1), called on the reading thread.
     std::function<void(double)> progress;
+    // Called on the reading thread with the memory the decoded image will take, before any
+    // pixel of it is made: it may wait until that much is free. False (the read then ends with
+    // `cancelled`) when the read was cancelled meanwhile.
+    std::function<bool(qint64 bytes)> reserve;
 };
 
 // The first image of the file as displayed (orientation applied). Sizes beyond CanvasLimits

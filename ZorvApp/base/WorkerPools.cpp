@@ -24,7 +24,8 @@ WorkerPools::WorkerPools()
     // after the pool's usual idle time: warming it again costs only idle time, while keeping it
     // would hold tens of megabytes for as long as the tray runs.
     thumbnails_.setMaxThreadCount(2);
-    opening_.setMaxThreadCount(1);
+    // Opens bound their memory themselves (FileOpening); a few at once keep small files flowing.
+    opening_.setMaxThreadCount(4);
     currentPools = this;
 }
 
@@ -55,6 +56,19 @@ void WorkerPools::waitForDone()
     historyWriter_.waitForDone();
     thumbnails_.waitForDone();
     opening_.waitForDone();
+}
+
+bool WorkerPools::finishForQuit(std::chrono::milliseconds grace)
+{
+    backgroundRecognition_.clear();
+    capture_.waitForDone();
+    presentRender_.waitForDone();
+    recognition_.waitForDone();
+    encoding_.waitForDone();
+    historyWriter_.waitForDone();
+    thumbnails_.waitForDone();
+    opening_.waitForDone();
+    return backgroundRecognition_.waitForDone(static_cast<int>(grace.count()));
 }
 
 bool WorkerPools::isIdle()

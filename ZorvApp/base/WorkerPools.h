@@ -4,6 +4,8 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+
 namespace zorv {
 
 // Every worker pool of the application, created by the composition root before any service
@@ -32,7 +34,7 @@ public:
     QThreadPool& backgroundRecognition() { return backgroundRecognition_; }
     // Thumbnails read for lists, off the main thread.
     QThreadPool& thumbnails() { return thumbnails_; }
-    // Files the user opens, read and decoded one at a time: one large image's memory at most.
+    // Files the user opens, read and decoded side by side within FileOpening's memory bound.
     QThreadPool& opening() { return opening_; }
     // The threads one PNG is spread over.
     PngWorkers& png() { return png_; }
@@ -43,6 +45,10 @@ public:
     static WorkerPools& current();
     // Finishes every queued job (quitting: nothing being written is cut off).
     void waitForDone();
+    // Quitting: finishes every queued job as waitForDone does, except that a background reading
+    // still under way after `grace` (stuck in engine work that checks no cancel flag) is not
+    // waited for. False when it still runs: the process must then end without joining it.
+    bool finishForQuit(std::chrono::milliseconds grace);
     // No job queued or running in any pool.
     bool isIdle();
 

@@ -11,20 +11,81 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zorv {
 namespace {
+
+// An image at least this large is a long open: the opens after it don't wait for it to finish
+// in their order.
+constexpr qint64 kLargeBytes = 64LL * 1024 * 1024;
+// Beside the largest image the budget allows, room for the small files opened meanwhile.
+constexpr qint64 kRoomBeside = 256LL * 1024 * 1024;
 
 struct Job {
     QString fileName;
     std::atomic<bool> cancel { false };
     // Thousandths of the file read.
     std::atomic<int> progress { 0 };
+    // Decoding an image of kLargeBytes or more; set on the worker.
+    std::atomic<bool> large { false };
     QPointer<QProgressDialog> window;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    // Main thread: the worker is done and its result waits for the opens before it.
+    bool done = false;
+    FileOpening::Finish then;
+    // Under the memory's lock: what this open's image holds of it.
+    qint64 reserved = 0;
 };
+
+// The memory the decoded images of running opens hold, bounded in bytes: opens run side by side,
+// so that a small file is never held up by a large one, yet large ones never add up beyond the
+// budget; one that doesn't fit waits for the opens before it to finish. Any thread.
+struct Memory {
+    std::mutex mutex;
+    std::condition_variable freed;
+    qint64 reserved = 0;
+};
+
+Memory& memory()
+{
+    static Memory instance;
+    return instance;
+}
+
+// Worker thread: waits until `bytes` fit; false once the open is cancelled.
+bool reserve(Job& job, qint64 bytes)
+{
+    if (bytes >= kLargeBytes)
+        job.large = true;
+    Memory& m = memory();
+    const qint64 capacity = ImageFile::defaultBudget() + kRoomBeside;
+    std::unique_lock lock(m.mutex);
+    // Alone, an image may take the whole budget (its own checks bound it).
+    while (m.reserved > 0 && m.reserved + bytes > capacity) {
+        if (job.cancel)
+            return false;
+        m.freed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    m.reserved += bytes;
+    job.reserved += bytes;
+    return true;
+}
+
+void release(Job& job)
+{
+    Memory& m = memory();
+    {
+        std::lock_guard lock(m.mutex);
+        m.reserved -= job.reserved;
+        job.reserved = 0;
+    }
+    m.freed.notify_all();
+}
 
 struct State {
     std::vector<std::shared_ptr<Job>> jobs;
@@ -67,10 +128,34 @@ void finished(const std::shared_ptr<Job>& job)
 {
     State& s = state();
     std::erase(s.jobs, job);
+    release(*job);
     if (job->window)
         job->window->close();
     if (s.jobs.empty() && s.poll)
         s.poll->stop();
+}
+
+// The first finished open that no open before it holds up: opens are taken in their order, but
+// never wait for a long one (a large image, or one showing its progress) or a cancelled one.
+std::shared_ptr<Job> nextDelivery()
+{
+    for (const auto& job : state().jobs) {
+        if (job->done)
+            return job;
+        if (!job->cancel && !job->large && !job->window)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void deliver()
+{
+    while (const std::shared_ptr<Job> job = nextDelivery()) {
+        finished(job);
+        // May start further opens: taken from the list afresh each time.
+        if (!job->cancel && job->then)
+            std::exchange(job->then, {})();
+    }
 }
 
 void pollProgress()
@@ -82,6 +167,7 @@ void pollProgress()
         else if (!job->cancel && now - job->started >= std::chrono::milliseconds(FileOpening::kProgressDelayMs))
             showProgress(job);
     }
+    deliver();
 }
 
 } // namespace
@@ -111,14 +197,14 @@ void FileOpening::start(const QString& fileName, Work work)
         ImageFile::Options options;
         options.cancel = &job->cancel;
         options.progress = [raw = job.get()](double share) { raw->progress = static_cast<int>(share * 1000); };
+        options.reserve = [raw = job.get()](qint64 bytes) { return reserve(*raw, bytes); };
         Finish then = job->cancel ? Finish() : work(options);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [job, then = std::move(then)] {
-                const bool cancelled = job->cancel;
-                finished(job);
-                if (!cancelled && then)
-                    then();
+            [job, then = std::move(then)]() mutable {
+                job->done = true;
+                job->then = std::move(then);
+                deliver();
             },
             Qt::QueuedConnection);
     });

@@ -12,10 +12,11 @@ class QProgressDialog;
 
 namespace zorv {
 
-// Files being opened by the user. The reading and decoding run on the opening pool, one file at
-// a time (so one large image's memory at most); the main thread only starts them and takes the
-// result, never waiting on a file. An open still running after a moment shows its progress with
-// Cancel. Quitting cancels every open. Main thread.
+// Files being opened by the user. The reading and decoding run on the opening pool, side by side
+// within a bound on the decoded images' bytes, so a small file opened while a large one decodes
+// arrives on its own; results are taken in the order of opening, except that none waits for a
+// long open. The main thread only starts them and takes the result, never waiting on a file. An open still running
+// after a moment shows its progress with Cancel. Quitting cancels every open. Main thread.
 struct FileOpening {
     // What the worker hands back: run on the main thread unless the open was cancelled.
     using Finish = std::function<void()>;

@@ -104,6 +104,26 @@ void cancelReading(const std::string& id)
     live.erase(found);
 }
 
+// Queues the reading of the entry's text for the search. The text is stored when it comes, ""
+// for none: the mark that the entry was read, so that a reading a quit cut short is queued again
+// at the next start.
+void queueReading(const std::string& id, const HistoryStore::RecognizeText& recognizeText)
+{
+    std::erase_if(readings(), [](const auto& reading) { return reading.second.expired(); });
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    readings()[id] = cancel;
+    // The reading reads the stored image when its turn comes rather than holding this one:
+    // on a busy machine readings fall behind the captures, and each would hold a screen.
+    HistoryStore::TextSource source = [read = HistoryStore::reading(id)](const std::atomic<bool>& cancelled) {
+        ImageFile::Options options;
+        options.cancel = &cancelled;
+        Expected<LoadedCapture, ImageFile::Error> loaded = read(options);
+        return loaded ? std::move(loaded->capture.image) : QImage();
+    };
+    recognizeText(
+        std::move(source), std::move(cancel), [id](std::string text) { HistoryStore::storeRecognizedText(id, text); });
+}
+
 void postChanged()
 {
     emit HistoryNotifier::shared().historyChanged();
@@ -262,23 +282,8 @@ std::optional<std::string> HistoryStore::add(
     if (pruned)
         *pruned = removed;
 
-    if (recognizeText) {
-        std::erase_if(readings(), [](const auto& reading) { return reading.second.expired(); });
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        readings()[id] = cancel;
-        // The reading reads the stored image when its turn comes rather than holding this one:
-        // on a busy machine readings fall behind the captures, and each would hold a screen.
-        TextSource source = [read = reading(id)](const std::atomic<bool>& cancelled) {
-            ImageFile::Options options;
-            options.cancel = &cancelled;
-            Expected<LoadedCapture, ImageFile::Error> loaded = read(options);
-            return loaded ? std::move(loaded->capture.image) : QImage();
-        };
-        recognizeText(std::move(source), std::move(cancel), [id](std::string text) {
-            if (!text.empty())
-                storeRecognizedText(id, text);
-        });
-    }
+    if (recognizeText)
+        queueReading(id, recognizeText);
     postChanged();
     return id;
 }
@@ -386,7 +391,7 @@ bool HistoryStore::update(const std::string& id, const EditorState& edits)
 void HistoryStore::storeRecognizedText(const std::string& id, const std::string& text)
 {
     const std::optional<QString> path = folder(id);
-    if (!path || text.empty())
+    if (!path)
         return;
     std::optional<HistoryMeta> meta = readMeta(*path);
     if (!meta)
@@ -394,6 +399,20 @@ void HistoryStore::storeRecognizedText(const std::string& id, const std::string&
     meta->recognizedText = text;
     if (writeMeta(*path, *meta).ok())
         ++processState().storedTexts;
+}
+
+int HistoryStore::readUnread(const RecognizeText& recognizeText)
+{
+    if (!recognizeText)
+        return 0;
+    int queued = 0;
+    for (const HistoryEntry& entry : entries()) {
+        if (!entry.meta.recognizedText && !readings().count(entry.id)) {
+            queueReading(entry.id, recognizeText);
+            ++queued;
+        }
+    }
+    return queued;
 }
 
 std::uint64_t HistoryStore::recognizedTextCount()

@@ -126,8 +126,12 @@ struct HistoryStore {
     static void retain(const std::string& id);
     static void release(const std::string& id);
 
-    // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored.
+    // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored. ""
+    // marks an entry read without text.
     static void storeRecognizedText(const std::string& id, const std::string& text);
+    // At start-up: queues the reading of every entry not yet read (a quit cut its reading short)
+    // with `recognizeText`. How many were queued.
+    static int readUnread(const RecognizeText& recognizeText);
     // Counts the recognised texts stored: rows built from an older count may miss a text.
     static std::uint64_t recognizedTextCount();
 

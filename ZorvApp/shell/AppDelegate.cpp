@@ -84,6 +84,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // What a killed capture left half-written goes first; nothing written since we started is touched.
     HistoryStore::removeIncomplete(QDateTime::currentDateTime());
     HistoryStore::prune();
+    // Readings a quit cut short: the history search finds those entries too.
+    HistoryStore::readUnread(services_->history().recognizeText);
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();
     BackgroundStore::shared().watchOtherProcesses();
@@ -138,7 +140,7 @@ void AppDelegate::applicationWillTerminate()
     coordinator_.abandonScrolling();
     // Edits made just before quitting are still waiting for their write-back.
     EditorWindowController::flushAll();
-    services_->finishWork();
+    leavesWorkRunning_ = !services_->finishWork();
     QuickAccessController::removeTempFiles();
     RecordingFiles::removeTempFiles();
 }

@@ -42,6 +42,10 @@ public:
     void applicationDidFinishLaunching();
     // The shutdown steps; called when the application is about to quit.
     void applicationWillTerminate();
+    // After the shutdown steps: whether a background reading is still stuck in engine work that
+    // can't be cancelled, everything else being done and on disk. The process then ends without
+    // waiting for it.
+    bool leavesWorkRunning() const { return leavesWorkRunning_; }
     // Zorvik started again without files: bring a usable window forward, else open the newest
     // capture or recording. Returns whether such a window existed.
     bool applicationShouldHandleReopen();
@@ -109,6 +113,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& title, void (AppDelegate::*action)(), const QString& symbol);
     QMenu* submenu(const QString& title, const QString& symbol, QMenu* parent);
 
+    bool leavesWorkRunning_ = false;
     // First in, last out: every other member may use the services.
     std::unique_ptr<Services> services_;
     std::unique_ptr<StatusItem> statusItem_;

@@ -274,6 +274,7 @@ QuickAccessController::Services Services::quickAccessServices(RecordingEditors& 
 Services::~Services()
 {
     finishWork();
+    pools_.waitForDone();
 }
 
 CaptureCoordinator::Backend Services::captureBackend()
@@ -367,7 +368,7 @@ RecordingSaveTarget Services::recordingSaveTarget(const OutputSettings& settings
     return { settings.folder, base.front() == '.' ? std::string("Recording") : base };
 }
 
-void Services::finishWork()
+bool Services::finishWork()
 {
     // Text being read for the search is only time: an image's reading can take a minute.
     recognition_->cancelAll();
@@ -376,7 +377,9 @@ void Services::finishWork()
     // A recording's render can take as long as the recording: it stops, and the next start
     // delivers the recording from its project.
     recording_->abandonSaves();
-    pools_.waitForDone();
+    // A cancelled reading stops within a word, except in the engine's page layout, which can
+    // take seconds on a large image.
+    return pools_.finishForQuit(std::chrono::milliseconds(250));
 }
 
 } // namespace zorv

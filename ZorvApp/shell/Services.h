@@ -90,8 +90,10 @@ public:
     // Finishes every write under way; quitting calls it so no file is cut off. Exports of the
     // recording editors and text readings are cancelled instead: they are the user's to start
     // again, and a capture's search text is only lost time. So is a stopped recording's render:
-    // its project stays whole and the next start delivers it.
-    void finishWork();
+    // its project stays whole and the next start delivers it. False when a background reading is
+    // still stuck in engine work that can't be cancelled: all else is done and on disk, and the
+    // process should end without waiting for it (the entry is read again at the next start).
+    bool finishWork();
 
 private:
     // Every new history entry gets its text read, so the history search finds it: in the

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -552,7 +553,7 @@ TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
     EXPECT_FALSE(HistoryStore::thumbnailPNG(QImage()));
 }
 
-TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
+TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndAReadingWithoutTextMarksTheEntryRead)
 {
     std::vector<std::function<void(std::string)>> pending;
     const HistoryStore::RecognizeText recognize
@@ -572,7 +573,7 @@ TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndOnlyWhenFound)
         return HistoryMeta::decode(readAll(*HistoryStore::folder(id) + "/meta.json").toStdString());
     };
     EXPECT_EQ(metaOf(withText)->recognizedText, "Invoice 42");
-    EXPECT_FALSE(metaOf(withoutText)->recognizedText);
+    EXPECT_EQ(metaOf(withoutText)->recognizedText, "");
     EXPECT_FALSE(QDir(*HistoryStore::folder(deleted)).exists());
 }
 
@@ -615,6 +616,38 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
     HistoryStore::remove(waiting.back().id);
     EXPECT_TRUE(*waiting.back().cancel) << "deleting an entry stops its reading";
     EXPECT_FALSE(*waiting[7].cancel);
+}
+
+TEST_F(HistoryStoreTest, ReadingsAQuitCutShortAreQueuedAgainAtTheNextStart)
+{
+    std::map<std::string, std::function<void(std::string)>> pending;
+    std::vector<std::string> queued;
+    const HistoryStore::RecognizeText recognize
+        = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>>,
+              std::function<void(std::string)> done) {
+              // The entry a reading is for, told by the image it reads.
+              const QImage image = source(std::atomic<bool> { false });
+              queued.push_back(std::to_string(image.width()));
+              pending[std::to_string(image.width())] = done;
+          };
+    add({ 61, 40 }, 2, recognize);
+    add({ 62, 40 }, 2, recognize);
+    add({ 63, 40 }, 2, recognize);
+    HistoryStore::waitForPendingWrites();
+    ASSERT_EQ(pending.size(), 3u);
+    pending["61"]("Invoice 42");
+    pending["62"]("");
+    // The third reading never answers: the process quit in the middle of it.
+    HistoryStore::resetProcessState();
+
+    queued.clear();
+    EXPECT_EQ(HistoryStore::readUnread(recognize), 1);
+    EXPECT_EQ(queued, std::vector<std::string> { "63" });
+    pending["63"]("Total 7");
+    queued.clear();
+    HistoryStore::resetProcessState();
+    EXPECT_EQ(HistoryStore::readUnread(recognize), 0);
+    EXPECT_TRUE(queued.empty());
 }
 
 } // namespace ZORV_UNITY_ID

@@ -1,4 +1,4 @@
-#include "ZorvApp/base/SvgDrawing.h"
+#include "helpers/svg/SvgDrawing.h"
 
 #include <QImage>
 #include <QPaintDevice>
