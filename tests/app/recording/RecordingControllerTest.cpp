@@ -174,6 +174,16 @@ protected:
         QDir(RecordingProject::rootFolder()).removeRecursively();
     }
 
+    // The program starts again with `backend`, finding what the last one left.
+    void startAgain(const RecordingController::Backend& backend)
+    {
+        controller = std::make_unique<RecordingController>(backend);
+        controller->onSaved = [this](const std::optional<QString>& file) {
+            saved = file.value_or(QString());
+            ++saves;
+        };
+    }
+
     // Records the screen for a moment and stops; the save is then under way.
     void recordAndStop(const RecordingTarget& target)
     {
@@ -944,11 +954,7 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
     writeVideo(QDir(spool).filePath("raw.mp4"));
     EXPECT_EQ(saves, 0);
 
-    controller = std::make_unique<RecordingController>(backend);
-    controller->onSaved = [this](const std::optional<QString>& file) {
-        saved = file.value_or(QString());
-        ++saves;
-    };
+    startAgain(backend);
     controller->recoverLeftovers();
     controller->waitForSaves();
     ASSERT_TRUE(waitForSave());
@@ -1111,11 +1117,7 @@ TEST_F(RecordingControllerTest, ASaveFolderWithoutRoomKeepsTheRecordingUntilTheN
     EXPECT_FALSE(QFileInfo::exists(projects[0].file("render.mp4")));
 
     // Room is made; the next start delivers it, and leaves nothing for the one after.
-    controller = std::make_unique<RecordingController>(controller->backend());
-    controller->onSaved = [this](const std::optional<QString>& file) {
-        saved = file.value_or(QString());
-        ++saves;
-    };
+    startAgain(controller->backend());
     controller->recoverLeftovers();
     controller->waitForSaves();
     ASSERT_TRUE(waitForSave(2));
@@ -1208,11 +1210,7 @@ TEST_F(RecordingControllerTest, QuittingStopsTheRenderAndTheNextStartDeliversThe
         std::ofstream(target.toStdString()) << "rendered";
         return std::nullopt;
     };
-    controller = std::make_unique<RecordingController>(backend);
-    controller->onSaved = [this](const std::optional<QString>& file) {
-        saved = file.value_or(QString());
-        ++saves;
-    };
+    startAgain(backend);
     controller->recoverLeftovers();
     controller->waitForSaves();
     ASSERT_TRUE(waitForSave(1));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -489,6 +490,149 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     const nlohmann::json gif = test::streamOf(test::probeMedia((folder + "/Take.gif").toStdString()), "video");
     EXPECT_EQ(gif.value("codec_name", ""), "gif");
     EXPECT_TRUE(QDir(QDir::tempPath() + "/Zorv-Recordings").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QDir(folder).removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+// The environment of another start with the same folders as `zorvik`.
+QProcessEnvironment sameFolders(const test::ZorvikProcess& zorvik)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QFileInfo(QFileInfo(Settings::filePath()).absolutePath()).absolutePath());
+    environment.insert("XDG_DATA_HOME", QFileInfo(QFileInfo(zorvik.recordingsRoot()).absolutePath()).absolutePath());
+    return environment;
+}
+
+QStringList entries(const QString& folder, QDir::Filters filters)
+{
+    return QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Until the video on disk plays for `seconds`, however far a busy machine's encoder lags.
+bool playsFor(const QString& video, double seconds)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<double> times = test::videoFrameTimes(video.toStdString());
+            return !times.empty() && times.back() >= seconds;
+        },
+        kPatience * 4);
+}
+
+double durationOf(const QString& video)
+{
+    const nlohmann::json probe = test::probeMedia(video.toStdString());
+    return std::stod(probe["format"].value("duration", "0"));
+}
+
+// Starts recording the screen with the hot key; the recording's spool folder once capture runs
+// (Ctrl+Esc is grabbed then), nothing when it doesn't.
+QString startRecording(const test::ZorvikProcess& zorvik)
+{
+    const QString spools = zorvik.recordingsRoot() + "/.spool";
+    EXPECT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    if (!QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience)
+        || entries(spools, QDir::Dirs).size() != 1)
+        return {};
+    return spools + "/" + entries(spools, QDir::Dirs)[0];
+}
+
+TEST(RecordingEndToEnd, CopiesStartedDuringARecordingLeaveItAlone)
+{
+    const QString previousSettings = Settings::filePath();
+    const QString folder = QDir::homePath() + "/E2E Copies";
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Copies");
+    test::ZorvikProcess& zorvik = *started;
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    const QString spool = startRecording(zorvik);
+    ASSERT_FALSE(spool.isEmpty()) << zorvik.log().toStdString();
+
+    // Without a session bus every start runs a copy of its own, which looks for recordings a
+    // crash left: at once, while the video may still be empty, and well into the recording.
+    QProcessEnvironment environment = sameFolders(zorvik);
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zorv-bus");
+    const auto startCopy = [&] {
+        test::ZorvikProcess copy({ .environment = environment, .patience = kPatience });
+        EXPECT_TRUE(copy.waitForLineContaining("left the recording in " + spool + " alone"))
+            << copy.log().toStdString();
+        ASSERT_TRUE(QFileInfo(spool + "/raw.mp4").isFile());
+        EXPECT_EQ(copy.terminate(), 0);
+        EXPECT_FALSE(copy.log().contains("recover")) << copy.log().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(startCopy());
+    ASSERT_TRUE(playsFor(spool + "/raw.mp4", 4.0)) << zorvik.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startCopy());
+    EXPECT_TRUE(zorvik.running());
+
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
+    EXPECT_FALSE(zorvik.log().contains("couldn't save")) << zorvik.log().toStdString();
+    // The whole recording, once: as long as its raw video, which played four seconds and more.
+    EXPECT_EQ(entries(folder, QDir::Files | QDir::Hidden), QStringList { "Plain.mp4" });
+    const QStringList projects = entries(zorvik.recordingsRoot(), QDir::Dirs);
+    ASSERT_EQ(projects.size(), 1) << projects.join(' ').toStdString();
+    const double raw = durationOf(zorvik.recordingsRoot() + "/" + projects[0] + "/raw.mp4");
+    EXPECT_GE(raw, 4.0);
+    EXPECT_NEAR(durationOf(folder + "/Plain.mp4"), raw, 0.5);
+    QDir(folder).removeRecursively();
+    Settings::useFile(previousSettings);
+}
+
+TEST(RecordingEndToEnd, AQuitWhileARecordingIsSavedEndsAtOnceAndTheNextStartDeliversIt)
+{
+    // A failure bound only: a quit waits for no render.
+    constexpr int kQuitBound = 5000;
+    const QString previousSettings = Settings::filePath();
+    const QString folder = QDir::homePath() + "/E2E Quit Saving";
+    const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Quit Saving");
+    test::ZorvikProcess& zorvik = *started;
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+    const QString spool = startRecording(zorvik);
+    ASSERT_FALSE(spool.isEmpty()) << zorvik.log().toStdString();
+    // Long enough that its render takes a while.
+    ASSERT_TRUE(playsFor(spool + "/raw.mp4", 10.0)) << zorvik.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+
+    // The render is under way once its hidden file is in the project.
+    QString project;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString& name : entries(zorvik.recordingsRoot(), QDir::Dirs)) {
+                const QString candidate = zorvik.recordingsRoot() + "/" + name;
+                for (const QString& file : entries(candidate, QDir::Files | QDir::Hidden))
+                    if (file.startsWith('.') && file.endsWith(".mp4")) {
+                        project = candidate;
+                        return true;
+                    }
+            }
+            return false;
+        },
+        kPatience * 2))
+        << zorvik.log().toStdString();
+    EXPECT_EQ(zorvik.terminate(kQuitBound), 0) << zorvik.log().toStdString();
+    EXPECT_FALSE(zorvik.log().contains("recording saved to")) << zorvik.log().toStdString();
+    EXPECT_TRUE(entries(folder, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFileInfo(project + "/recording.json").isFile());
+    const double raw = durationOf(project + "/raw.mp4");
+    EXPECT_GE(raw, 10.0);
+
+    test::ZorvikProcess next({
+        .environment = sameFolders(zorvik),
+        .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
+        .patience = kPatience * 4,
+    });
+    ASSERT_TRUE(next.ready()) << next.log().toStdString();
+    ASSERT_TRUE(next.waitForLineContaining("recording saved to")) << next.log().toStdString();
+    EXPECT_EQ(entries(folder, QDir::Files | QDir::Hidden), QStringList { "Plain.mp4" });
+    EXPECT_NEAR(durationOf(folder + "/Plain.mp4"), raw, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(project + "/recording.json"));
+    // Nothing of the cut render stays, and nothing is left to deliver again.
+    for (const QString& file : entries(project, QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(file.startsWith('.') && file.endsWith(".mp4")) << file.toStdString();
+    EXPECT_EQ(next.terminate(), 0);
+    EXPECT_EQ(next.log().count("recording saved to"), 1);
     QDir(folder).removeRecursively();
     Settings::useFile(previousSettings);
 }
