@@ -362,6 +362,8 @@ TEST(AnnotationDocument, EffectiveCanvas)
         SCOPED_TRACE(row.name);
         const AnnotationDocument document(row.items, row.canvas);
         EXPECT_EQ(document.effectiveCanvas(100, 100, 10), row.expected);
+        // Marks not stored yet, such as one being typed, grow it alike.
+        EXPECT_EQ(AnnotationDocument({}, row.canvas).effectiveCanvas(100, 100, 10, row.items), row.expected);
     }
 }
 
