@@ -9,7 +9,7 @@
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/recording/CursorLogger.h"
-#include "platform/recording/MediaEngine.h"
+#include "platform/engines/MediaEngine.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/VideoDecoder.h"
 #include "platform/recording/VideoProbe.h"
@@ -363,9 +363,11 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
         // reads them they wait for a start that has it.
         std::optional<std::string> noEngine;
         if (!unfinished.spools.isEmpty() || !unfinished.legacyFiles.isEmpty())
-            if ((noEngine = mediaEngineFailure()))
-                logLine(QStringLiteral("unfinished recordings are left for the next start: ")
-                    + QString::fromStdString(*noEngine));
+            if (const std::optional<EngineError> failure = mediaEngineFailure())
+                noEngine = failure->text();
+        if (noEngine)
+            logLine(QStringLiteral("unfinished recordings are left for the next start: ")
+                + QString::fromStdString(*noEngine));
         for (const QString& spool : unfinished.spools) {
             if (cancelled_ || noEngine)
                 break;

@@ -61,6 +61,12 @@ void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> load
         });
 }
 
+std::optional<EngineError> mediaEngineFailure()
+{
+    auto engine = mediaEngine();
+    return engine ? std::nullopt : std::optional(engine.error());
+}
+
 Expected<std::unique_ptr<Mp4Writer>, RecordingError> Mp4Writer::open(
     const std::filesystem::path& path, const Mp4WriterSettings& settings)
 {

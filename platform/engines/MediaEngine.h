@@ -60,4 +60,8 @@ public:
 // recording, the recording editor's sound).
 void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> loaded);
 
+// Why the video engine can't be used, loading it and waiting for that if need be; nothing when it
+// can. For workers that check before they start (recovering unfinished recordings).
+std::optional<EngineError> mediaEngineFailure();
+
 } // namespace zorv

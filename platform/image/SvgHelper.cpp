@@ -1,7 +1,7 @@
 #include "platform/image/SvgHelper.h"
 
 #include "core/annotation/CanvasLimits.h"
-#include "platform/modules/ModuleLoader.h"
+#include "platform/engines/ModuleLoader.h"
 
 #include <fcntl.h>
 #include <poll.h>
