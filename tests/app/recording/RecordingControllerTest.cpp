@@ -838,7 +838,9 @@ TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysS
 TEST_F(RecordingControllerTest, ARecordingDoesntStartWhereItCouldntBeKept)
 {
     // The recording is spooled where recordings are kept: a data folder that can't take it
-    // refuses the start rather than a finished recording.
+    // refuses the start rather than a finished recording. Earlier tests of this process share the
+    // temporary folder, so what this start leaves there is judged on its own.
+    QDir(RecordingFiles::tempFolder()).removeRecursively();
     QDir().mkpath(QFileInfo(RecordingProject::rootFolder()).path());
     writeFile(std::filesystem::path(RecordingProject::rootFolder().toStdString()), "a file in the way");
     controller->start(screenTarget());
