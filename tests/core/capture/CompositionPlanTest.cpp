@@ -11,12 +11,12 @@ namespace ZORV_UNITY_ID {
 
 StackedWindow kept(std::uint32_t id, PixelRect rect, int depth = 24)
 {
-    return { id, id, rect, depth, false, false };
+    return { id, id, rect, depth, false, false, {}, 0 };
 }
 
 StackedWindow leftOut(std::uint32_t id, PixelRect rect)
 {
-    return { id, id, rect, 24, false, true };
+    return { id, id, rect, 24, false, true, {}, 0 };
 }
 
 StackedWindow shaped(StackedWindow window, std::vector<PixelRect> shape)
