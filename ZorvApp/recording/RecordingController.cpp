@@ -5,16 +5,16 @@
 #include "ZorvApp/base/ScreenPixels.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/kit/Toast.h"
-#include "platform/engines/CameraEngine.h"
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingSettings.h"
 #include "core/recording/RecordingMath.h"
+#include "platform/engines/CameraEngine.h"
+#include "platform/engines/MediaEngine.h"
 #include "platform/recording/AudioTrackMixer.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/GIFExporter.h"
-#include "platform/engines/MediaEngine.h"
 #include "platform/recording/MediaSource.h"
 
 #include <QApplication>

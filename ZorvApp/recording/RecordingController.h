@@ -9,8 +9,8 @@
 #include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingOptions.h"
 #include "core/shortcut/KeyTable.h"
-#include "platform/input/GlobalInput.h"
 #include "platform/engines/ContextRelay.h"
+#include "platform/input/GlobalInput.h"
 #include "platform/recording/ScreenRecorder.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recordingeditor/RecordingEditorWindowController.h"
-#include "platform/engines/ModuleLoader.h"
 #include "platform/engines/MediaEngine.h"
+#include "platform/engines/ModuleLoader.h"
 
 #include <algorithm>
 

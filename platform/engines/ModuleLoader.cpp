@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -107,6 +108,19 @@ std::optional<std::string> checkOpened(int fd)
     if (promised > size)
         return "is cut short (" + std::to_string(size) + " bytes of the " + std::to_string(promised)
             + " its program headers promise)";
+    // Read now what dlopen will map: it runs under the dynamic linker's one lock, which every other
+    // thread's dlopen (Qt's plug-ins among them) waits for, so a slow disk is better met here.
+    std::vector<char> scratch(1 << 20);
+    for (const ElfW(Phdr) & segment : segments) {
+        if (segment.p_type != PT_LOAD)
+            continue;
+        for (std::uint64_t done = 0; done < segment.p_filesz;) {
+            const std::size_t chunk = std::min<std::uint64_t>(scratch.size(), segment.p_filesz - done);
+            if (!readAt(fd, scratch.data(), chunk, segment.p_offset + done))
+                return std::string("is unreadable");
+            done += chunk;
+        }
+    }
     return std::nullopt;
 }
 

@@ -4,8 +4,8 @@
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
-#include "platform/recording/MediaFiles.h"
 #include "platform/engines/ffmpeg/PacketCopy.h"
+#include "platform/recording/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

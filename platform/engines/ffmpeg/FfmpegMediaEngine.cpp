@@ -1,11 +1,11 @@
 #include "platform/engines/ffmpeg/FfmpegMediaEngine.h"
 
-#include "platform/engines/ffmpeg/PulseSoundPlayback.h"
 #include "platform/engines/ffmpeg/FfmpegAudioPackets.h"
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
 #include "platform/engines/ffmpeg/FfmpegGifWriter.h"
 #include "platform/engines/ffmpeg/FfmpegMp4Writer.h"
 #include "platform/engines/ffmpeg/FfmpegVideoDecoder.h"
+#include "platform/engines/ffmpeg/PulseSoundPlayback.h"
 
 namespace zorv {
 

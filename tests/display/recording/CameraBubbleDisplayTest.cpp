@@ -11,7 +11,7 @@ namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
 
-TEST(QtCameraBubblePlacement, SizesAndPlacesTheBubble)
+TEST(CameraBubblePlacement, SizesAndPlacesTheBubble)
 {
     struct Row {
         const char* name;
@@ -36,7 +36,7 @@ TEST(QtCameraBubblePlacement, SizesAndPlacesTheBubble)
 }
 
 // The test desktop has no camera: the recording's start is told so, and nothing is shown.
-TEST(QtCameraBubbleOnX11, WithoutACameraSaysSoAndShowsNothing)
+TEST(CameraBubbleOnX11, WithoutACameraSaysSoAndShowsNothing)
 {
     // Cameras are video devices; the test desktop's machine is expected to have none.
     if (!QDir("/dev").entryList({ "video*" }, QDir::System).isEmpty())

@@ -403,12 +403,22 @@ TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
         });
         ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
         ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
-        if (row.fifo)
+        if (row.fifo) {
             EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-media.so: is not a regular file"))
                 << zorvik.log().toStdString();
-        // The main thread answers meanwhile: a picture handed over opens.
-        ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
-        EXPECT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+            // The main thread answers: a picture handed over opens.
+            ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+            EXPECT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+        } else {
+            // The main thread answers while the module loads: Esc, taken while the recording
+            // waits for its engine, gives the start up. (A module's initialiser holds the dynamic
+            // linker's lock, so nothing here may load a library meanwhile.)
+            ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, 0); }, kPatience))
+                << zorvik.log().toStdString();
+            ASSERT_TRUE(test::xdotool({ "key", "Escape" }));
+            EXPECT_TRUE(QTest::qWaitFor([] { return !test::keyTaken(0xff1b, 0); }, kPatience))
+                << zorvik.log().toStdString();
+        }
         EXPECT_TRUE(zorvik.running());
         // The process ends when asked, whatever the load is doing.
         EXPECT_EQ(zorvik.terminate(10000), 0) << zorvik.log().toStdString();
