@@ -379,7 +379,7 @@ void RecordingController::showControls(const QRect& area)
         const std::optional<qsizetype> apart = RecordingControls::screenApartFrom(screens, area);
         if (!apart) {
             logLine(QStringLiteral("recording controls hidden: the recording can't leave them out; stop with "
-                                   "Control-Esc or the tray"));
+                                   "Ctrl+Esc or the tray"));
             return;
         }
         screen = QGuiApplication::screens().at(*apart);
@@ -465,10 +465,11 @@ void RecordingController::shareOwnWindows()
     if (!cursorLogger_)
         return;
     // Presses on our own windows (Stop, Pause, the webcam bubble) are the user talking to us, not
-    // clicks in the recording; windows may move, so this is refreshed with every tick.
+    // clicks in the recording; windows may move, so this is refreshed with every tick. A minimized
+    // window counts as visible but isn't on the screen.
     std::vector<Rect> frames;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents)
+        if (!window->isVisible() || window->isMinimized() || window->testAttribute(Qt::WA_TransparentForMouseEvents)
             || window->windowFlags().testFlag(Qt::WindowTransparentForInput) || !window->screen())
             continue;
         const QRect pixels = pixelGeometryOn(window->screen(), window->frameGeometry());

@@ -28,6 +28,8 @@ QWidget* makePanel(const QString& title)
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
+    // Never the active window, which is what Qt otherwise waits for before it shows a tooltip.
+    panel->setAttribute(Qt::WA_AlwaysShowToolTips);
     panel->setWindowTitle(title);
     markTransient(panel);
     return panel;

@@ -442,7 +442,7 @@ void RecordingEditorWindowController::buildWindow()
     undoAction_ = new QAction(QStringLiteral("Undo"), window_);
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction_ = new QAction(QStringLiteral("Redo"), window_);
-    redoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redoAction_->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     for (QAction* action : { undoAction_, redoAction_ }) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setEnabled(false);
@@ -512,6 +512,7 @@ void RecordingEditorWindowController::present()
         qApp->installEventFilter(this);
         keyMonitor_ = true;
     }
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -701,6 +701,11 @@ TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
     auto input = std::make_shared<test::FakeGlobalInput>();
     input->setPosition(Point { 5, 5 });
     controller->backend().input = [input] { return input; };
+    // A minimized window of ours where the press lands is not on the screen: the press counts.
+    QWidget minimized;
+    minimized.setGeometry(0, 0, 300, 200);
+    minimized.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return minimized.isVisible() && minimized.isMinimized(); }, 2000));
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     ASSERT_NE(controller->controls(), nullptr);
@@ -1458,9 +1463,12 @@ TEST_F(RecordingControllerTest, ARecordingThatWouldShowOurControlsShowsNoneAndSt
     // The only screen is the one recorded: no panel anywhere; pausing (the tray's item) and
     // Ctrl+Esc still work.
     recorderLog->leavesOutOwnWindows = false;
+    test::LogLines log;
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     EXPECT_EQ(controller->controls(), nullptr);
+    EXPECT_TRUE(log.lines.filter("recording controls hidden").join("").contains("Ctrl+Esc or the tray"))
+        << log.lines.join("\n").toStdString();
     EXPECT_EQ(controller->escapeKey(), Key(53, 0x1000));
     now = 101;
     controller->togglePause();

@@ -116,6 +116,13 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(p.editors.isOpen(p.project.folder + "/."));
     EXPECT_TRUE(editor->window()->isVisible());
+    // Asked for again while minimized, the one editor comes back.
+    editor->window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isMinimized(); }, 2000));
+    p.editors.show(p.project, std::nullopt);
+    EXPECT_EQ(p.only(), editor);
+    EXPECT_FALSE(editor->window()->isMinimized());
+    EXPECT_TRUE(editor->window()->isVisible());
     EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
     EXPECT_EQ(editor->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
     EXPECT_NEAR(editor->duration(), 2.0, 0.1);
@@ -229,18 +236,25 @@ TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
         const char* name;
         std::function<RecordingStyle(RecordingStyle)> change;
         std::function<void(RecordingEditorWindowController&)> undo;
+        std::function<void(RecordingEditorWindowController&)> redo;
     };
     const Row rows[] = {
-        { "zoom_in_on_clicks_then_ctrl_z",
+        { "zoom_in_on_clicks_then_ctrl_z_and_ctrl_y",
             [](RecordingStyle style) {
                 style.autoZoom = true;
                 return style;
             },
             [](RecordingEditorWindowController& editor) {
                 QTest::keyClick(editor.preview(), Qt::Key_Z, Qt::ControlModifier);
+            },
+            [](RecordingEditorWindowController& editor) {
+                QTest::keyClick(editor.preview(), Qt::Key_Y, Qt::ControlModifier);
             } },
-        { "preset_then_undo_action", [&](RecordingStyle) { return widescreen->preset.style; },
-            [](RecordingEditorWindowController& editor) { editor.undoAction()->trigger(); } },
+        { "preset_then_undo_action_and_ctrl_shift_z", [&](RecordingStyle) { return widescreen->preset.style; },
+            [](RecordingEditorWindowController& editor) { editor.undoAction()->trigger(); },
+            [](RecordingEditorWindowController& editor) {
+                QTest::keyClick(editor.preview(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -270,7 +284,7 @@ TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
         EXPECT_EQ(editor->inspector()->style(), handStyle);
         EXPECT_EQ(stored(), handEdits);
 
-        editor->redoAction()->trigger();
+        row.redo(*editor);
         EXPECT_EQ(editor->edits(), replaced);
         EXPECT_EQ(editor->timeline()->zooms(), replaced.zooms);
         EXPECT_EQ(stored(), replaced);

@@ -57,6 +57,17 @@ std::optional<RgbaImage> screenOnceItIs(XcbDisplayCapture& capture, const RgbaIm
     return shown;
 }
 
+// Whether the whole screen shows `colour` at `at` (within five seconds).
+bool screenShows(XcbDisplayCapture& capture, QPoint at, const std::array<std::uint8_t, 4>& colour)
+{
+    return QTest::qWaitFor(
+        [&] {
+            auto grabbed = capture.grab({ 0, 0, 1920, 1080 });
+            return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
+        },
+        5000);
+}
+
 TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
 {
     std::string failure;
@@ -321,14 +332,8 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
     WindowFilter filter;
     filter.leaveOut = { static_cast<std::uint32_t>(leftOut.winId()) };
     const PixelRect screen { 0, 0, 1920, 1080 };
-    const auto shows = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) {
-        return QTest::qWaitFor(
-            [&] {
-                auto grabbed = capture->grab(screen);
-                return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
-            },
-            5000);
-    };
+    const auto shows
+        = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) { return screenShows(*capture, at, colour); };
 
     struct Step {
         const char* name;
@@ -420,14 +425,8 @@ TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
     ASSERT_TRUE(capture) << failure;
     ASSERT_TRUE(capture->filtersWindows());
     const PixelRect screen { 0, 0, 1920, 1080 };
-    const auto shows = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) {
-        return QTest::qWaitFor(
-            [&] {
-                auto grabbed = capture->grab(screen);
-                return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
-            },
-            5000);
-    };
+    const auto shows
+        = [&](QPoint at, const std::array<std::uint8_t, 4>& colour) { return screenShows(*capture, at, colour); };
 
     for (const bool translucent : { false, true }) {
         SCOPED_TRACE(translucent ? "translucent" : "opaque");
