@@ -21,6 +21,8 @@ constexpr QImage::Format kCanvasFormat = QImage::Format_ARGB32_Premultiplied;
 constexpr int kRingSide = 200;
 // Output pixels the view must sweep across one shutter before blur sub-frames skip smoothing.
 constexpr double kPlainSamplingTravel = 3;
+// Bytes of one band of motion-blur rows: its layer and sums stay in the processor's cache.
+constexpr std::size_t kBlurBandBytes = 512 * 1024;
 
 // The look of a recording without a background: black around the video, square corners.
 Presentation plainPresentation()
@@ -462,56 +464,63 @@ std::optional<QString> RecordingRenderer::renderBlurred(const QImage& source, do
 
     // Only the video moves: the sub-frames are drawn and averaged inside the image's box. The
     // opaque video replaces what it covers, so the background is laid into the layer once: at
-    // the box's edges when every sub-frame covers the rest. The layer and sums are the thread's
-    // own from frame to frame.
-    if (scratch.layer.size() != imageBox_.size())
-        scratch.layer = QImage(imageBox_.size(), kCanvasFormat);
-    QImage& layer = scratch.layer;
-    if (layer.isNull())
-        return QStringLiteral("out of memory for motion blur");
+    // the box's edges when every sub-frame covers the rest. The box goes in bands of rows, every
+    // sub-frame of a band drawn and summed while the band is still in the processor's cache; the
+    // band's layer and sums are the thread's own from frame to frame.
     const int w = imageBox_.width();
     const int h = imageBox_.height();
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    const QRect inside = imageBox_.adjusted(kBoxEdge, kBoxEdge, -kBoxEdge, -kBoxEdge);
-    for (int y = 0; y < h; ++y) {
-        const int cy = y + imageBox_.y();
-        std::uint8_t* to = layer.scanLine(y);
-        const std::uint8_t* from = background ? background->constScanLine(cy) + imageBox_.x() * 4 : nullptr;
-        const auto lay = [&](int x0, int x1) {
-            const auto at = static_cast<std::size_t>(x0) * 4;
-            const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
-            if (from)
-                std::memcpy(to + at, from + at, bytes);
-            else
-                std::memset(to + at, 0, bytes);
-        };
-        if (!covers || inside.isEmpty() || cy < inside.top() || cy > inside.bottom()) {
-            lay(0, w);
-        } else {
-            lay(0, inside.left() - imageBox_.x());
-            lay(inside.right() + 1 - imageBox_.x(), w);
-        }
-    }
+    const int bandRows = std::clamp(static_cast<int>(kBlurBandBytes / rowBytes), 1, h);
+    if (scratch.layer.size() != QSize(w, bandRows))
+        scratch.layer = QImage(w, bandRows, kCanvasFormat);
+    QImage& layer = scratch.layer;
+    if (layer.isNull())
+        return QStringLiteral("out of memory for motion blur");
     std::vector<std::uint16_t>& sums = scratch.sums;
-    sums.assign(rowBytes * static_cast<std::size_t>(h), 0);
+    sums.resize(rowBytes * static_cast<std::size_t>(bandRows));
+    const QRect inside = imageBox_.adjusted(kBoxEdge, kBoxEdge, -kBoxEdge, -kBoxEdge);
     // When the view sweeps several pixels the average of the sub-frames filters them already,
     // so each is sampled plainly at half the cost; slow pans keep smooth sampling.
     const bool smooth = scene_.cameraTravel(t, offsets) < kPlainSamplingTravel;
-    for (double offset : offsets) {
-        QPainter painter(&layer);
-        if (!painter.isActive())
-            return QStringLiteral("the motion blur layer can't be drawn into");
-        painter.translate(-imageBox_.topLeft());
-        drawVideo(painter, source, t + offset, smooth);
-        painter.end();
-        for (int y = 0; y < h; ++y)
-            FrameAverage::accumulate(
-                sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
-    }
     const auto pictures = static_cast<unsigned>(offsets.size());
-    for (int y = 0; y < h; ++y)
-        FrameAverage::average(canvas.scanLine(y + imageBox_.y()) + imageBox_.x() * 4,
-            sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+    for (int top = 0; top < h; top += bandRows) {
+        const int rows = std::min(bandRows, h - top);
+        const int y0 = imageBox_.y() + top;
+        for (int y = 0; y < rows; ++y) {
+            const int cy = y0 + y;
+            std::uint8_t* to = layer.scanLine(y);
+            const std::uint8_t* from = background ? background->constScanLine(cy) + imageBox_.x() * 4 : nullptr;
+            const auto lay = [&](int x0, int x1) {
+                const auto at = static_cast<std::size_t>(x0) * 4;
+                const auto bytes = static_cast<std::size_t>(std::max(x1 - x0, 0)) * 4;
+                if (from)
+                    std::memcpy(to + at, from + at, bytes);
+                else
+                    std::memset(to + at, 0, bytes);
+            };
+            if (!covers || inside.isEmpty() || cy < inside.top() || cy > inside.bottom()) {
+                lay(0, w);
+            } else {
+                lay(0, inside.left() - imageBox_.x());
+                lay(inside.right() + 1 - imageBox_.x(), w);
+            }
+        }
+        std::fill(sums.begin(), sums.end(), std::uint16_t { 0 });
+        for (double offset : offsets) {
+            QPainter painter(&layer);
+            if (!painter.isActive())
+                return QStringLiteral("the motion blur layer can't be drawn into");
+            painter.translate(-imageBox_.x(), -y0);
+            drawVideo(painter, source, t + offset, smooth);
+            painter.end();
+            for (int y = 0; y < rows; ++y)
+                FrameAverage::accumulate(
+                    sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
+        }
+        for (int y = 0; y < rows; ++y)
+            FrameAverage::average(canvas.scanLine(y0 + y) + imageBox_.x() * 4,
+                sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+    }
     applyMask(background, canvas);
     return std::nullopt;
 }

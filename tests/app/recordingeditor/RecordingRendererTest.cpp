@@ -316,6 +316,71 @@ TEST(RecordingRenderer, MotionBlurOfThePointerAloneAveragesTheSharpSubFrames)
     EXPECT_NE(b, draw(plain, source, t)) << "the pointer was not smeared";
 }
 
+// A slow zoom over a large frame: the blurred picture, drawn a band of rows at a time into the
+// drawing thread's own memory and again into a kept canvas, is the average of the sharp
+// sub-frames inside the card, whatever the band.
+TEST(RecordingRenderer, MotionBlurOfAMovingViewAveragesTheSharpSubFrames)
+{
+    const QSize size(1280, 720);
+    QImage source(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            source.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) * 3) % 256));
+    RecordingEdits sharp;
+    sharp.style.backgroundOn = true;
+    sharp.style.background.padding = 20;
+    sharp.style.cursor.show = false;
+    sharp.zooms = { ZoomSegment { Uuid::generate(), 0, 10, 1.05, 0.5, 0.5 } };
+    RecordingEdits blurred = sharp;
+    blurred.style.motionBlur = 1;
+    const auto make = [&](const RecordingEdits& edits) {
+        return RecordingRenderer(CursorTrack {}, {}, edits, size, 30, std::nullopt, {});
+    };
+    const RecordingRenderer moving = make(blurred);
+    const RecordingRenderer plain = make(sharp);
+    const std::vector<double> offsets = moving.scene().blurOffsets();
+    double t = 0.05;
+    while (t < 2 && !(moving.scene().cameraTravel(t, offsets) > 1 && moving.scene().cameraTravel(t, offsets) < 2))
+        t += 1 / 30.0;
+    ASSERT_LT(t, 2) << "no frame pans slowly enough to be sampled smoothly";
+
+    RecordingRenderer::Scratch scratch;
+    QImage canvas(moving.canvasSize(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(moving.render(source, t - 1 / 30.0, canvas, false, &scratch));
+    ASSERT_FALSE(moving.render(source, t, canvas, true, &scratch));
+    EXPECT_EQ(canvas, *moving.render(source, t)) << "a kept canvas and memory draw what fresh ones do";
+
+    std::vector<unsigned> sums(static_cast<std::size_t>(canvas.width() * canvas.height()) * 3, 0);
+    for (double offset : offsets) {
+        const QImage sub = draw(plain, source, t + offset);
+        for (int y = 0; y < sub.height(); ++y)
+            for (int x = 0; x < sub.width(); ++x) {
+                const QRgb p = sub.pixel(x, y);
+                const std::size_t i = (static_cast<std::size_t>(y) * sub.width() + x) * 3;
+                sums[i] += qRed(p);
+                sums[i + 1] += qGreen(p);
+                sums[i + 2] += qBlue(p);
+            }
+    }
+    const RecordingLayout& layout = moving.scene().layout();
+    const QRect inside = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
+                             .toAlignedRect()
+                             .adjusted(16, 16, -16, -16);
+    const auto n = static_cast<unsigned>(offsets.size());
+    int off = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = canvas.pixel(x, y);
+            const std::size_t i = (static_cast<std::size_t>(y) * canvas.width() + x) * 3;
+            const int want[3] = { static_cast<int>((sums[i] + n / 2) / n), static_cast<int>((sums[i + 1] + n / 2) / n),
+                static_cast<int>((sums[i + 2] + n / 2) / n) };
+            if (std::abs(qRed(p) - want[0]) > 1 || std::abs(qGreen(p) - want[1]) > 1
+                || std::abs(qBlue(p) - want[2]) > 1)
+                ++off;
+        }
+    EXPECT_EQ(off, 0);
+}
+
 TEST(RecordingRenderer, RefusesWhatItCannotDraw)
 {
     const RecordingRenderer r = renderer(CursorTrack {}, {});
