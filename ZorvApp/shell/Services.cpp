@@ -15,6 +15,7 @@
 #include "ZorvApp/gradients/BackgroundsPane.h"
 #include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -362,6 +363,8 @@ bool Services::finishWork()
 {
     // Text being read for the search is only time: an image's reading can take a minute.
     recognition_->cancelAll();
+    // An open under way is the user's to start again; a large one would hold the quit for seconds.
+    FileOpening::cancelAll();
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
     recording_->waitForSaves();
