@@ -8,6 +8,7 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/editor/EditorWindowController.h"
@@ -283,6 +284,13 @@ CaptureCoordinator::Backend Services::captureBackend()
     CaptureCoordinator::Backend backend = CaptureCoordinator::Backend::system();
     AfterCapture* pipeline = afterCapture_.get();
     backend.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
+    // Captures go to the pipeline: its backlog holds back their grabs.
+    backend.captureService
+        = [service = backend.captureService, backlog = pipeline->backlog()]() -> ScreenCaptureService& {
+        ScreenCaptureService& captures = service();
+        captures.setBacklog(backlog);
+        return captures;
+    };
     backend.playSound = [pipeline] { pipeline->playCaptureSound(); };
     backend.windowList = windowList_;
     TextRecognitionService* recognition = recognition_.get();
