@@ -49,13 +49,16 @@ void AfterCapture::handle(const Capture& incoming)
 
     // The full-size PNG is made once, for the history's "original.png" and, when nothing is
     // downscaled, for the clipboard and the file.
+    auto waiting = std::make_shared<ByteBudget::Hold>(backlog_->add(capture.image.sizeInBytes()));
     const PendingPng fullPng = OutputService::startPngData(capture.image, capture.scale);
     capture.historyID = HistoryStore::add(capture, fullPng, recognizeText_);
+    const std::shared_future<void> written
+        = capture.historyID ? HistoryStore::imagesWritten(*capture.historyID) : std::shared_future<void>();
 
     const bool needPng = settings.copyToClipboard || (settings.autoSave && settings.savesAsPlainPNG());
     ++inFlight_;
     std::weak_ptr<AfterCapture*> weak = self_;
-    queue_.post([weak, capture, settings, fullPng, needPng] {
+    queue_.post([weak, capture, settings, fullPng, needPng, waiting, written] {
         std::optional<QByteArray> png;
         if (needPng) {
             if (settings.downscaleTo1x) {
@@ -89,6 +92,12 @@ void AfterCapture::handle(const Capture& incoming)
                 pipeline.showQuickAccess_(capture);
             --pipeline.inFlight_;
         });
+        // The history's copy of the pixels goes once its images are written; only then are
+        // they off the backlog.
+        fullPng.wait();
+        if (written.valid())
+            written.wait();
+        waiting->reset();
     });
 }
 

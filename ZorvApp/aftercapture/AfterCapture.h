@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/base/ByteBudget.h"
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "platform/recording/SerialQueue.h"
@@ -33,12 +34,19 @@ public:
     bool idle() const { return inFlight_ == 0; }
     // Finishes the writes under way (quitting: a file being saved is not cut off).
     void waitForDone();
+    // The pixels of the captures handed to `handle` that are not yet on disk. On a busy machine
+    // encoding and writing fall behind the captures; the capture service waits for room here
+    // before it grabs another screen, so what waits stays bounded.
+    std::shared_ptr<const ByteBudget> backlog() const { return backlog_; }
+    // Six full-HD screens; a larger screen alone still goes through.
+    static constexpr qint64 kBacklogBytes = 48LL * 1024 * 1024;
 
 private:
     std::unique_ptr<SoundPlayer> sound_;
     std::function<void(const Capture&)> showQuickAccess_;
     HistoryStore::RecognizeText recognizeText_;
     int inFlight_ = 0;
+    const std::shared_ptr<ByteBudget> backlog_ = std::make_shared<ByteBudget>(kBacklogBytes);
     // Completions that arrive after the pipeline is gone find this expired.
     std::shared_ptr<AfterCapture*> self_;
     // One worker: the steps of successive captures run, and come back, in capture order. Last,

@@ -195,9 +195,12 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
     const int settle = settleMilliseconds;
     std::shared_ptr<std::mutex> lock = grabLock_;
     std::shared_ptr<Spare> spare = spare_;
+    std::shared_ptr<const ByteBudget> backlog = backlog_;
     WorkerPools::current().capture().start(
         [=, filter = std::move(filter), hidden = std::move(hidden), covered = std::move(covered),
             before = std::move(before), done = std::move(done)]() mutable {
+            if (backlog)
+                backlog->waitForRoom();
             std::unique_lock<std::mutex> hold(*lock);
             if (!covered.empty())
                 waitUntilRedrawn(*backend, covered, before, settle);

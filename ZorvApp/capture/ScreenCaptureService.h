@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZorvApp/base/ByteBudget.h"
 #include "ZorvApp/base/Capture.h"
 #include "core/util/Expected.h"
 #include "platform/capture/DisplayCapture.h"
@@ -67,6 +68,10 @@ public:
     // the windows and holds still), and after this long at the latest.
     int settleMilliseconds = 120;
 
+    // What earlier captures still hold on their way to disk: while it is full, a grab waits on its
+    // worker for room, so that a machine too busy to keep up holds a bounded number of screens.
+    void setBacklog(std::shared_ptr<const ByteBudget> backlog) { backlog_ = std::move(backlog); }
+
     // The display showing a screen: the one of the same name, else the one at the same place
     // and size in pixels.
     static std::optional<DisplayInfo> displayFor(
@@ -101,6 +106,7 @@ private:
     // A backend serves one thread at a time.
     std::shared_ptr<std::mutex> grabLock_;
     std::shared_ptr<Spare> spare_;
+    std::shared_ptr<const ByteBudget> backlog_;
     // Completions are tied to this object, so none runs after the service is gone.
     std::unique_ptr<QObject> context_;
 };

@@ -1,5 +1,6 @@
 #include "ZorvApp/history/FileOpening.h"
 
+#include "ZorvApp/base/ByteBudget.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistorySettings.h"
 #include "ZorvApp/kit/Toast.h"
@@ -11,9 +12,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,6 @@ namespace {
 // An image at least this large is a long open: the opens after it don't wait for it to finish
 // in their order.
 constexpr qint64 kLargeBytes = 64LL * 1024 * 1024;
-// Beside the largest image the budget allows, room for the small files opened meanwhile.
 constexpr qint64 kRoomBeside = 256LL * 1024 * 1024;
 
 struct Job {
@@ -38,22 +37,18 @@ struct Job {
     // Main thread: the worker is done and its result waits for the opens before it.
     bool done = false;
     FileOpening::Finish then;
-    // Under the memory's lock: what this open's image holds of it.
-    qint64 reserved = 0;
+    // What this open's image holds of the memory; taken on the worker, given back on the main
+    // thread once the worker is done.
+    std::vector<ByteBudget::Hold> reserved;
 };
 
 // The memory the decoded images of running opens hold, bounded in bytes: opens run side by side,
 // so that a small file is never held up by a large one, yet large ones never add up beyond the
 // budget; one that doesn't fit waits for the opens before it to finish. Any thread.
-struct Memory {
-    std::mutex mutex;
-    std::condition_variable freed;
-    qint64 reserved = 0;
-};
-
-Memory& memory()
+ByteBudget& memory()
 {
-    static Memory instance;
+    // Beside the largest image the budget allows, room for the small files opened meanwhile.
+    static ByteBudget instance(ImageFile::defaultBudget() + kRoomBeside);
     return instance;
 }
 
@@ -62,29 +57,11 @@ bool reserve(Job& job, qint64 bytes)
 {
     if (bytes >= kLargeBytes)
         job.large = true;
-    Memory& m = memory();
-    const qint64 capacity = ImageFile::defaultBudget() + kRoomBeside;
-    std::unique_lock lock(m.mutex);
-    // Alone, an image may take the whole budget (its own checks bound it).
-    while (m.reserved > 0 && m.reserved + bytes > capacity) {
-        if (job.cancel)
-            return false;
-        m.freed.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    m.reserved += bytes;
-    job.reserved += bytes;
+    std::optional<ByteBudget::Hold> hold = memory().take(bytes, &job.cancel);
+    if (!hold)
+        return false;
+    job.reserved.push_back(std::move(*hold));
     return true;
-}
-
-void release(Job& job)
-{
-    Memory& m = memory();
-    {
-        std::lock_guard lock(m.mutex);
-        m.reserved -= job.reserved;
-        job.reserved = 0;
-    }
-    m.freed.notify_all();
 }
 
 struct State {
@@ -128,9 +105,12 @@ void finished(const std::shared_ptr<Job>& job)
 {
     State& s = state();
     std::erase(s.jobs, job);
-    release(*job);
-    if (job->window)
+    job->reserved.clear();
+    if (job->window) {
+        // Closing a progress window tells it was cancelled: this one ends with its open.
+        QObject::disconnect(job->window, &QProgressDialog::canceled, nullptr, nullptr);
         job->window->close();
+    }
     if (s.jobs.empty() && s.poll)
         s.poll->stop();
 }
@@ -151,9 +131,10 @@ std::shared_ptr<Job> nextDelivery()
 void deliver()
 {
     while (const std::shared_ptr<Job> job = nextDelivery()) {
+        const bool cancelled = job->cancel;
         finished(job);
         // May start further opens: taken from the list afresh each time.
-        if (!job->cancel && job->then)
+        if (!cancelled && job->then)
             std::exchange(job->then, {})();
     }
 }
@@ -164,7 +145,8 @@ void pollProgress()
     for (const auto& job : std::vector<std::shared_ptr<Job>>(state().jobs)) {
         if (job->window)
             job->window->setValue(job->progress.load());
-        else if (!job->cancel && now - job->started >= std::chrono::milliseconds(FileOpening::kProgressDelayMs))
+        else if (!job->cancel && !job->done
+            && now - job->started >= std::chrono::milliseconds(FileOpening::kProgressDelayMs))
             showProgress(job);
     }
     deliver();

@@ -288,6 +288,11 @@ std::optional<std::string> HistoryStore::add(
     return id;
 }
 
+std::shared_future<void> HistoryStore::imagesWritten(const std::string& id)
+{
+    return writesOf(id);
+}
+
 std::vector<HistoryEntry> HistoryStore::entries()
 {
     struct Found {

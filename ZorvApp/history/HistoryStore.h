@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,9 @@ struct HistoryStore {
     // the end of the process).
     static bool hasPendingWrites();
     static void waitForPendingWrites();
+    // The writing of the entry's images, to wait for on any thread; invalid once they are
+    // written (or for no such entry). Main thread.
+    static std::shared_future<void> imagesWritten(const std::string& id);
     // Back to what a fresh process knows: waits for the writes still running, cancels the text
     // readings, and forgets the order of adding, the entries held by editors and the count of
     // texts. The files are untouched. For tests, which share a process.

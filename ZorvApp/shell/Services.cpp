@@ -8,6 +8,7 @@
 #include "ZorvApp/capture/CaptureSettings.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/capture/SaveNaming.h"
+#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/editor/EditorServices.h"
 #include "ZorvApp/editor/EditorWindowController.h"
@@ -15,6 +16,7 @@
 #include "ZorvApp/gradients/BackgroundsPane.h"
 #include "ZorvApp/gradients/GradientBuilder.h"
 #include "ZorvApp/gradients/InlineColorPicker.h"
+#include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
@@ -282,6 +284,13 @@ CaptureCoordinator::Backend Services::captureBackend()
     CaptureCoordinator::Backend backend = CaptureCoordinator::Backend::system();
     AfterCapture* pipeline = afterCapture_.get();
     backend.deliver = [pipeline](const Capture& capture) { pipeline->handle(capture); };
+    // Captures go to the pipeline: its backlog holds back their grabs.
+    backend.captureService
+        = [service = backend.captureService, backlog = pipeline->backlog()]() -> ScreenCaptureService& {
+        ScreenCaptureService& captures = service();
+        captures.setBacklog(backlog);
+        return captures;
+    };
     backend.playSound = [pipeline] { pipeline->playCaptureSound(); };
     backend.windowList = windowList_;
     TextRecognitionService* recognition = recognition_.get();
@@ -372,6 +381,8 @@ bool Services::finishWork()
 {
     // Text being read for the search is only time: an image's reading can take a minute.
     recognition_->cancelAll();
+    // An open under way is the user's to start again; a large one would hold the quit for seconds.
+    FileOpening::cancelAll();
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
     // A recording's render can take as long as the recording: it stops, and the next start

@@ -1,6 +1,5 @@
 #include "platform/image/SvgHelper.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>

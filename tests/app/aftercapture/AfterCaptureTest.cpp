@@ -1,4 +1,5 @@
 #include "ZorvApp/aftercapture/AfterCapture.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/OutputService.h"
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/QuickAccessController.h"
@@ -13,7 +14,11 @@
 #include <QPropertyAnimation>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,6 +208,35 @@ TEST_F(OutputPipelineTest, SuccessiveCapturesFinishInTheirOrder)
     pipeline_->handle({ quarters(16, 8), 1, std::nullopt });
     ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, 20000));
     EXPECT_EQ(clipboardImage().size(), QSize(16, 8));
+}
+
+TEST_F(OutputPipelineTest, ACaptureStaysInTheBacklogUntilItsHistoryImagesAreWritten)
+{
+    Settings::setBool(SettingsKey::playSound, false);
+    // Without the fixture's reading, which reads the stored image on the spot.
+    pipeline_ = std::make_unique<AfterCapture>(std::make_unique<test::FakeSoundPlayer>(), nullptr);
+    // The history's writers are kept busy: the capture's other steps end, its images wait.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } releaseAtEnd { release };
+    QThreadPool& writers = WorkerPools::current().historyWriter();
+    for (int i = 0; i < writers.maxThreadCount(); ++i)
+        writers.start([release] {
+            while (!*release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+
+    const QImage image = quarters(64, 32);
+    pipeline_->handle({ image, 1, std::nullopt });
+    EXPECT_EQ(pipeline_->backlog()->held(), image.sizeInBytes());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, 20000));
+    EXPECT_EQ(clipboardImage().size(), image.size());
+    EXPECT_EQ(pipeline_->backlog()->held(), image.sizeInBytes()) << "it left the backlog before it was on disk";
+
+    *release = true;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return pipeline_->backlog()->held() == 0; }, 20000));
 }
 
 } // namespace ZORV_UNITY_ID

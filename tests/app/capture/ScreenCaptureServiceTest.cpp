@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
@@ -114,6 +117,27 @@ TEST_F(ScreenCaptureServiceTest, HandsAPicturesMemoryToTheNextGrabOnlyOnceNobody
     ASSERT_TRUE(next);
     EXPECT_GE(seen->reusedBytes.back(), screenBytes);
     EXPECT_EQ(held->image.pixelColor(3, 2), QColor(255, 0, 0)) << "a picture still held is never written over";
+}
+
+TEST_F(ScreenCaptureServiceTest, AGrabWaitsWhileTheBacklogOfEarlierCapturesIsFull)
+{
+    ASSERT_NE(screen, nullptr);
+    auto fake = fakeForScreen();
+    auto backlog = std::make_shared<ByteBudget>(1000);
+    ByteBudget::Hold earlier = backlog->add(1000);
+    std::atomic<qint64> heldAtGrab { -1 };
+    fake->beforeGrab = [&] { heldAtGrab = backlog->held(); };
+    ScreenCaptureService service(std::move(fake));
+    service.setBacklog(backlog);
+
+    std::optional<Expected<Capture, CaptureError>> result;
+    service.captureDisplay(screen, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
+    // Time for the worker to reach the grab, were it not held back.
+    QTest::qWait(200);
+    earlier.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ(heldAtGrab.load(), 0) << "the screen was grabbed while the backlog was full";
 }
 
 TEST_F(ScreenCaptureServiceTest, ReportsAnUnpluggedScreenAndServerFailures)
