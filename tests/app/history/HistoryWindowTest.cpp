@@ -255,33 +255,12 @@ TEST_F(HistoryWindow, KindFilterAndSearchSurviveClosingTheWindow)
 // Ctrl+W and Esc close the window; a search being typed takes the first Esc and keeps its text.
 TEST_F(HistoryWindow, CtrlWAndEscCloseTheWindow)
 {
-    struct Row {
-        const char* name;
-        QString typed;
-        QKeyCombination key;
-        int presses;
-    };
-    const Row rows[] = {
-        { "esc", "", QKeyCombination(Qt::Key_Escape), 1 },
-        { "ctrl_w", "", Qt::CTRL | Qt::Key_W, 1 },
-        { "esc_while_searching", "640", QKeyCombination(Qt::Key_Escape), 2 },
-        { "ctrl_w_while_searching", "640", Qt::CTRL | Qt::Key_W, 1 },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    const auto open = [&] {
         controller->setSearchText("");
-        controller->show();
-        QWidget* window = controller->window();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClicks(QApplication::focusWidget(), row.typed);
-        for (int press = 1; press < row.presses; ++press) {
-            test::pressKey(window, row.key);
-            EXPECT_TRUE(window->isVisible());
-        }
-        test::pressKey(window, row.key);
-        EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(controller->searchText(), row.typed);
-    }
+        controller->show(); // with the focus in the search field
+    };
+    test::expectCloseKeys(controller->window(), open, "640");
+    EXPECT_EQ(controller->searchText(), "640");
 }
 
 TEST_F(HistoryWindow, CaptureMenuActions)

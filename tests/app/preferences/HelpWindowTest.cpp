@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 
 namespace zorv {
 namespace {
@@ -58,32 +57,12 @@ TEST_F(HelpWindowTest, OpensOnGettingStartedOrTheAskedTopic)
 TEST_F(HelpWindowTest, CtrlWAndEscCloseTheWindow)
 {
     HelpWindowController window;
-    struct Row {
-        const char* name;
-        QString typed;
-        QKeyCombination key;
-        int presses;
-    };
-    const Row rows[] = {
-        { "esc", "", QKeyCombination(Qt::Key_Escape), 1 },
-        { "ctrl_w", "", Qt::CTRL | Qt::Key_W, 1 },
-        { "esc_while_searching", "crop", QKeyCombination(Qt::Key_Escape), 2 },
-        { "ctrl_w_while_searching", "crop", Qt::CTRL | Qt::Key_W, 1 },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    const auto open = [&] {
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         window.searchField()->setFocus();
-        QTest::keyClicks(window.searchField(), row.typed);
-        for (int press = 1; press < row.presses; ++press) {
-            test::pressKey(&window, row.key);
-            EXPECT_TRUE(window.isVisible());
-        }
-        test::pressKey(&window, row.key);
-        EXPECT_FALSE(window.isVisible());
-    }
+    };
+    test::expectCloseKeys(&window, open, "crop");
 }
 
 TEST_F(HelpWindowTest, SearchListsMatchingItemsByTopicAndOpensATopic)

@@ -1,5 +1,6 @@
 // Dragging the corner thumbnail of the real executable into another program of the private X
-// session: the other program must receive the capture as a PNG file.
+// session: the other program must receive the capture as a PNG file, and the thumbnail still
+// goes in its usual time.
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
 
@@ -129,6 +130,10 @@ TEST_F(DragOut, ADropDeliversTheCaptureAsAPngFile)
     QImage dropped;
     ASSERT_TRUE(dropped.load(path));
     EXPECT_EQ(dropped.size(), QSize(1920, 1080));
+    // The pointer rested on the panel when the drag began, and no Leave follows a drop into
+    // another program: the panel still goes in its usual 8 seconds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::quickAccessPanels().contains(*panelId); }, 8000 + kPatience))
+        << "the corner thumbnail stays after the drop";
     EXPECT_EQ(zorvik.terminate(), 0);
 }
 
