@@ -8,17 +8,13 @@
 
 namespace zorv::test {
 
-namespace {
-
-bool answers(const QString& name)
+bool PrivateXServer::answers(const QString& name)
 {
     xcb_connection_t* connection = xcb_connect(name.toUtf8().constData(), nullptr);
     const bool ok = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return ok;
 }
-
-} // namespace
 
 PrivateXServer::PrivateXServer(const QStringList& arguments)
 {

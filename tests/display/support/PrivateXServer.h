@@ -22,6 +22,9 @@ public:
     const QString& name() const { return name_; }
 
 private:
+    // Whether display `name` accepts a connection now.
+    static bool answers(const QString& name);
+
     QProcess server_;
     QString name_;
 };

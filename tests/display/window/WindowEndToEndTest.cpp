@@ -290,10 +290,17 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     ASSERT_TRUE(xdotool({ "mousemove", QString::number(inside.x()), QString::number(inside.y()) }));
     ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
     ASSERT_TRUE(waitForPicker(1)) << zorvik.log().toStdString();
-    QTest::qWait(300);
+    // Everything but the window is dimmed; the window itself is only tinted. Its window is up
+    // before it is drawn: waited for, on a busy machine too, then checked.
+    const auto drawn = [&] {
+        const QColor now = screenAt(desktop.x(), desktop.y());
+        const QColor inWindow = screenAt(inside.x(), inside.y());
+        return std::abs(now.red() - desktopBefore.red() * 0.65) <= 3
+            && std::abs(now.blue() - desktopBefore.blue() * 0.65) <= 3 && inWindow.red() > 200;
+    };
+    static_cast<void>(QTest::qWaitFor(drawn, kPatience));
     keepScreenshot("window-picker.png");
 
-    // Everything but the window is dimmed; the window itself is only tinted.
     const QColor dimmed = screenAt(desktop.x(), desktop.y());
     EXPECT_NEAR(dimmed.red(), desktopBefore.red() * 0.65, 3);
     EXPECT_NEAR(dimmed.blue(), desktopBefore.blue() * 0.65, 3);
