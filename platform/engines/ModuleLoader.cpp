@@ -150,12 +150,12 @@ public:
             worker.join();
     }
 
-    void load(const ModuleLoader::Spec& spec, std::function<void(const ModuleLoader::Outcome&)> done)
+    void load(const ModuleLoader::Request& request, std::function<void(const ModuleLoader::Outcome&)> done)
     {
         std::unique_lock lock(mutex_);
-        Load& load = loads_[spec.file];
+        Load& load = loads_[request.file];
         if (!load.outcome && givenUp_ && !load.worker.joinable())
-            load.outcome = quitting(spec.file);
+            load.outcome = quitting(request.file);
         if (load.outcome) {
             const ModuleLoader::Outcome outcome = *load.outcome;
             lock.unlock();
@@ -166,16 +166,16 @@ public:
         if (done)
             load.waiting.push_back(std::move(done));
         if (!load.worker.joinable())
-            load.worker = std::thread([this, spec] { run(spec); });
+            load.worker = std::thread([this, request] { run(request); });
     }
 
-    ModuleLoader::Outcome open(const ModuleLoader::Spec& spec)
+    ModuleLoader::Outcome open(const ModuleLoader::Request& request)
     {
-        load(spec, {});
+        load(request, {});
         std::unique_lock lock(mutex_);
-        const Load& load = loads_[spec.file];
+        const Load& load = loads_[request.file];
         changed_.wait(lock, [&] { return load.outcome || givenUp_; });
-        return load.outcome ? *load.outcome : quitting(spec.file);
+        return load.outcome ? *load.outcome : quitting(request.file);
     }
 
     std::optional<ModuleLoader::Outcome> loaded(const std::string& file)
@@ -228,20 +228,20 @@ private:
         return count;
     }
 
-    void run(const ModuleLoader::Spec& spec)
+    void run(const ModuleLoader::Request& request)
     {
         pthread_setname_np(pthread_self(), "zorv-module");
         const std::string folder = ModuleLoader::moduleFolder();
         ModuleLoader::Outcome outcome = folder.empty()
             ? ModuleLoader::Outcome(
-                Unexpected(EngineError { spec.file, "can't be found: the running program's folder is unknown" }))
-            : ModuleLoader::openFile(folder + "/" + spec.file, spec.interface, spec.host);
+                Unexpected(EngineError { request.file, "can't be found: the running program's folder is unknown" }))
+            : ModuleLoader::openFile(folder + "/" + request.file, request.interface, request.host);
         if (!outcome)
             std::fprintf(stderr, "Zorvik: %s\n", outcome.error().text().c_str());
         std::vector<std::function<void(const ModuleLoader::Outcome&)>> waiting;
         {
             std::lock_guard lock(mutex_);
-            Load& load = loads_[spec.file];
+            Load& load = loads_[request.file];
             load.outcome = outcome;
             waiting.swap(load.waiting);
             changed_.notify_all();
@@ -327,9 +327,9 @@ ModuleLoader::Outcome ModuleLoader::openFile(const std::string& path, const char
     return engine;
 }
 
-void ModuleLoader::load(const Spec& spec, std::function<void(const Outcome&)> done)
+void ModuleLoader::load(const Request& request, std::function<void(const Outcome&)> done)
 {
-    loads().load(spec, std::move(done));
+    loads().load(request, std::move(done));
 }
 
 std::optional<ModuleLoader::Outcome> ModuleLoader::loaded(const char* file)
@@ -337,9 +337,9 @@ std::optional<ModuleLoader::Outcome> ModuleLoader::loaded(const char* file)
     return loads().loaded(file);
 }
 
-ModuleLoader::Outcome ModuleLoader::open(const Spec& spec)
+ModuleLoader::Outcome ModuleLoader::open(const Request& request)
 {
-    return loads().open(spec);
+    return loads().open(request);
 }
 
 void ModuleLoader::giveUp()

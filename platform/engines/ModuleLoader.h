@@ -41,7 +41,7 @@ struct Identity {
 
 // A module to open: its file (in moduleFolder()), the interface the program expects of it, and the
 // host handed to its engine, which must outlive the process's use of the engine.
-struct Spec {
+struct Request {
     const char* file;
     const char* interface;
     void* host;
@@ -65,10 +65,10 @@ std::optional<std::string> checkFile(const std::string& path);
 // Checks and opens the module at `path` now, on the calling thread, and makes its engine.
 Outcome openFile(const std::string& path, const char* interface, void* host);
 
-// Starts loading `spec`'s module on its own worker unless it has been asked for before. `done` (if
+// Starts loading `request`'s module on its own worker unless it has been asked for before. `done` (if
 // any) hears the outcome once: on that worker, or at once on the calling thread when the load has
 // already ended. Any thread; never waits.
-void load(const Spec& spec, std::function<void(const Outcome&)> done = {});
+void load(const Request& request, std::function<void(const Outcome&)> done = {});
 
 // The outcome of `file`'s load once it has ended; nothing while it is under way or unasked. Never
 // waits.
@@ -77,7 +77,7 @@ std::optional<Outcome> loaded(const char* file);
 // The module's engine, loading it first if need be and waiting for that load only; later calls
 // answer at once with the same engine or failure. Waits: never call it on the main thread before
 // load() has answered. Once the program quits it answers at once.
-Outcome open(const Spec& spec);
+Outcome open(const Request& request);
 
 // At quit: whoever waits for a load hears at once that the program is quitting, and nothing more
 // is loaded. Any thread.
@@ -92,7 +92,7 @@ int finish(int status);
 
 // `Engine`'s module: `Engine` names its file (`moduleFile`), its interface (`interfaceName`) and
 // what it takes from the program (`Host`).
-template <class Engine> ModuleLoader::Spec engineSpec(typename Engine::Host* host)
+template <class Engine> ModuleLoader::Request engineRequest(typename Engine::Host* host)
 {
     return { Engine::moduleFile, Engine::interfaceName, host };
 }
@@ -100,7 +100,7 @@ template <class Engine> ModuleLoader::Spec engineSpec(typename Engine::Host* hos
 // The engine of `Engine`'s module, waiting for its load (see ModuleLoader::open).
 template <class Engine> Expected<Engine*, EngineError> openModule(typename Engine::Host* host)
 {
-    auto engine = ModuleLoader::open(engineSpec<Engine>(host));
+    auto engine = ModuleLoader::open(engineRequest<Engine>(host));
     if (!engine)
         return Unexpected(engine.error());
     return static_cast<Engine*>(*engine);
@@ -121,7 +121,7 @@ template <class Engine> std::optional<Expected<Engine*, EngineError>> loadedModu
 template <class Engine>
 void loadModule(typename Engine::Host* host, std::function<void(const Expected<Engine*, EngineError>&)> done)
 {
-    ModuleLoader::load(engineSpec<Engine>(host), [done = std::move(done)](const ModuleLoader::Outcome& outcome) {
+    ModuleLoader::load(engineRequest<Engine>(host), [done = std::move(done)](const ModuleLoader::Outcome& outcome) {
         if (!outcome)
             done(Unexpected(outcome.error()));
         else
