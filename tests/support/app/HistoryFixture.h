@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryServices.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -139,17 +140,18 @@ private:
     QString previousSettings_ = Settings::filePath();
 };
 
-// Holds the opening worker busy until released (or the test ends), so that what a test asks
-// for next is seen waiting behind it. The worker shares the state, since it may still be
-// leaving its wait when the holder goes.
+// Holds every opening worker busy until released (or the test ends), so that what a test asks
+// for next is seen waiting its turn, with its progress shown, rather than finished at once. The
+// workers share the state, since they may still be leaving their wait when the holder goes.
 struct BusyOpening {
     BusyOpening()
     {
-        FileOpening::start("busy", [state = state_](const ImageFile::Options&) -> FileOpening::Finish {
-            std::unique_lock lock(state->mutex);
-            state->changed.wait(lock, [&state] { return state->released; });
-            return {};
-        });
+        for (int i = 0; i < WorkerPools::current().opening().maxThreadCount(); ++i)
+            FileOpening::start("busy", [state = state_](const ImageFile::Options&) -> FileOpening::Finish {
+                std::unique_lock lock(state->mutex);
+                state->changed.wait(lock, [&state] { return state->released; });
+                return {};
+            });
     }
     ~BusyOpening() { release(); }
     void release()
