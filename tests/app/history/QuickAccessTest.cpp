@@ -481,6 +481,9 @@ TEST_F(QuickAccess, HoveringAnIconButtonShowsItsTooltip)
     active.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
     ASSERT_FALSE(controller.panel()->isActiveWindow());
+    // An earlier test may have left the pointer where the button now is: a move there would be
+    // no move at all.
+    QTest::mouseMove(&active, { 10, 10 });
     for (const char* name : { "copy", "save" }) {
         SCOPED_TRACE(name);
         QAbstractButton* icon = button(name);
