@@ -73,6 +73,9 @@ TEST_F(Inspector, ApplyingACatalogLookReportsItWithTheAddressKept)
     EXPECT_EQ(sidebar.previews.back(), std::nullopt) << "applying ends any look shown for the moment";
     EXPECT_EQ(sidebar.section("presets")->summary(), QString::fromStdString(catalogEntry(pick).preset.name));
     EXPECT_EQ(sidebar.gallery()->active(), PresetRef::builtIn(static_cast<int>(pick)));
+    // The button goes up again: a press left down would hold it down for every later test of
+    // this process, and no tooltip shows while a button is down.
+    QTest::mouseRelease(card, Qt::LeftButton);
 }
 
 TEST_F(Inspector, EachControlReportsTheWholeNewLook)

@@ -146,7 +146,7 @@ private:
 struct BusyOpening {
     BusyOpening()
     {
-        for (int i = 0; i < WorkerPools::current().opening().maxThreadCount(); ++i)
+        for (int i = 0; i < count(); ++i)
             FileOpening::start("busy", [state = state_](const ImageFile::Options&) -> FileOpening::Finish {
                 std::unique_lock lock(state->mutex);
                 state->changed.wait(lock, [&state] { return state->released; });
@@ -154,6 +154,8 @@ struct BusyOpening {
             });
     }
     ~BusyOpening() { release(); }
+    // How many opens it holds.
+    static int count() { return WorkerPools::current().opening().maxThreadCount(); }
     void release()
     {
         std::lock_guard lock(state_->mutex);
@@ -195,7 +197,7 @@ inline void HistoryFixture::expectOpenedInTheBackground(const Opening& opening, 
     BusyOpening busy;
     opening.start();
     EXPECT_FALSE(opening.done()) << "the main thread doesn't wait for the file";
-    EXPECT_EQ(FileOpening::running(), 2);
+    EXPECT_EQ(FileOpening::running(), BusyOpening::count() + 1);
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
