@@ -72,6 +72,38 @@ QImage draw(const RecordingRenderer& r, const QImage& source, double t)
     return image ? *image : QImage();
 }
 
+// How many pixels of `area` in `blurred` differ by more than one level from the rounded average
+// of `plain`'s sharp frames at `t` plus each offset.
+int pixelsOffTheAverage(const QImage& blurred, const QRect& area, const RecordingRenderer& plain, const QImage& source,
+    double t, const std::vector<double>& offsets)
+{
+    std::vector<unsigned> sums(static_cast<std::size_t>(blurred.width() * blurred.height()) * 3, 0);
+    for (double offset : offsets) {
+        const QImage sub = draw(plain, source, t + offset);
+        for (int y = 0; y < sub.height(); ++y)
+            for (int x = 0; x < sub.width(); ++x) {
+                const QRgb p = sub.pixel(x, y);
+                const std::size_t i = (static_cast<std::size_t>(y) * sub.width() + x) * 3;
+                sums[i] += qRed(p);
+                sums[i + 1] += qGreen(p);
+                sums[i + 2] += qBlue(p);
+            }
+    }
+    const auto n = static_cast<unsigned>(offsets.size());
+    int off = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = blurred.pixel(x, y);
+            const std::size_t i = (static_cast<std::size_t>(y) * blurred.width() + x) * 3;
+            const int want[3] = { static_cast<int>((sums[i] + n / 2) / n), static_cast<int>((sums[i + 1] + n / 2) / n),
+                static_cast<int>((sums[i + 2] + n / 2) / n) };
+            if (std::abs(qRed(p) - want[0]) > 1 || std::abs(qGreen(p) - want[1]) > 1
+                || std::abs(qBlue(p) - want[2]) > 1)
+                ++off;
+        }
+    return off;
+}
+
 bool near(QRgb pixel, QColor colour, int tolerance = 6)
 {
     return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
@@ -288,31 +320,7 @@ TEST(RecordingRenderer, MotionBlurOfThePointerAloneAveragesTheSharpSubFrames)
     ASSERT_GE(offsets.size(), 2u);
     const double t = 0.25;
     const QImage b = draw(still, source, t);
-    std::vector<unsigned> sums(static_cast<std::size_t>(b.width() * b.height()) * 4, 0);
-    for (double offset : offsets) {
-        const QImage sub = draw(plain, source, t + offset);
-        for (int y = 0; y < sub.height(); ++y)
-            for (int x = 0; x < sub.width(); ++x) {
-                const QRgb p = sub.pixel(x, y);
-                const std::size_t i = (static_cast<std::size_t>(y) * sub.width() + x) * 4;
-                sums[i] += qRed(p);
-                sums[i + 1] += qGreen(p);
-                sums[i + 2] += qBlue(p);
-            }
-    }
-    const auto n = static_cast<unsigned>(offsets.size());
-    int off = 0;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const QRgb p = b.pixel(x, y);
-            const std::size_t i = (static_cast<std::size_t>(y) * b.width() + x) * 4;
-            const int want[3] = { static_cast<int>((sums[i] + n / 2) / n), static_cast<int>((sums[i + 1] + n / 2) / n),
-                static_cast<int>((sums[i + 2] + n / 2) / n) };
-            if (std::abs(qRed(p) - want[0]) > 1 || std::abs(qGreen(p) - want[1]) > 1
-                || std::abs(qBlue(p) - want[2]) > 1)
-                ++off;
-        }
-    EXPECT_EQ(off, 0);
+    EXPECT_EQ(pixelsOffTheAverage(b, b.rect(), plain, source, t, offsets), 0);
     EXPECT_NE(b, draw(plain, source, t)) << "the pointer was not smeared";
 }
 
@@ -350,35 +358,11 @@ TEST(RecordingRenderer, MotionBlurOfAMovingViewAveragesTheSharpSubFrames)
     ASSERT_FALSE(moving.render(source, t, canvas, true, &scratch));
     EXPECT_EQ(canvas, *moving.render(source, t)) << "a kept canvas and memory draw what fresh ones do";
 
-    std::vector<unsigned> sums(static_cast<std::size_t>(canvas.width() * canvas.height()) * 3, 0);
-    for (double offset : offsets) {
-        const QImage sub = draw(plain, source, t + offset);
-        for (int y = 0; y < sub.height(); ++y)
-            for (int x = 0; x < sub.width(); ++x) {
-                const QRgb p = sub.pixel(x, y);
-                const std::size_t i = (static_cast<std::size_t>(y) * sub.width() + x) * 3;
-                sums[i] += qRed(p);
-                sums[i + 1] += qGreen(p);
-                sums[i + 2] += qBlue(p);
-            }
-    }
     const RecordingLayout& layout = moving.scene().layout();
     const QRect inside = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
                              .toAlignedRect()
                              .adjusted(16, 16, -16, -16);
-    const auto n = static_cast<unsigned>(offsets.size());
-    int off = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb p = canvas.pixel(x, y);
-            const std::size_t i = (static_cast<std::size_t>(y) * canvas.width() + x) * 3;
-            const int want[3] = { static_cast<int>((sums[i] + n / 2) / n), static_cast<int>((sums[i + 1] + n / 2) / n),
-                static_cast<int>((sums[i + 2] + n / 2) / n) };
-            if (std::abs(qRed(p) - want[0]) > 1 || std::abs(qGreen(p) - want[1]) > 1
-                || std::abs(qBlue(p) - want[2]) > 1)
-                ++off;
-        }
-    EXPECT_EQ(off, 0);
+    EXPECT_EQ(pixelsOffTheAverage(canvas, inside, plain, source, t, offsets), 0);
 }
 
 TEST(RecordingRenderer, RefusesWhatItCannotDraw)
