@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -25,9 +27,56 @@ bool startsSection(const QByteArray& line)
     return line.trimmed().startsWith('[');
 }
 
-// Set while the last read failed: QSettings would then write back only the values set since,
-// so writing waits until a read succeeds.
-std::atomic<bool> lastReadFailed { false };
+// The files whose last read failed: QSettings would write back over one only the values set
+// since, so no write goes there while such a file is still in its place. Once it is gone (or
+// replaced by one that reads) writing goes on.
+class FailedReads {
+public:
+    // Whether `path` was not already known to fail.
+    bool add(const QString& path)
+    {
+        std::lock_guard lock(mutex_);
+        return paths_.insert(path).second;
+    }
+    void remove(const QString& path)
+    {
+        std::lock_guard lock(mutex_);
+        paths_.erase(path);
+    }
+    // Whether a write to `path` would go over a file that couldn't be read. A path that no longer
+    // holds anything (or only an empty file, which QSettings never asks to read) is free again.
+    bool blocks(const QString& path)
+    {
+        std::lock_guard lock(mutex_);
+        if (!paths_.contains(path))
+            return false;
+        struct stat info { };
+        const QByteArray name = QFile::encodeName(path);
+        const bool gone
+            = ::lstat(name.constData(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode) && info.st_size == 0;
+        if (!gone)
+            return true;
+        paths_.erase(path);
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<QString> paths_;
+};
+
+FailedReads& failedReads()
+{
+    static FailedReads reads;
+    return reads;
+}
+
+// The file QSettings reads or writes through `device` (for a QSaveFile, the file it replaces).
+QString pathOf(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return file ? file->fileName() : QString();
+}
 
 // Where scratch files may go: the temporary folder first, since scratch files beside the
 // settings file would wake the watchers of its folder; that folder when the other has no room.
@@ -98,12 +147,12 @@ bool isRegularFile(const QIODevice& device)
 
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
+    const QString path = pathOf(device);
     if (!isRegularFile(device)) {
-        if (!lastReadFailed)
+        if (failedReads().add(path))
             logLine(
                 QStringLiteral("couldn't read the settings file: it is not a regular file of sane size; it stays as "
                                "it is"));
-        lastReadFailed = true;
         return false;
     }
     const QByteArray text = readable(device.read(kMaxFileBytes));
@@ -113,15 +162,16 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
         if ((ok = parseIni(text, parent, map)))
             break;
     }
-    if (!ok && !lastReadFailed)
+    if (ok)
+        failedReads().remove(path);
+    else if (failedReads().add(path))
         logLine(QStringLiteral("couldn't read the settings file: no room for a scratch copy; it stays as it is"));
-    lastReadFailed = !ok;
     return ok;
 }
 
 bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
 {
-    if (lastReadFailed)
+    if (failedReads().blocks(pathOf(device)))
         return false;
     for (const QString& parent : scratchParents(device)) {
         if (const std::optional<QByteArray> text = formatIni(map, parent))

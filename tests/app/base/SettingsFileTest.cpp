@@ -138,6 +138,60 @@ TEST_F(DamagedSettingsFile, AFifoInItsPlaceIsNotReadAndNotWrittenOver)
     EXPECT_FALSE(logLines.isEmpty());
 }
 
+// A file too large to read is never written over, but only while it is there: once it is
+// deleted or replaced, or the settings move to another file, changes are stored again.
+TEST_F(DamagedSettingsFile, AFileThatCouldntBeReadHoldsBackWritesOnlyWhileItIsThere)
+{
+    const std::string tooLarge = "[General]\nhistoryLimit=12\n; " + std::string(17 * 1024 * 1024, 'x') + "\n";
+    enum class Then { staysThere, deleted, replaced, otherFile };
+    struct Row {
+        const char* name;
+        Then then;
+    };
+    const Row rows[] = {
+        { "stays_there", Then::staysThere },
+        { "deleted", Then::deleted },
+        { "replaced_by_a_good_one", Then::replaced },
+        { "settings_moved_to_another_file", Then::otherFile },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A file of its own: the values a refused write kept in memory stay with their file.
+        const fs::path path = folder_ / row.name / "Zorvik.conf";
+        test::writeFile(path, tooLarge);
+        Settings::useFile(QString::fromStdString(path.string()));
+        EXPECT_EQ(HistorySettings::historyLimit(), 5);
+        Settings::setInt(SettingsKey::historyLimit, 7);
+        ASSERT_EQ(test::readFile(path), tooLarge);
+
+        fs::path written = path;
+        if (row.then == Then::deleted) {
+            fs::remove(path);
+        } else if (row.then == Then::replaced) {
+            test::writeFile(path, "[General]\nautoSave=true\n");
+        } else if (row.then == Then::otherFile) {
+            written = path.parent_path() / "Other.conf";
+            Settings::useFile(QString::fromStdString(written.string()));
+        }
+        Settings::setInt(SettingsKey::historyLimit, 9);
+
+        if (row.then == Then::staysThere) {
+            EXPECT_EQ(test::readFile(path), tooLarge);
+            continue;
+        }
+        const std::string text = test::readFile(written);
+        EXPECT_NE(text.find("historyLimit=9"), std::string::npos) << text;
+        if (row.then == Then::replaced) {
+            EXPECT_NE(text.find("autoSave=true"), std::string::npos) << text;
+        }
+        if (row.then == Then::otherFile) {
+            EXPECT_EQ(test::readFile(path), tooLarge);
+        }
+        fs::remove_all(path.parent_path());
+    }
+    Settings::useFile(QString::fromStdString(path_.string()));
+}
+
 TEST_F(DamagedSettingsFile, WorksWithoutATemporaryFolder)
 {
     const std::string stored = "[General]\nhistoryLimit=12\nautoSave=true\n";
