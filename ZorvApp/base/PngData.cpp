@@ -33,11 +33,7 @@ std::optional<QByteArray> PngData::encode(const QImage& image, double scale)
 
 PendingPng PngData::start(const QImage& image, double scale)
 {
-    auto task = std::make_shared<std::packaged_task<std::optional<QByteArray>()>>(
-        [image, scale] { return encode(image, scale); });
-    PendingPng result = task->get_future().share();
-    WorkerPools::current().encoding().start([task] { (*task)(); });
-    return result;
+    return startTask(WorkerPools::current().encoding(), [image, scale] { return encode(image, scale); });
 }
 
 } // namespace zorv

@@ -5,6 +5,10 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <exception>
+#include <future>
+#include <memory>
+#include <type_traits>
 
 namespace zorv {
 
@@ -64,5 +68,28 @@ private:
     QThreadPool presentRender_;
     WorkerPools* previous_ = nullptr;
 };
+
+// Runs `work` on `pool`; the future of what it returns. What `work` holds (a screen's pixels) goes
+// as soon as it has run, while the future may be kept long after: a std::packaged_task would keep
+// it with the result for as long as any future does.
+template <class Work> std::shared_future<std::invoke_result_t<Work&>> startTask(QThreadPool& pool, Work work)
+{
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::shared_future<Result> future = promise->get_future().share();
+    pool.start([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                promise->set_value();
+            } else {
+                promise->set_value(work());
+            }
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return future;
+}
 
 } // namespace zorv

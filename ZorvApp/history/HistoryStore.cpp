@@ -262,7 +262,9 @@ std::optional<std::string> HistoryStore::add(
 
     const QImage image = capture.image;
     const double scale = capture.scale;
-    auto task = std::make_shared<std::packaged_task<void()>>([path, image, scale, fullPng, id] {
+    // A quit right after a capture still leaves its images whole: the pools' owner waits for them.
+    // The entry's pixels go once written, however long its readings wait for their turn.
+    pendingWrites()[id] = startTask(WorkerPools::current().historyWriter(), [path, image, scale, fullPng, id] {
         const QStringList errors = writeImages(path, image, scale, fullPng);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -274,9 +276,6 @@ std::optional<std::string> HistoryStore::add(
             },
             Qt::QueuedConnection);
     });
-    // A quit right after a capture still leaves its images whole: the pools' owner waits for them.
-    pendingWrites()[id] = task->get_future().share();
-    WorkerPools::current().historyWriter().start([task] { (*task)(); });
 
     const int removed = prune();
     if (pruned)

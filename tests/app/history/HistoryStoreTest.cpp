@@ -587,6 +587,10 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
         HistoryStore::TextSource source;
         std::shared_ptr<std::atomic<bool>> cancel;
     };
+    // Each capture's pixels count themselves out when their last holder lets them go.
+    static std::atomic<int> released;
+    released = 0;
+    std::vector<std::unique_ptr<QImage>> pixels;
     std::vector<Reading> waiting;
     const HistoryStore::RecognizeText recognize
         = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
@@ -594,13 +598,18 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
               waiting.push_back({ {}, std::move(source), std::move(cancel) });
           };
     for (int i = 0; i < 12; ++i) {
-        const std::optional<std::string> id
-            = HistoryStore::add({ picture(64 + i, 40), 2, std::nullopt }, {}, recognize);
+        pixels.push_back(std::make_unique<QImage>(picture(64 + i, 40)));
+        QImage capture(
+            pixels.back()->bits(), 64 + i, 40, pixels.back()->bytesPerLine(), QImage::Format_RGBX8888,
+            [](void*) { ++released; }, nullptr);
+        const std::optional<std::string> id = HistoryStore::add({ capture, 2, std::nullopt }, {}, recognize);
         ASSERT_TRUE(id);
         waiting.back().id = *id;
     }
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(waiting.size(), 12u);
+    EXPECT_TRUE(QTest::qWaitFor([] { return released == 12; }, 10000))
+        << released << " of 12 captures let go once written, while their readings still wait";
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         SCOPED_TRACE(i);
         const bool kept = i >= 7;
