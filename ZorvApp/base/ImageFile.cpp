@@ -177,6 +177,8 @@ Expected<QImage, Error> decode(const QByteArray& bytes, const Options& options)
     if (!buffer.open(QIODevice::ReadOnly))
         return Unexpected(Error::unreadable);
     const auto heifSize = HeifDecoder::size(buffer);
+    if (!heifSize && heifSize.error() == HeifDecoder::Error::noEngine)
+        return Unexpected(Error::noEngine);
     if (!heifSize)
         return image;
     if (!CanvasLimits::allows(heifSize->width(), heifSize->height())
@@ -187,8 +189,17 @@ Expected<QImage, Error> decode(const QByteArray& bytes, const Options& options)
     buffer.seek(0);
     auto heif = HeifDecoder::decode(
         buffer, { static_cast<int>(CanvasLimits::maxSide), static_cast<long long>(CanvasLimits::maxPixels) });
-    if (!heif)
-        return Unexpected(heif.error() == HeifDecoder::Error::tooLarge ? Error::tooLarge : Error::unreadable);
+    if (!heif) {
+        switch (heif.error()) {
+        case HeifDecoder::Error::tooLarge:
+            return Unexpected(Error::tooLarge);
+        case HeifDecoder::Error::noEngine:
+            return Unexpected(Error::noEngine);
+        case HeifDecoder::Error::unreadable:
+            break;
+        }
+        return Unexpected(Error::unreadable);
+    }
     return std::move(heif).value();
 }
 
@@ -225,6 +236,8 @@ QString message(Error error, const QString& fileName)
         return QStringLiteral("Couldn't open %1: it refers to other files").arg(fileName);
     case Error::tooSlow:
         return QStringLiteral("Couldn't open %1: it takes too long to draw").arg(fileName);
+    case Error::noEngine:
+        return QStringLiteral("Couldn't open %1: the HEIC module is missing or broken").arg(fileName);
     case Error::cancelled:
     case Error::unreadable:
         break;

@@ -23,6 +23,7 @@ enum class Error {
     tooLarge, // more bytes or pixels than may be opened, or beyond the memory budget; nothing was decoded
     external, // an SVG that refers to other files or addresses
     tooSlow, // an SVG whose drawing ran out of time or memory
+    noEngine, // a HEIC file while the HEIC module can't be used
     cancelled,
 };
 

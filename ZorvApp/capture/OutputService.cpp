@@ -10,6 +10,7 @@
 #include "ZorvApp/capture/SaveNaming.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/image/ImageScaling.h"
+#include "platform/engines/HeifEngine.h"
 #include "platform/image/HeifEncoder.h"
 #include "platform/image/PngEncoder.h"
 
@@ -178,8 +179,13 @@ AtomicFile::Result createUnique(
 // Why an image couldn't be encoded in `format`, for the log.
 QString encodingFailure(ImageFormat format)
 {
-    if (format == ImageFormat::heic && !heicEncodingAvailable())
-        return QStringLiteral("HEIC images can't be written here (the HEIC module or its encoder is missing)");
+    if (format == ImageFormat::heic) {
+        if (const std::optional<EngineError> failure = heifEngineFailure())
+            return QStringLiteral("HEIC images can't be written here: the HEIC module is missing or broken (%1)")
+                .arg(QString::fromStdString(failure->text()));
+        if (!heicEncodingAvailable())
+            return QStringLiteral("HEIC images can't be written here: no HEVC encoder is installed");
+    }
     const std::string_view ext = fileExtension(format);
     return QStringLiteral("couldn't encode the image as %1")
         .arg(QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size())).toUpper());

@@ -69,6 +69,8 @@ Expected<CustomBackground, QString> BackgroundImageFiles::copy(
             // Qt has no HEIC reader here; libheif reads what Qt can't.
             input.seek(0);
             const auto heif = HeifDecoder::size(input);
+            if (!heif && heif.error() == HeifDecoder::Error::noEngine)
+                return refused("Couldn't open " + fileName + ": the HEIC module is missing or broken.");
             size = heif ? *heif : QSize();
         }
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/engines/EngineError.h"
 #include "platform/image/HeifDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zorv {
@@ -27,5 +29,9 @@ public:
         const std::uint8_t* rgba, std::size_t stride, int width, int height, double quality)
         = 0;
 };
+
+// Why the HEIC module can't be used, loading it and waiting for that if need be; nothing when it
+// can. HeifDecoder's noEngine and an empty encodeHeic() are told apart from other failures by it.
+std::optional<EngineError> heifEngineFailure();
 
 } // namespace zorv

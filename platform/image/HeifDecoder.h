@@ -16,6 +16,7 @@ struct HeifDecoder {
     enum class Error {
         unreadable, // not HEIF, truncated, corrupt, or a codec this build lacks
         tooLarge, // beyond the caller's limits; nothing was decoded
+        noEngine, // a HEIF file, but the HEIC module can't be used: heifEngineFailure() says why
     };
 
     // The caller's bounds on what may be decoded.

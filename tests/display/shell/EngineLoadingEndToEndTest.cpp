@@ -140,6 +140,8 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicFileIsRefusedAndTheProgramRun
 
     ASSERT_EQ(test::handOver({ "photo.heic" }, folder, program), 0);
     EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-heif.so")) << zorvik.log().toStdString();
+    EXPECT_TRUE(toastShown("Couldn't open photo.heic: the HEIC module is missing or broken"))
+        << zorvik.log().toStdString();
     // Nothing was stored for it, and what needs no module still works.
     ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
     ASSERT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
@@ -277,7 +279,8 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRe
 }
 
 // A broken file in a module's place is one clear failure of that module's feature, named in the
-// log, never a crash: the program runs on through a screenshot, a text capture and a recording.
+// log, never a crash: the program runs on through a screenshot (saved as HEIC), a text capture
+// and a recording.
 TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
 {
     enum class Breakage { cutShort, otherModule, otherProcessor };
@@ -286,6 +289,10 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
         const char* module;
         Breakage breakage;
         const char* fault;
+        // What the feature itself says, when the screenshot's save needs the module.
+        const char* featureLine = nullptr;
+        // Where a cut-short file ends: the HEIC module loads all it needs from its first 20 KiB.
+        int cutTo = 64 * 1024;
     };
     const Row rows[] = {
         { "text_cut_short", "zorvik-text.so", Breakage::cutShort, "is cut short" },
@@ -294,6 +301,13 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
         { "text_as_media", "zorvik-media.so", Breakage::otherModule, "is another module: it holds zorv::TextEngine" },
         { "media_for_another_processor", "zorvik-media.so", Breakage::otherProcessor,
             "was built for another processor" },
+        { "heif_cut_short", "zorvik-heif.so", Breakage::cutShort, "is cut short",
+            "failed to save screenshot: HEIC images can't be written here: the HEIC module is missing or broken "
+            "(couldn't load zorvik-heif.so: is cut short",
+            8 * 1024 },
+        { "text_as_heif", "zorvik-heif.so", Breakage::otherModule, "is another module: it holds zorv::TextEngine",
+            "failed to save screenshot: HEIC images can't be written here: the HEIC module is missing or broken "
+            "(couldn't load zorvik-heif.so: is another module" },
     };
     const QDir built = QFileInfo(ZORV_EXECUTABLE).absoluteDir();
     constexpr std::uint16_t kRecordKeys = test::kXSuperShift | test::kXAlt;
@@ -314,7 +328,7 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
         }
         if (row.breakage == Breakage::cutShort) {
             // As an interrupted copy or a full disk leaves it.
-            bytes.truncate(64 * 1024);
+            bytes.truncate(row.cutTo);
         } else if (row.breakage == Breakage::otherProcessor) {
             // e_machine: 64-bit ARM.
             bytes[18] = char(183);
@@ -329,9 +343,13 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
         test::ZorvikProcess zorvik({
             .ownFolders = true,
             .configure =
-                [] {
+                [&row] {
                     Settings::setInt(SettingsKey::recordingCountdown, 0);
                     Settings::setString(SettingsKey::saveFolder, "~/E2E Broken Module");
+                    if (row.featureLine) {
+                        Settings::setBool(SettingsKey::autoSave, true);
+                        Settings::setString(SettingsKey::exportFormat, "heic");
+                    }
                 },
             .program = program,
             .isReady = [] { return test::keyTaken('1', kRecordKeys); },
@@ -365,6 +383,9 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
         const QString named = QStringLiteral("Zorvik: couldn't load %1: %2").arg(row.module, row.fault);
         EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.log().contains(named); }, kPatience))
             << zorvik.log().toStdString();
+        if (row.featureLine) {
+            EXPECT_TRUE(zorvik.log().contains(QString("Zorvik: ") + row.featureLine)) << zorvik.log().toStdString();
+        }
         EXPECT_TRUE(zorvik.running());
         EXPECT_EQ(zorvik.terminate(), 0) << zorvik.log().toStdString();
         QDir(QDir::homePath() + "/E2E Broken Module").removeRecursively();
