@@ -47,8 +47,12 @@ void CaptureCoordinator::prepareAhead()
         QScreen* screen = backend_.screenUnderPointer();
         if (!screen)
             return;
-        // The picture is dropped at once; its memory is kept for the next grab.
-        backend_.captureService().captureDisplay(screen, [](const Expected<Capture, CaptureError>&) {});
+        // The grab readies the connection and its code; its picture and memory are let go at once.
+        ScreenCaptureService& service = backend_.captureService();
+        service.captureDisplay(screen, [&service](Expected<Capture, CaptureError> warmed) {
+            warmed = Unexpected(CaptureError {});
+            service.releaseMemory();
+        });
         overlay_.prepare(screen);
     });
 }

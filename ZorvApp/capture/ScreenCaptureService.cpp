@@ -39,7 +39,10 @@ ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DisplayCapture> backe
     , grabLock_(std::make_shared<std::mutex>())
     , spare_(std::make_shared<Spare>())
     , context_(std::make_unique<QObject>())
+    , release_(std::make_unique<QTimer>())
 {
+    release_->setSingleShot(true);
+    QObject::connect(release_.get(), &QTimer::timeout, context_.get(), [this] { releaseMemory(); });
 }
 
 ScreenCaptureService::~ScreenCaptureService() = default;
@@ -85,9 +88,24 @@ QImage ScreenCaptureService::toImage(RgbaImage pixels, const std::shared_ptr<Spa
     return wrapImage(std::move(pixels), true, [weak = std::weak_ptr<Spare>(spare)](RgbaImage freed) {
         if (const std::shared_ptr<Spare> spare = weak.lock()) {
             const std::lock_guard<std::mutex> hold(spare->lock);
-            if (spare->image.pixels.capacity() < freed.pixels.capacity())
+            if (spare->keeps && spare->image.pixels.capacity() < freed.pixels.capacity())
                 spare->image = std::move(freed);
         }
+    });
+}
+
+void ScreenCaptureService::releaseMemory()
+{
+    release_->stop();
+    RgbaImage spare;
+    {
+        const std::lock_guard<std::mutex> hold(spare_->lock);
+        spare_->keeps = false;
+        spare = std::move(spare_->image);
+    }
+    WorkerPools::current().capture().start([backend = backend_, lock = grabLock_] {
+        const std::lock_guard<std::mutex> hold(*lock);
+        backend->releaseMemory();
     });
 }
 
@@ -197,7 +215,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
     std::shared_ptr<Spare> spare = spare_;
     std::shared_ptr<const ByteBudget> backlog = backlog_;
     WorkerPools::current().capture().start(
-        [=, filter = std::move(filter), hidden = std::move(hidden), covered = std::move(covered),
+        [=, this, filter = std::move(filter), hidden = std::move(hidden), covered = std::move(covered),
             before = std::move(before), done = std::move(done)]() mutable {
             if (backlog)
                 backlog->waitForRoom();
@@ -213,6 +231,7 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
                 {
                     const std::lock_guard<std::mutex> take(spare->lock);
                     reuse = std::move(spare->image);
+                    spare->keeps = true;
                 }
                 auto pixels = backend->grabFiltered(display->bounds, filter, std::move(reuse));
                 if (pixels)
@@ -223,10 +242,12 @@ void ScreenCaptureService::grab(const QString& screenName, QRect geometry, doubl
             hold.unlock();
             QMetaObject::invokeMethod(
                 context.data(),
-                [hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {
+                [this, hidden = std::move(hidden), done = std::move(done), result = std::move(result)]() mutable {
                     for (const QPointer<QWidget>& window : hidden)
                         if (window)
                             window->show();
+                    // Runs only while the service lives: the context goes with it.
+                    release_->start(keepMemoryMilliseconds);
                     done(std::move(result));
                 },
                 Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 
 class QObject;
 class QScreen;
+class QTimer;
 class QWidget;
 
 namespace zorv {
@@ -68,6 +69,15 @@ public:
     // the windows and holds still), and after this long at the latest.
     int settleMilliseconds = 120;
 
+    // How long the memory kept for the next grab (the last picture's, and the backend's) outlives
+    // the last capture: a tray application that idles for hours would otherwise sit on a few
+    // screens of pixels for nothing.
+    static constexpr int kKeepMemoryMs = 10000;
+    int keepMemoryMilliseconds = kKeepMemoryMs;
+    // Lets go of that memory now (the backend's on a capture worker, after any grab under way);
+    // the next capture makes it again.
+    void releaseMemory();
+
     // What earlier captures still hold on their way to disk: while it is full, a grab waits on its
     // worker for room, so that a machine too busy to keep up holds a bounded number of screens.
     void setBacklog(std::shared_ptr<const ByteBudget> backlog) { backlog_ = std::move(backlog); }
@@ -93,6 +103,8 @@ private:
     struct Spare {
         std::mutex lock;
         RgbaImage image;
+        // Off once the memory has been let go: pictures freed later go with it.
+        bool keeps = false;
     };
     // `toImage`, handing the memory to `spare` when the last copy of the image goes.
     static QImage toImage(RgbaImage pixels, const std::shared_ptr<Spare>& spare);
@@ -109,6 +121,7 @@ private:
     std::shared_ptr<const ByteBudget> backlog_;
     // Completions are tied to this object, so none runs after the service is gone.
     std::unique_ptr<QObject> context_;
+    std::unique_ptr<QTimer> release_;
 };
 
 } // namespace zorv

@@ -9,6 +9,15 @@
 
 namespace zorv {
 
+SelectionOverlay::SelectionOverlay()
+{
+    release_.setSingleShot(true);
+    connect(&release_, &QTimer::timeout, this, [this] {
+        if (!shown_ && view_)
+            view_->releaseBackBuffer();
+    });
+}
+
 SelectionOverlay::~SelectionOverlay()
 {
     if (view_) {
@@ -23,8 +32,9 @@ void SelectionOverlay::prepare(QScreen* screen)
 {
     if (view_ || !screen)
         return;
-    // A blank frame of the screen's size, painted once off screen and let go: the window, its
-    // back buffer, fonts and shapes exist before the first press.
+    // A blank frame of the screen's size, painted once off screen and let go: the window, fonts
+    // and shapes exist before the first press. The buffers aren't kept: an idle tray program
+    // would hold a screen of pixels for hours to spare a press a few milliseconds.
     const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
     QImage blank(pixels, QImage::Format_RGBX8888);
     blank.fill(Qt::black);
@@ -32,6 +42,7 @@ void SelectionOverlay::prepare(QScreen* screen)
     view->setGeometry(screen->geometry());
     view->prepareToShow();
     view->releaseCapture();
+    view->releaseBackBuffer();
 }
 
 SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
@@ -95,6 +106,7 @@ void SelectionOverlay::endShowing()
 
 void SelectionOverlay::show(SelectionView* view, QScreen* screen)
 {
+    release_.stop();
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
     shown_ = true;
@@ -112,6 +124,7 @@ void SelectionOverlay::close()
     ChooserInput::dismiss(view_);
     if (view_)
         view_->releaseCapture();
+    release_.start(keepBufferMilliseconds);
     if (focus_)
         focus_->restore();
     focus_.reset();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -31,15 +32,20 @@ public:
     // Absent for a cancel or a pixel that can't be read.
     using PickCompletion = std::function<void(std::optional<RGBA>)>;
 
-    SelectionOverlay() = default;
+    SelectionOverlay();
     ~SelectionOverlay() override;
 
     // `sharesCut`: the finished selection's cut shares the frame's memory (see SelectionView).
     void present(const Capture& capture, QScreen* screen, AreaCompletion completion, bool sharesCut = false);
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
-    // Makes the window and its buffers for the screen ahead of the first showing.
+    // Makes the window for the screen and paints it once off screen ahead of the first showing, so
+    // its fonts and shapes are ready; the back buffer is let go again.
     void prepare(QScreen* screen);
+
+    // How long the back buffer outlives a showing, for the presses that follow one another.
+    static constexpr int kKeepBufferMs = 10000;
+    int keepBufferMilliseconds = kKeepBufferMs;
 
     bool isShown() const { return shown_ && view_; }
     // The view of the showing on screen, if any.
@@ -53,6 +59,7 @@ private:
 
     QPointer<SelectionView> view_;
     bool shown_ = false;
+    QTimer release_;
     std::optional<FocusReturn> focus_;
 };
 

@@ -115,6 +115,15 @@ void SelectionView::prepareToShow()
     store->endPaint();
 }
 
+void SelectionView::releaseBackBuffer()
+{
+    if (isVisible())
+        return;
+    // A size the window never has: the next paint finds the buffer too small and repaints it all.
+    if (QBackingStore* store = backingStore())
+        store->resize(QSize(1, 1));
+}
+
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const
 {
     const QImage& image = capture_.image;

@@ -36,6 +36,9 @@ public:
     // Makes what the first showing would otherwise make on the way: the window, its back buffer
     // at the view's size and the fonts and shapes of the read-outs, by painting once off screen.
     void prepareToShow();
+    // Lets go of the back buffer (a screen of pixels) while the window is hidden; the next showing
+    // makes it again at the view's size and paints it whole.
+    void releaseBackBuffer();
 
     // A finished selection (the cut and its rectangle in view points), or both absent for a
     // cancel. Called at most once per view, and never together with `onPick`.

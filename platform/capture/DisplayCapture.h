@@ -67,6 +67,9 @@ public:
     // of the part of `area` within `windowFrame`.
     virtual Expected<RgbaImage, CaptureFailure> grabWindowAlone(
         std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area);
+    // Lets go of the memory kept between grabs to spare the next one its making (a screen's worth
+    // of pixels); the next grab makes it again.
+    virtual void releaseMemory() { }
 };
 
 enum class CaptureBackend { xcb, null };

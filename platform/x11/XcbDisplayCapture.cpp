@@ -153,6 +153,20 @@ bool XcbDisplayCapture::usesSharedMemory() const
     return pixels_ && pixels_->shared();
 }
 
+void XcbDisplayCapture::releaseMemory()
+{
+    std::lock_guard lock(mutex_);
+    if (pixels_)
+        pixels_->release();
+    std::vector<std::uint8_t>().swap(composed_);
+}
+
+std::size_t XcbDisplayCapture::sharedMemoryBytes()
+{
+    std::lock_guard lock(mutex_);
+    return pixels_ ? pixels_->segmentBytes() : 0;
+}
+
 Expected<std::vector<DisplayInfo>, CaptureFailure> XcbDisplayCapture::displays()
 {
     std::lock_guard lock(mutex_);

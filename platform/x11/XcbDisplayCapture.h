@@ -59,8 +59,12 @@ public:
     // reads of it show the window alone even where others cover it. False where it can't.
     bool keepWindowPicture(std::uint32_t window);
 
+    void releaseMemory() override;
+
     // Whether frames travel through shared memory (false once the server refused it).
     bool usesSharedMemory() const;
+    // The bytes of the shared segment kept for the next read (0 when none is).
+    std::size_t sharedMemoryBytes();
 
 private:
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);

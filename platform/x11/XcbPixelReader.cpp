@@ -87,6 +87,11 @@ bool XcbPixelReader::ensureSegment(std::size_t bytes)
     return true;
 }
 
+std::size_t XcbPixelReader::segmentBytes() const
+{
+    return segment_ ? segment_->size : 0;
+}
+
 void XcbPixelReader::dropSegment()
 {
     if (!segment_)

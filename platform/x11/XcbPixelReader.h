@@ -45,6 +45,11 @@ public:
     Expected<const std::uint8_t*, CaptureFailure> fetch(
         std::uint32_t drawable, const PixelRect& area, std::vector<std::uint8_t>& scratch);
 
+    // Lets go of the segment kept between reads; the next shared read makes one again.
+    void release() { dropSegment(); }
+    // The size of the segment kept between reads (0 when none is).
+    std::size_t segmentBytes() const;
+
 private:
     struct Segment;
 

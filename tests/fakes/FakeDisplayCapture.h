@@ -3,6 +3,7 @@
 #include "core/image/ImageCrop.h"
 #include "platform/capture/DisplayCapture.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -59,6 +60,8 @@ public:
         return DisplayCapture::grabFiltered(area, filter);
     }
 
+    void releaseMemory() override { ++releases; }
+
     std::vector<DisplayInfo> displayList;
     RgbaImage desktop; // the whole desktop, in its pixels
     std::optional<CaptureFailure> displaysFailure;
@@ -69,6 +72,7 @@ public:
     int displayCalls = 0;
     std::vector<PixelRect> grabs;
     std::vector<std::size_t> reusedBytes;
+    std::atomic<int> releases { 0 };
 };
 
 } // namespace zorv::test

@@ -119,6 +119,40 @@ TEST_F(ScreenCaptureServiceTest, HandsAPicturesMemoryToTheNextGrabOnlyOnceNobody
     EXPECT_EQ(held->image.pixelColor(3, 2), QColor(255, 0, 0)) << "a picture still held is never written over";
 }
 
+TEST_F(ScreenCaptureServiceTest, LetsGoOfTheMemoryKeptForTheNextGrabOnceCapturesHaveBeenQuiet)
+{
+    ASSERT_NE(screen, nullptr);
+    auto fake = fakeForScreen();
+    FakeDisplayCapture* seen = fake.get();
+    const std::size_t screenBytes = seen->desktop.pixels.size();
+    ScreenCaptureService service(std::move(fake));
+
+    // Captures that follow one another write over the last one's memory.
+    service.keepMemoryMilliseconds = 60000;
+    ASSERT_TRUE(captureNow(service));
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_GE(seen->reusedBytes.back(), screenBytes);
+    EXPECT_EQ(seen->releases, 0);
+
+    // Once quiet for a while, the spare picture and the backend's memory go.
+    service.keepMemoryMilliseconds = 50;
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 1; }, 10000));
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_EQ(seen->reusedBytes.back(), 0u) << "nothing is kept once quiet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 2; }, 10000));
+
+    // Let go at once, with a picture still held: freed later, it isn't kept either.
+    service.keepMemoryMilliseconds = 60000;
+    auto held = captureNow(service);
+    ASSERT_TRUE(held);
+    service.releaseMemory();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 3; }, 10000));
+    held = Unexpected(CaptureError {});
+    ASSERT_TRUE(captureNow(service));
+    EXPECT_EQ(seen->reusedBytes.back(), 0u) << "a picture freed after the release is not kept";
+}
+
 TEST_F(ScreenCaptureServiceTest, AGrabWaitsWhileTheBacklogOfEarlierCapturesIsFull)
 {
     ASSERT_NE(screen, nullptr);

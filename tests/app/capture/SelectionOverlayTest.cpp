@@ -144,6 +144,36 @@ TEST(SelectionOverlay, APreparedWindowShowsTheNextFrameWholeAndUndimmedOnlyInsid
     EXPECT_EQ(cut->image.pixelColor(10, 10), QColor(200, 100, 50)) << "the cut is of the frame, not of the dimming";
 }
 
+// What the window's back buffer holds near its bottom-right corner, not a fresh rendering.
+QColor onScreen(QWidget* view)
+{
+    QBackingStore* store = view->backingStore();
+    const auto* buffer = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    return buffer && !buffer->isNull() ? buffer->pixelColor(buffer->width() - 5, buffer->height() - 5) : QColor();
+}
+
+// Whether the back buffer comes to show `colour` as it is outside any selection: at 65 %.
+bool showsDimmed(QWidget* view, QColor colour)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QColor shown = onScreen(view);
+            return std::abs(shown.red() - colour.red() * 0.65) <= 3
+                && std::abs(shown.green() - colour.green() * 0.65) <= 3
+                && std::abs(shown.blue() - colour.blue() * 0.65) <= 3;
+        },
+        5000);
+}
+
+// The overlay's window while it is hidden too.
+SelectionView* overlayWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<SelectionView*>(window))
+            return view;
+    return nullptr;
+}
+
 TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceClosed)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -155,26 +185,8 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
     QPointer<SelectionView> view = overlay.view();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    // What the window's back buffer holds, not a fresh rendering: the one painted ahead of the
-    // press showed a blank frame there.
-    QBackingStore* store = view->backingStore();
-    ASSERT_NE(store, nullptr);
-    const auto onScreen = [&]() -> QColor {
-        const auto* buffer = dynamic_cast<const QImage*>(store->paintDevice());
-        return buffer && !buffer->isNull() ? buffer->pixelColor(buffer->width() - 5, buffer->height() - 5) : QColor();
-    };
-    // Outside any selection: the frame's colour at 65 %.
-    const auto showsDimmed = [&](QColor colour) {
-        return QTest::qWaitFor(
-            [&] {
-                const QColor shown = onScreen();
-                return std::abs(shown.red() - colour.red() * 0.65) <= 3
-                    && std::abs(shown.green() - colour.green() * 0.65) <= 3
-                    && std::abs(shown.blue() - colour.blue() * 0.65) <= 3;
-            },
-            5000);
-    };
-    EXPECT_TRUE(showsDimmed(QColor(200, 100, 50))) << "shown: " << onScreen().name().toStdString();
+    // The one painted ahead of the press showed a blank frame there.
+    EXPECT_TRUE(showsDimmed(view, QColor(200, 100, 50))) << "shown: " << onScreen(view).name().toStdString();
 
     EXPECT_FALSE(view->capture().image.isNull());
     view->cancel();
@@ -184,8 +196,38 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
     // Shown again, it paints the next frame, not the one before.
     overlay.present(frame(QColor(20, 40, 240)), screen, [](std::optional<Capture>, std::optional<Rect>) {});
     ASSERT_EQ(overlay.view(), view.data());
-    EXPECT_TRUE(showsDimmed(QColor(20, 40, 240))) << "shown: " << onScreen().name().toStdString();
+    EXPECT_TRUE(showsDimmed(view, QColor(20, 40, 240))) << "shown: " << onScreen(view).name().toStdString();
     view->cancel();
+}
+
+TEST(SelectionOverlay, HoldsNoBackBufferWhileHiddenAndQuietAndPaintsTheNextShowingWhole)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    SelectionOverlay overlay;
+    overlay.keepBufferMilliseconds = 60000;
+    overlay.prepare(screen);
+    QPointer<SelectionView> view = overlayWindow();
+    ASSERT_TRUE(view);
+    ASSERT_NE(view->backingStore(), nullptr);
+    const auto holdsAScreen = [&] { return view->backingStore()->size() == view->size(); };
+    EXPECT_FALSE(holdsAScreen()) << "painted ahead, but no screen of pixels is kept for it";
+
+    const auto show = [&](QColor colour) {
+        overlay.present(frame(colour), screen, [](std::optional<Capture>, std::optional<Rect>) {});
+        EXPECT_EQ(overlay.view(), view.data());
+        EXPECT_TRUE(showsDimmed(view, colour)) << "shown: " << onScreen(view).name().toStdString();
+        EXPECT_TRUE(holdsAScreen());
+        view->cancel();
+    };
+    show(QColor(200, 100, 50));
+    EXPECT_TRUE(holdsAScreen()) << "kept for the presses that follow";
+    show(QColor(20, 40, 240));
+
+    // Quiet for a while after a showing: the buffer goes, and the next showing is painted whole.
+    overlay.keepBufferMilliseconds = 50;
+    show(QColor(90, 200, 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !holdsAScreen(); }, 10000));
+    show(QColor(240, 240, 10));
 }
 
 TEST(SelectionOverlay, ACancelledPickReportsNoColour)

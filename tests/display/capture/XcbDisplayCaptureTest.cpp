@@ -127,6 +127,36 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
     EXPECT_EQ(pixel(*corner, 1, 1), (std::array<std::uint8_t, 4> { 10, 200, 90, 255 }));
 }
 
+TEST(XcbDisplayCapture, LetsTheSharedSegmentGoWhenAskedAndMakesItAgainForTheNextGrab)
+{
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    Painted window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const std::array<std::uint8_t, 4> green { 10, 200, 90, 255 };
+    ASSERT_TRUE(screenShows(*capture, origin + QPoint(50, 50), green));
+    EXPECT_GE(capture->sharedMemoryBytes(), std::size_t { 1920 } * 1080 * 4) << "kept for the next grab";
+
+    capture->releaseMemory();
+    EXPECT_EQ(capture->sharedMemoryBytes(), 0u);
+    EXPECT_TRUE(capture->usesSharedMemory()) << "letting go is not a refusal";
+    // Again, with the windows left out composed from their own pictures.
+    for (const bool filtered : { false, true }) {
+        SCOPED_TRACE(filtered ? "filtered" : "plain");
+        WindowFilter filter;
+        filter.leaveOutDesktopIcons = filtered;
+        const auto again = capture->grabFiltered({ 0, 0, 1920, 1080 }, filter);
+        ASSERT_TRUE(again) << again.error().reason;
+        EXPECT_EQ(pixel(*again, origin.x() + 50, origin.y() + 50), green);
+        EXPECT_EQ(pixel(*again, origin.x(), origin.y()), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
+        EXPECT_GE(capture->sharedMemoryBytes(), std::size_t { 1920 } * 1080 * 4);
+        capture->releaseMemory();
+    }
+}
+
 TEST(XcbDisplayCapture, AGrabWritesOverTheMemoryItIsHandedWithWhatIsOnScreenNow)
 {
     std::string failure;
