@@ -381,9 +381,12 @@ TEST(RecordingRenderer, MotionBlurOfAFastMovingViewAveragesTheSharpSubFrames)
 {
     const QSize size(1280, 720);
     QImage source(size, QImage::Format_RGB32);
+    // Ramps up and down: steep enough that a sub-frame differs from the average by several
+    // levels, smooth enough that sampling plainly or smoothly differs by less than one.
+    const auto ramp = [](int v) { return std::abs(v * 3 / 2 % 510 - 255); };
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            source.setPixel(x, y, qRgb(x / 5, y / 3, (x + y) / 8));
+            source.setPixel(x, y, qRgb(ramp(x), ramp(y), ramp((x + y) / 2)));
     CursorTrack track;
     track.samples = { { 0, 300, 200 }, { 10, 6300, 200 } };
     track.shapes = { { 16, 16, 0, 0 } };
@@ -400,9 +403,10 @@ TEST(RecordingRenderer, MotionBlurOfAFastMovingViewAveragesTheSharpSubFrames)
     const RecordingRenderer plain = make(sharp);
     const std::vector<double> offsets = moving.scene().blurOffsets();
     double t = 0.3;
-    while (t < 2 && !(moving.scene().cameraTravel(t, offsets) > 6))
-        t += 1 / 30.0;
-    ASSERT_LT(t, 2) << "no frame zooms fast enough";
+    for (double u = t; u < 2; u += 1 / 30.0)
+        if (moving.scene().cameraTravel(u, offsets) > moving.scene().cameraTravel(t, offsets))
+            t = u;
+    ASSERT_GT(moving.scene().cameraTravel(t, offsets), 6) << "no frame zooms fast enough";
 
     const QImage canvas = drawKept(moving, source, t);
 
@@ -411,7 +415,10 @@ TEST(RecordingRenderer, MotionBlurOfAFastMovingViewAveragesTheSharpSubFrames)
     const QRect inside = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
                              .toAlignedRect()
                              .adjusted(16, 16, -16, -16);
-    EXPECT_EQ(pixelsOffTheAverage(canvas, inside, plain, source, t, offsets), 0);
+    // The sharp frames are sampled smoothly, the sub-frames plainly: they part by more than a
+    // level only where the ramps turn (a single sub-frame instead of the average parts almost
+    // everywhere).
+    EXPECT_LT(pixelsOffTheAverage(canvas, inside, plain, source, t, offsets), inside.width() * inside.height() / 100);
     EXPECT_NE(canvas, draw(plain, source, t)) << "nothing was blurred";
 }
 
