@@ -482,6 +482,8 @@ std::optional<QString> RecordingRenderer::renderBlurred(const QImage& source, do
     // When the view sweeps several pixels the average of the sub-frames filters them already,
     // so each is sampled plainly at half the cost; slow pans keep smooth sampling.
     const bool smooth = scene_.cameraTravel(t, offsets) < kPlainSamplingTravel;
+    if (covers && !smooth && source.format() == QImage::Format_RGB32)
+        return renderSampledBlur(source, t, offsets, background, canvas, scratch);
     const auto pictures = static_cast<unsigned>(offsets.size());
     for (int top = 0; top < h; top += bandRows) {
         const int rows = std::min(bandRows, h - top);
@@ -525,6 +527,140 @@ std::optional<QString> RecordingRenderer::renderBlurred(const QImage& source, do
     return std::nullopt;
 }
 
+std::optional<QString> RecordingRenderer::averagePointer(QImage& canvas, const QRect& area,
+    const std::vector<double>& times, const std::vector<RecordingScene::Mapping>& mappings,
+    const std::function<void(QImage&, unsigned)>& under) const
+{
+    if (area.isEmpty())
+        return std::nullopt;
+    QImage layer(area.size(), kCanvasFormat);
+    if (layer.isNull())
+        return QStringLiteral("out of memory for motion blur");
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(area.height()), 0);
+    for (unsigned p = 0; p < times.size(); ++p) {
+        under(layer, p);
+        const RecordingScene::Mapping& m = mappings[p];
+        QPainter painter(&layer);
+        if (!painter.isActive())
+            return QStringLiteral("the motion blur layer can't be drawn into");
+        painter.setClipRect(imageBox_.translated(-area.topLeft()));
+        painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx - area.x(), m.dy - area.y()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        drawPointer(painter, times[p]);
+        painter.end();
+        for (int y = 0; y < area.height(); ++y)
+            FrameAverage::accumulate(
+                sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
+    }
+    for (int y = 0; y < area.height(); ++y)
+        FrameAverage::average(canvas.scanLine(y + area.y()) + area.x() * 4,
+            sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, static_cast<unsigned>(times.size()));
+    return std::nullopt;
+}
+
+std::optional<QString> RecordingRenderer::renderSampledBlur(const QImage& source, double t,
+    const std::vector<double>& offsets, const QImage* background, QImage& canvas, Scratch& scratch) const
+{
+    // Drawing each sub-frame and summing it reads and writes every pixel of the box again per
+    // sub-frame; here every canvas pixel gathers the source pixel nearest its centre in each
+    // sub-frame and averages them in one pass. Canvas pixels whose centres the image rectangle
+    // holds show video in every sub-frame (each view fills the same rectangle); the rest of the
+    // box shows the background.
+    const Rect& image = scene_.layout().image;
+    const auto firstFrom
+        = [](double edge, int low, int high) { return std::clamp(static_cast<int>(std::ceil(edge - 0.5)), low, high); };
+    const int boxRight = imageBox_.x() + imageBox_.width();
+    const int boxBottom = imageBox_.y() + imageBox_.height();
+    const int x0 = firstFrom(image.x, imageBox_.x(), boxRight);
+    const int x1 = std::max(firstFrom(image.x + image.width, imageBox_.x(), boxRight), x0);
+    const int y0 = firstFrom(image.y, imageBox_.y(), boxBottom);
+    const int y1 = std::max(firstFrom(image.y + image.height, imageBox_.y(), boxBottom), y0);
+    const auto pictures = static_cast<unsigned>(offsets.size());
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    const double fx = sourceSize_.width() > 0 ? source.width() / static_cast<double>(sourceSize_.width()) : 1;
+    const double fy = sourceSize_.height() > 0 ? source.height() / static_cast<double>(sourceSize_.height()) : 1;
+    std::vector<RecordingScene::Mapping> mappings;
+    mappings.reserve(pictures);
+    scratch.columns.resize(width * pictures);
+    std::vector<const std::uint32_t*> columns(pictures);
+    for (unsigned p = 0; p < pictures; ++p) {
+        const RecordingScene::Mapping m = scene_.mapping(scene_.cameraRect(t + offsets[p]));
+        mappings.push_back(m);
+        std::uint32_t* column = scratch.columns.data() + width * p;
+        columns[p] = column;
+        for (std::size_t i = 0; i < width; ++i) {
+            const double x = (x0 + static_cast<double>(i) + 0.5 - m.dx) / m.scaleX * fx;
+            column[i] = static_cast<std::uint32_t>(std::clamp(static_cast<int>(std::floor(x)), 0, source.width() - 1));
+        }
+    }
+    const auto sourceRow = [&](unsigned p, int y) {
+        const RecordingScene::Mapping& m = mappings[p];
+        const double v = (y + 0.5 - m.dy) / m.scaleY * fy;
+        return reinterpret_cast<const std::uint32_t*>(
+            source.constScanLine(std::clamp(static_cast<int>(std::floor(v)), 0, source.height() - 1)));
+    };
+    // One row of the box from `left` to `right` as sub-frame `p` shows it (nothing: their average).
+    std::vector<const std::uint32_t*> rows(pictures);
+    std::vector<const std::uint32_t*> shifted(pictures);
+    const auto fillRow = [&](std::uint32_t* out, int y, int left, int right, std::optional<unsigned> p) {
+        const auto* back = background ? reinterpret_cast<const std::uint32_t*>(background->constScanLine(y)) : nullptr;
+        const auto lay = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                out[x - left] = back ? back[x] : 0;
+        };
+        if (y < y0 || y >= y1) {
+            lay(left, right);
+            return;
+        }
+        const int from = std::clamp(x0, left, right);
+        const int to = std::clamp(x1, left, right);
+        lay(left, from);
+        lay(to, right);
+        if (from >= to)
+            return;
+        if (p) {
+            const std::uint32_t* row = sourceRow(*p, y);
+            const std::uint32_t* column = columns[*p] + (from - x0);
+            for (int x = from; x < to; ++x)
+                out[x - left] = row[column[x - from]];
+            return;
+        }
+        for (unsigned q = 0; q < pictures; ++q) {
+            rows[q] = sourceRow(q, y);
+            shifted[q] = columns[q] + (from - x0);
+        }
+        FrameAverage::averageGathered(
+            out + (from - left), rows.data(), shifted.data(), static_cast<std::size_t>(to - from), pictures);
+    };
+    for (int y = imageBox_.y(); y < boxBottom; ++y)
+        fillRow(reinterpret_cast<std::uint32_t*>(canvas.scanLine(y)) + imageBox_.x(), y, imageBox_.x(), boxRight,
+            std::nullopt);
+
+    // The pointer and its rings over the sub-frames they sweep: each sub-frame of that area is
+    // sampled alike, drawn over and summed.
+    QRectF swept;
+    for (unsigned p = 0; p < pictures; ++p) {
+        const RecordingScene::Mapping& m = mappings[p];
+        const QTransform toCanvas(m.scaleX, 0, 0, m.scaleY, m.dx, m.dy);
+        for (const Stamp& stamp : pointerStamps(t + offsets[p]))
+            swept |= toCanvas.mapRect(stamp.rect);
+    }
+    const QRect area = swept.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(imageBox_);
+    std::vector<double> times;
+    for (double offset : offsets)
+        times.push_back(t + offset);
+    const auto error = averagePointer(canvas, area, times, mappings, [&](QImage& layer, unsigned p) {
+        for (int y = 0; y < area.height(); ++y)
+            fillRow(reinterpret_cast<std::uint32_t*>(layer.scanLine(y)), area.y() + y, area.x(),
+                area.x() + area.width(), p);
+    });
+    if (error)
+        return error;
+    applyMask(background, canvas);
+    return std::nullopt;
+}
+
 std::optional<QString> RecordingRenderer::renderPointerBlurred(
     const QImage& source, double t, const std::vector<double>& offsets, const QImage* background, QImage& canvas) const
 {
@@ -547,29 +683,15 @@ std::optional<QString> RecordingRenderer::renderPointerBlurred(
     const QRect area = swept.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(imageBox_);
     if (!area.isEmpty()) {
         const QImage still = canvas.copy(area);
-        QImage layer(area.size(), kCanvasFormat);
-        if (still.isNull() || layer.isNull())
+        if (still.isNull())
             return QStringLiteral("out of memory for motion blur");
-        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
-        std::vector<std::uint16_t> sums(rowBytes * static_cast<std::size_t>(area.height()), 0);
-        for (double offset : offsets) {
-            copyPixels(still, layer);
-            QPainter painter(&layer);
-            if (!painter.isActive())
-                return QStringLiteral("the motion blur layer can't be drawn into");
-            painter.setClipRect(imageBox_.translated(-area.topLeft()));
-            painter.setTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.dx - area.x(), m.dy - area.y()));
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            drawPointer(painter, t + offset);
-            painter.end();
-            for (int y = 0; y < area.height(); ++y)
-                FrameAverage::accumulate(
-                    sums.data() + rowBytes * static_cast<std::size_t>(y), layer.constScanLine(y), rowBytes);
-        }
-        const auto pictures = static_cast<unsigned>(offsets.size());
-        for (int y = 0; y < area.height(); ++y)
-            FrameAverage::average(canvas.scanLine(y + area.y()) + area.x() * 4,
-                sums.data() + rowBytes * static_cast<std::size_t>(y), rowBytes, pictures);
+        std::vector<double> times;
+        for (double offset : offsets)
+            times.push_back(t + offset);
+        const auto error = averagePointer(canvas, area, times, std::vector<RecordingScene::Mapping>(offsets.size(), m),
+            [&](QImage& layer, unsigned) { copyPixels(still, layer); });
+        if (error)
+            return error;
     }
     applyMask(background, canvas);
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
     struct Scratch {
         QImage layer;
         std::vector<std::uint16_t> sums;
+        std::vector<std::uint32_t> columns;
     };
 
     // One prepared pointer image: the cursor with its baked shadow, `margin` pixels of room on
@@ -105,6 +107,15 @@ private:
     // The background stays the one of time t for every sub-frame.
     std::optional<QString> renderBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas, bool kept, Scratch& scratch) const;
+    // The same when the view sweeps fast enough to be sampled plainly and the video covers the
+    // box: each canvas pixel averages its nearest source pixels at once.
+    std::optional<QString> renderSampledBlur(const QImage& source, double t, const std::vector<double>& offsets,
+        const QImage* background, QImage& canvas, Scratch& scratch) const;
+    // Over `area` of the canvas, the average of the pointer and its rings drawn at each time
+    // through its mapping over what `under` lays into the layer for that sub-frame.
+    std::optional<QString> averagePointer(QImage& canvas, const QRect& area, const std::vector<double>& times,
+        const std::vector<RecordingScene::Mapping>& mappings,
+        const std::function<void(QImage&, unsigned)>& under) const;
     // The same when the view stands still across the shutter and only the pointer moves.
     std::optional<QString> renderPointerBlurred(const QImage& source, double t, const std::vector<double>& offsets,
         const QImage* background, QImage& canvas) const;

@@ -59,4 +59,57 @@ void average(std::uint8_t* out, const std::uint16_t* sums, std::size_t count, un
     averagePlain(out + i, sums + i, count - i, pictures);
 }
 
+void averageGatheredPlain(std::uint32_t* out, const std::uint32_t* const* rows, const std::uint32_t* const* columns,
+    std::size_t count, unsigned pictures)
+{
+    if (pictures == 0)
+        return;
+    for (std::size_t x = 0; x < count; ++x) {
+        std::uint32_t pixel = 0;
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            unsigned sum = 0;
+            for (unsigned p = 0; p < pictures; ++p)
+                sum += (rows[p][columns[p][x]] >> shift) & 0xff;
+            pixel |= ((sum + pictures / 2) / pictures) << shift;
+        }
+        out[x] = pixel;
+    }
+}
+
+void averageGathered(std::uint32_t* out, const std::uint32_t* const* rows, const std::uint32_t* const* columns,
+    std::size_t count, unsigned pictures)
+{
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Two pixels at a time, their channels summed in 16-bit lanes; powers of two divide by
+    // shifting, as average() does.
+    if (pictures >= 1 && pictures <= 256 && (pictures & (pictures - 1)) == 0) {
+        int shift = 0;
+        while ((1u << shift) < pictures)
+            ++shift;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(static_cast<short>(pictures / 2));
+        const __m128i bits = _mm_cvtsi32_si128(shift);
+        for (; x + 2 <= count; x += 2) {
+            __m128i sum = zero;
+            for (unsigned p = 0; p < pictures; ++p) {
+                const std::uint32_t* row = rows[p];
+                const std::uint32_t* column = columns[p] + x;
+                const __m128i a = _mm_cvtsi32_si128(static_cast<int>(row[column[0]]));
+                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(row[column[1]]));
+                sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero));
+            }
+            const __m128i mean = _mm_srl_epi16(_mm_add_epi16(sum, half), bits);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mean, zero));
+        }
+    }
+#endif
+    if (x >= count)
+        return;
+    const std::uint32_t* rest[257];
+    for (unsigned p = 0; p < pictures && p < 257; ++p)
+        rest[p] = columns[p] + x;
+    averageGatheredPlain(out + x, rows, rest, count - x, pictures);
+}
+
 } // namespace zorv::FrameAverage

@@ -18,6 +18,15 @@ void average(std::uint8_t* out, const std::uint16_t* sums, std::size_t count, un
 void accumulatePlain(std::uint16_t* sums, const std::uint8_t* bytes, std::size_t count);
 void averagePlain(std::uint8_t* out, const std::uint16_t* sums, std::size_t count, unsigned pictures);
 
+// The average of `pictures` samplings of one image without drawing any of them: pixel x of `out`
+// is the rounded average, channel by channel, of rows[p][columns[p][x]] over the pictures p, for
+// `count` 32-bit pixels. Motion blur's sub-frames of a moving view, sampled nearest, averaged in
+// one pass. `pictures` from 1 to 257.
+void averageGathered(std::uint32_t* out, const std::uint32_t* const* rows, const std::uint32_t* const* columns,
+    std::size_t count, unsigned pictures);
+void averageGatheredPlain(std::uint32_t* out, const std::uint32_t* const* rows, const std::uint32_t* const* columns,
+    std::size_t count, unsigned pictures);
+
 } // namespace FrameAverage
 
 } // namespace zorv

@@ -104,6 +104,19 @@ int pixelsOffTheAverage(const QImage& blurred, const QRect& area, const Recordin
     return off;
 }
 
+// `t` drawn into a canvas kept from the frame before, with the drawing thread's own memory; it
+// must equal a fresh drawing.
+QImage drawKept(const RecordingRenderer& r, const QImage& source, double t)
+{
+    RecordingRenderer::Scratch scratch;
+    QImage canvas(r.canvasSize(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_FALSE(r.render(source, t - 1 / 30.0, canvas, false, &scratch));
+    EXPECT_FALSE(r.render(source, t, canvas, true, &scratch));
+    const auto fresh = r.render(source, t);
+    EXPECT_TRUE(fresh && canvas == *fresh) << "a kept canvas and memory draw what fresh ones do";
+    return canvas;
+}
+
 bool near(QRgb pixel, QColor colour, int tolerance = 6)
 {
     return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
@@ -352,17 +365,61 @@ TEST(RecordingRenderer, MotionBlurOfAMovingViewAveragesTheSharpSubFrames)
         t += 1 / 30.0;
     ASSERT_LT(t, 2) << "no frame pans slowly enough to be sampled smoothly";
 
-    RecordingRenderer::Scratch scratch;
-    QImage canvas(moving.canvasSize(), QImage::Format_ARGB32_Premultiplied);
-    ASSERT_FALSE(moving.render(source, t - 1 / 30.0, canvas, false, &scratch));
-    ASSERT_FALSE(moving.render(source, t, canvas, true, &scratch));
-    EXPECT_EQ(canvas, *moving.render(source, t)) << "a kept canvas and memory draw what fresh ones do";
+    const QImage canvas = drawKept(moving, source, t);
 
     const RecordingLayout& layout = moving.scene().layout();
     const QRect inside = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
                              .toAlignedRect()
                              .adjusted(16, 16, -16, -16);
     EXPECT_EQ(pixelsOffTheAverage(canvas, inside, plain, source, t, offsets), 0);
+}
+
+// A fast zoom with the pointer moving: the view sweeps too far across the shutter to need smooth
+// sampling, and the blurred picture, video and pointer, is still the average of the sharp
+// sub-frames inside the card.
+TEST(RecordingRenderer, MotionBlurOfAFastMovingViewAveragesTheSharpSubFrames)
+{
+    const QSize size(1280, 720);
+    QImage source(size, QImage::Format_RGB32);
+    // Ramps up and down: steep enough that a sub-frame differs from the average by several
+    // levels, smooth enough that sampling plainly or smoothly differs by less than one.
+    const auto ramp = [](int v) { return std::abs(v * 3 / 2 % 510 - 255); };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            source.setPixel(x, y, qRgb(ramp(x), ramp(y), ramp((x + y) / 2)));
+    CursorTrack track;
+    track.samples = { { 0, 300, 200 }, { 10, 6300, 200 } };
+    track.shapes = { { 16, 16, 0, 0 } };
+    RecordingEdits sharp;
+    sharp.style.backgroundOn = true;
+    sharp.style.background.padding = 20;
+    sharp.zooms = { ZoomSegment { Uuid::generate(), 0.3, 10, 2, 0.4, 0.4 } };
+    RecordingEdits blurred = sharp;
+    blurred.style.motionBlur = 1;
+    const auto make = [&](const RecordingEdits& edits) {
+        return RecordingRenderer(track, squareCursor(), edits, size, 30, std::nullopt, {});
+    };
+    const RecordingRenderer moving = make(blurred);
+    const RecordingRenderer plain = make(sharp);
+    const std::vector<double> offsets = moving.scene().blurOffsets();
+    double t = 0.3;
+    for (double u = t; u < 2; u += 1 / 30.0)
+        if (moving.scene().cameraTravel(u, offsets) > moving.scene().cameraTravel(t, offsets))
+            t = u;
+    ASSERT_GT(moving.scene().cameraTravel(t, offsets), 6) << "no frame zooms fast enough";
+
+    const QImage canvas = drawKept(moving, source, t);
+
+    ASSERT_FALSE(moving.pointerArea(t).isEmpty()) << "the pointer is out of view";
+    const RecordingLayout& layout = moving.scene().layout();
+    const QRect inside = QRectF(layout.image.x, layout.image.y, layout.image.width, layout.image.height)
+                             .toAlignedRect()
+                             .adjusted(16, 16, -16, -16);
+    // The sharp frames are sampled smoothly, the sub-frames plainly: they part by more than a
+    // level only where the ramps turn (a single sub-frame instead of the average parts almost
+    // everywhere).
+    EXPECT_LT(pixelsOffTheAverage(canvas, inside, plain, source, t, offsets), inside.width() * inside.height() / 100);
+    EXPECT_NE(canvas, draw(plain, source, t)) << "nothing was blurred";
 }
 
 TEST(RecordingRenderer, RefusesWhatItCannotDraw)
