@@ -31,7 +31,8 @@ def first_frame(zorvik, patience=30):
                         event = json.loads(line)
                     except ValueError:
                         continue
-                    if isinstance(event, list) and event and event[0] == "t":
+                    # Logged from the start; the first frame's time once there is one.
+                    if isinstance(event, list) and len(event) > 1 and event[0] == "t" and event[1] > 0:
                         return float(event[1])
         time.sleep(0.05)
     raise RuntimeError("no recording began:\n" + zorvik.log_text())

@@ -218,7 +218,8 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     const int seconds = RecordingSettings::recordingCountdown();
-    prepare();
+    if (seconds > 0)
+        prepare();
     if (engine_ != Engine::ready && seconds > 0) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
         // the countdown usually outlasts.
@@ -234,10 +235,13 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     setEscapeHotKey(0);
-    if (seconds <= 0)
-        capture(area);
-    else
+    if (seconds > 0) {
         runCountdown(seconds, area);
+        return;
+    }
+    capture(area);
+    // After capture has begun: while the engine's libraries are mapped no thread can be created.
+    prepare();
 }
 
 std::optional<QString> RecordingController::makeRecorder(const RecordingTarget& target, const QString& spool)
@@ -399,12 +403,13 @@ void RecordingController::showControls(const QRect& area)
 
 void RecordingController::failStart(const QString& reason, const QString& message)
 {
-    logLine(QStringLiteral("couldn't start recording: ") + reason);
     hideOverlays();
     recorder_.reset();
     cursorLogger_.reset(); // its log file is closed before its folder goes
     if (!spoolFolder_.isEmpty())
         RecordingFiles::removeFolder(spoolFolder_);
+    // Once nothing of it is left.
+    logLine(QStringLiteral("couldn't start recording: ") + reason);
     if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
         if (backend_.toast)
             backend_.toast(message, true);

@@ -49,15 +49,6 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
         recorder->budget_.setWaitLimit(std::max(recorder->budget_.waitLimit(), FrameBudget::kEngineLoadWait));
         recorder->gate_ = std::make_shared<WriterGate>();
         recorder->gate_->recorder = recorder.get();
-        auto ready = [gate = recorder->gate_] {
-            std::lock_guard lock(gate->mutex);
-            if (StreamRecorder* self = gate->recorder)
-                self->recorderQueue_->post([self] { self->openWriter(true); });
-        };
-        if (recorder->parts_.whenWriterReady)
-            recorder->parts_.whenWriterReady(std::move(ready));
-        else
-            loadMediaEngine([ready](const std::optional<EngineError>&) { ready(); });
         return recorder;
     }
     auto writer = parts.openWriter ? parts.openWriter(parts.file, settings) : Mp4Writer::open(parts.file, settings);
@@ -202,6 +193,19 @@ std::optional<RecordingError> StreamRecorder::start()
         }
         connections_.push_back(std::move(*audio));
         ++track;
+    }
+    if (gate_) {
+        // Asked only now: while a library is being mapped no thread can be created, so the
+        // sources' threads go first.
+        auto ready = [gate = gate_] {
+            std::lock_guard lock(gate->mutex);
+            if (StreamRecorder* self = gate->recorder)
+                self->recorderQueue_->post([self] { self->openWriter(true); });
+        };
+        if (parts_.whenWriterReady)
+            parts_.whenWriterReady(std::move(ready));
+        else
+            loadMediaEngine([ready](const std::optional<EngineError>&) { ready(); });
     }
     return std::nullopt;
 }
