@@ -218,25 +218,30 @@ void RecordingController::start(const RecordingTarget& target)
         return;
     }
     const int seconds = RecordingSettings::recordingCountdown();
-    prepare();
-    if (engine_ != Engine::ready) {
+    if (seconds > 0)
+        prepare();
+    if (engine_ != Engine::ready && seconds > 0) {
         // The countdown shows at once; the recorder follows as soon as its engine is in, which
-        // the countdown usually outlasts. Without a countdown capture begins then.
-        awaiting_ = AwaitingEngine { target, spool, area, seconds <= 0, std::nullopt };
+        // the countdown usually outlasts.
+        awaiting_ = AwaitingEngine { target, spool, area, std::nullopt };
         setEscapeHotKey(0);
-        if (seconds > 0)
-            runCountdown(seconds, area);
+        runCountdown(seconds, area);
         return;
     }
+    // A recorder made while its engine loads captures from the key all the same: what it
+    // captures waits for the engine.
     if (const std::optional<QString> failure = makeRecorder(target, spool)) {
         failStart(*failure);
         return;
     }
     setEscapeHotKey(0);
-    if (seconds <= 0)
-        capture(area);
-    else
+    if (seconds > 0) {
         runCountdown(seconds, area);
+        return;
+    }
+    capture(area);
+    // After capture has begun: while the engine's libraries are mapped no thread can be created.
+    prepare();
 }
 
 std::optional<QString> RecordingController::makeRecorder(const RecordingTarget& target, const QString& spool)
@@ -256,6 +261,9 @@ std::optional<QString> RecordingController::makeRecorder(const RecordingTarget& 
     const std::uint64_t serial = serial_;
     recorder_->onUnexpectedStop = [this, serial](const RecordingError& error) {
         onMainThread([this, serial, error] { unexpectedStop(serial, error); });
+    };
+    recorder_->onOpenFailed = [this, serial](const RecordingError& error) {
+        onMainThread([this, serial, error] { openFailed(serial, error); });
     };
     return std::nullopt;
 }
@@ -288,10 +296,7 @@ void RecordingController::enginePrepared()
         }
         return;
     }
-    const AwaitingEngine started = *awaiting_;
     awaiting_.reset();
-    if (started.countdownOver)
-        capture(started.area);
 }
 
 void RecordingController::runCountdown(int seconds, const QRect& area)
@@ -317,8 +322,13 @@ void RecordingController::runCountdown(int seconds, const QRect& area)
                 return;
             }
             if (awaiting_) {
-                awaiting_->countdownOver = true; // capture begins once the recorder is made
-                return;
+                // The engine is still loading: capture begins now, and waits for it.
+                const AwaitingEngine waiting = *awaiting_;
+                awaiting_.reset();
+                if (const std::optional<QString> made = makeRecorder(waiting.target, waiting.spool)) {
+                    failStart(*made);
+                    return;
+                }
             }
             capture(area);
         },
@@ -393,12 +403,13 @@ void RecordingController::showControls(const QRect& area)
 
 void RecordingController::failStart(const QString& reason, const QString& message)
 {
-    logLine(QStringLiteral("couldn't start recording: ") + reason);
     hideOverlays();
     recorder_.reset();
     cursorLogger_.reset(); // its log file is closed before its folder goes
     if (!spoolFolder_.isEmpty())
         RecordingFiles::removeFolder(spoolFolder_);
+    // Once nothing of it is left.
+    logLine(QStringLiteral("couldn't start recording: ") + reason);
     if (!backend_.screenCaptureGranted || backend_.screenCaptureGranted()) {
         if (backend_.toast)
             backend_.toast(message, true);
@@ -592,6 +603,24 @@ void RecordingController::finishSave(const std::optional<QString>& file, const Q
         backend_.toast(message, isError);
     if (onSaved)
         onSaved(file);
+}
+
+void RecordingController::openFailed(std::uint64_t serial, const RecordingError& error)
+{
+    // Once stopped, the save reports it.
+    if (serial != serial_ || !recorder_)
+        return;
+    recorder_->cancel();
+    if (cursorLogger_)
+        cursorLogger_->stop();
+    const bool wasRecording = isRecording_;
+    isRecording_ = false;
+    clock_.reset();
+    timer_.reset();
+    if (wasRecording && onStateChange)
+        onStateChange(false);
+    // Nothing of it was written: the start failed, as it does when the engine fails before it.
+    failStart(QString::fromStdString(error.description()));
 }
 
 void RecordingController::unexpectedStop(std::uint64_t serial, const RecordingError& error)

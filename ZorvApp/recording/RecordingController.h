@@ -48,9 +48,10 @@ public:
     struct Backend : RecordingSaver::Tools {
         std::function<Expected<std::unique_ptr<ScreenRecorder>, RecordingError>(const ScreenRecorderRequest&)>
             makeRecorder;
-        // Starts loading what makeRecorder needs and is slow to load the first time (the video
-        // engine) without waiting, and calls `loaded` on any thread once makeRecorder won't wait
-        // for it. Called once. Unset, nothing is loaded ahead.
+        // Starts loading what a recorder needs and is slow to load the first time (the video
+        // engine) without waiting, and calls `loaded` on any thread once a recorder made from then
+        // on opens its file at once; one made before captures all the same and holds what it
+        // captured until then. Called once. Unset, nothing is loaded ahead.
         std::function<void(std::function<void()> loaded)> prepareRecorder;
         // The new hot-key id, or nothing when the key can't be had.
         std::function<std::optional<std::uint32_t>(
@@ -153,12 +154,11 @@ public:
     void makeGIFOf(const QString& video, std::function<void()> done = {});
 
 private:
-    // A start whose recorder waits for its engine, while the countdown runs or before capture.
+    // A start whose recorder waits for its engine while the countdown runs.
     struct AwaitingEngine {
         RecordingTarget target;
         QString spool;
         QRect area;
-        bool countdownOver = false;
         std::optional<QString> failure; // the recorder couldn't be made: the start fails
     };
     enum class Engine { unloaded, loading, ready };
@@ -182,6 +182,8 @@ private:
     void setEscapeHotKey(std::int64_t modifiers);
     void clearEscapeHotKey();
     void unexpectedStop(std::uint64_t serial, const RecordingError& error);
+    // The recorder's file couldn't be opened once its engine's load ended.
+    void openFailed(std::uint64_t serial, const RecordingError& error);
     void deliver(const QString& file, const RecordingProject& project);
     void gifMade(const std::optional<QString>& gif);
     void finishSave(const std::optional<QString>& file, const QString& message, bool isError);

@@ -89,8 +89,8 @@ void RecordingSaver::run(const Job& job)
     if (const std::optional<RecordingError> error = job.recorder->stop()) {
         // A file cut short by a failed write may still play: it is kept where the user keeps
         // recordings, else where it is (and finished at the next start). With nothing recorded
-        // there is nothing to keep.
-        if (error->kind == RecordingError::Kind::noFrames) {
+        // there is nothing to keep, nor without a file (its engine never came in).
+        if (error->kind == RecordingError::Kind::noFrames || !QFileInfo::exists(job.rawFile)) {
             QFile::remove(job.rawFile);
             if (spooled(job.rawFile))
                 RecordingFiles::removeFolder(QFileInfo(job.rawFile).absolutePath());

@@ -57,6 +57,18 @@ void FrameBudget::give(std::size_t bytes, double time)
         waiting_.erase(found);
 }
 
+double FrameBudget::waitLimit() const
+{
+    std::lock_guard lock(mutex_);
+    return wait_;
+}
+
+void FrameBudget::setWaitLimit(double wait)
+{
+    std::lock_guard lock(mutex_);
+    wait_ = std::max(wait, 0.0);
+}
+
 FrameBudget::Use FrameBudget::now() const
 {
     std::lock_guard lock(mutex_);

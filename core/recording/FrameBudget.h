@@ -28,6 +28,9 @@ public:
     // Half a second: with a fragment cut every half second, a crash loses about a second and a
     // half even where the encoder barely keeps a frame or two a second.
     static constexpr double kRecordingWait = 0.5;
+    // While the first recording's writer waits for its engine to load, what is captured waits
+    // for it: the first second (within the byte limit) is kept rather than dropped.
+    static constexpr double kEngineLoadWait = 1.0;
 
     // Room for a frame of `bytes` captured at `time`, or false when it would pass the frame or
     // byte limit, or when the oldest frame still waiting was captured more than the wait limit
@@ -44,7 +47,8 @@ public:
     void give(std::size_t bytes, double time);
 
     Use limits() const { return limits_; }
-    double waitLimit() const { return wait_; }
+    double waitLimit() const;
+    void setWaitLimit(double wait);
     Use now() const;
     // The most that waited at once.
     Use peak() const;
@@ -55,7 +59,7 @@ private:
     void notePeak();
 
     const Use limits_;
-    const double wait_;
+    double wait_;
     mutable std::mutex mutex_;
     Use now_;
     Use peak_;

@@ -61,6 +61,11 @@ void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> load
         });
 }
 
+bool mediaEngineLoaded()
+{
+    return loadedModule<MediaEngine>().has_value();
+}
+
 std::optional<EngineError> mediaEngineFailure()
 {
     auto engine = mediaEngine();

@@ -60,6 +60,10 @@ public:
 // recording, the recording editor's sound).
 void loadMediaEngine(std::function<void(const std::optional<EngineError>&)> loaded);
 
+// Whether the video engine's load has ended, with the engine or without: the factories then
+// answer without waiting. Never waits.
+bool mediaEngineLoaded();
+
 // Why the video engine can't be used, loading it and waiting for that if need be; nothing when it
 // can. For workers that check before they start (recovering unfinished recordings).
 std::optional<EngineError> mediaEngineFailure();

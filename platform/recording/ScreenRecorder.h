@@ -60,6 +60,10 @@ public:
     // closed, the disk is full). Set before start. Runs on the recorder's thread: hand the work
     // to the main thread and never call back into the recorder from inside it.
     std::function<void(const RecordingError&)> onUnexpectedStop;
+    // Called at most once, instead of onUnexpectedStop, when the file couldn't be opened after
+    // capture had begun (its writer waited for an engine that didn't load): nothing of the
+    // recording is kept. Same thread rules as onUnexpectedStop.
+    std::function<void(const RecordingError&)> onOpenFailed;
 
     // Starts capturing; the file begins with the first frame. Main thread; returns promptly.
     virtual std::optional<RecordingError> start() = 0;

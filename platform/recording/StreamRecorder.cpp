@@ -1,5 +1,6 @@
 #include "platform/recording/StreamRecorder.h"
 
+#include "platform/engines/MediaEngine.h"
 #include "platform/process/ProcessHeap.h"
 
 #include <chrono>
@@ -40,6 +41,16 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
     // A crash keeps all but about the last second or so; a disk found full only when the first
     // fragment is written is reported then, like any later write failure.
     settings.fragmented = true;
+    const bool waits = parts.writerWaits ? parts.writerWaits() : !parts.openWriter && !mediaEngineLoaded();
+    if (waits) {
+        // The first recording of the process: capture needn't wait for the engine's load.
+        std::unique_ptr<StreamRecorder> recorder(new StreamRecorder(std::move(parts), settings, nullptr, nullptr));
+        recorder->writerState_ = Writer::waiting;
+        recorder->budget_.setWaitLimit(std::max(recorder->budget_.waitLimit(), FrameBudget::kEngineLoadWait));
+        recorder->gate_ = std::make_shared<WriterGate>();
+        recorder->gate_->recorder = recorder.get();
+        return recorder;
+    }
     auto writer = parts.openWriter ? parts.openWriter(parts.file, settings) : Mp4Writer::open(parts.file, settings);
     if (!writer)
         return Unexpected(writer.error());
@@ -47,12 +58,13 @@ Expected<std::unique_ptr<StreamRecorder>, RecordingError> StreamRecorder::make(S
     if (!converter)
         return Unexpected(converter.error());
     return std::unique_ptr<StreamRecorder>(
-        new StreamRecorder(std::move(parts), std::move(*writer), std::move(*converter)));
+        new StreamRecorder(std::move(parts), settings, std::move(*writer), std::move(*converter)));
 }
 
-StreamRecorder::StreamRecorder(
-    StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer, std::unique_ptr<FrameConverter> converter)
+StreamRecorder::StreamRecorder(StreamRecorderParts parts, Mp4WriterSettings settings, std::unique_ptr<Mp4Writer> writer,
+    std::unique_ptr<FrameConverter> converter)
     : parts_(std::move(parts))
+    , settings_(std::move(settings))
     , writer_(std::move(writer))
     , converter_(std::move(converter))
     , budget_(parts_.queueLimits.value_or(FrameBudget::forRecording(parts_.fps)),
@@ -68,7 +80,70 @@ StreamRecorder::~StreamRecorder()
 {
     // A recorder dropped without stop or cancel leaves its file as it stands; the caller
     // decides whether to delete it.
+    closeGate();
     disconnect();
+}
+
+void StreamRecorder::closeGate()
+{
+    if (!gate_)
+        return;
+    std::lock_guard lock(gate_->mutex);
+    gate_->recorder = nullptr;
+}
+
+void StreamRecorder::openWriter(bool report)
+{
+    // Cancelled meanwhile: nothing is opened any more.
+    if (writerState_ != Writer::waiting || state_ == State::stopped)
+        return;
+    auto writer
+        = parts_.openWriter ? parts_.openWriter(parts_.file, settings_) : Mp4Writer::open(parts_.file, settings_);
+    Expected<std::unique_ptr<FrameConverter>, RecordingError> converter = writer
+        ? FrameConverter::make(parts_.videoSize, (*writer)->pictureLayout())
+        : Expected<std::unique_ptr<FrameConverter>, RecordingError>(Unexpected(writer.error()));
+    if (!converter) {
+        if (writer) {
+            (*writer)->abandon();
+            removeRecordingFile(parts_.file);
+        }
+        writerState_ = Writer::failed;
+        openFailure_ = converter.error();
+        dropHeld();
+        if (report && !reported_ && state_ != State::stopped) {
+            reported_ = true;
+            if (onOpenFailed)
+                onOpenFailed(*openFailure_);
+            else if (onUnexpectedStop)
+                onUnexpectedStop(*openFailure_);
+        }
+        return;
+    }
+    // Set before anything reaches the converter's and the encoder's queues, which use them.
+    writer_ = std::move(*writer);
+    converter_ = std::move(*converter);
+    writerState_ = Writer::open;
+    // What waited is on its way to the file, with the room it took; later frames wait no longer
+    // than usual.
+    for (HeldFrame& held : heldFrames_)
+        sendFrame(std::move(held.frame), held.fileTime, true);
+    for (HeldSound& held : heldSound_)
+        sendSound(held.track, std::move(held.block), held.fileTime);
+    heldFrames_.clear();
+    heldSound_.clear();
+    budget_.setWaitLimit(parts_.queueWait.value_or(FrameBudget::kRecordingWait));
+}
+
+void StreamRecorder::dropHeld()
+{
+    for (HeldFrame& held : heldFrames_) {
+        budget_.give(held.frame.bgrx.size(), held.frame.time);
+        recycle(std::move(held.frame.bgrx));
+    }
+    heldFrames_.clear();
+    heldFrames_.shrink_to_fit();
+    heldSound_.clear();
+    heldSound_.shrink_to_fit();
 }
 
 void StreamRecorder::disconnect()
@@ -118,6 +193,19 @@ std::optional<RecordingError> StreamRecorder::start()
         }
         connections_.push_back(std::move(*audio));
         ++track;
+    }
+    if (gate_) {
+        // Asked only now: while a library is being mapped no thread can be created, so the
+        // sources' threads go first.
+        auto ready = [gate = gate_] {
+            std::lock_guard lock(gate->mutex);
+            if (StreamRecorder* self = gate->recorder)
+                self->recorderQueue_->post([self] { self->openWriter(true); });
+        };
+        if (parts_.whenWriterReady)
+            parts_.whenWriterReady(std::move(ready));
+        else
+            loadMediaEngine([ready](const std::optional<EngineError>&) { ready(); });
     }
     return std::nullopt;
 }
@@ -185,13 +273,24 @@ void StreamRecorder::receiveFrame(VideoFrame&& frame)
     const double captured = frame.time;
     const bool opensFile = !session_.hasFrames();
     const std::optional<double> fileTime = session_.admitVideo(captured);
-    if (!fileTime) {
+    if (!fileTime || writerState_ == Writer::failed) {
         budget_.give(capturedBytes, captured);
         recycle(std::move(frame.bgrx));
         return;
     }
-    converterQueue_->post([this, f = std::move(frame), t = *fileTime, captured, capturedBytes, opensFile]() mutable {
-        if (!stillInTime(captured, capturedBytes, opensFile)) {
+    if (writerState_ == Writer::waiting) {
+        heldFrames_.push_back({ std::move(frame), *fileTime, opensFile });
+        return;
+    }
+    sendFrame(std::move(frame), *fileTime, opensFile);
+}
+
+void StreamRecorder::sendFrame(VideoFrame&& frame, double fileTime, bool exempt)
+{
+    const std::size_t capturedBytes = frame.bgrx.size();
+    const double captured = frame.time;
+    converterQueue_->post([this, f = std::move(frame), t = fileTime, captured, capturedBytes, exempt]() mutable {
+        if (!stillInTime(captured, capturedBytes, exempt)) {
             recycle(std::move(f.bgrx));
             return;
         }
@@ -205,8 +304,8 @@ void StreamRecorder::receiveFrame(VideoFrame&& frame)
         const std::size_t pictureBytes = (*picture)->bytes();
         budget_.change(capturedBytes, pictureBytes);
         auto shared = std::make_shared<VideoPicturePtr>(std::move(*picture));
-        encoderQueue_->post([this, shared, t, captured, pictureBytes, opensFile] {
-            if (!stillInTime(captured, pictureBytes, opensFile))
+        encoderQueue_->post([this, shared, t, captured, pictureBytes, exempt] {
+            if (!stillInTime(captured, pictureBytes, exempt))
                 return;
             writer_->writeVideo(std::move(*shared), t);
             budget_.give(pictureBytes, captured);
@@ -216,9 +315,9 @@ void StreamRecorder::receiveFrame(VideoFrame&& frame)
     });
 }
 
-bool StreamRecorder::stillInTime(double captured, std::size_t bytes, bool opensFile)
+bool StreamRecorder::stillInTime(double captured, std::size_t bytes, bool exempt)
 {
-    if (budget_.inTime(captured, hostClockNow()) || opensFile)
+    if (budget_.inTime(captured, hostClockNow()) || exempt)
         return true;
     budget_.give(bytes, captured);
     ++framesDropped_;
@@ -236,9 +335,20 @@ void StreamRecorder::receiveAudio(std::size_t track, AudioBlock&& block)
             block.samples.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(block.channels));
     }
     const std::optional<double> fileTime = session_.admitAudio(block.time);
-    if (!fileTime)
+    if (!fileTime || writerState_ == Writer::failed)
         return;
-    encoderQueue_->post([this, track, b = std::move(block), t = *fileTime] {
+    if (writerState_ == Writer::waiting) {
+        // As long as the frames that wait: sound is small, but a load may never end.
+        if (*fileTime <= FrameBudget::kEngineLoadWait)
+            heldSound_.push_back({ track, std::move(block), *fileTime });
+        return;
+    }
+    sendSound(track, std::move(block), *fileTime);
+}
+
+void StreamRecorder::sendSound(std::size_t track, AudioBlock&& block, double fileTime)
+{
+    encoderQueue_->post([this, track, b = std::move(block), t = fileTime] {
         writer_->writeAudio(track, b, t);
         checkWriter();
     });
@@ -283,10 +393,23 @@ std::optional<RecordingError> StreamRecorder::stop()
     recorderQueue_->sync([&] { stoppedAt_ = now; });
     awaitSoundUntil(now);
     disconnect();
+    // Stopped before the engine came in: the held frames go into the file once it has (a quit
+    // ends that wait).
+    closeGate();
     std::optional<double> end;
-    recorderQueue_->sync([&] { end = session_.end(now); });
+    std::optional<RecordingError> unopened;
+    recorderQueue_->sync([&] {
+        openWriter(false);
+        end = session_.end(now);
+        unopened = openFailure_;
+    });
     state_ = State::stopped;
     std::optional<RecordingError> result;
+    if (unopened) {
+        releaseBuffers();
+        removeRecordingFile(parts_.file);
+        return unopened;
+    }
     if (!end) {
         afterPending([this] { writer_->abandon(); });
         releaseBuffers();
@@ -306,6 +429,7 @@ std::optional<RecordingError> StreamRecorder::stop()
 void StreamRecorder::releaseBuffers()
 {
     // Every queue is empty and every source disconnected: nothing touches these any more.
+    recorderQueue_->sync([this] { dropHeld(); });
     converterQueue_->sync([this] { converter_.reset(); });
     {
         std::lock_guard lock(sparesMutex_);
@@ -337,9 +461,13 @@ void StreamRecorder::cancel()
 {
     if (recorderQueue_->isCurrent())
         return;
+    closeGate();
     disconnect();
     state_ = State::stopped;
-    afterPending([this] { writer_->abandon(); });
+    afterPending([this] {
+        if (writer_)
+            writer_->abandon();
+    });
     releaseBuffers();
     removeRecordingFile(parts_.file);
 }

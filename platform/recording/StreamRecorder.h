@@ -35,6 +35,13 @@ struct StreamRecorderParts {
     std::function<Expected<std::unique_ptr<Mp4Writer>, RecordingError>(
         const std::filesystem::path&, const Mp4WriterSettings&)>
         openWriter;
+    // Whether openWriter would now wait for the engine it needs, and how to hear (`ready`, once,
+    // on any thread) that it no longer would. Unset: the video engine's load (where openWriter is
+    // given, it never waits). Where it would wait, the recorder is made without its writer and
+    // captures from its start all the same; what it captures meanwhile waits for the writer
+    // (FrameBudget::kEngineLoadWait), so the file still begins with the first frame.
+    std::function<bool()> writerWaits;
+    std::function<void(std::function<void()> ready)> whenWriterReady;
 };
 
 // The recorder as a pipeline: the video source grabs on its own thread at a steady rate and never
@@ -77,9 +84,34 @@ public:
 
 private:
     enum class State { created, recording, stopped };
+    enum class Writer { waiting, open, failed };
+    // Captured while the writer waits for its engine.
+    struct HeldFrame {
+        VideoFrame frame;
+        double fileTime = 0;
+        bool opensFile = false;
+    };
+    struct HeldSound {
+        std::size_t track = 0;
+        AudioBlock block;
+        double fileTime = 0;
+    };
+    // The engine's answer may come after the recorder is gone: it reaches the recorder through
+    // this, which the recorder closes as it goes.
+    struct WriterGate {
+        std::mutex mutex;
+        StreamRecorder* recorder = nullptr;
+    };
 
-    StreamRecorder(
-        StreamRecorderParts parts, std::unique_ptr<Mp4Writer> writer, std::unique_ptr<FrameConverter> converter);
+    StreamRecorder(StreamRecorderParts parts, Mp4WriterSettings settings, std::unique_ptr<Mp4Writer> writer,
+        std::unique_ptr<FrameConverter> converter);
+    // On the recorder's queue: opens the writer that waited for its engine, waiting for that if
+    // need be, and hands it what was held; on failure frees it and, if `report`, reports it.
+    void openWriter(bool report);
+    void sendFrame(VideoFrame&& frame, double fileTime, bool exempt);
+    void sendSound(std::size_t track, AudioBlock&& block, double fileTime);
+    void dropHeld();
+    void closeGate();
     // On the source's thread:
     void deliverFrame(VideoFrame&& frame);
     VideoFrame spareFrame();
@@ -89,7 +121,7 @@ private:
     void receiveFrame(VideoFrame&& frame);
     // On the converter's or the encoder's queue: false, with the frame given back and counted as
     // dropped, when it waited too long. The frame that begins the file always goes on.
-    bool stillInTime(double captured, std::size_t bytes, bool opensFile);
+    bool stillInTime(double captured, std::size_t bytes, bool exempt);
     void missFrame(double time);
     void receiveAudio(std::size_t track, AudioBlock&& block);
     void reportStop(const RecordingError& error);
@@ -105,7 +137,14 @@ private:
     void awaitSoundUntil(double host);
 
     StreamRecorderParts parts_;
-    std::unique_ptr<Mp4Writer> writer_; // encoder queue only
+    const Mp4WriterSettings settings_;
+    std::shared_ptr<WriterGate> gate_;
+    // On the recorder's queue: whether the writer is open, and what waits for it meanwhile.
+    Writer writerState_ = Writer::open;
+    std::optional<RecordingError> openFailure_;
+    std::vector<HeldFrame> heldFrames_;
+    std::vector<HeldSound> heldSound_;
+    std::unique_ptr<Mp4Writer> writer_; // encoder queue only, once open
     std::unique_ptr<FrameConverter> converter_; // converter queue only
     FrameBudget budget_;
     std::mutex sparesMutex_;

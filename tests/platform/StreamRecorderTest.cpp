@@ -1,10 +1,12 @@
 #include "platform/recording/StreamRecorder.h"
 #include "fakes/FakeAudioSource.h"
 #include "fakes/FakeVideoSource.h"
+#include "platform/engines/MediaEngine.h"
 #include "platform/recording/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -53,6 +55,10 @@ struct StopCatcher {
 
 class StreamRecorderTest : public ::testing::Test {
 protected:
+    // The video engine is in, as for every recording after a process's first, whose test holds
+    // the engine back itself.
+    void SetUp() override { ASSERT_FALSE(mediaEngineFailure()); }
+
     // A busy machine may drop frames while the encoder catches up; each delivered frame is either
     // in the file or counted as dropped; some always make it into the file.
     static void expectEveryFrameAccountedFor(const nlohmann::json& video, const StreamRecorder& recorder, int delivered)
@@ -360,6 +366,136 @@ TEST_F(StreamRecorderTest, AnEncoderThatFallsBehindGetsFewerFramesNotOlderOnes)
     EXPECT_LE(recorder.longestWait(), FrameBudget::kRecordingWait + 0.1 + 0.5);
     EXPECT_GT(recorder.framesDropped(), 0);
     EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
+}
+
+// The first recording of a process: the writer's engine is still loading when capture begins.
+// The test lets the load end, fail, or never end.
+TEST_F(StreamRecorderTest, CaptureBeginsWhileTheEngineLoadsAndTheFileStartsWithIt)
+{
+    struct Engine {
+        std::mutex mutex;
+        std::function<void()> ready;
+        bool fails = false;
+        // Ends the load; `ready` is called outside the lock, as the loader's worker would.
+        void end(bool failing)
+        {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(mutex);
+                fails = failing;
+                call = std::move(ready);
+            }
+            if (call)
+                call();
+        }
+    };
+    enum class Load { ends, fails, neverEndsAndIsCancelled, neverEndsAndIsStopped };
+    struct Row {
+        const char* name;
+        Load load;
+    };
+    const Row rows[] = {
+        { "ends", Load::ends },
+        { "fails", Load::fails },
+        { "cancelled_while_loading", Load::neverEndsAndIsCancelled },
+        { "stopped_while_loading", Load::neverEndsAndIsStopped },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(file);
+        auto engine = std::make_shared<Engine>();
+        auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+        videoSource = source.get();
+        StreamRecorderParts parts;
+        parts.videoSize = source->frameSize();
+        parts.video = std::move(source);
+        parts.systemAudio = std::make_unique<FakeAudioSource>(2);
+        parts.fps = 30;
+        parts.file = file;
+        parts.writerWaits = [] { return true; };
+        parts.whenWriterReady = [engine](std::function<void()> ready) {
+            std::lock_guard lock(engine->mutex);
+            engine->ready = std::move(ready);
+        };
+        parts.openWriter
+            = [engine](const std::filesystem::path& path,
+                  const Mp4WriterSettings& settings) -> Expected<std::unique_ptr<Mp4Writer>, RecordingError> {
+            {
+                std::lock_guard lock(engine->mutex);
+                if (engine->fails)
+                    return Unexpected(RecordingError::writeFailed("the video engine couldn't be loaded (test)"));
+            }
+            return Mp4Writer::open(path, settings);
+        };
+        auto made = StreamRecorder::make(std::move(parts));
+        ASSERT_TRUE(made) << made.error().description();
+        std::unique_ptr<StreamRecorder> recorder = std::move(*made);
+        StopCatcher stops;
+        stops.attach(*recorder);
+        StopCatcher openFailures;
+        recorder->onOpenFailed = [&openFailures](const RecordingError& e) {
+            std::lock_guard lock(openFailures.mutex);
+            openFailures.error = e;
+            ++openFailures.calls;
+            openFailures.changed.notify_all();
+        };
+
+        ASSERT_FALSE(recorder->start());
+        // Captured while loading, and nothing of the file opened yet.
+        while (videoSource->delivered < 10)
+            waitFor(0.02);
+        EXPECT_FALSE(std::filesystem::exists(file));
+
+        if (row.load == Load::neverEndsAndIsCancelled) {
+            // Doesn't wait for the load, and frees what was held.
+            recorder->cancel();
+            EXPECT_EQ(recorder->queueNow(), FrameBudget::Use {});
+            EXPECT_FALSE(std::filesystem::exists(file));
+            recorder.reset();
+            engine->end(false); // the late answer reaches nothing
+            continue;
+        }
+        if (row.load == Load::fails) {
+            engine->end(true);
+            ASSERT_TRUE(openFailures.wait());
+            EXPECT_EQ(openFailures.error->description(),
+                "Couldn't write the video: the video engine couldn't be loaded (test)");
+            EXPECT_EQ(openFailures.calls, 1);
+            const auto stopped = recorder->stop();
+            ASSERT_TRUE(stopped);
+            EXPECT_EQ(*stopped, *openFailures.error);
+            EXPECT_EQ(recorder->queueNow(), FrameBudget::Use {}) << "what was held is freed";
+            EXPECT_EQ(recorder->framesWritten(), 0);
+            EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_EQ(stops.calls, 0);
+            continue;
+        }
+        const double loadEnded = hostClockNow();
+        if (row.load == Load::ends) {
+            engine->end(false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, 10000));
+            const long long delivered = videoSource->delivered;
+            while (videoSource->delivered < delivered + 10)
+                waitFor(0.02);
+        }
+        // Stopped while loading: the stop opens the file and keeps what was held.
+        ASSERT_FALSE(recorder->stop());
+        EXPECT_EQ(openFailures.calls, 0);
+        EXPECT_EQ(stops.calls, 0);
+        EXPECT_EQ(recorder->queueNow(), FrameBudget::Use {});
+
+        // The file begins with a frame captured before the engine was in, and more than that one
+        // frame of the wait is kept.
+        const double start = recorder->timeline().start;
+        EXPECT_LT(start, loadEnded);
+        const std::vector<double> times = test::videoFrameTimes(file);
+        const auto waited = std::count_if(times.begin(), times.end(), [&](double t) { return start + t < loadEnded; });
+        EXPECT_GE(waited, 2) << times.size() << " frames in the file";
+        const auto probe = test::probeMedia(file);
+        expectEveryFrameAccountedFor(
+            test::streamOf(probe, "video"), *recorder, static_cast<int>(videoSource->delivered.load()));
+        EXPECT_FALSE(test::streamOf(probe, "audio").empty()) << "the sound that waited is kept too";
+    }
 }
 
 TEST_F(StreamRecorderTest, CaptureBuffersGoBackToTheSource)

@@ -54,6 +54,7 @@ struct RecorderLog {
     std::optional<RecordingError> startError;
     std::optional<RecordingError> stopError;
     std::function<void(const RecordingError&)> unexpectedStop;
+    std::function<void(const RecordingError&)> openFailed;
     std::filesystem::path file;
     bool leavesOutOwnWindows = true;
 };
@@ -71,6 +72,7 @@ public:
     {
         log_->calls.push_back("start");
         log_->unexpectedStop = onUnexpectedStop;
+        log_->openFailed = onOpenFailed;
         return log_->startError;
     }
     void pause() override { log_->calls.push_back("pause"); }
@@ -398,7 +400,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             return changed.wait_for(lock, std::chrono::seconds(20), [this] { return thread != std::thread::id(); });
         }
     };
-    enum class End { loaded, countdownCancelled, escapeBeforeCapture, controllerGone };
+    enum class End { loaded, stoppedWhileLoading, engineFailed, controllerGone };
     struct Row {
         const char* name;
         int countdown;
@@ -412,7 +414,9 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
         { "recorder_not_made", 3, true, true },
         { "no_countdown", 0, false, false },
         { "no_countdown_recorder_not_made", 0, false, true },
-        { "no_countdown_escape_while_loading", 0, false, false, End::escapeBeforeCapture },
+        { "no_countdown_stopped_while_loading", 0, false, false, End::stoppedWhileLoading },
+        { "no_countdown_engine_failed", 0, false, false, End::engineFailed },
+        { "countdown_over_engine_failed", 3, false, false, End::engineFailed },
         { "quit_while_loading", 0, false, false, End::controllerGone },
         { "quit_while_counting", 3, false, false, End::controllerGone },
     };
@@ -423,50 +427,85 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
         auto engine = std::make_unique<Engine>();
         toasts.clear();
         requests.clear();
+        events.clear();
+        saves = 0;
         recorderLog = std::make_shared<RecorderLog>();
         makeError = row.failMaking ? std::optional(RecordingError::captureFailed("no display")) : std::nullopt;
         RecordingController::Backend backend = fakes;
         backend.prepareRecorder = [&engine](std::function<void()> loaded) { engine->start(std::move(loaded)); };
         controller = std::make_unique<RecordingController>(backend);
+        controller->onStateChange = [this](bool recording) { events.push_back(recording ? "recording" : "stopped"); };
+        controller->onSaved = [this](const std::optional<QString>&) { ++saves; };
 
         controller->start(screenTarget());
+        if (row.countdown == 0 && row.failMaking) {
+            // Nothing captures: the engine isn't asked for.
+            controller->prepare();
+        }
         ASSERT_TRUE(engine->loading()) << "the engine loads behind the start";
         EXPECT_NE(engine->thread, std::this_thread::get_id());
-        EXPECT_TRUE(requests.empty()) << "the recorder is made once its engine is in";
-        EXPECT_FALSE(controller->isRecording());
-        EXPECT_TRUE(controller->isStarting());
         if (row.countdown > 0) {
+            EXPECT_TRUE(requests.empty()) << "while counting, the recorder is made once its engine is in";
+            EXPECT_FALSE(controller->isRecording());
+            EXPECT_TRUE(controller->isStarting());
             ASSERT_NE(controller->countdown(), nullptr) << "the countdown doesn't wait for the engine";
             EXPECT_EQ(controller->countdown()->shownText(), "3");
+            EXPECT_EQ(controller->escapeKey(), Key(53, 0));
         } else {
             EXPECT_EQ(controller->countdown(), nullptr);
         }
-        EXPECT_EQ(controller->escapeKey(), Key(53, 0));
         if (row.end == End::controllerGone) {
             // Quitting while the engine loads: the controller goes at once, and the load's late
             // answer reaches nothing.
+            const bool recording = controller->isRecording();
             controller.reset();
+            if (recording) {
+                EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "cancel" }));
+            }
             engine->release();
             engine.reset();
             QTest::qWait(50);
-            EXPECT_TRUE(requests.empty());
+            EXPECT_LE(requests.size(), 1u);
             continue;
         }
-        if (row.end == End::escapeBeforeCapture) {
-            ASSERT_TRUE(press(0));
-            EXPECT_FALSE(controller->isStarting());
-            EXPECT_TRUE(keys.empty());
-            engine->release();
-            engine.reset();
-            QTest::qWait(50);
-            EXPECT_TRUE(requests.empty());
-            EXPECT_FALSE(controller->isRecording());
-            continue;
-        }
-        if (row.releasedBeforeTheCountdownEnds) {
-            engine->release();
-        } else if (row.countdown > 0) {
+        if (row.countdown > 0 && !row.releasedBeforeTheCountdownEnds) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+        }
+        if (!row.releasedBeforeTheCountdownEnds && !row.failMaking) {
+            // Capture begins at the key (or as the countdown ends) without waiting for the engine.
+            EXPECT_TRUE(controller->isRecording());
+            EXPECT_FALSE(controller->isStarting());
+            EXPECT_EQ(requests.size(), 1u);
+            EXPECT_EQ(recorderLog->calls, std::vector<std::string> { "start" });
+            EXPECT_EQ(controller->escapeKey(), Key(53, 0x1000));
+            EXPECT_EQ(events, std::vector<std::string> { "recording" });
+        }
+        if (row.end == End::stoppedWhileLoading) {
+            // Stopped before the engine is in: saved as any other (the recorder waits for it).
+            ASSERT_TRUE(press(0x1000));
+            ASSERT_TRUE(waitForSave());
+            EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "stop" }));
+            engine->release();
+            controller.reset();
+            continue;
+        }
+        if (row.end == End::engineFailed) {
+            // The engine didn't load: nothing of the recording is kept, and the start fails as it
+            // would have, had the engine failed before it.
+            ASSERT_TRUE(recorderLog->openFailed);
+            recorderLog->openFailed(RecordingError::writeFailed("the video engine couldn't be loaded (gone)"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 5000));
+            EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "cancel" }));
+            EXPECT_EQ(events, (std::vector<std::string> { "recording", "stopped" }));
+            EXPECT_EQ(toasts, (std::vector<std::pair<QString, bool>> { { "Couldn't start recording", true } }));
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_FALSE(std::filesystem::exists(requests[0].file.parent_path()));
+            EXPECT_TRUE(keys.empty());
+            EXPECT_EQ(saves, 0);
+            EXPECT_EQ(controller->controls(), nullptr);
+            engine->release();
+            controller.reset();
+            continue;
         }
         engine->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 5000));

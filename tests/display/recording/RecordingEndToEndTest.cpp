@@ -556,7 +556,8 @@ TEST(RecordingEndToEnd, CopiesStartedDuringARecordingLeaveItAlone)
         test::ZorvikProcess copy({ .environment = environment, .patience = kPatience });
         EXPECT_TRUE(copy.waitForLineContaining("left the recording in " + spool + " alone"))
             << copy.log().toStdString();
-        ASSERT_TRUE(QFileInfo(spool + "/raw.mp4").isFile());
+        // The first recording's file opens once the video engine is in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(spool + "/raw.mp4").isFile(); }, kPatience));
         EXPECT_EQ(copy.terminate(), 0);
         EXPECT_FALSE(copy.log().contains("recover")) << copy.log().toStdString();
     };

@@ -394,8 +394,8 @@ TEST_F(EngineLoadingEndToEnd, ABrokenModuleIsOneClearFailureOfItsFeature)
 }
 
 // A module that takes its time, or a file that never answers, in the video module's place: the
-// recording waits for it off the main thread, everything else goes on, and the program still
-// ends at once when asked.
+// recording captures without it and its file waits for it off the main thread, everything else
+// goes on, and the program still ends at once when asked.
 TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
 {
     struct Row {
@@ -431,13 +431,15 @@ TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
             ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
             EXPECT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
         } else {
-            // The main thread answers while the module loads: Esc, taken while the recording
-            // waits for its engine, gives the start up. (A module's initialiser holds the dynamic
-            // linker's lock, so nothing here may load a library meanwhile.)
-            ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, 0); }, kPatience))
+            // Capture doesn't wait for the module: the recording runs (Ctrl+Esc is taken once it
+            // captures), and the main thread answers its stop while the module still loads. (A
+            // module's initialiser holds the dynamic linker's lock, so nothing here may load a
+            // library meanwhile.)
+            ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, test::kXControl); }, kPatience))
                 << zorvik.log().toStdString();
-            ASSERT_TRUE(test::xdotool({ "key", "Escape" }));
-            EXPECT_TRUE(QTest::qWaitFor([] { return !test::keyTaken(0xff1b, 0); }, kPatience))
+            EXPECT_FALSE(test::keyTaken(0xff1b, 0));
+            ASSERT_TRUE(test::xdotool({ "key", "ctrl+Escape" }));
+            EXPECT_TRUE(QTest::qWaitFor([] { return !test::keyTaken(0xff1b, test::kXControl); }, kPatience))
                 << zorvik.log().toStdString();
         }
         EXPECT_TRUE(zorvik.running());
