@@ -152,6 +152,23 @@ std::vector<std::string> ffmpegCommand(
         std::to_string(std::clamp(zorv::ThreadPool::hardwareThreads(), 1, 8)), "-c:a", "copy", target.toStdString() };
 }
 
+// ffmpeg encoding the very pictures our export made, with the same settings: the auto-zoom moves
+// and scales the whole picture where the first yardstick lays a still frame over a plain colour, and
+// x264 spends more on moving pictures. This one tells the encoder's share of the gap from ours.
+std::vector<std::string> samePicturesCommand(
+    const std::vector<std::string>& yardstick, const QString& exported, const QString& target)
+{
+    std::vector<std::string> command = yardstick;
+    const auto input = std::find(command.begin(), command.end(), "-i");
+    const auto graph = std::find(command.begin(), command.end(), "-filter_complex");
+    if (input == command.end() || graph == command.end() || graph + 1 == command.end())
+        return {};
+    *(input + 1) = exported.toStdString();
+    command.erase(graph, graph + 2);
+    command.back() = target.toStdString();
+    return command;
+}
+
 // What decides an encoder's work in a written file: libx264's own record of its settings (preset,
 // threads, rate control …) and the video's size, pixel format, frame rate and picture count.
 std::string encoderSettings(const QString& file)
@@ -192,6 +209,10 @@ void BM_RecordingExportMp4(benchmark::State& state)
     double ffmpegCpu = 0;
     bool ffmpegRan = !ffmpeg.empty();
     std::vector<double> ratios;
+    const std::vector<std::string> samePictures
+        = samePicturesCommand(ffmpeg, out.filePath("export.mp4"), out.filePath("same.mp4"));
+    double samePicturesCpu = 0;
+    std::vector<double> samePicturesRatios;
     for (auto _ : state) {
         const double before = processCpuSeconds();
         if (auto error = zorv::RecordingExporter::render(project, edits, out.filePath("export.mp4")))
@@ -205,6 +226,11 @@ void BM_RecordingExportMp4(benchmark::State& state)
             ffmpegCpu += yardstick.value_or(0);
             if (yardstick && *yardstick > 0)
                 ratios.push_back(taken / *yardstick);
+            const auto same = childCpuSeconds(samePictures);
+            if (same && *same > 0) {
+                samePicturesCpu += *same;
+                samePicturesRatios.push_back(taken / *same);
+            }
         }
         state.ResumeTiming();
     }
@@ -232,6 +258,12 @@ void BM_RecordingExportMp4(benchmark::State& state)
     state.counters["vs_ffmpeg"] = ratios[ratios.size() / 2];
     state.counters["vs_ffmpeg_min"] = ratios.front();
     state.counters["vs_ffmpeg_max"] = ratios.back();
+    if (!samePicturesRatios.empty()) {
+        std::sort(samePicturesRatios.begin(), samePicturesRatios.end());
+        state.counters["same_pictures_cpu_per_rec_s"]
+            = samePicturesCpu / static_cast<double>(samePicturesRatios.size()) / kSeconds;
+        state.counters["vs_same_pictures"] = samePicturesRatios[samePicturesRatios.size() / 2];
+    }
     state.SetLabel("same x264 settings, size, yuv420p, 30 fps, frames");
 }
 BENCHMARK(BM_RecordingExportMp4)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
