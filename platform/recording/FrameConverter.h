@@ -54,8 +54,9 @@ enum class PictureLayout { yuv420p, nv12 };
 // time: the recorder's converter thread. Made by the video engine.
 class FrameConverter {
 public:
-    // Rows are converted in bands on `threads` threads of the converter's own: a full-HD frame
-    // takes a few milliseconds on one core, which a busy machine may not give one thread in time.
+    // Frames of another size are scaled in bands on `threads` threads of the converter's own: a
+    // full-HD frame takes a few milliseconds on one core, which a busy machine may not give one
+    // thread in time. Frames of the output's size take a quicker path on the calling thread.
     static Expected<std::unique_ptr<FrameConverter>, RecordingError> make(
         PixelSize output, PictureLayout layout, int threads = 3);
     virtual ~FrameConverter() = default;

@@ -1,5 +1,6 @@
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
 
+#include "core/image/YuvConvert.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
 
 extern "C" {
@@ -193,21 +194,28 @@ Expected<AVFramePtr, std::string> FfmpegFrameConverter::convertFrame(
         || bytes < stride * static_cast<std::size_t>(height))
         return Unexpected(std::string("a captured frame was incomplete"));
     const AVPixelFormat format = layout_ == PictureLayout::nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    // Same size: the cheapest kernel, a third faster than bilinear at full HD. Other sizes: area
-    // averaging keeps text readable when shrinking.
-    const bool sameSize = width == output_.width && height == output_.height;
-    if (!context_ || width != sourceSize_.width || height != sourceSize_.height) {
-        sws_freeContext(context_);
-        context_ = makeContext({ width, height }, output_, format, sameSize ? SWS_POINT : SWS_AREA, threads_);
-        sourceSize_ = { width, height };
-    }
-    if (!context_)
-        return Unexpected(std::string("the picture converter couldn't be set up"));
-
     auto made = newPicture(format, output_, &pool_);
     if (!made)
         return Unexpected(made.error());
     AVFramePtr picture = std::move(made.value());
+    // Same size, the usual case: our own vector code on this thread, several times quicker than
+    // the scaler's generic path is on three.
+    if (width == output_.width && height == output_.height) {
+        const bool interleaved = layout_ == PictureLayout::nv12;
+        YuvConvert::fromBgrx(bgrx, stride, width, height,
+            { picture->data[0], static_cast<std::size_t>(picture->linesize[0]), picture->data[1],
+                static_cast<std::size_t>(picture->linesize[1]), interleaved ? nullptr : picture->data[2],
+                interleaved ? 0 : static_cast<std::size_t>(picture->linesize[2]), interleaved });
+        return picture;
+    }
+    // Other sizes: area averaging keeps text readable when shrinking.
+    if (!context_ || width != sourceSize_.width || height != sourceSize_.height) {
+        sws_freeContext(context_);
+        context_ = makeContext({ width, height }, output_, format, SWS_AREA, threads_);
+        sourceSize_ = { width, height };
+    }
+    if (!context_)
+        return Unexpected(std::string("the picture converter couldn't be set up"));
     // The captured bytes, lent to the converter for this call without a copy.
     AVFramePtr source(av_frame_alloc());
     if (!source)
