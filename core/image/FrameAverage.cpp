@@ -90,6 +90,24 @@ void averageGathered(std::uint32_t* out, const std::uint32_t* const* rows, const
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(static_cast<short>(pictures / 2));
         const __m128i bits = _mm_cvtsi32_si128(shift);
+        // Four at a time first: two independent sums keep more loads in flight.
+        for (; x + 4 <= count; x += 4) {
+            __m128i low = zero;
+            __m128i high = zero;
+            for (unsigned p = 0; p < pictures; ++p) {
+                const std::uint32_t* row = rows[p];
+                const std::uint32_t* column = columns[p] + x;
+                const __m128i a = _mm_cvtsi32_si128(static_cast<int>(row[column[0]]));
+                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(row[column[1]]));
+                const __m128i c = _mm_cvtsi32_si128(static_cast<int>(row[column[2]]));
+                const __m128i d = _mm_cvtsi32_si128(static_cast<int>(row[column[3]]));
+                low = _mm_add_epi16(low, _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero));
+                high = _mm_add_epi16(high, _mm_unpacklo_epi8(_mm_unpacklo_epi32(c, d), zero));
+            }
+            const __m128i meanLow = _mm_srl_epi16(_mm_add_epi16(low, half), bits);
+            const __m128i meanHigh = _mm_srl_epi16(_mm_add_epi16(high, half), bits);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(meanLow, meanHigh));
+        }
         for (; x + 2 <= count; x += 2) {
             __m128i sum = zero;
             for (unsigned p = 0; p < pictures; ++p) {

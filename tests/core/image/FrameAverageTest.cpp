@@ -59,7 +59,8 @@ TEST(FrameAverage, GatheredAverageOfSampledViewsMatchesThePlainOne)
         pixel = static_cast<std::uint32_t>(random());
     const unsigned counts[] = { 8, 4, 3, 1, 257 };
     for (const unsigned pictures : counts)
-        for (const std::size_t count : { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 63 } }) {
+        for (const std::size_t count :
+            { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 6 }, std::size_t { 63 } }) {
             SCOPED_TRACE(testing::Message() << pictures << " pictures, " << count << " pixels");
             std::vector<const std::uint32_t*> rows(pictures);
             std::vector<std::vector<std::uint32_t>> columns(pictures, std::vector<std::uint32_t>(count));
