@@ -8,6 +8,7 @@
 #include "support/MediaProbe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -57,7 +58,11 @@ void expectProjectWithPointer(const test::ZorvikProcess& zorvik, const QString& 
     ASSERT_TRUE(cursorFile.open(QIODevice::ReadOnly));
     const nlohmann::json cursor = nlohmann::json::parse(cursorFile.readAll().toStdString(), nullptr, false);
     ASSERT_TRUE(cursor.is_object());
-    EXPECT_GT(cursor["samples"].size(), 10u);
+    // The log covers the pointer's moves: they took at least 0.6 s. How many samples a starved
+    // X server answers in that time is no measure.
+    const auto& samples = cursor["samples"];
+    ASSERT_GE(samples.size(), 2u);
+    EXPECT_GT(samples.back().value("t", 0.0) - samples.front().value("t", 0.0), 0.5);
     EXPECT_GE(cursor["clicks"].size(), 1u);
     ASSERT_GE(cursor["shapes"].size(), 1u);
     for (std::size_t i = 0; i < cursor["shapes"].size(); ++i)
@@ -92,6 +97,8 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
 
     ASSERT_TRUE(test::xdotool({ "mousemove", "300", "400" }));
+    QElapsedTimer between;
+    between.start();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     // Ctrl+Esc is grabbed once capture runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
@@ -100,6 +107,8 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     movePointerAndClick();
     QTest::qWait(1000);
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
+    // The recording can't be longer than the time between the two keys.
+    const double keysApart = static_cast<double>(between.elapsed()) / 1000;
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
 
     const QString file = folder + "/Take.mp4";
@@ -113,7 +122,7 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
     EXPECT_EQ(video.value("height", 0), 1080);
     const double seconds = std::stod(probe["format"].value("duration", "0"));
     EXPECT_GT(seconds, 1.0);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, keysApart + 0.5);
     // What is delivered is the rendered recording, not the raw video.
     const QString raw = QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
     QFile rawFile(zorvik.recordingsRoot() + "/" + raw + "/raw.mp4");
