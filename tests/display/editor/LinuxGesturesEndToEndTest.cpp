@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -141,9 +142,28 @@ TEST(LinuxGestures, WheelOverAnUnfocusedPopUpScrollsTheSidebar)
     const int setting = texture->currentIndex();
     const int scrolled = bar->value();
 
-    // A real wheel turn from the X server, through the window manager.
-    const QPoint over = texture->mapToGlobal(texture->rect().center());
-    ASSERT_TRUE(test::xdotool({ "mousemove", at(over.x()), at(over.y()), "click", "5" }));
+    // A real wheel turn from the X server, through the window manager. On a busy machine the
+    // window manager may still be placing the window: aim again wherever the pop-up is now until
+    // the application sees the pointer over it.
+    // A pointer that lands where it already was crosses nothing, so each new aim moves a pixel.
+    QPoint aimed(-1, -1);
+    QElapsedTimer sinceAim;
+    int nudge = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (texture->underMouse())
+                return true;
+            const QPoint over = texture->mapToGlobal(texture->rect().center());
+            if (over != aimed || sinceAim.hasExpired(500)) {
+                nudge = 1 - nudge;
+                test::xdotool({ "mousemove", at(over.x() + nudge), at(over.y()) });
+                aimed = over;
+                sinceAim.start();
+            }
+            return texture->underMouse();
+        },
+        kPatience));
+    ASSERT_TRUE(test::xdotool({ "click", "5" }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() != scrolled; }, kPatience));
     EXPECT_EQ(texture->currentIndex(), setting);
     EXPECT_FALSE(texture->hasFocus());
