@@ -1,5 +1,7 @@
 #include "ZorvApp/recordingeditor/ImagePool.h"
 
+#include "platform/process/ProcessHeap.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -45,7 +47,7 @@ ImagePool::Taken ImagePool::take()
     }
     const bool reused = memory != nullptr;
     if (!memory)
-        memory.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, bytes_)));
+        memory.reset(static_cast<std::uint8_t*>(allocatePicture(bytes_)));
     if (!memory)
         return {};
     struct Lent {

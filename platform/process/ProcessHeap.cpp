@@ -4,6 +4,8 @@
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 #include <thread>
 
+#include <sys/mman.h>
+
 // Under AddressSanitizer its own allocator serves every allocation and glibc's heap is never set
 // up: there is nothing to trim or tune, and glibc's lazy set-up, reached from two threads trimming
 // at once, reads a heap that isn't ready yet and crashes.
@@ -33,6 +35,22 @@ void setUpHeap()
     // processor at once, queue for the heaps' locks.
     mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
 #endif
+}
+
+void* allocatePicture(std::size_t bytes)
+{
+    constexpr std::size_t kLine = 64;
+    constexpr std::size_t kHuge = std::size_t { 2 } << 20;
+    const auto roundUp = [](std::size_t n, std::size_t to) { return (n + to - 1) / to * to; };
+    if (bytes < kHuge)
+        return std::aligned_alloc(kLine, roundUp(bytes, kLine));
+    // Its last huge page too when little of it would be left over: that costs less than faulting
+    // in the picture's last rows (a frame's chroma planes) a small page at a time.
+    const std::size_t whole = roundUp(bytes, kHuge);
+    void* memory = std::aligned_alloc(kHuge, whole);
+    if (memory)
+        madvise(memory, (whole - bytes) * 8 <= bytes ? whole : bytes / kHuge * kHuge, MADV_HUGEPAGE);
+    return memory;
 }
 
 } // namespace zorv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace zorv {
 
 // Hands memory that the heap keeps after large buffers were freed back to the system: glibc keeps
@@ -13,5 +15,11 @@ void trimHeap();
 // back the free top of a thread's own heap and each recording's or save's threads would leave
 // one behind. Before any thread starts.
 void setUpHeap();
+
+// Memory for a large picture that is written whole, laid out so that the kernel can back it with
+// huge pages: its first writing then faults once per 2 MiB instead of once per 4 KiB, which on a
+// virtual machine costs more than the writing. Aligned to 64 bytes at least, from 2 MiB up to
+// huge pages; free it with std::free. Null without memory.
+void* allocatePicture(std::size_t bytes);
 
 } // namespace zorv

@@ -2,6 +2,7 @@
 
 #include "core/image/YuvConvert.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
+#include "platform/process/ProcessHeap.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -15,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace zorv {
@@ -66,6 +68,19 @@ void tagBt709(AVFrame& picture)
 // Rows start on 64-byte boundaries, as the encoders' vector code likes them.
 constexpr int kRowAlignment = 64;
 
+// A pool's picture memory, laid out for huge pages.
+AVBufferRef* pictureBuffer(std::size_t bytes)
+{
+    auto* memory = static_cast<std::uint8_t*>(allocatePicture(bytes));
+    if (!memory)
+        return nullptr;
+    AVBufferRef* buffer = av_buffer_create(
+        memory, bytes, [](void*, std::uint8_t* data) { std::free(data); }, nullptr, 0);
+    if (!buffer)
+        std::free(memory);
+    return buffer;
+}
+
 // An empty limited-range BT.709 picture for the encoder; with a pool (made on first use), its
 // buffer comes from there and goes back when the encoder lets go of it.
 Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize size, AVBufferPool** pool = nullptr)
@@ -86,7 +101,7 @@ Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize siz
     if (bytes < 0)
         return Unexpected(ffmpegErrorText(bytes));
     if (!*pool)
-        *pool = av_buffer_pool_init(static_cast<std::size_t>(bytes), nullptr);
+        *pool = av_buffer_pool_init(static_cast<std::size_t>(bytes), pictureBuffer);
     picture->buf[0] = *pool ? av_buffer_pool_get(*pool) : nullptr;
     if (!picture->buf[0])
         return Unexpected(std::string("out of memory"));
