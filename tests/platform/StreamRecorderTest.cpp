@@ -49,7 +49,9 @@ struct StopCatcher {
     bool wait()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return error.has_value(); });
+        // Only a guard against a stop that never comes: a sanitized encoder on a busy machine may
+        // take a while to fill a file.
+        return changed.wait_for(lock, std::chrono::seconds(120), [this] { return error.has_value(); });
     }
 };
 

@@ -19,10 +19,11 @@ namespace ZORV_UNITY_ID {
 
 using test::FakeGlobalInput;
 
-// Waits (briefly) until the logger's own thread has logged what the test expects.
+// Waits until the logger's own thread has logged what the test expects; the limit only guards
+// against waiting for good, and a busy machine may keep that thread off a processor for seconds.
 bool eventually(const std::function<bool()>& done)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
