@@ -42,40 +42,6 @@ std::uint8_t chromaOf(int b4, int g4, int r4, int kr, int kg, int kb)
     return static_cast<std::uint8_t>(std::clamp((kr * r4 + kg * g4 + kb * b4 + kChromaOffset) >> 17, 0, 255));
 }
 
-// The 2 × 2 block whose top left pixel is column x of row0; row1 is row0 again on a last odd
-// row, and a last odd column is its own neighbour.
-void convertBlock(const std::uint8_t* row0, const std::uint8_t* row1, int x, int width, std::uint8_t* luma0,
-    std::uint8_t* luma1, const Planes& out, std::size_t chromaRow)
-{
-    const int x1 = std::min(x + 1, width - 1);
-    int b = 0;
-    int g = 0;
-    int r = 0;
-    const auto take = [&](const std::uint8_t* row, int column, std::uint8_t* luma, bool write) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(column) * 4;
-        b += p[0];
-        g += p[1];
-        r += p[2];
-        if (write)
-            luma[column] = lumaOf(p[0], p[1], p[2]);
-    };
-    take(row0, x, luma0, true);
-    take(row0, x1, luma0, x1 != x);
-    take(row1, x, luma1, luma1 != nullptr);
-    take(row1, x1, luma1, luma1 != nullptr && x1 != x);
-    const std::uint8_t u = chromaOf(b, g, r, kUR, kUG, kUB);
-    const std::uint8_t v = chromaOf(b, g, r, kVR, kVG, kVB);
-    const auto column = static_cast<std::size_t>(x / 2);
-    if (out.interleaved) {
-        std::uint8_t* uv = out.u + chromaRow * out.uStride + column * 2;
-        uv[0] = u;
-        uv[1] = v;
-    } else {
-        out.u[chromaRow * out.uStride + column] = u;
-        out.v[chromaRow * out.vStride + column] = v;
-    }
-}
-
 #if defined(__SSE2__)
 
 // Eight pixels as three vectors of eight 16-bit channel values.
@@ -194,11 +160,43 @@ void convert(const std::uint8_t* bgrx, std::size_t stride, int width, int height
         (void)vectors;
 #endif
         for (; x < width; x += 2)
-            convertBlock(row0, row1, x, width, luma0, luma1, out, chromaRow);
+            fromBgrxBlock(row0, row1, x, width, luma0, luma1, out, chromaRow);
     }
 }
 
 } // namespace
+
+void fromBgrxBlock(const std::uint8_t* row0, const std::uint8_t* row1, int x, int width, std::uint8_t* luma0,
+    std::uint8_t* luma1, const Planes& out, std::size_t chromaRow)
+{
+    const int x1 = std::min(x + 1, width - 1);
+    int b = 0;
+    int g = 0;
+    int r = 0;
+    const auto take = [&](const std::uint8_t* row, int column, std::uint8_t* luma, bool write) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(column) * 4;
+        b += p[0];
+        g += p[1];
+        r += p[2];
+        if (write)
+            luma[column] = lumaOf(p[0], p[1], p[2]);
+    };
+    take(row0, x, luma0, true);
+    take(row0, x1, luma0, x1 != x);
+    take(row1, x, luma1, luma1 != nullptr);
+    take(row1, x1, luma1, luma1 != nullptr && x1 != x);
+    const std::uint8_t u = chromaOf(b, g, r, kUR, kUG, kUB);
+    const std::uint8_t v = chromaOf(b, g, r, kVR, kVG, kVB);
+    const auto column = static_cast<std::size_t>(x / 2);
+    if (out.interleaved) {
+        std::uint8_t* uv = out.u + chromaRow * out.uStride + column * 2;
+        uv[0] = u;
+        uv[1] = v;
+    } else {
+        out.u[chromaRow * out.uStride + column] = u;
+        out.v[chromaRow * out.vStride + column] = v;
+    }
+}
 
 void fromBgrx(const std::uint8_t* bgrx, std::size_t stride, int width, int height, const Planes& out)
 {

@@ -25,6 +25,12 @@ struct Planes {
 // `height` rows of `width` pixels, `stride` bytes apart. No checks: the caller sizes everything.
 void fromBgrx(const std::uint8_t* bgrx, std::size_t stride, int width, int height, const Planes& out);
 
+// One 2 x 2 block: column x (even) of `row0` and of `row1`, the row below (row0 again on a last
+// odd row, `luma1` then null), into `luma0` and `luma1` at column x and its chroma sample at
+// column x / 2 of chroma row `chromaRow` of `out`. A last odd column is its own neighbour.
+void fromBgrxBlock(const std::uint8_t* row0, const std::uint8_t* row1, int x, int width, std::uint8_t* luma0,
+    std::uint8_t* luma1, const Planes& out, std::size_t chromaRow);
+
 // The same a pixel at a time: the reference the vector form must match exactly.
 void fromBgrxPlain(const std::uint8_t* bgrx, std::size_t stride, int width, int height, const Planes& out);
 

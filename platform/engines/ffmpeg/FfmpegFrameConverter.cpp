@@ -112,7 +112,7 @@ Expected<AVFramePtr, std::string> newPicture(AVPixelFormat format, PixelSize siz
     return picture;
 }
 
-SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format, int flags, int threads)
+SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format, int threads)
 {
     SwsContext* context = sws_alloc_context();
     if (!context)
@@ -123,7 +123,7 @@ SwsContext* makeContext(PixelSize source, PixelSize output, AVPixelFormat format
     av_opt_set_int(context, "dstw", output.width, 0);
     av_opt_set_int(context, "dsth", output.height, 0);
     av_opt_set_int(context, "dst_format", format, 0);
-    av_opt_set_int(context, "sws_flags", flags, 0);
+    av_opt_set_int(context, "sws_flags", SWS_AREA, 0);
     av_opt_set_int(context, "threads", threads, 0);
     if (sws_init_context(context, nullptr, nullptr) < 0) {
         sws_freeContext(context);
@@ -226,7 +226,7 @@ Expected<AVFramePtr, std::string> FfmpegFrameConverter::convertFrame(
     // Other sizes: area averaging keeps text readable when shrinking.
     if (!context_ || width != sourceSize_.width || height != sourceSize_.height) {
         sws_freeContext(context_);
-        context_ = makeContext({ width, height }, output_, format, SWS_AREA, threads_);
+        context_ = makeContext({ width, height }, output_, format, threads_);
         sourceSize_ = { width, height };
     }
     if (!context_)
@@ -324,6 +324,12 @@ void FfmpegPicture::writeArea(const VideoFrame& drawn, const VideoFrame& before,
     if (drawn.width != area.width || drawn.height != area.height || before.bgrx.size() != drawn.bgrx.size()
         || drawn.bgrx.size() < drawn.stride * static_cast<std::size_t>(drawn.height))
         return;
+    // The chroma planes from the area's left edge on (it starts on an even column).
+    const bool interleaved = picture.format == AV_PIX_FMT_NV12;
+    const std::size_t left = static_cast<std::size_t>(area.x / 2) * (interleaved ? 2 : 1);
+    const YuvConvert::Planes chroma { nullptr, 0, picture.data[1] + left, static_cast<std::size_t>(picture.linesize[1]),
+        interleaved ? nullptr : picture.data[2] + left, interleaved ? 0 : static_cast<std::size_t>(picture.linesize[2]),
+        interleaved };
     for (int by = 0; by + 1 < area.height; by += 2)
         for (int bx = 0; bx + 1 < area.width; bx += 2) {
             bool changed = false;
@@ -334,27 +340,11 @@ void FfmpegPicture::writeArea(const VideoFrame& drawn, const VideoFrame& before,
             }
             if (!changed)
                 continue;
-            double r = 0;
-            double g = 0;
-            double b = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const std::uint8_t* p
-                        = drawn.bgrx.data() + drawn.stride * static_cast<std::size_t>(by + dy) + (bx + dx) * 4;
-                    const int x = area.x + bx + dx;
-                    const int y = area.y + by + dy;
-                    picture.data[0][y * picture.linesize[0] + x]
-                        = clampByte(16 + (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]) * 219.0 / 255.0);
-                    r += p[2];
-                    g += p[1];
-                    b += p[0];
-                }
-            r /= 4;
-            g /= 4;
-            b /= 4;
-            const Chroma c = chromaAt(picture, area.x + bx, area.y + by);
-            *c.u = clampByte(128 + (-0.114572 * r - 0.385428 * g + 0.5 * b) * 224.0 / 255.0);
-            *c.v = clampByte(128 + (0.5 * r - 0.454153 * g - 0.045847 * b) * 224.0 / 255.0);
+            const std::uint8_t* row0 = drawn.bgrx.data() + drawn.stride * static_cast<std::size_t>(by);
+            const int y = area.y + by;
+            std::uint8_t* luma0 = picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0] + area.x;
+            YuvConvert::fromBgrxBlock(row0, row0 + drawn.stride, bx, area.width, luma0, luma0 + picture.linesize[0],
+                chroma, static_cast<std::size_t>(y / 2));
         }
 }
 
