@@ -3,6 +3,7 @@
 #include "fakes/ScriptedPlayer.h"
 #include "platform/recording/MediaSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -37,7 +38,10 @@ public:
                 VideoFrame next = callbacks.spare ? callbacks.spare() : VideoFrame {};
                 if (next.bgrx.capacity() > 0)
                     ++reused;
-                paint(next, resized ? width * 3 / 2 : width, resized ? height * 3 / 2 : height, i, time);
+                // A real capture that falls behind stamps the picture it takes now, not the one it
+                // missed; sound, by contrast, keeps every sample in order (see FakeAudioSource).
+                const double taken = std::max(time, hostClockNow());
+                paint(next, resized ? width * 3 / 2 : width, resized ? height * 3 / 2 : height, i, taken);
                 if (noisy)
                     addNoise(next, i);
                 callbacks.deliver(std::move(next));
