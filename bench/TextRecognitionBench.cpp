@@ -6,6 +6,7 @@
 #include "bench/TextSamples.h"
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
+#include "core/util/ThreadPool.h"
 #include "platform/text/TextRecognizer.h"
 #include "tests/support/TextScreens.h"
 
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -208,10 +208,7 @@ BENCHMARK(BM_RecognitionPlanScreen1080p)->Unit(benchmark::kMillisecond);
 // The processors this process may run on (taskset narrows them), at most the recogniser's 8.
 unsigned coresToUse()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
-    return std::clamp(allowed > 0 ? static_cast<unsigned>(allowed) : std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(std::clamp(zorv::ThreadPool::hardwareThreads(), 1, 8));
 }
 
 // One recogniser a thread count, kept warm across benchmarks.

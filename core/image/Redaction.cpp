@@ -1,4 +1,5 @@
 #include "core/image/Redaction.h"
+#include "core/util/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +149,7 @@ RgbaImage averageBlocks(const std::uint8_t* rgba, std::size_t stride, int width,
     };
     // Bands of whole block rows write disjoint rows of the result, so they run side by side.
     const double pixels = static_cast<double>(width) * height;
-    unsigned count = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned count = threads ? threads : static_cast<unsigned>(ThreadPool::hardwareThreads());
     count = std::min<unsigned>({ count, 8u, static_cast<unsigned>(rows), static_cast<unsigned>(pixels / 262144) + 1 });
     if (count <= 1) {
         band(0, rows);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace zorv {
 
 struct ThreadPool::Loop {
@@ -16,6 +20,14 @@ struct ThreadPool::Loop {
 
 int ThreadPool::hardwareThreads()
 {
+    // The processors this process may run on: taskset, a container's CPU set or a service's
+    // affinity narrow them, and a thread beyond them only waits for a turn and thrashes caches.
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

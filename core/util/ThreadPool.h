@@ -29,6 +29,7 @@ public:
     // handed out one at a time, so uneven pieces balance. Thread-safe; body must not throw.
     void parallelFor(int count, const std::function<void(int)>& body);
 
+    // The processors this process may run on.
     static int hardwareThreads();
 
 private:

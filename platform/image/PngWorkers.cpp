@@ -1,5 +1,6 @@
 #include "platform/image/PngWorkers.h"
 
+#include "core/util/ThreadPool.h"
 #include "platform/image/PngScratch.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ PngWorkers::PngWorkers(int threads)
     // A screen is a dozen or two strips; more threads than this would mostly hold scratch.
     constexpr unsigned kDefaultMost = 8;
     if (threads < 1)
-        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultMost));
+        threads = std::clamp(ThreadPool::hardwareThreads(), 1, static_cast<int>(kDefaultMost));
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this](std::stop_token stop) { loop(stop); });

@@ -1,8 +1,8 @@
 #include "platform/process/ProcessHeap.h"
+#include "core/util/ThreadPool.h"
 
 #include <algorithm>
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -33,7 +33,7 @@ void setUpHeap()
     // saves) otherwise leaves a heap of its own behind, and only the main heap's top is ever
     // trimmed. Fewer than the processors would make the text readers, which allocate on every
     // processor at once, queue for the heaps' locks.
-    mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+    mallopt(M_ARENA_MAX, std::max(2, ThreadPool::hardwareThreads()));
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "platform/engines/ffmpeg/FfmpegMp4Writer.h"
 
+#include "core/util/ThreadPool.h"
 #include "platform/engines/ffmpeg/FfmpegAudioPackets.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
@@ -15,7 +16,6 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 namespace zorv {
 
@@ -156,7 +156,7 @@ bool FfmpegMp4Writer::openVideo(const Mp4WriterSettings& settings)
         0);
     // The encoder's default is one and a half threads a core, each with pictures of its own:
     // past eight, more threads add memory but little speed at these sizes.
-    video_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    video_->thread_count = std::clamp(ThreadPool::hardwareThreads(), 1, 8);
     // A live recording's pictures go out as they come in: no look-ahead, no B-frames and threads
     // that share each picture, so the encoder holds none back for a crash to lose, and dropping
     // frames on a busy machine never stretches its delay.

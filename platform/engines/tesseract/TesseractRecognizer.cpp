@@ -1,6 +1,7 @@
 #include "platform/engines/tesseract/TesseractRecognizer.h"
 
 #include "core/text/PageReading.h"
+#include "core/util/ThreadPool.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -112,7 +113,7 @@ std::unique_ptr<TesseractRecognizer> TesseractRecognizer::create(
         if (language != "eng" && language != "osd" && language != "equ" && language.find('/') == std::string::npos)
             languages += "+" + language;
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostBands);
+        threads = std::clamp(static_cast<unsigned>(ThreadPool::hardwareThreads()), 1u, kMostBands);
     return std::unique_ptr<TesseractRecognizer>(new TesseractRecognizer(host, std::move(languages), threads));
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -73,6 +76,35 @@ TEST(ThreadPool, SpreadsWorkOverItsThreadsAndTheCaller)
     });
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_TRUE(seen.count(std::this_thread::get_id()));
+}
+
+TEST(ThreadPool, CountsOnlyTheProcessorsItMayRunOn)
+{
+    // As under taskset or in a container's CPU set: a thread held to some processors sizes its
+    // pools by those, not by every processor of the machine.
+    const int all = ThreadPool::hardwareThreads();
+    ASSERT_GE(all, 1);
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    for (const int allowed : { 1, 2 }) {
+        if (allowed > all)
+            continue;
+        SCOPED_TRACE(allowed);
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < allowed; ++cpu)
+            if (CPU_ISSET(cpu, &mine)) {
+                CPU_SET(cpu, &narrow);
+                ++taken;
+            }
+        int seen = 0;
+        std::thread([&] {
+            if (pthread_setaffinity_np(pthread_self(), sizeof narrow, &narrow) == 0)
+                seen = ThreadPool::hardwareThreads();
+        }).join();
+        EXPECT_EQ(seen, allowed);
+    }
 }
 
 } // namespace ZORV_UNITY_ID
