@@ -1,4 +1,5 @@
 #include "platform/text/TextRecognizer.h"
+#include "core/util/ThreadPool.h"
 #include "platform/text/InlineOpenMp.h"
 #include "support/CodeSamples.h"
 #include "support/TextScreens.h"
@@ -160,7 +161,7 @@ TEST_F(TextRecognizerTest, AWholeScreenReadInBandsLosesAndRepeatsNoLine)
         drawText(image, QString::fromStdString(line), QPoint(40, 30 + i * 29), 16);
         expected += (i ? "\n" : "") + line;
     }
-    EXPECT_GT(tesseract_->maxBands(), std::thread::hardware_concurrency() > 1 ? 1 : 0);
+    EXPECT_GT(tesseract_->maxBands(), ThreadPool::hardwareThreads() > 1 ? 1 : 0);
     const auto reading = tesseract_->readText(toRgba(image));
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->plan.scale, 1);

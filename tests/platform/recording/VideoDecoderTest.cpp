@@ -1,11 +1,11 @@
 #include "platform/recording/VideoDecoder.h"
 #include "SampleVideos.h"
+#include "core/util/ThreadPool.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -193,7 +193,8 @@ TEST_F(VideoDecoderTest, DecodesOnTheCallersThreadWhenAskedForOne)
         ASSERT_TRUE((*opened)->next());
         EXPECT_EQ(threadsOfThisProcess(), before);
     }
-    if (std::thread::hardware_concurrency() > 1) {
+    // FFmpeg counts the processors this process may run on, as our pools do.
+    if (ThreadPool::hardwareThreads() > 1) {
         auto opened = VideoDecoder::open(file);
         ASSERT_TRUE(opened) << opened.error().description();
         ASSERT_TRUE((*opened)->next());
