@@ -1,7 +1,7 @@
 #include "bench/BenchDesktop.h"
 #include "bench/BenchWindows.h"
-#include "platform/recording/FrameConverter.h"
-#include "platform/recording/Mp4Writer.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/Mp4Writer.h"
 #include "platform/recording/StreamRecorder.h"
 #include "platform/x11/XcbFrameSource.h"
 

@@ -2,8 +2,8 @@
 #include "bench/BenchDesktop.h"
 #include "bench/BenchPointer.h"
 #include "core/util/ThreadPool.h"
-#include "platform/recording/FrameConverter.h"
-#include "platform/recording/Mp4Writer.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/Mp4Writer.h"
 
 #include <QFile>
 #include <QProcess>

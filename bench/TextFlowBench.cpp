@@ -8,7 +8,7 @@
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/kit/Toast.h"
 #include "bench/TextSamples.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 #include "tests/fakes/FakeDisplayCapture.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "core/text/RecognitionPrep.h"
 #include "core/text/TextAssembly.h"
 #include "core/util/ThreadPool.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 #include "tests/support/TextScreens.h"
 
 #include <QApplication>

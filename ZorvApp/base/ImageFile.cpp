@@ -2,7 +2,7 @@
 
 #include "ZorvApp/base/RegularFile.h"
 #include "core/annotation/CanvasLimits.h"
-#include "platform/image/HeifDecoder.h"
+#include "platform/engines/HeifDecoder.h"
 #include "platform/image/SvgDocument.h"
 #include "platform/image/SvgHelper.h"
 

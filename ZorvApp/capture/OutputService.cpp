@@ -10,8 +10,8 @@
 #include "ZorvApp/capture/SaveNaming.h"
 #include "core/capture/FilenameTemplate.h"
 #include "core/image/ImageScaling.h"
+#include "platform/engines/HeifEncoder.h"
 #include "platform/engines/HeifEngine.h"
-#include "platform/image/HeifEncoder.h"
 #include "platform/image/PngEncoder.h"
 
 #include <QBuffer>

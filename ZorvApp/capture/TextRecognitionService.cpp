@@ -1,7 +1,7 @@
 #include "ZorvApp/capture/TextRecognitionService.h"
 
 #include "ZorvApp/base/QtBridge.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include <QGuiApplication>
 #include <QPointer>

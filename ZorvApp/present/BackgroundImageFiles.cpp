@@ -5,7 +5,7 @@
 #include "ZorvApp/base/OwnFiles.h"
 #include "core/background/BackgroundImage.h"
 #include "core/util/Uuid.h"
-#include "platform/image/HeifDecoder.h"
+#include "platform/engines/HeifDecoder.h"
 #include "platform/image/SvgDocument.h"
 
 #include <QBuffer>

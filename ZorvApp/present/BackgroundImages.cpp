@@ -7,7 +7,7 @@
 #include "ZorvApp/present/BackgroundStore.h"
 #include "core/image/Redaction.h"
 #include "core/json/JsonWriter.h"
-#include "platform/image/HeifDecoder.h"
+#include "platform/engines/HeifDecoder.h"
 
 #include <QCache>
 #include <QFile>

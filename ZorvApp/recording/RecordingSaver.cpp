@@ -9,9 +9,9 @@
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/engines/MediaEngine.h"
+#include "platform/engines/VideoDecoder.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/ScreenRecorder.h"
-#include "platform/recording/VideoDecoder.h"
 #include "platform/recording/VideoProbe.h"
 
 #include <QDateTime>

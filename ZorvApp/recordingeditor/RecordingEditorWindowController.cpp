@@ -16,7 +16,7 @@
 #include "ZorvApp/recordingeditor/RecordingInspector.h"
 #include "ZorvApp/recordingeditor/RecordingTimelineView.h"
 #include "core/recording/RecordingMath.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 
 #include <QAction>
 #include <QApplication>

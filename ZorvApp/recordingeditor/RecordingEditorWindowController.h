@@ -7,7 +7,7 @@
 #include "core/recording/RecordingEditsHistory.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/util/Expected.h"
-#include "platform/audio/SoundPlayback.h"
+#include "platform/engines/SoundPlayback.h"
 #include "platform/recording/SerialQueue.h"
 
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 #include "core/recording/GIFPlan.h"
 #include "core/recording/VideoEncoding.h"
 #include "core/util/BoundedQueue.h"
-#include "platform/recording/AudioPackets.h"
-#include "platform/recording/FrameConverter.h"
-#include "platform/recording/GifWriter.h"
-#include "platform/recording/MediaFiles.h"
-#include "platform/recording/Mp4Writer.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/AudioPackets.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/GifWriter.h"
+#include "platform/engines/MediaFiles.h"
+#include "platform/engines/Mp4Writer.h"
+#include "platform/engines/VideoDecoder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -42,8 +42,8 @@
 #include "core/capture/FilenameTemplate.h"
 #include "core/recording/RecordingMath.h"
 #include "platform/capture/WindowList.h"
+#include "platform/engines/TextRecognizer.h"
 #include "platform/sound/SoundPlayer.h"
-#include "platform/text/TextRecognizer.h"
 
 #include <QCoreApplication>
 #include <QPointer>

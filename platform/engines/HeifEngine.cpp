@@ -1,8 +1,8 @@
 // The program's ways to the HEIC module: without it, HEIC files are unreadable and none are
 // written.
 #include "platform/engines/HeifEngine.h"
+#include "platform/engines/HeifEncoder.h"
 #include "platform/engines/ModuleLoader.h"
-#include "platform/image/HeifEncoder.h"
 
 #include <QIODevice>
 

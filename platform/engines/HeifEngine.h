@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/engines/EngineError.h"
-#include "platform/image/HeifDecoder.h"
+#include "platform/engines/HeifDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "platform/engines/MediaEngine.h"
 
 #include "core/util/Log.h"
+#include "platform/engines/AudioTrackMixer.h"
 #include "platform/engines/ModuleLoader.h"
-#include "platform/recording/AudioTrackMixer.h"
 
 namespace zorv {
 

@@ -2,13 +2,13 @@
 
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
-#include "platform/audio/SoundPlayback.h"
+#include "platform/engines/AudioPackets.h"
 #include "platform/engines/EngineError.h"
-#include "platform/recording/AudioPackets.h"
-#include "platform/recording/FrameConverter.h"
-#include "platform/recording/GifWriter.h"
-#include "platform/recording/Mp4Writer.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/GifWriter.h"
+#include "platform/engines/Mp4Writer.h"
+#include "platform/engines/SoundPlayback.h"
+#include "platform/engines/VideoDecoder.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "core/util/Expected.h"
 #include "platform/engines/EngineError.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "platform/recording/GIFExporter.h"
 
 #include "core/recording/GIFPlan.h"
-#include "platform/recording/GifWriter.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/GifWriter.h"
+#include "platform/engines/VideoDecoder.h"
 
 namespace zorv {
 

@@ -2,9 +2,9 @@
 
 #include "core/recording/FrameBudget.h"
 #include "core/recording/StreamSession.h"
-#include "platform/recording/FrameConverter.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/Mp4Writer.h"
 #include "platform/recording/MediaSource.h"
-#include "platform/recording/Mp4Writer.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/SerialQueue.h"
 

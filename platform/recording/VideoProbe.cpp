@@ -1,6 +1,6 @@
 #include "platform/recording/VideoProbe.h"
 
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 
 #include <algorithm>
 #include <cmath>

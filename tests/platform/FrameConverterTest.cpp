@@ -1,4 +1,4 @@
-#include "platform/recording/FrameConverter.h"
+#include "platform/engines/FrameConverter.h"
 #include "fakes/FakeVideoSource.h"
 #include "support/VideoEngine.h"
 

@@ -1,4 +1,4 @@
-#include "platform/image/HeifDecoder.h"
+#include "platform/engines/HeifDecoder.h"
 
 #include "support/HeicSamples.h"
 

@@ -1,4 +1,4 @@
-#include "platform/image/HeifEncoder.h"
+#include "platform/engines/HeifEncoder.h"
 
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "platform/recording/Mp4Writer.h"
+#include "platform/engines/Mp4Writer.h"
 #include "fakes/FakeVideoSource.h"
 #include "platform/recording/VideoProbe.h"
 #include "support/MediaProbe.h"

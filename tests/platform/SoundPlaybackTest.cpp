@@ -1,4 +1,4 @@
-#include "platform/audio/SoundPlayback.h"
+#include "platform/engines/SoundPlayback.h"
 #include "recording/SampleVideos.h"
 #include "support/MediaProbe.h"
 #include "support/PulseServer.h"

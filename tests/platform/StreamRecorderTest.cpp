@@ -2,7 +2,7 @@
 #include "fakes/FakeAudioSource.h"
 #include "fakes/FakeVideoSource.h"
 #include "platform/engines/MediaEngine.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 // Our reading of generated screens against the tesseract command line's reading of the same
 // pictures: on every screen we get at least as many characters right.
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 #include "support/TextScreens.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 #include "core/util/ThreadPool.h"
 #include "platform/text/InlineOpenMp.h"
 #include "support/CodeSamples.h"

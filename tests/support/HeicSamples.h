@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/image/HeifEncoder.h"
+#include "platform/engines/HeifEncoder.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/image/RgbaImage.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include <QColor>
 #include <QFont>

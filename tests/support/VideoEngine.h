@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/recording/FrameConverter.h"
+#include "platform/engines/FrameConverter.h"
 
 #include <memory>
 #include <stdexcept>

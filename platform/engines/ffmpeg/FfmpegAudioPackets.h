@@ -2,7 +2,7 @@
 
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
-#include "platform/recording/AudioPackets.h"
+#include "platform/engines/AudioPackets.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "platform/engines/ffmpeg/FfmpegMediaEngine.h"
 
+#include "platform/engines/MediaFiles.h"
 #include "platform/engines/ffmpeg/AudioDecoding.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
 #include "platform/engines/ffmpeg/PacketCopy.h"
-#include "platform/recording/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,9 +1,9 @@
 #include "platform/engines/ffmpeg/FfmpegGifWriter.h"
 
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/MediaFiles.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
-#include "platform/recording/FrameConverter.h"
-#include "platform/recording/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

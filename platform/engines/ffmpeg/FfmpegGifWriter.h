@@ -3,7 +3,7 @@
 #include "core/image/RgbaImage.h"
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
-#include "platform/recording/GifWriter.h"
+#include "platform/engines/GifWriter.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,8 +3,8 @@
 #include "core/image/RgbaImage.h"
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
+#include "platform/engines/VideoDecoder.h"
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
-#include "platform/recording/VideoDecoder.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/audio/SoundPlayback.h"
 #include "platform/engines/MediaEngine.h"
+#include "platform/engines/SoundPlayback.h"
 
 #include <atomic>
 #include <filesystem>

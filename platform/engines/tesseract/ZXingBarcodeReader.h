@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include <memory>
 

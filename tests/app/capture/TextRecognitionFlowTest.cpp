@@ -4,7 +4,7 @@
 #include "ZorvApp/capture/SelectionView.h"
 #include "ZorvApp/capture/TextRecognitionService.h"
 #include "ZorvApp/kit/Toast.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include "support/app/CoordinatorFixture.h"
 

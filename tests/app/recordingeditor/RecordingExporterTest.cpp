@@ -2,10 +2,10 @@
 
 #include "ZorvApp/base/QtBridge.h"
 #include "core/recording/RecordingScene.h"
-#include "platform/recording/FrameConverter.h"
+#include "platform/engines/FrameConverter.h"
+#include "platform/engines/Mp4Writer.h"
+#include "platform/engines/VideoDecoder.h"
 #include "platform/recording/GifFile.h"
-#include "platform/recording/Mp4Writer.h"
-#include "platform/recording/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 #include "support/VideoEngine.h"

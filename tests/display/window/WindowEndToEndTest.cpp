@@ -5,7 +5,7 @@
 #include "core/capture/WindowPickerModel.h"
 #include "core/shortcut/Shortcut.h"
 #include "platform/capture/DisplayCapture.h"
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 #include "platform/x11/X11ApplicationSync.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/XcbWindowList.h"

@@ -1,4 +1,4 @@
-#include "platform/recording/AudioPackets.h"
+#include "platform/engines/AudioPackets.h"
 #include "SampleVideos.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"

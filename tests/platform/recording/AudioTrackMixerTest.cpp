@@ -1,4 +1,4 @@
-#include "platform/recording/AudioTrackMixer.h"
+#include "platform/engines/AudioTrackMixer.h"
 #include "GifFile.h"
 #include "SampleVideos.h"
 #include "support/MediaProbe.h"

@@ -1,7 +1,7 @@
 #include "platform/recording/GIFExporter.h"
 #include "GifFile.h"
 #include "SampleVideos.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
-#include "platform/recording/GifWriter.h"
+#include "platform/engines/GifWriter.h"
 #include "GifFile.h"
 #include "SampleVideos.h"
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/recording/Mp4Writer.h"
+#include "platform/engines/Mp4Writer.h"
 #include "support/MediaProbe.h"
 #include "support/VideoEngine.h"
 

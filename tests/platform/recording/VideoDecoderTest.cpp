@@ -1,4 +1,4 @@
-#include "platform/recording/VideoDecoder.h"
+#include "platform/engines/VideoDecoder.h"
 #include "SampleVideos.h"
 #include "core/util/ThreadPool.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "platform/text/TextRecognizer.h"
+#include "platform/engines/TextRecognizer.h"
 
 #include <sys/resource.h>
 

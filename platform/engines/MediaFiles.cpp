@@ -1,4 +1,4 @@
-#include "platform/recording/MediaFiles.h"
+#include "platform/engines/MediaFiles.h"
 
 #include "core/util/Uuid.h"
 

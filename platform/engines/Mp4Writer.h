@@ -3,7 +3,7 @@
 #include "core/recording/RecordingError.h"
 #include "core/recording/VideoEncoding.h"
 #include "core/util/Expected.h"
-#include "platform/recording/FrameConverter.h"
+#include "platform/engines/FrameConverter.h"
 #include "platform/recording/MediaSource.h"
 
 #include <filesystem>
