@@ -4,12 +4,14 @@
 #include "core/util/Expected.h"
 #include "platform/audio/SoundPlayback.h"
 #include "platform/engines/EngineError.h"
+#include "platform/engines/VideoRepair.h"
 #include "platform/recording/AudioPackets.h"
 #include "platform/recording/FrameConverter.h"
 #include "platform/recording/GifWriter.h"
 #include "platform/recording/Mp4Writer.h"
 #include "platform/recording/VideoDecoder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,7 +53,12 @@ public:
     virtual std::unique_ptr<FrameConverter> makeFrameConverter(PixelSize output, PictureLayout layout, int threads) = 0;
     virtual std::unique_ptr<SoundPlayback> makeSoundPlayback(const std::filesystem::path& file) = 0;
     // AudioTrackMixer::mixDown.
-    virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file) = 0;
+    virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file, const std::atomic<bool>* cancel)
+        = 0;
+    // VideoRepair::keepWholeFrames.
+    virtual Expected<VideoRepair::WholeFrames, RecordingError> keepWholeFrames(
+        const std::filesystem::path& file, const std::atomic<bool>* cancel)
+        = 0;
 };
 
 // Loads the video engine without waiting; `loaded` hears, on any thread, why it can't be used or
