@@ -139,27 +139,19 @@ TEST(AudioTrackMixer, AFailureKeepsTheTracksSeparateAndLeavesNoTemporaryFile)
     EXPECT_EQ(audioTrackCount(file), 2);
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string> { "raw.mp4" });
 
-    test::writeFile(dir / "broken.mp4", "not a recording");
-    const auto unreadable = AudioTrackMixer::mixDown(dir / "broken.mp4");
-    ASSERT_TRUE(unreadable);
-    EXPECT_EQ(unreadable->kind, RecordingError::Kind::writeFailed);
-    EXPECT_EQ(test::readFile(dir / "broken.mp4"), "not a recording");
-}
-
-TEST(AudioTrackMixer, AMixAQuitStopsLeavesTheFileAsItWas)
-{
-    test::TempDir dir;
-    const auto file = dir / "raw.mp4";
-    test::SampleVideo sample;
-    sample.audioTracks = { 2, 1 };
-    test::writeSampleVideo(file, sample);
-    const std::string before = test::readFile(file);
+    // A quit stops it the same way.
     const std::atomic<bool> quitting = true;
     const std::optional<RecordingError> stopped = AudioTrackMixer::mixDown(file, &quitting);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->kind, RecordingError::Kind::cancelled);
     EXPECT_EQ(test::readFile(file), before);
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string> { "raw.mp4" });
+
+    test::writeFile(dir / "broken.mp4", "not a recording");
+    const auto unreadable = AudioTrackMixer::mixDown(dir / "broken.mp4");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->kind, RecordingError::Kind::writeFailed);
+    EXPECT_EQ(test::readFile(dir / "broken.mp4"), "not a recording");
 }
 
 } // namespace ZORV_UNITY_ID
