@@ -58,7 +58,9 @@ RecordingController::Backend RecordingController::Backend::system()
     backend.screenCaptureGranted = [] { return true; };
     backend.input = [] { return std::shared_ptr<GlobalInput>(makeGlobalInput()); };
     backend.showWebcam = [](const QRect& area) { return CameraBubble::showForRecording(area); };
-    backend.mixDown = &AudioTrackMixer::mixDown;
+    backend.mixDown = [](const std::filesystem::path& file, const std::atomic<bool>& cancelled) {
+        return AudioTrackMixer::mixDown(file, &cancelled);
+    };
     backend.makeGIF = &GIFExporter::exportVideo;
     // A failure is the recorder's to report.
     backend.prepareRecorder = [](std::function<void()> loaded) {

@@ -10,6 +10,7 @@
 #include "core/json/JsonWriter.h"
 #include "platform/engines/MediaEngine.h"
 #include "platform/engines/VideoDecoder.h"
+#include "platform/engines/VideoRepair.h"
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/recording/VideoProbe.h"
@@ -61,7 +62,20 @@ void RecordingSaver::waitForDone()
 void RecordingSaver::cancelAndWait()
 {
     cancelled_ = true;
+    {
+        std::lock_guard lock(stoppingMutex_);
+        if (stopping_)
+            stopping_->hurry();
+    }
     queue_.waitForDone();
+}
+
+bool RecordingSaver::leftForNextStart(const QString& folder) const
+{
+    if (!cancelled_)
+        return false;
+    logLine(QStringLiteral("left the recording in ") + folder + QStringLiteral(" to be finished at the next start"));
+    return true;
 }
 
 void RecordingSaver::save(std::shared_ptr<Job> job)
@@ -86,7 +100,19 @@ void RecordingSaver::fail(const QString& reason, const QString& message, const s
 
 void RecordingSaver::run(const Job& job)
 {
-    if (const std::optional<RecordingError> error = job.recorder->stop()) {
+    // Either the quit finds the recorder here, or the recorder finds the quit already asked for.
+    {
+        std::lock_guard lock(stoppingMutex_);
+        stopping_ = job.recorder;
+    }
+    if (cancelled_)
+        job.recorder->hurry();
+    const std::optional<RecordingError> stopped = job.recorder->stop();
+    {
+        std::lock_guard lock(stoppingMutex_);
+        stopping_.reset();
+    }
+    if (const std::optional<RecordingError>& error = stopped) {
         // A file cut short by a failed write may still play: it is kept where the user keeps
         // recordings, else where it is (and finished at the next start). With nothing recorded
         // there is nothing to keep, nor without a file (its engine never came in).
@@ -121,7 +147,14 @@ void RecordingSaver::run(const Job& job)
 void RecordingSaver::finish(
     const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome)
 {
-    const bool micApart = mix(job);
+    // Until it is adopted the spool folder holds all the next start needs: the video, its facts
+    // and the pointer log.
+    const QString spool = QFileInfo(job.rawFile).absolutePath();
+    if (leftForNextStart(spool))
+        return;
+    const std::optional<bool> micApart = mix(job);
+    if (leftForNextStart(spool) || !micApart)
+        return;
     // The recording is ours to keep from here on: whatever fails, the video is not thrown away.
     const Expected<RecordingProject, QString> adopted = adopt(job);
     if (!adopted) {
@@ -133,14 +166,17 @@ void RecordingSaver::finish(
         logLine(QStringLiteral("recovered an unfinished recording into ") + adopted->folder);
     Job adoptedJob = job;
     adoptedJob.rawFile = adopted->file(RecordingFiles::kSpoolVideo);
-    complete(*adopted, adoptedJob, track, images, outcome, micApart);
+    complete(*adopted, adoptedJob, track, images, outcome, *micApart);
 }
 
-bool RecordingSaver::mix(const Job& job)
+std::optional<bool> RecordingSaver::mix(const Job& job)
 {
     if (!job.mixes || !job.tools.mixDown)
         return false;
-    const std::optional<RecordingError> error = job.tools.mixDown(nativePath(job.rawFile));
+    const std::optional<RecordingError> error = job.tools.mixDown(nativePath(job.rawFile), cancelled_);
+    // Mixed or not, the file is whole; what wasn't mixed is mixed at the next start.
+    if (cancelled_)
+        return std::nullopt;
     if (error)
         logLine(QStringLiteral("couldn't merge audio tracks, keeping them separate: ") + description(*error));
     return error.has_value();
@@ -158,9 +194,15 @@ void RecordingSaver::complete(const RecordingProject& project, const Job& job, c
         QFile::remove(project.file(RecordingFiles::kPointerLog));
         RecordingLock::removeFile(project.folder);
     };
+    // Until delivered, the project keeps its facts and pointer log: a quit leaves it to the next
+    // start from any point on.
+    if (leftForNextStart(project.folder))
+        return;
     const QString raw = project.file("raw.mp4");
     RecordingProject::Info info = job.info;
     info.duration = VideoProbe::duration(nativePath(raw));
+    if (leftForNextStart(project.folder))
+        return;
     // On failure "raw.mp4" stays in the project, which the history lists.
     if (const std::optional<QString> error = project.save(info, track, images)) {
         fail(*error, keptMessage(job.rawFile, std::nullopt), std::nullopt);
@@ -337,17 +379,31 @@ void RecordingSaver::lose(const QString& path, const QString& why)
     });
 }
 
-std::optional<QString> RecordingSaver::damage(const QString& video)
+RecordingSaver::Mending RecordingSaver::mend(const QString& video) const
 {
-    // Its first picture is enough: a file cut short by a crash plays up to where it was cut.
-    const auto decoder = VideoDecoder::open(nativePath(video), { PixelSize { 16, 16 }, 1 });
-    if (!decoder && decoder.error().kind != RecordingError::Kind::noFrames)
-        return QStringLiteral("its video can't be read (")
-            + QString::fromStdString(decoder.error().cause.value_or(decoder.error().description()))
-            + QStringLiteral(")");
-    if (!decoder || !(*decoder)->next())
-        return QStringLiteral("its video holds no picture");
-    return std::nullopt;
+    // A crash leaves the last fragment of the video cut short: delivered as it is, the file would
+    // fail where it ends, and the pointer couldn't be drawn on any of it.
+    const Expected<VideoRepair::WholeFrames, RecordingError> kept
+        = VideoRepair::keepWholeFrames(nativePath(video), &cancelled_);
+    if (!kept) {
+        if (kept.error().kind == RecordingError::Kind::noFrames)
+            return { Mended::lost, QStringLiteral("its video holds no picture") };
+        return { Mended::lost,
+            QStringLiteral("its video can't be read (")
+                + QString::fromStdString(kept.error().cause.value_or(kept.error().description()))
+                + QStringLiteral(")") };
+    }
+    if (!kept->damage)
+        return {};
+    if (kept->unwritten)
+        return { Mended::later,
+            QStringLiteral("its damaged end couldn't be cut away (") + description(*kept->unwritten)
+                + QStringLiteral(")") };
+    logLine(QStringLiteral("the video ") + video + QStringLiteral(" was damaged at its end: ")
+        + QString::fromStdString(*kept->damage)
+        + QString::asprintf("; kept its first %lld whole frames (%.1f s) and dropped the last %lld bytes", kept->frames,
+            kept->seconds, static_cast<long long>(kept->droppedBytes)));
+    return {};
 }
 
 void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const Job& defaults)
@@ -359,8 +415,20 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
         const auto stoppedAt = [](const QString& video) {
             return Date(std::chrono::milliseconds(QFileInfo(video).lastModified().toMSecsSinceEpoch()));
         };
-        // Videos a crash left are checked before anything is made of them; without the engine that
-        // reads them they wait for a start that has it.
+        // Videos a crash left are checked before anything is made of them: one that can't be mended
+        // goes, or waits for a later start when only its rewrite failed.
+        const auto usable = [this](const QString& left, const QString& video) {
+            const Mending mended = mend(video);
+            if (leftForNextStart(left))
+                return false;
+            if (mended.outcome == Mended::lost)
+                lose(left, mended.why);
+            else if (mended.outcome == Mended::later)
+                logLine(QStringLiteral("left the unfinished recording ") + left
+                    + QStringLiteral(" for the next start: ") + mended.why);
+            return mended.outcome == Mended::whole;
+        };
+        // Without the engine that reads them they wait for a start that has it.
         std::optional<std::string> noEngine;
         if (!unfinished.spools.isEmpty() || !unfinished.legacyFiles.isEmpty())
             if (const std::optional<EngineError> failure = mediaEngineFailure())
@@ -373,11 +441,9 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
                 break;
             Job job = withFacts(spool, defaults);
             job.rawFile = QDir(spool).filePath(QLatin1String(RecordingFiles::kSpoolVideo));
-            if (const std::optional<QString> why = damage(job.rawFile)) {
-                lose(spool, *why);
-                continue;
-            }
             job.info.created = stoppedAt(job.rawFile);
+            if (!usable(spool, job.rawFile))
+                continue;
             const std::optional<PointerLog::Contents> pointer = loggedPointer(spool);
             finish(job, pointer ? pointer->track() : CursorTrack {},
                 pointer ? pointer->images : std::vector<RgbaImage> {}, Outcome::recovered);
@@ -391,25 +457,25 @@ void RecordingSaver::recover(const RecordingFiles::Unfinished& unfinished, const
             job.info.created = stoppedAt(job.rawFile);
             logLine(QStringLiteral("recovered an unfinished recording into ") + folder);
             // Mixing again is harmless: a file with one sound track is left as it is.
-            const bool micApart = mix(job);
+            const std::optional<bool> micApart = mix(job);
+            if (leftForNextStart(folder) || !micApart)
+                break;
             if (const std::optional<PointerLog::Contents> pointer = loggedPointer(folder)) {
-                complete(project, job, pointer->track(), pointer->images, Outcome::recovered, micApart);
+                complete(project, job, pointer->track(), pointer->images, Outcome::recovered, *micApart);
                 continue;
             }
             // Stopped after its pointer was saved, or recorded without one.
             RecordingProject::Cursor cursor = project.loadCursor();
-            complete(project, job, cursor.track, cursor.images, Outcome::recovered, micApart);
+            complete(project, job, cursor.track, cursor.images, Outcome::recovered, *micApart);
         }
         for (const QString& file : unfinished.legacyFiles) {
             if (cancelled_ || noEngine)
                 break;
-            if (const std::optional<QString> why = damage(file)) {
-                lose(file, *why);
-                continue;
-            }
             Job job = defaults;
             job.rawFile = file;
             job.info.created = stoppedAt(file);
+            if (!usable(file, file))
+                continue;
             finish(job, {}, {}, Outcome::recovered);
         }
     });

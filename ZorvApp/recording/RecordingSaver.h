@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zorv {
@@ -36,8 +37,11 @@ public:
     // done; each gives nothing on success. Each piece of work takes its own copy when it is
     // handed over, so the worker never reads what its owner may change meanwhile.
     struct Tools {
-        // Merges the system-audio and microphone tracks of the file into one, in place.
-        std::function<std::optional<RecordingError>(const std::filesystem::path& file)> mixDown;
+        // Merges the system-audio and microphone tracks of the file into one, in place. Ends with
+        // the cancelled kind soon after `cancelled` is set, leaving the file as it was.
+        std::function<std::optional<RecordingError>(
+            const std::filesystem::path& file, const std::atomic<bool>& cancelled)>
+            mixDown;
         // An animated GIF of a video, written to `gif`.
         using MakeGIF = std::function<std::optional<RecordingError>(
             const std::filesystem::path& video, const std::filesystem::path& gif)>;
@@ -103,9 +107,9 @@ public:
     static std::optional<QString> writeFacts(const QString& spool, const Job& job);
     // Waits until everything handed over is saved.
     void waitForDone();
-    // Quitting: the render under way stops at its next frame and no other begins; each recording
-    // not yet delivered keeps its project (or spool folder) whole and is finished at the next
-    // start. Then waits for the worker. Main thread.
+    // Quitting: whatever stage a save is at (the recorder's stop, the mix, the project, the render)
+    // gives way, and no other begins; each recording not yet delivered keeps its spool folder or
+    // project whole and is finished at the next start. Then waits for the worker. Main thread.
     void cancelAndWait();
 
     // The look a stopped recording is delivered in: no background or zoom, the pointer and
@@ -121,8 +125,10 @@ private:
     // output.
     void finish(const Job& job, const CursorTrack& track, const std::vector<RgbaImage>& images, Outcome outcome);
     // Folds the sound tracks of the job's video into one when both were recorded; true when they
-    // had to stay apart.
-    bool mix(const Job& job);
+    // had to stay apart, nothing when quitting (the file is whole, mixed or not).
+    std::optional<bool> mix(const Job& job);
+    // Whether quitting: then what is in `folder` is left, whole, for the next start to finish.
+    bool leftForNextStart(const QString& folder) const;
     // The rest once the project holds the video. Until the output is delivered the project keeps
     // what the next start needs to finish it.
     void complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
@@ -145,8 +151,15 @@ private:
         const Job& job, const RecordingProject& project, const RecordingEdits& edits, const QString& destination);
     // A recording that can't be finished goes, with a log line and a word to the user.
     void lose(const QString& folder, const QString& why);
-    // Why an unfinished recording's video can't be delivered: nothing when it decodes.
-    static std::optional<QString> damage(const QString& video);
+    // What becomes of an unfinished recording's video: cut to its whole frames when a crash
+    // damaged its end (the log says what went), left for a later start when that cut can't be
+    // written, or lost when not one whole frame is left.
+    enum class Mended { whole, later, lost };
+    struct Mending {
+        Mended outcome = Mended::whole;
+        QString why; // later or lost
+    };
+    Mending mend(const QString& video) const;
     // A new project holding the video of `job`: its spool folder renamed, or a video from the
     // temporary folder moved in; why not, with the video left where it was.
     static Expected<RecordingProject, QString> adopt(const Job& job);
@@ -161,6 +174,9 @@ private:
     Reports reports_;
     std::unique_ptr<QObject> context_;
     std::atomic<bool> cancelled_ { false }; // quitting
+    // The recorder being stopped on the worker, so that a quit can hurry it.
+    std::mutex stoppingMutex_;
+    std::shared_ptr<ScreenRecorder> stopping_;
     // Last: joined before anything its tasks use goes.
     SerialQueue queue_ { "zorv.save" };
 };

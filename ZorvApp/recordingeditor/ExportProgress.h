@@ -16,8 +16,12 @@ struct ExportProgress {
     // export starts; a window hands it on to its own thread.
     std::function<void(double)> onProgress;
 
+    // Another's wish to stop (a quit), checked wherever cancelRequested is outside the frame
+    // loops: between the steps of setting an export up. Set before the export starts.
+    const std::atomic<bool>* stopWith = nullptr;
+
     void cancel() { cancelRequested.store(true); }
-    bool isCancelled() const { return cancelRequested.load(); }
+    bool isCancelled() const { return cancelRequested.load() || (stopWith && stopWith->load()); }
 };
 
 } // namespace zorv

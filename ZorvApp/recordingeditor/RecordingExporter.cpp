@@ -181,6 +181,13 @@ const std::atomic<bool>* cancelFlag(ExportProgress* progress)
     return progress ? &progress->cancelRequested : nullptr;
 }
 
+// Setting an export up (opening the recording, its sound, the encoder) takes long on a busy
+// machine: a wish to stop is heard between its steps too.
+bool stopWished(const ExportProgress* progress)
+{
+    return progress && progress->isCancelled();
+}
+
 // Each drawn canvas becomes the encoder's picture on its drawing thread.
 class EncoderPictures : public FrameFinisher {
 public:
@@ -419,9 +426,13 @@ std::optional<RecordingError> RecordingExporter::render(
     timer.start();
     if (auto problem = checkTarget(target))
         return problem;
+    if (stopWished(progress))
+        return RecordingError::cancelled();
     auto prepared = prepare(project, edits, std::nullopt, std::nullopt);
     if (!prepared)
         return prepared.error();
+    if (stopWished(progress))
+        return RecordingError::cancelled();
     Prepared& p = prepared.value();
     const double length = p.end - p.start;
     if (!(length > 0))
@@ -435,6 +446,8 @@ std::optional<RecordingError> RecordingExporter::render(
     if (!audio)
         return audio.error();
     const std::unique_ptr<AudioPackets> sound = std::move(audio.value());
+    if (stopWished(progress))
+        return RecordingError::cancelled();
 
     const std::filesystem::path destination = pathOf(target);
     TemporaryFile temporary { siblingTemporaryPath(destination, ".mp4", true) };
@@ -445,6 +458,10 @@ std::optional<RecordingError> RecordingExporter::render(
     if (!opened)
         return opened.error();
     Mp4Writer& writer = *opened.value();
+    if (stopWished(progress)) {
+        writer.abandon();
+        return RecordingError::cancelled();
+    }
     const PictureLayout layout = writer.pictureLayout();
     std::vector<double> times = outputTimes(p.start, count, 1.0 / fps);
     std::unique_ptr<PointerOverPictures> plain;
@@ -519,9 +536,13 @@ std::optional<RecordingError> RecordingExporter::renderGIF(
     timer.start();
     if (auto problem = checkTarget(target))
         return problem;
+    if (stopWished(progress))
+        return RecordingError::cancelled();
     auto prepared = prepare(project, edits, std::nullopt, QSizeF(kGifMaxWidth, kGifMaxHeight));
     if (!prepared)
         return prepared.error();
+    if (stopWished(progress))
+        return RecordingError::cancelled();
     Prepared& p = prepared.value();
     const double length = p.end - p.start;
     const auto& renderer = p.composition.renderer;

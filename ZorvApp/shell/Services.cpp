@@ -334,11 +334,13 @@ RecordingController::Backend Services::recordingBackend(
     backend.showQuickAccess = [&quickAccess](const QString& file, const RecordingProject& project) {
         quickAccess.showRecording(file, project);
     };
-    // The saver's wish to stop reaches the export through its progress, checked at every frame.
+    // The saver's wish to stop reaches the export through its progress: between the steps of its
+    // set-up, and at every frame.
     const auto cancellable = [](auto render) {
         return [render](const RecordingProject& project, const RecordingEdits& edits, const QString& target,
                    const std::atomic<bool>& cancelled) {
             ExportProgress progress;
+            progress.stopWith = &cancelled;
             progress.onProgress = [&](double) {
                 if (cancelled)
                     progress.cancel();

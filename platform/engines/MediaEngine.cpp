@@ -117,12 +117,19 @@ std::unique_ptr<SoundPlayback> SoundPlayback::make(const std::filesystem::path& 
     return (*engine)->makeSoundPlayback(file);
 }
 
-std::optional<RecordingError> AudioTrackMixer::mixDown(const std::filesystem::path& file)
+std::optional<RecordingError> AudioTrackMixer::mixDown(
+    const std::filesystem::path& file, const std::atomic<bool>* cancel)
 {
     auto engine = mediaEngine();
     if (!engine)
         return unloadable(engine.error());
-    return (*engine)->mixDown(file);
+    return (*engine)->mixDown(file, cancel);
+}
+
+Expected<VideoRepair::WholeFrames, RecordingError> VideoRepair::keepWholeFrames(
+    const std::filesystem::path& file, const std::atomic<bool>* cancel)
+{
+    return withEngine<WholeFrames>([&](MediaEngine& engine) { return engine.keepWholeFrames(file, cancel); });
 }
 
 } // namespace zorv

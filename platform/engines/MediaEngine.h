@@ -9,7 +9,9 @@
 #include "platform/engines/Mp4Writer.h"
 #include "platform/engines/SoundPlayback.h"
 #include "platform/engines/VideoDecoder.h"
+#include "platform/engines/VideoRepair.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,7 +53,12 @@ public:
     virtual std::unique_ptr<FrameConverter> makeFrameConverter(PixelSize output, PictureLayout layout, int threads) = 0;
     virtual std::unique_ptr<SoundPlayback> makeSoundPlayback(const std::filesystem::path& file) = 0;
     // AudioTrackMixer::mixDown.
-    virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file) = 0;
+    virtual std::optional<RecordingError> mixDown(const std::filesystem::path& file, const std::atomic<bool>* cancel)
+        = 0;
+    // VideoRepair::keepWholeFrames.
+    virtual Expected<VideoRepair::WholeFrames, RecordingError> keepWholeFrames(
+        const std::filesystem::path& file, const std::atomic<bool>* cancel)
+        = 0;
 };
 
 // Loads the video engine without waiting; `loaded` hears, on any thread, why it can't be used or

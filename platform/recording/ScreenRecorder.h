@@ -76,6 +76,10 @@ public:
     // Stops capturing, abandons the file and deletes it. Blocks briefly. Any thread but the
     // recorder's.
     virtual void cancel() = 0;
+    // Quitting: a stop under way, or one to come, no longer waits for the frames still on their
+    // way to the encoder nor for sound still to arrive, and completes the file with what it
+    // holds. Returns at once. Any thread.
+    virtual void hurry() { }
     // The host-clock start and pauses, to map pointer samples onto the file. After stop.
     virtual RecordingTimeline timeline() const = 0;
 };

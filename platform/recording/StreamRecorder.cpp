@@ -317,7 +317,7 @@ void StreamRecorder::sendFrame(VideoFrame&& frame, double fileTime, bool exempt)
 
 bool StreamRecorder::stillInTime(double captured, std::size_t bytes, bool exempt)
 {
-    if (budget_.inTime(captured, hostClockNow()) || exempt)
+    if ((!hurried_ && budget_.inTime(captured, hostClockNow())) || exempt)
         return true;
     budget_.give(bytes, captured);
     ++framesDropped_;
@@ -453,7 +453,7 @@ void StreamRecorder::awaitSoundUntil(double host)
                 return false;
         return true;
     };
-    while (!heard() && std::chrono::steady_clock::now() < deadline)
+    while (!heard() && !hurried_ && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

@@ -67,6 +67,7 @@ public:
     void resume() override;
     std::optional<RecordingError> stop() override;
     void cancel() override;
+    void hurry() override { hurried_ = true; }
     RecordingTimeline timeline() const override;
 
     // Frames lost while recording: no room left while the encoder was behind, or a frame that
@@ -152,6 +153,7 @@ private:
     StreamSession session_; // recorder queue only
     bool reported_ = false; // recorder queue only
     std::atomic<bool> writeFailureSeen_ { false };
+    std::atomic<bool> hurried_ { false }; // quitting: what still waits for the file is dropped
     std::atomic<int> framesDropped_ { 0 };
     std::atomic<long long> framesWritten_ { 0 };
     // Host time up to which each sound track has been delivered (system sound, then microphone).

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -125,6 +126,27 @@ protected:
         // The file begins with the first frame, which a busy machine may deliver a little late.
         took.before = pausedAt - recorder.timeline().start;
         return took;
+    }
+
+    // A recorder of 320 × 240 frames at 30 a second into the writer `writer` makes.
+    std::unique_ptr<StreamRecorder> makeWriting(
+        std::function<std::unique_ptr<Mp4Writer>()> writer, std::optional<double> queueWait = std::nullopt)
+    {
+        auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
+        videoSource = source.get();
+        StreamRecorderParts parts;
+        parts.videoSize = source->frameSize();
+        parts.video = std::move(source);
+        parts.fps = 30;
+        parts.file = file;
+        parts.queueWait = queueWait;
+        parts.openWriter = [writer](const std::filesystem::path&,
+                               const Mp4WriterSettings&) -> Expected<std::unique_ptr<Mp4Writer>, RecordingError> {
+            return writer();
+        };
+        auto made = StreamRecorder::make(std::move(parts));
+        EXPECT_TRUE(made) << made.error().description();
+        return made ? std::move(*made) : nullptr;
     }
 
     test::TempDir dir;
@@ -295,9 +317,22 @@ TEST_F(StreamRecorderTest, FramesWaitingForTheEncoderStayWithinTheirLimits)
     EXPECT_EQ(std::stoll(video.value("nb_read_frames", "0")), recorder->framesWritten());
 }
 
+// An encoder that writes nothing; its kinds differ in how they take pictures.
+class FakeWriter : public Mp4Writer {
+public:
+    PictureLayout pictureLayout() const override { return PictureLayout::yuv420p; }
+    void writeAudio(std::size_t, const AudioBlock&, double) override { }
+    std::optional<RecordingError> finish(double) override { return std::nullopt; }
+    void abandon() override { }
+    const std::optional<RecordingError>& failure() const override { return failure_; }
+
+private:
+    std::optional<RecordingError> failure_;
+};
+
 // An encoder on a busy machine: each picture takes a tenth of a second, three frames' time at 30
 // a second. It notes when each picture reached it.
-class SlowWriter final : public Mp4Writer {
+class SlowWriter final : public FakeWriter {
 public:
     struct Written {
         double fileTime;
@@ -317,7 +352,6 @@ public:
         : log_(std::move(log))
     {
     }
-    PictureLayout pictureLayout() const override { return PictureLayout::yuv420p; }
     void writeVideo(VideoPicturePtr, double fileTime) override
     {
         const double at = hostClockNow();
@@ -325,34 +359,18 @@ public:
         std::lock_guard lock(log_->mutex);
         log_->written.push_back({ fileTime, at });
     }
-    void writeAudio(std::size_t, const AudioBlock&, double) override { }
-    std::optional<RecordingError> finish(double) override { return std::nullopt; }
-    void abandon() override { }
-    const std::optional<RecordingError>& failure() const override { return failure_; }
 
 private:
     std::shared_ptr<Log> log_;
-    std::optional<RecordingError> failure_;
 };
 
 TEST_F(StreamRecorderTest, AnEncoderThatFallsBehindGetsFewerFramesNotOlderOnes)
 {
     // What a crash loses is what waits between capture and file: bounded in time, not frames.
     auto log = std::make_shared<SlowWriter::Log>();
-    auto source = std::make_unique<FakeVideoSource>(320, 240, 30);
-    videoSource = source.get();
-    StreamRecorderParts parts;
-    parts.videoSize = source->frameSize();
-    parts.video = std::move(source);
-    parts.fps = 30;
-    parts.file = file;
-    parts.openWriter = [log](const std::filesystem::path&,
-                           const Mp4WriterSettings&) -> Expected<std::unique_ptr<Mp4Writer>, RecordingError> {
-        return std::unique_ptr<Mp4Writer>(std::make_unique<SlowWriter>(log));
-    };
-    auto made = StreamRecorder::make(std::move(parts));
-    ASSERT_TRUE(made) << made.error().description();
-    StreamRecorder& recorder = **made;
+    const std::unique_ptr<StreamRecorder> made = makeWriting([log] { return std::make_unique<SlowWriter>(log); });
+    ASSERT_TRUE(made);
+    StreamRecorder& recorder = *made;
     ASSERT_FALSE(recorder.start());
     // Two and a half seconds of the encoder's time, whatever the machine's load.
     while (log->count() < 25)
@@ -367,6 +385,65 @@ TEST_F(StreamRecorderTest, AnEncoderThatFallsBehindGetsFewerFramesNotOlderOnes)
     EXPECT_LE(longest, FrameBudget::kRecordingWait + 0.1 + 0.5) << log->written.size() << " written";
     EXPECT_LE(recorder.longestWait(), FrameBudget::kRecordingWait + 0.1 + 0.5);
     EXPECT_GT(recorder.framesDropped(), 0);
+    EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
+}
+
+// An encoder held at its first picture until let go, as one on a machine loaded far beyond its
+// processors; it counts the pictures that reach it.
+class HeldWriter final : public FakeWriter {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int written = 0;
+    };
+
+    explicit HeldWriter(std::shared_ptr<Gate> gate)
+        : gate_(std::move(gate))
+    {
+    }
+    void writeVideo(VideoPicturePtr, double) override
+    {
+        std::unique_lock lock(gate_->mutex);
+        ++gate_->written;
+        gate_->changed.notify_all();
+        // The guard only ends a hung test.
+        gate_->changed.wait_for(lock, std::chrono::seconds(60), [this] { return gate_->open; });
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST_F(StreamRecorderTest, AHurriedStopDropsTheFramesStillWaitingForTheEncoder)
+{
+    auto gate = std::make_shared<HeldWriter::Gate>();
+    // Frames may wait as long as they like: only the quit drops them.
+    const std::unique_ptr<StreamRecorder> made
+        = makeWriting([gate] { return std::make_unique<HeldWriter>(gate); }, 3600);
+    ASSERT_TRUE(made);
+    StreamRecorder& recorder = *made;
+    ASSERT_FALSE(recorder.start());
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->written == 1; }));
+    }
+    // Frames pile up behind the first while the encoder is held.
+    const long long before = videoSource->delivered.load();
+    while (videoSource->delivered.load() < before + 5)
+        waitFor(0.02);
+
+    recorder.hurry();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    ASSERT_FALSE(recorder.stop());
+    EXPECT_EQ(gate->written, 1) << "only the picture the encoder held reached the file";
+    EXPECT_EQ(recorder.framesWritten(), 1);
+    EXPECT_GE(recorder.framesDropped(), 5);
     EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
 }
 

@@ -42,6 +42,44 @@ inline nlohmann::json probeMedia(const std::filesystem::path& file)
                                                                      : nlohmann::json::parse(out);
 }
 
+// Writes a 4 s, 640 × 480 video with sound as the recorder spools one: fragments of half a
+// second, each whole on disk once cut, so that a crash leaves all but the last.
+inline void writeFragmentedVideo(const std::filesystem::path& file)
+{
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -f lavfi -i "
+                  "sine=frequency=440:sample_rate=48000 -t 4 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
+                  "-tune zerolatency -c:a aac -movflags frag_keyframe+empty_moov+delay_moov+default_base_moof "
+                  "-frag_duration 500000 "
+        + shellQuoted(file.string()) + " </dev/null");
+}
+
+// What decoding `file` to its end reports: nothing for a clean file.
+inline std::string decodeErrors(const std::filesystem::path& file)
+{
+    return commandOutput("ffmpeg -v error -i " + shellQuoted(file.string()) + " -f null - 2>&1 </dev/null");
+}
+
+// Where in `file` its first video packet ends, in bytes; -1 when it has none.
+inline long long firstVideoPacketEnd(const std::filesystem::path& file)
+{
+    const std::string out
+        = commandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of csv=p=0 "
+            + shellQuoted(file.string()) + " 2>/dev/null");
+    long long first = -1;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        long long pos = 0;
+        long long size = 0;
+        if (std::sscanf(out.c_str() + at, "%lld,%lld", &pos, &size) == 2 && (first < 0 || pos + size < first))
+            first = pos + size;
+        const std::size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return first;
+}
+
 // The first stream of a kind ("video", "audio") in a probe, or null.
 inline nlohmann::json streamOf(const nlohmann::json& probe, const std::string& kind, int nth = 0)
 {

@@ -49,8 +49,9 @@ struct Track {
 
 class Mixdown {
 public:
-    explicit Mixdown(const std::filesystem::path& file)
+    Mixdown(const std::filesystem::path& file, const std::atomic<bool>* cancel)
         : file_(file)
+        , cancel_(cancel)
     {
     }
     ~Mixdown()
@@ -86,6 +87,7 @@ private:
     int drainEncoder();
 
     std::filesystem::path file_;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::filesystem::path temporary_;
     AVFormatContext* input_ = nullptr;
     AVFormatContext* output_ = nullptr;
@@ -177,6 +179,8 @@ std::optional<RecordingError> Mixdown::run()
 
     // One pass in file order: video packets go straight across, audio is decoded into the mix.
     while (true) {
+        if (cancel_ && cancel_->load())
+            return RecordingError::cancelled();
         const int read = av_read_frame(input_, packet_);
         if (read == AVERROR_EOF)
             break;
@@ -385,9 +389,10 @@ int Mixdown::drainEncoder()
 
 } // namespace
 
-std::optional<RecordingError> FfmpegMediaEngine::mixDown(const std::filesystem::path& file)
+std::optional<RecordingError> FfmpegMediaEngine::mixDown(
+    const std::filesystem::path& file, const std::atomic<bool>* cancel)
 {
-    Mixdown mixdown(file);
+    Mixdown mixdown(file, cancel);
     return mixdown.run();
 }
 

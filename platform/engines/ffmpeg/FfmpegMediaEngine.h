@@ -23,7 +23,10 @@ public:
     std::unique_ptr<FrameConverter> makeFrameConverter(PixelSize output, PictureLayout layout, int threads) override;
     std::unique_ptr<SoundPlayback> makeSoundPlayback(const std::filesystem::path& file) override;
     // In FfmpegAudioTrackMixer.cpp.
-    std::optional<RecordingError> mixDown(const std::filesystem::path& file) override;
+    std::optional<RecordingError> mixDown(const std::filesystem::path& file, const std::atomic<bool>* cancel) override;
+    // In FfmpegVideoRepair.cpp.
+    Expected<VideoRepair::WholeFrames, RecordingError> keepWholeFrames(
+        const std::filesystem::path& file, const std::atomic<bool>* cancel) override;
 
 private:
     Host& host_;

@@ -9,10 +9,12 @@
 #include "ZorvApp/recording/RecordingOverlays.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "ZorvApp/recording/RecordingSaver.h"
+#include "ZorvApp/recordingeditor/RecordingExporter.h"
 #include "core/recording/PointerLog.h"
 #include "fakes/FakeGlobalInput.h"
 #include "platform/engines/CameraEngine.h"
 #include "platform/recording/CursorLogger.h"
+#include "platform/recording/VideoProbe.h"
 #include "support/MediaProbe.h"
 #include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -57,7 +60,22 @@ struct RecorderLog {
     std::function<void(const RecordingError&)> openFailed;
     std::filesystem::path file;
     bool leavesOutOwnWindows = true;
+    // What stop leaves as the file: a real video when set.
+    QByteArray video;
+    // Stop waits, as an encoder far behind would, until hurried (a guard's while at most).
+    bool holdStop = false;
+    std::atomic<bool> stopping = false;
+    std::atomic<bool> hurried = false;
 };
+
+// Waits until `quit` says so, or a guard's while that only ends a hung test; whether the quit
+// ended the wait.
+bool heldUntil(const std::function<bool()>& quit)
+{
+    for (int waited = 0; waited < 6000 && !quit(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return quit();
+}
 
 class FakeRecorder final : public ScreenRecorder {
 public:
@@ -80,9 +98,17 @@ public:
     std::optional<RecordingError> stop() override
     {
         log_->calls.push_back("stop");
-        std::ofstream(log_->file) << "finished";
+        if (log_->holdStop) {
+            log_->stopping = true;
+            heldUntil([this] { return log_->hurried.load(); });
+        }
+        if (log_->video.isEmpty())
+            std::ofstream(log_->file) << "finished";
+        else
+            std::ofstream(log_->file, std::ios::binary).write(log_->video.constData(), log_->video.size());
         return log_->stopError;
     }
+    void hurry() override { log_->hurried = true; }
     void cancel() override
     {
         log_->calls.push_back("cancel");
@@ -968,7 +994,8 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
     input->setImage(test::FakeGlobalInput::square(16, 200, 2));
     controller->backend().input = [input] { return input; };
     std::vector<std::filesystem::path> mixed;
-    controller->backend().mixDown = [&](const std::filesystem::path& file) -> std::optional<RecordingError> {
+    controller->backend().mixDown
+        = [&](const std::filesystem::path& file, const std::atomic<bool>&) -> std::optional<RecordingError> {
         mixed.push_back(file);
         return std::nullopt;
     };
@@ -1224,6 +1251,122 @@ TEST_F(RecordingControllerTest, AnUnfinishedRecordingThatCantBeRecoveredIsNamedB
     }
 }
 
+// A video as the recorder spools one, as bytes.
+QByteArray fragmentedVideo(const QString& folder)
+{
+    const QString path = QDir(folder).filePath("fragmented.mp4");
+    test::writeFragmentedVideo(path.toStdString());
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile::remove(path);
+    return bytes;
+}
+
+std::string decodeErrors(const QString& file)
+{
+    return test::decodeErrors(file.toStdString());
+}
+
+TEST_F(RecordingControllerTest, ASpoolVideoCutByACrashIsDeliveredAsItsWholeFramesWithThePointer)
+{
+    controller->backend().render
+        = [](const RecordingProject& project, const RecordingEdits& edits, const QString& target,
+              const std::atomic<bool>&) { return RecordingExporter::render(project, edits, target); };
+    const QByteArray video = fragmentedVideo(saveFolder.path());
+    ASSERT_GT(video.size(), 64 * 1024);
+    const QString spool = abandonedSpool();
+    RecordingSaver::Job facts;
+    facts.info.fps = 30;
+    facts.info.showsCursor = true;
+    ASSERT_FALSE(RecordingSaver::writeFacts(spool, facts));
+    // A red pointer resting at (100, 100) of the video all along.
+    RgbaImage red = RgbaImage::blank(96, 96);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) {
+        red.pixels[i] = 255;
+        red.pixels[i + 3] = 255;
+    }
+    const std::string log = PointerLog::header() + PointerLog::timeline({ 10.0, {} })
+        + PointerLog::shape(0, { 24, 24, 0, 0 }, red) + PointerLog::shapeChange(10.0, 0)
+        + PointerLog::position(10.0, 100, 100) + PointerLog::position(13.0, 100, 100);
+    writeBytes(QDir(spool).filePath(RecordingFiles::kPointerLog), QByteArray::fromStdString(log));
+    writeBytes(QDir(spool).filePath("raw.mp4"), video.left(video.size() / 2));
+    ASSERT_FALSE(decodeErrors(QDir(spool).filePath("raw.mp4")).empty()) << "the cut damages a frame";
+
+    test::LogLines logged;
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    ASSERT_TRUE(waitForSave());
+    WorkerPools::current().thumbnails().waitForDone();
+    const QString lines = logged.lines.join('\n');
+    ASSERT_EQ(saved, saveFolder.filePath("Recording.mp4")) << lines.toStdString();
+    EXPECT_EQ(toasts.back(), std::pair(QString("Recovered an unfinished recording as Recording.mp4"), false));
+    EXPECT_TRUE(lines.contains("was damaged at its end")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("kept its first")) << lines.toStdString();
+    EXPECT_FALSE(lines.contains("couldn't draw the pointer")) << lines.toStdString();
+
+    // The project keeps the whole frames, and the delivered file is their render: both play to
+    // their end.
+    const std::vector<RecordingProject> projects = RecordingProject::all();
+    ASSERT_EQ(projects.size(), 1u);
+    const QString raw = projects[0].file("raw.mp4");
+    EXPECT_EQ(decodeErrors(raw), "");
+    EXPECT_EQ(decodeErrors(saved), "");
+    const std::size_t kept = test::videoFrameTimes(raw.toStdString()).size();
+    EXPECT_GT(kept, 30u);
+    EXPECT_LT(kept, 120u);
+    const std::size_t delivered = test::videoFrameTimes(saved.toStdString()).size();
+    EXPECT_GE(delivered + 2, kept);
+    EXPECT_LE(delivered, kept + 2);
+    const std::optional<RgbaImage> plain = VideoProbe::frame(raw.toStdString(), 1.0, { 640, 480 });
+    const std::optional<RgbaImage> drawn = VideoProbe::frame(saved.toStdString(), 1.0, { 640, 480 });
+    ASSERT_TRUE(plain && drawn);
+    const auto at = [](const RgbaImage& image, int x, int y) {
+        const std::uint8_t* pixel = image.row(y) + static_cast<std::size_t>(x) * 4;
+        return std::array<int, 3> { pixel[0], pixel[1], pixel[2] };
+    };
+    const std::array<int, 3> pointer = at(*drawn, 110, 110);
+    EXPECT_GT(pointer[0], 180);
+    EXPECT_LT(pointer[1], 80);
+    EXPECT_LT(pointer[2], 80);
+    EXPECT_NE(at(*plain, 110, 110), pointer);
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, ASpoolVideoWithoutOneWholeFrameIsRefusedEveryTime)
+{
+    const QByteArray video = fragmentedVideo(saveFolder.path());
+    const QString spool = abandonedSpool();
+    const QString file = QDir(spool).filePath("raw.mp4");
+    writeBytes(file, video);
+    const long long firstEnd = test::firstVideoPacketEnd(file.toStdString());
+    ASSERT_GT(firstEnd, 4096) << "the stub ends inside the first frame";
+    writeBytes(file, video.left(4096));
+
+    // Started twice: refused the first time, and nothing is left for the second to deliver.
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        toasts.clear();
+        if (start == 2)
+            startAgain(controller->backend());
+        controller->recoverLeftovers();
+        controller->waitForSaves();
+        if (start == 1)
+            ASSERT_TRUE(waitForSave());
+        QTest::qWait(0);
+        EXPECT_EQ(saves, 1);
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
+        EXPECT_TRUE(RecordingProject::all().empty());
+        EXPECT_FALSE(QFileInfo::exists(spool));
+        if (start == 1)
+            EXPECT_EQ(toasts,
+                (std::vector<std::pair<QString, bool>> {
+                    { QString("Couldn't recover an unfinished recording: its video holds no picture"), true } }));
+        else
+            EXPECT_TRUE(toasts.empty());
+    }
+}
+
 TEST_F(RecordingControllerTest, QuittingStopsTheRenderAndTheNextStartDeliversTheRecordingOnce)
 {
     std::atomic<bool> rendering = false;
@@ -1263,6 +1406,98 @@ TEST_F(RecordingControllerTest, QuittingStopsTheRenderAndTheNextStartDeliversThe
     EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
     EXPECT_EQ(QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Recording.mp4" });
     EXPECT_EQ(contents(saved), "rendered");
+}
+
+TEST_F(RecordingControllerTest, AQuitAtAnyStageOfASaveGivesWayAndTheNextStartDeliversItOnce)
+{
+    // What a save does once stopped, each stage held as a machine loaded far beyond its
+    // processors holds it, until the quit.
+    const QString take = saveFolder.filePath("take.mp4");
+    writeVideo(take);
+    const QByteArray video = contents(take);
+    QFile::remove(take);
+    ASSERT_FALSE(video.isEmpty());
+    Settings::setBool(SettingsKey::recordingSystemAudio, true);
+    Settings::setBool(SettingsKey::recordingMicrophone, true);
+    const auto instantMix = [](const std::filesystem::path&,
+                                const std::atomic<bool>&) -> std::optional<RecordingError> { return std::nullopt; };
+    const auto instantRender = [](const RecordingProject&, const RecordingEdits&, const QString& target,
+                                   const std::atomic<bool>&) -> std::optional<RecordingError> {
+        std::ofstream(target.toStdString()) << "rendered";
+        return std::nullopt;
+    };
+    const RecordingController::Backend base = controller->backend();
+    enum class Stage { stop, mix, render };
+    struct Row {
+        const char* name;
+        Stage stage;
+    };
+    const Row rows[] = {
+        { "recorder_finishing_its_file", Stage::stop },
+        { "sound_tracks_mixing", Stage::mix },
+        { "output_rendering", Stage::render },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorderLog = std::make_shared<RecorderLog>();
+        recorderLog->video = video;
+        std::atomic<bool> reached = false;
+        std::atomic<bool> gaveWay = false;
+        RecordingController::Backend backend = base;
+        backend.mixDown = instantMix;
+        backend.render = instantRender;
+        switch (row.stage) {
+        case Stage::stop:
+            recorderLog->holdStop = true;
+            break;
+        case Stage::mix:
+            backend.mixDown = [&](const std::filesystem::path&,
+                                  const std::atomic<bool>& cancelled) -> std::optional<RecordingError> {
+                reached = true;
+                gaveWay = heldUntil([&] { return cancelled.load(); });
+                return RecordingError::cancelled();
+            };
+            break;
+        case Stage::render:
+            backend.render = [&](const RecordingProject&, const RecordingEdits&, const QString&,
+                                 const std::atomic<bool>& cancelled) -> std::optional<RecordingError> {
+                reached = true;
+                gaveWay = heldUntil([&] { return cancelled.load(); });
+                return RecordingError::cancelled();
+            };
+            break;
+        }
+        startAgain(backend);
+        toasts.clear();
+        saves = 0;
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached || recorderLog->stopping; }, 60000));
+        controller->abandonSaves();
+        EXPECT_TRUE(row.stage == Stage::stop ? recorderLog->hurried.load() : gaveWay.load())
+            << "the stage gave way to the quit";
+        QTest::qWait(0);
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
+
+        // The next start delivers it, once.
+        backend.mixDown = instantMix;
+        backend.render = instantRender;
+        startAgain(backend);
+        controller->recoverLeftovers();
+        controller->waitForSaves();
+        ASSERT_TRUE(waitForSave(1));
+        QTest::qWait(0);
+        EXPECT_EQ(saves, 1);
+        EXPECT_EQ(QDir(saveFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Recording.mp4" });
+        EXPECT_EQ(contents(saved), "rendered");
+        EXPECT_EQ(RecordingProject::all().size(), 1u);
+        EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
+
+        controller.reset();
+        WorkerPools::current().thumbnails().waitForDone();
+        QDir(RecordingProject::rootFolder()).removeRecursively();
+        QFile::remove(saved);
+    }
 }
 
 TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
@@ -1306,7 +1541,8 @@ TEST_F(RecordingControllerTest, AFailedMixKeepsBothTracksAndSaysSo)
     Settings::setBool(SettingsKey::recordingSystemAudio, true);
     Settings::setBool(SettingsKey::recordingMicrophone, true);
     int mixes = 0;
-    controller->backend().mixDown = [&](const std::filesystem::path& file) -> std::optional<RecordingError> {
+    controller->backend().mixDown
+        = [&](const std::filesystem::path& file, const std::atomic<bool>&) -> std::optional<RecordingError> {
         ++mixes;
         EXPECT_EQ(file, recorderLog->file); // before it moves into the project
         return RecordingError::writeFailed("odd sample rate");
@@ -1337,7 +1573,8 @@ TEST_F(RecordingControllerTest, ASaveKeepsTheToolsItWasHandedWhenTheRecordingSto
     std::condition_variable changed;
     bool mixing = false;
     bool released = false;
-    controller->backend().mixDown = [&](const std::filesystem::path&) -> std::optional<RecordingError> {
+    controller->backend().mixDown
+        = [&](const std::filesystem::path&, const std::atomic<bool>&) -> std::optional<RecordingError> {
         std::unique_lock lock(mutex);
         mixing = true;
         changed.notify_all();

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -209,7 +210,14 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     expectProjectWithPointer(zorvik, file);
     const QString project = zorvik.recordingsRoot() + "/"
         + QDir(zorvik.recordingsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-    EXPECT_EQ(test::videoFrameTimes((project + "/raw.mp4").toStdString()), shown);
+    // Every whole frame is kept; a fragment the crash cut while it was written, the last half
+    // second at most, goes.
+    const std::vector<double> kept = test::videoFrameTimes((project + "/raw.mp4").toStdString());
+    ASSERT_FALSE(kept.empty());
+    ASSERT_LE(kept.size(), shown.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), shown.begin()));
+    EXPECT_LE(shown.back() - kept.back(), 0.6);
+    EXPECT_EQ(test::decodeErrors((project + "/raw.mp4").toStdString()), "");
     EXPECT_FALSE(QFileInfo::exists(project + "/recording.json"));
     const nlohmann::json probe = test::probeMedia(file.toStdString());
     ASSERT_FALSE(test::streamOf(probe, "video").is_null()) << probe.dump();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,14 @@ TEST(AudioTrackMixer, AFailureKeepsTheTracksSeparateAndLeavesNoTemporaryFile)
     EXPECT_EQ(failed->description().rfind("Couldn't write the video: ", 0), 0u) << failed->description();
     EXPECT_EQ(test::readFile(file), before);
     EXPECT_EQ(audioTrackCount(file), 2);
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string> { "raw.mp4" });
+
+    // A quit stops it the same way.
+    const std::atomic<bool> quitting = true;
+    const std::optional<RecordingError> stopped = AudioTrackMixer::mixDown(file, &quitting);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->kind, RecordingError::Kind::cancelled);
+    EXPECT_EQ(test::readFile(file), before);
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string> { "raw.mp4" });
 
     test::writeFile(dir / "broken.mp4", "not a recording");
