@@ -3,7 +3,7 @@
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
 #include "platform/engines/ffmpeg/PacketCopy.h"
-#include "platform/recording/MediaFiles.h"
+#include "platform/engines/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
