@@ -63,6 +63,9 @@ std::string machineName(unsigned machine)
     }
 }
 
+// A module has about a dozen; the extended count (PN_XNUM) is past this too.
+constexpr unsigned kMaxProgramHeaders = 64;
+
 bool readAt(int fd, void* into, std::size_t size, std::uint64_t offset)
 {
     return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
@@ -90,6 +93,10 @@ std::optional<std::string> checkOpened(int fd)
         return std::string("is not a shared object");
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
         return std::string("is damaged (its program headers are unreadable)");
+    // Each load segment is read below: a crafted header listing thousands of them, each over the
+    // whole file, would hold the loader's worker for seconds.
+    if (header.e_phnum > kMaxProgramHeaders)
+        return "is damaged (" + std::to_string(header.e_phnum) + " program headers, where a module has about a dozen)";
     const std::uint64_t tableEnd = header.e_phoff + std::uint64_t { header.e_phnum } * sizeof(ElfW(Phdr));
     if (header.e_phoff > size || tableEnd > size)
         return "is cut short (" + std::to_string(size) + " bytes; its program headers lie beyond them)";

@@ -58,8 +58,9 @@ const char* interfaceBuild();
 std::string moduleFolder();
 
 // What is wrong with the file at `path` as a module for this processor, without opening it as one:
-// not a regular file, not a shared object, built for another processor, or shorter than its
-// program headers promise (a cut-short file would fault on first use of a missing page).
+// not a regular file, not a shared object, built for another processor, listing far more program
+// headers than a module has, or shorter than they promise (a cut-short file would fault on first
+// use of a missing page).
 std::optional<std::string> checkFile(const std::string& path);
 
 // Checks and opens the module at `path` now, on the calling thread, and makes its engine.
