@@ -1,6 +1,7 @@
 #include "platform/engines/ModuleLoader.h"
 
 #include "platform/engines/EngineBuild.h"
+#include "platform/process/ProgramFolder.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -238,7 +239,7 @@ private:
     void run(const ModuleLoader::Request& request)
     {
         pthread_setname_np(pthread_self(), "zorv-module");
-        const std::string folder = ModuleLoader::moduleFolder();
+        const std::string folder = programFolder();
         ModuleLoader::Outcome outcome = folder.empty()
             ? ModuleLoader::Outcome(
                 Unexpected(EngineError { request.file, "can't be found: the running program's folder is unknown" }))
@@ -274,17 +275,6 @@ Loads& loads()
 const char* ModuleLoader::interfaceBuild()
 {
     return ZORV_ENGINE_BUILD;
-}
-
-std::string ModuleLoader::moduleFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return {};
-    std::string path(buffer, static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::optional<std::string> ModuleLoader::checkFile(const std::string& path)

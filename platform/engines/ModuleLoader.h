@@ -39,8 +39,8 @@ struct Identity {
     void* (*make)(void* host);
 };
 
-// A module to open: its file (in moduleFolder()), the interface the program expects of it, and the
-// host handed to its engine, which must outlive the process's use of the engine.
+// A module to open: its file (in the program's folder), the interface the program expects of it,
+// and the host handed to its engine, which must outlive the process's use of the engine.
 struct Request {
     const char* file;
     const char* interface;
@@ -52,10 +52,6 @@ using Outcome = Expected<void*, EngineError>;
 // The build of the interfaces this program was compiled with: a module from another build may lay
 // out the same interfaces differently.
 const char* interfaceBuild();
-
-// The folder modules are opened from: the executable's own, as the kernel names it, never
-// anything from the environment or the working folder.
-std::string moduleFolder();
 
 // What is wrong with the file at `path` as a module for this processor, without opening it as one:
 // not a regular file, not a shared object, built for another processor, listing far more program

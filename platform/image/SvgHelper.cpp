@@ -1,7 +1,7 @@
 #include "platform/image/SvgHelper.h"
 
 #include "core/annotation/CanvasLimits.h"
-#include "platform/engines/ModuleLoader.h"
+#include "platform/process/ProgramFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -220,7 +220,7 @@ Expected<QImage, SvgHelper::Error> SvgHelper::draw(const QByteArray& text, const
     const Wait wait { request, Clock::now() + std::chrono::seconds(request.wallSeconds) };
     if (const auto why = wait.stop())
         return Unexpected(*why);
-    const std::string folder = ModuleLoader::moduleFolder();
+    const std::string folder = programFolder();
     const std::string path = folder + "/" + kExecutable;
     if (folder.empty() || ::access(path.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "Zorvik: can't draw SVG files: %s is missing\n", path.c_str());
