@@ -1,5 +1,6 @@
 #include "platform/engines/ModuleLoader.h"
 
+#include "core/util/Log.h"
 #include "platform/engines/EngineBuild.h"
 #include "platform/process/ProgramFolder.h"
 
@@ -245,7 +246,7 @@ private:
                 Unexpected(EngineError { request.file, "can't be found: the running program's folder is unknown" }))
             : ModuleLoader::openFile(folder + "/" + request.file, request.interface, request.host);
         if (!outcome)
-            std::fprintf(stderr, "Zorvik: %s\n", outcome.error().text().c_str());
+            logText(outcome.error().text());
         std::vector<std::function<void(const ModuleLoader::Outcome&)>> waiting;
         {
             std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #include "platform/image/SvgHelper.h"
 
 #include "core/annotation/CanvasLimits.h"
+#include "core/util/Log.h"
 #include "platform/process/ProgramFolder.h"
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -207,7 +207,7 @@ Expected<pid_t, Error> spawn(const std::string& path, int input, int output, con
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
-        std::fprintf(stderr, "Zorvik: couldn't start %s: %s\n", path.c_str(), std::strerror(failed));
+        logText("couldn't start " + path + ": " + std::strerror(failed));
         return Unexpected(Error::unavailable);
     }
     return pid;
@@ -223,7 +223,7 @@ Expected<QImage, SvgHelper::Error> SvgHelper::draw(const QByteArray& text, const
     const std::string folder = programFolder();
     const std::string path = folder + "/" + kExecutable;
     if (folder.empty() || ::access(path.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "Zorvik: can't draw SVG files: %s is missing\n", path.c_str());
+        logText("can't draw SVG files: " + path + " is missing");
         return Unexpected(Error::unavailable);
     }
     const Descriptor input = inputOf(text);

@@ -1,6 +1,7 @@
 #include "platform/engines/ModuleLoader.h"
 
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,18 @@ TEST(ModuleLoader, AFileWithFarMoreSegmentsThanAModuleHasIsRefused)
         ASSERT_TRUE(fault.has_value());
         EXPECT_EQ(fault->rfind(*row.fault, 0), 0u) << *fault;
     }
+}
+
+// What the loader says goes to the program's log, as every other line does: escaped, and where
+// whoever reads the log looks.
+TEST(ModuleLoader, AModuleThatCantBeLoadedIsNamedInTheProgramsLog)
+{
+    test::LogLines log;
+    const ModuleLoader::Outcome outcome = ModuleLoader::open({ "zorvik-absent.so", "zorv::AbsentEngine", nullptr });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text(), "couldn't load zorvik-absent.so: is missing");
+    EXPECT_TRUE(log.lines.contains("Zorvik: couldn't load zorvik-absent.so: is missing"))
+        << log.lines.join('\n').toStdString();
 }
 
 } // namespace ZORV_UNITY_ID
