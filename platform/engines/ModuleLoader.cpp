@@ -2,6 +2,7 @@
 
 #include "core/util/Log.h"
 #include "platform/engines/EngineBuild.h"
+#include "platform/process/ProcessExit.h"
 #include "platform/process/ProgramFolder.h"
 
 #include <dlfcn.h>
@@ -16,8 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -210,8 +209,7 @@ public:
             changed_.notify_all();
             if (underWay() > 0) {
                 // dlopen can't be interrupted: the process ends with the load rather than wait for it.
-                std::fflush(nullptr);
-                std::_Exit(status);
+                exitLeavingWork(status);
             }
             for (auto& [file, load] : loads_)
                 if (load.worker.joinable())

@@ -82,7 +82,7 @@ void giveUp();
 
 // At the very end of the program: returns `status` once every load has ended; while one is still
 // under way (a module that takes its time, a file that never answers), ends the process with
-// `status` at once instead, abandoning the worker with it.
+// `status` at once instead (exitLeavingWork), abandoning the worker with it.
 int finish(int status);
 
 } // namespace ModuleLoader
