@@ -6,6 +6,7 @@
 #include "ZorvApp/shell/Relaunch.h"
 #include "ZorvApp/shell/SingleInstance.h"
 #include "platform/engines/ModuleLoader.h"
+#include "platform/process/ProcessExit.h"
 #include "platform/process/ProcessHeap.h"
 #include "platform/x11/X11Session.h"
 
@@ -14,7 +15,6 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,8 +81,7 @@ int runApplication(int argc, char** argv, QString& executable)
         // here rather than join that thread for seconds.
         if (status == 0 && zorv::Relaunch::requested())
             zorv::Relaunch::startNewCopy(executable);
-        std::fflush(nullptr);
-        ::_exit(status);
+        zorv::exitLeavingWork(status);
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include "ZorvApp/kit/Glass.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/recording/RecordingSettings.h"
+#include "core/util/Log.h"
 #include "platform/capture/WindowFilter.h"
 #include "platform/engines/ContextRelay.h"
 #include "platform/engines/ModuleLoader.h"
@@ -19,6 +20,7 @@ class ProgramCameraHost final : public CameraEngine::Host {
 public:
     QWidget* glassRing(QWidget* content, double radius) override { return Glass::surface(content, radius, false); }
     void markBubbleWindow(std::uint32_t window) override { markOwnWindowKind(window, OwnWindowKind::webcam); }
+    void log(std::string_view text) override { logText(text); }
 };
 
 ProgramCameraHost* cameraHost()

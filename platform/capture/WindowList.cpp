@@ -3,11 +3,11 @@
 #include "core/capture/WindowCandidates.h"
 #include "core/capture/WindowShadow.h"
 #include "core/image/ImageCrop.h"
+#include "core/util/Log.h"
 #include "platform/x11/XcbWindowList.h"
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <thread>
 
 namespace zorv {
@@ -51,10 +51,10 @@ std::unique_ptr<WindowList> makeWindowList()
         std::string failure;
         if (auto xcb = XcbWindowList::connect(&failure))
             return xcb;
-        std::fprintf(stderr, "Zorvik: window list unavailable: %s\n", failure.c_str());
+        logText("window list unavailable: " + failure);
         return makeNullWindowList(kWindowsNeedX11 + (": " + failure));
     }
-    std::fprintf(stderr, "Zorvik: window list unavailable: %s\n", choice.why.c_str());
+    logText("window list unavailable: " + choice.why);
     return makeNullWindowList(kWindowsNeedX11);
 }
 

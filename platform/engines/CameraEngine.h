@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -54,6 +55,8 @@ public:
         virtual QWidget* glassRing(QWidget* content, double radius) = 0;
         // Recordings keep the bubble's window while leaving the program's other windows out.
         virtual void markBubbleWindow(std::uint32_t window) = 0;
+        // A line of the program's log: the engine has no log of its own.
+        virtual void log(std::string_view text) = 0;
     };
 
     virtual ~CameraEngine() = default;

@@ -3,7 +3,7 @@
 #include "core/image/RgbaImage.h"
 #include "core/recording/RecordingError.h"
 #include "core/util/Expected.h"
-#include "platform/recording/MediaSource.h"
+#include "platform/engines/MediaFrames.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,9 @@
 #include "platform/engines/ModuleLoader.h"
 
+#include "core/util/Log.h"
 #include "platform/engines/EngineBuild.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/process/ProgramFolder.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -14,8 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -63,6 +64,9 @@ std::string machineName(unsigned machine)
     }
 }
 
+// A module has about a dozen; the extended count (PN_XNUM) is past this too.
+constexpr unsigned kMaxProgramHeaders = 64;
+
 bool readAt(int fd, void* into, std::size_t size, std::uint64_t offset)
 {
     return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
@@ -90,6 +94,10 @@ std::optional<std::string> checkOpened(int fd)
         return std::string("is not a shared object");
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
         return std::string("is damaged (its program headers are unreadable)");
+    // Each load segment is read below: a crafted header listing thousands of them, each over the
+    // whole file, would hold the loader's worker for seconds.
+    if (header.e_phnum > kMaxProgramHeaders)
+        return "is damaged (" + std::to_string(header.e_phnum) + " program headers, where a module has about a dozen)";
     const std::uint64_t tableEnd = header.e_phoff + std::uint64_t { header.e_phnum } * sizeof(ElfW(Phdr));
     if (header.e_phoff > size || tableEnd > size)
         return "is cut short (" + std::to_string(size) + " bytes; its program headers lie beyond them)";
@@ -201,8 +209,7 @@ public:
             changed_.notify_all();
             if (underWay() > 0) {
                 // dlopen can't be interrupted: the process ends with the load rather than wait for it.
-                std::fflush(nullptr);
-                std::_Exit(status);
+                exitLeavingWork(status);
             }
             for (auto& [file, load] : loads_)
                 if (load.worker.joinable())
@@ -231,13 +238,13 @@ private:
     void run(const ModuleLoader::Request& request)
     {
         pthread_setname_np(pthread_self(), "zorv-module");
-        const std::string folder = ModuleLoader::moduleFolder();
+        const std::string folder = programFolder();
         ModuleLoader::Outcome outcome = folder.empty()
             ? ModuleLoader::Outcome(
                 Unexpected(EngineError { request.file, "can't be found: the running program's folder is unknown" }))
             : ModuleLoader::openFile(folder + "/" + request.file, request.interface, request.host);
         if (!outcome)
-            std::fprintf(stderr, "Zorvik: %s\n", outcome.error().text().c_str());
+            logText(outcome.error().text());
         std::vector<std::function<void(const ModuleLoader::Outcome&)>> waiting;
         {
             std::lock_guard lock(mutex_);
@@ -267,17 +274,6 @@ Loads& loads()
 const char* ModuleLoader::interfaceBuild()
 {
     return ZORV_ENGINE_BUILD;
-}
-
-std::string ModuleLoader::moduleFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return {};
-    std::string path(buffer, static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::optional<std::string> ModuleLoader::checkFile(const std::string& path)

@@ -39,8 +39,8 @@ struct Identity {
     void* (*make)(void* host);
 };
 
-// A module to open: its file (in moduleFolder()), the interface the program expects of it, and the
-// host handed to its engine, which must outlive the process's use of the engine.
+// A module to open: its file (in the program's folder), the interface the program expects of it,
+// and the host handed to its engine, which must outlive the process's use of the engine.
 struct Request {
     const char* file;
     const char* interface;
@@ -53,13 +53,10 @@ using Outcome = Expected<void*, EngineError>;
 // out the same interfaces differently.
 const char* interfaceBuild();
 
-// The folder modules are opened from: the executable's own, as the kernel names it, never
-// anything from the environment or the working folder.
-std::string moduleFolder();
-
 // What is wrong with the file at `path` as a module for this processor, without opening it as one:
-// not a regular file, not a shared object, built for another processor, or shorter than its
-// program headers promise (a cut-short file would fault on first use of a missing page).
+// not a regular file, not a shared object, built for another processor, listing far more program
+// headers than a module has, or shorter than they promise (a cut-short file would fault on first
+// use of a missing page).
 std::optional<std::string> checkFile(const std::string& path);
 
 // Checks and opens the module at `path` now, on the calling thread, and makes its engine.
@@ -85,7 +82,7 @@ void giveUp();
 
 // At the very end of the program: returns `status` once every load has ended; while one is still
 // under way (a module that takes its time, a file that never answers), ends the process with
-// `status` at once instead, abandoning the worker with it.
+// `status` at once instead (exitLeavingWork), abandoning the worker with it.
 int finish(int status);
 
 } // namespace ModuleLoader

@@ -4,7 +4,7 @@
 #include "core/recording/VideoEncoding.h"
 #include "core/util/Expected.h"
 #include "platform/engines/FrameConverter.h"
-#include "platform/recording/MediaSource.h"
+#include "platform/engines/MediaFrames.h"
 
 #include <filesystem>
 #include <memory>

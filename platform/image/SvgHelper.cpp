@@ -1,7 +1,8 @@
 #include "platform/image/SvgHelper.h"
 
 #include "core/annotation/CanvasLimits.h"
-#include "platform/engines/ModuleLoader.h"
+#include "core/util/Log.h"
+#include "platform/process/ProgramFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,14 +15,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
-
-extern char** environ;
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -180,6 +180,21 @@ Descriptor inputOf(const QByteArray& text)
     return input;
 }
 
+// Of the program's environment, what drawing needs: the locale, where fonts, their settings and
+// caches are, where the libraries are, and the sanitizers' options in the builds that have them.
+// Nothing else (tokens, session addresses) goes to a process that reads untrusted files.
+std::vector<std::string> helperEnvironment()
+{
+    static constexpr const char* kKept[] = { "HOME", "LANG", "LC_ALL", "LC_CTYPE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+        "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_PLUGIN_PATH",
+        "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" };
+    std::vector<std::string> kept;
+    for (const char* name : kKept)
+        if (const char* value = std::getenv(name))
+            kept.push_back(std::string(name) + "=" + value);
+    return kept;
+}
+
 Expected<pid_t, Error> spawn(const std::string& path, int input, int output, const SvgHelper::Request& request)
 {
     const std::string budget = std::to_string(request.budgetBytes);
@@ -192,6 +207,9 @@ Expected<pid_t, Error> spawn(const std::string& path, int input, int output, con
     ::posix_spawnattr_init(&attributes);
     ::posix_spawn_file_actions_adddup2(&actions, input, 0);
     ::posix_spawn_file_actions_adddup2(&actions, output, 1);
+    // Its pipes and standard error, and nothing else of ours: libraries open descriptors without
+    // close-on-exec (an eventfd), and the helper reads untrusted files.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // Whatever this thread blocks or the program ignores, the helper starts plain.
     sigset_t none;
     sigset_t defaults;
@@ -203,11 +221,16 @@ Expected<pid_t, Error> spawn(const std::string& path, int input, int output, con
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+    std::vector<std::string> environment = helperEnvironment();
+    std::vector<char*> variables;
+    for (std::string& variable : environment)
+        variables.push_back(variable.data());
+    variables.push_back(nullptr);
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, variables.data());
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
-        std::fprintf(stderr, "Zorvik: couldn't start %s: %s\n", path.c_str(), std::strerror(failed));
+        logText("couldn't start " + path + ": " + std::strerror(failed));
         return Unexpected(Error::unavailable);
     }
     return pid;
@@ -220,10 +243,13 @@ Expected<QImage, SvgHelper::Error> SvgHelper::draw(const QByteArray& text, const
     const Wait wait { request, Clock::now() + std::chrono::seconds(request.wallSeconds) };
     if (const auto why = wait.stop())
         return Unexpected(*why);
-    const std::string folder = ModuleLoader::moduleFolder();
-    const std::string path = folder + "/" + kExecutable;
-    if (folder.empty() || ::access(path.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "Zorvik: can't draw SVG files: %s is missing\n", path.c_str());
+    std::string path = request.executable;
+    if (path.empty()) {
+        const std::string folder = programFolder();
+        path = folder.empty() ? std::string(kExecutable) : folder + "/" + kExecutable;
+    }
+    if (path.front() != '/' || ::access(path.c_str(), X_OK) != 0) {
+        logText("can't draw SVG files: " + path + " is missing");
         return Unexpected(Error::unavailable);
     }
     const Descriptor input = inputOf(text);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zorv {
 
@@ -35,6 +36,8 @@ struct SvgHelper {
         // Processor time and wall-clock time the drawing may take.
         int cpuSeconds = 8;
         int wallSeconds = 60;
+        // The helper to run: zorvik-svg beside the program when empty (tests run a probe).
+        std::string executable;
     };
 
     // `text` is plain SVG that SvgDocument::prepare accepted.

@@ -1,8 +1,8 @@
 #include "platform/input/GlobalInput.h"
 
+#include "core/util/Log.h"
 #include "platform/x11/X11GlobalInput.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace zorv {
@@ -54,10 +54,10 @@ std::unique_ptr<GlobalInput> makeGlobalInput()
         std::string failure;
         if (auto x11 = X11GlobalInput::connect(&failure))
             return x11;
-        std::fprintf(stderr, "Zorvik: pointer and key monitoring unavailable: %s\n", failure.c_str());
+        logText("pointer and key monitoring unavailable: " + failure);
         return makeNullGlobalInput(kInputNeedsX11 + (": " + failure));
     }
-    std::fprintf(stderr, "Zorvik: pointer and key monitoring unavailable: %s\n", choice.why.c_str());
+    logText("pointer and key monitoring unavailable: " + choice.why);
     return makeNullGlobalInput(kInputNeedsX11);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/input/ScrollInput.h"
 
+#include "core/util/Log.h"
 #include "platform/x11/XTestScrollInput.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace zorv {
@@ -49,10 +49,10 @@ std::unique_ptr<ScrollInput> makeScrollInput()
         std::string failure;
         if (auto xtest = XTestScrollInput::connect(&failure))
             return xtest;
-        std::fprintf(stderr, "Zorvik: automatic scrolling unavailable: %s\n", failure.c_str());
+        logText("automatic scrolling unavailable: " + failure);
         return makeNullScrollInput(kNeedsXTest + (": " + failure));
     }
-    std::fprintf(stderr, "Zorvik: automatic scrolling unavailable: %s\n", choice.why.c_str());
+    logText("automatic scrolling unavailable: " + choice.why);
     return makeNullScrollInput(kNeedsXTest);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/recording/CursorLogger.h"
 
 #include "core/recording/PointerLog.h"
+#include "core/util/Log.h"
 #include "platform/recording/MediaSource.h"
 
 #include <fcntl.h>
@@ -37,7 +38,7 @@ std::optional<std::string> CursorLogger::start()
     if (!logFile_.empty() && logFd_ < 0) {
         const int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            std::fprintf(stderr, "Zorvik: the pointer log can't be written: %s\n", std::strerror(errno));
+            logText(std::string("the pointer log can't be written: ") + std::strerror(errno));
         } else {
             std::lock_guard guard(lock_);
             logFd_ = fd;
@@ -114,8 +115,7 @@ void CursorLogger::flushLog()
             continue;
         if (written <= 0) {
             // What was collected stays in memory for a recording that ends normally.
-            std::fprintf(
-                stderr, "Zorvik: the pointer log can't be written: %s\n", std::strerror(written < 0 ? errno : EIO));
+            logText(std::string("the pointer log can't be written: ") + std::strerror(written < 0 ? errno : EIO));
             std::lock_guard guard(lock_);
             ::close(logFd_);
             logFd_ = -1;

@@ -2,6 +2,7 @@
 
 #include "core/image/RgbaImage.h"
 #include "core/util/Expected.h"
+#include "platform/engines/MediaFrames.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,25 +11,6 @@
 #include <vector>
 
 namespace zorv {
-
-// One captured picture: BGRX bytes (blue, green, red, padding), rows `stride` bytes apart,
-// stamped with the host clock at the moment it was taken.
-struct VideoFrame {
-    int width = 0;
-    int height = 0;
-    std::size_t stride = 0;
-    std::vector<std::uint8_t> bgrx;
-    double time = 0; // host-clock seconds (see hostClockNow)
-};
-
-// A block of interleaved 32-bit float samples; `time` is the host time of its first sample.
-struct AudioBlock {
-    int channels = 0;
-    std::vector<float> samples;
-    double time = 0;
-
-    long long frames() const { return channels > 0 ? static_cast<long long>(samples.size()) / channels : 0; }
-};
 
 // The monotonic clock every capture time stamp, pause, resume and stop of a recording is read from.
 double hostClockNow();
@@ -71,7 +53,5 @@ public:
     // As for video: called by the recorder's controlling thread.
     virtual Expected<std::unique_ptr<SourceConnection>, std::string> connect(SourceCallbacks<AudioBlock> callbacks) = 0;
 };
-
-inline constexpr int kRecordingSampleRate = 48'000;
 
 } // namespace zorv

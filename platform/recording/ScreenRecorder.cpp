@@ -2,11 +2,11 @@
 
 #include "core/image/ImageCrop.h"
 #include "core/recording/StreamGeometry.h"
+#include "core/util/Log.h"
 #include "platform/audio/PulseAudioSource.h"
 #include "platform/recording/StreamRecorder.h"
 #include "platform/x11/XcbFrameSource.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace zorv {
@@ -76,7 +76,7 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
     const RecorderBackendChoice choice = chooseRecorderBackend(
         override && *override ? std::optional<std::string_view>(override) : std::nullopt, display && *display);
     if (choice.backend == RecorderBackend::null) {
-        std::fprintf(stderr, "Zorvik: screen recording unavailable: %s\n", choice.why.c_str());
+        logText("screen recording unavailable: " + choice.why);
         return makeNullScreenRecorder(choice.why == "screen recording needs an X11 session"
                 ? choice.why
                 : "screen recording is turned off (" + choice.why + ")");
@@ -85,7 +85,7 @@ Expected<std::unique_ptr<ScreenRecorder>, RecordingError> makeScreenRecorder(con
     std::string failure;
     auto capture = XcbDisplayCapture::connect(&failure);
     if (!capture) {
-        std::fprintf(stderr, "Zorvik: screen recording unavailable: %s\n", failure.c_str());
+        logText("screen recording unavailable: " + failure);
         return makeNullScreenRecorder("screen recording needs an X11 session: " + failure);
     }
 

@@ -1,5 +1,6 @@
 #include "platform/recording/StreamRecorder.h"
 
+#include "core/util/Log.h"
 #include "platform/engines/MediaEngine.h"
 #include "platform/process/ProcessHeap.h"
 
@@ -419,10 +420,12 @@ std::optional<RecordingError> StreamRecorder::stop()
     afterPending([&] { result = writer_->finish(*end); });
     releaseBuffers();
     const FrameBudget::Use waited = budget_.peak();
-    std::fprintf(stderr,
-        "Zorvik: recorded %lld frames, dropped %d; at most %d frames (%.0f MiB) waited, the longest %.2f s\n",
+    char summary[160];
+    std::snprintf(summary, sizeof summary,
+        "recorded %lld frames, dropped %d; at most %d frames (%.0f MiB) waited, the longest %.2f s",
         framesWritten_.load(), framesDropped_.load(), waited.frames, static_cast<double>(waited.bytes) / (1 << 20),
         budget_.longestWait());
+    logText(summary);
     return result;
 }
 

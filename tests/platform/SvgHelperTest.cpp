@@ -1,15 +1,22 @@
 #include "platform/image/SvgHelper.h"
 
+#include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,6 +111,57 @@ TEST(SvgHelper, CancelEndsTheDrawingAndItsProcess)
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), SvgHelper::Error::cancelled);
     EXPECT_NE(::kill(running.front(), 0), 0) << "the helper is still there";
+}
+
+// The helper reads untrusted files: it gets its two pipes and standard error, and of the
+// program's environment only what drawing needs. A probe stands in for it and reports.
+TEST(SvgHelper, TheHelperGetsOnlyItsPipesAndWhatDrawingNeeds)
+{
+    const test::TempDir folder;
+    const std::string report = (folder / "report").string();
+    // As an eventfd that a library opened without close-on-exec.
+    const int leftOpen = ::eventfd(0, 0);
+    ASSERT_GE(leftOpen, 0);
+    qputenv("ZORV_PROBE_TOKEN", "secret");
+    const QByteArray home = qgetenv("HOME");
+    SvgHelper::Request request;
+    request.budgetBytes = 1 << 20;
+    request.executable = ZORV_CHILD_PROBE;
+    const auto image = SvgHelper::draw(QByteArray::fromStdString(report), request);
+    qunsetenv("ZORV_PROBE_TOKEN");
+    ::close(leftOpen);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(1, 1));
+
+    std::set<int> descriptors;
+    std::set<std::string> environment;
+    std::istringstream lines(test::readFile(report));
+    for (std::string kind, value; lines >> kind >> value;) {
+        if (kind == "fd")
+            descriptors.insert(std::stoi(value));
+        else
+            environment.insert(value);
+    }
+    EXPECT_EQ(descriptors, (std::set<int> { 0, 1, 2 }));
+    EXPECT_FALSE(environment.contains("ZORV_PROBE_TOKEN"));
+    // Fonts are found where the user keeps them.
+    EXPECT_EQ(environment.contains("HOME"), !home.isEmpty());
+}
+
+// Without its helper, SVG files are refused with a line in the program's log that names it.
+TEST(SvgHelper, AMissingHelperIsNamedInTheProgramsLog)
+{
+    const test::TempDir folder;
+    const std::string absent = (folder / "zorvik-svg").string();
+    test::LogLines log;
+    SvgHelper::Request request;
+    request.budgetBytes = 1 << 20;
+    request.executable = absent;
+    const auto image = SvgHelper::draw(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)", request);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), SvgHelper::Error::unavailable);
+    EXPECT_TRUE(log.lines.contains(QString::fromStdString("Zorvik: can't draw SVG files: " + absent + " is missing")))
+        << log.lines.join('\n').toStdString();
 }
 
 } // namespace ZORV_UNITY_ID

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace zorv {
 
@@ -109,7 +108,7 @@ bool QtCameraBubble::show(const QRect& frame)
         return false;
     auto camera = std::make_unique<QCamera>(device);
     if (camera->error() != QCamera::NoError) {
-        std::fprintf(stderr, "Zorvik: camera unavailable: %s\n", qPrintable(camera->errorString()));
+        host_.log("camera unavailable: " + camera->errorString().toStdString());
         return false;
     }
     session_ = std::make_unique<QMediaCaptureSession>();
@@ -143,9 +142,8 @@ bool QtCameraBubble::show(const QRect& frame)
         if (target)
             target->setFrame(picture.toImage());
     });
-    connect(camera_.get(), &QCamera::errorOccurred, this, [](QCamera::Error, const QString& why) {
-        std::fprintf(stderr, "Zorvik: camera stopped: %s\n", qPrintable(why));
-    });
+    connect(camera_.get(), &QCamera::errorOccurred, this,
+        [this](QCamera::Error, const QString& why) { host_.log("camera stopped: " + why.toStdString()); });
     // Recordings keep the bubble while leaving our other windows out.
     host_.markBubbleWindow(static_cast<std::uint32_t>(panel->winId()));
     panel->show();

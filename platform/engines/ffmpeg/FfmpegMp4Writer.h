@@ -4,9 +4,9 @@
 #include "core/recording/StreamSession.h"
 #include "core/recording/VideoEncoding.h"
 #include "core/util/Expected.h"
+#include "platform/engines/MediaFrames.h"
 #include "platform/engines/Mp4Writer.h"
 #include "platform/engines/ffmpeg/FfmpegFrameConverter.h"
-#include "platform/recording/MediaSource.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -307,13 +307,16 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     project.close();
 
     AppDelegate delegate;
+    // Only the opening's lines count: the delegate's start logs that this session has no windows
+    // to list.
+    log.lines.clear();
     delegate.openFiles({ image, newer });
     // Files are read in the background, one after another; wait until both have been taken in
     // (a minute: a sanitizer build on a busy machine reads slowly).
     ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, 60000));
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
     ASSERT_EQ(EditorWindowController::open().size(), 1u) << "the image opens in the editor";
     EXPECT_EQ(EditorWindowController::open().front()->capture().historyID, HistoryStore::entries().front().id);
     EditorWindowController::open().front()->window()->close();

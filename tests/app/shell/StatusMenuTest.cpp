@@ -444,8 +444,11 @@ TEST_F(StatusMenu, HotKeyHandlersDoNothingOnceTheDelegateIsGone)
     auto other = std::make_unique<AppDelegate>(dialogs.dialogs());
     const auto handler = other->hotKeyHandler(HotkeyAction::area);
     other.reset();
+    // Only the handler's lines count: the delegate's start logs that this session has no windows
+    // to list.
+    log.lines.clear();
     handler();
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 
 } // namespace ZORV_UNITY_ID
