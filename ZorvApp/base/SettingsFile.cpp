@@ -229,13 +229,14 @@ void noteProblem(bool reading, const QString& reason)
         std::lock_guard lock(noted.mutex);
         if (noted.first)
             return;
-        // Reading fails before any change could be lost: the file's own values are what is missing.
-        noted.first = reading ? Problem { QStringLiteral("Zorvik couldn't read its settings"),
-            reason
-                + QStringLiteral(" Until then your saved settings aren't used, and the changes you make last "
-                                 "until you quit; the file is left as it is.") }
-                              : Problem { QStringLiteral("Zorvik couldn't save its settings"),
-                                    reason + QStringLiteral(" Until then the changes you make last until you quit.") };
+        // Unread, the user's own values are out of use; unwritten, changes go at the quit.
+        const QString meanwhile = reading
+            ? QStringLiteral(" Until then your saved settings aren't used, and the changes you make last until you "
+                             "quit; the file is left as it is.")
+            : QStringLiteral(" Until then the changes you make last until you quit.");
+        noted.first = Problem { reading ? QStringLiteral("Zorvik couldn't read its settings")
+                                        : QStringLiteral("Zorvik couldn't save its settings"),
+            reason + meanwhile };
     }
     emit SettingsNotifier::shared().fileProblem();
 }

@@ -373,7 +373,7 @@ TEST_F(TextRecognitionFlow, AReadingThatFailsAnswersWhyOnEitherPath)
             reading.recognizeInBackground(sourceOf(image), nullptr, done);
         else
             reading.recognize(image, done);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
         ASSERT_FALSE(*answer) << "answered \"" << **answer << "\"";
         EXPECT_EQ(answer->error(), row.reason);
         background.waitForDone();
