@@ -80,7 +80,7 @@ void BM_TextKeyToToastLine600x100(benchmark::State& state)
         copied = text;
         ++copies;
     };
-    backend.recognizeImage = [&](const QImage& image, std::function<void(std::string)> done) {
+    backend.recognizeImage = [&](const QImage& image, zorv::TextRecognitionService::Completion done) {
         recognition.recognize(image, std::move(done));
     };
     zorv::CaptureCoordinator coordinator(backend);

@@ -54,10 +54,14 @@ QSettings& settingsLocked()
         // reader. The values then live in memory only and the file stays as it is.
         struct stat info { };
         const bool usable = ::stat(QFile::encodeName(s.path).constData(), &info) != 0 || S_ISREG(info.st_mode);
-        if (!usable)
+        if (!usable) {
             logLine(
                 QStringLiteral("the settings file %1 is not a regular file: settings are kept for this session only")
                     .arg(s.path));
+            SettingsFile::noteProblem(true,
+                SettingsFile::shownPath(s.path)
+                    + QStringLiteral(" is not a regular file. Move it aside, then start Zorvik again."));
+        }
         s.settings = std::make_unique<QSettings>(usable ? s.path : QString(), SettingsFile::format());
     }
     return *s.settings;
@@ -82,6 +86,20 @@ QVariant registeredValue(QAnyStringView key)
     return s.registered.value(key.toString());
 }
 
+// Writes what changed; a change that can't be written still holds in memory for the session.
+// Call with the lock held.
+void syncLocked(QSettings& settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    logLine(QStringLiteral("couldn't write the settings file ") + settings.fileName());
+    SettingsFile::noteProblem(false,
+        SettingsFile::shownPath(settings.fileName())
+            + QStringLiteral(" couldn't be written: the disk may be full or its folder read-only. Free some space or "
+                             "check the folder, then change the setting again."));
+}
+
 void storeValue(QAnyStringView key, const QVariant& value)
 {
     Store& s = store();
@@ -90,9 +108,7 @@ void storeValue(QAnyStringView key, const QVariant& value)
     QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
     SettingsFile::setAsideIfDamaged(settings.fileName());
     settings.setValue(key.toString(), value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        logLine(QStringLiteral("couldn't write the settings file ") + settings.fileName());
+    syncLocked(settings);
 }
 
 // An INI file gives back text for everything it holds; a comma-separated value comes back as
@@ -285,7 +301,7 @@ void Settings::remove(QAnyStringView key)
     QSettings& settings = settingsLocked();
     SettingsFile::setAsideIfDamaged(settings.fileName());
     settings.remove(key.toString());
-    settings.sync();
+    syncLocked(settings);
 }
 
 bool Settings::boolValue(QAnyStringView key)

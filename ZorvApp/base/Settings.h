@@ -82,6 +82,9 @@ public:
 signals:
     // ZorvShortcutsChanged: a shortcut was stored (or cleared).
     void shortcutsChanged();
+    // The settings file couldn't be read or written, for the first time in this process
+    // (SettingsFile::firstProblem says why).
+    void fileProblem();
 };
 
 // The one settings store (each subsystem reads its keys through a typed view of its own): an INI file at

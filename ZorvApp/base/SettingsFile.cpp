@@ -2,6 +2,7 @@
 
 #include "ZorvApp/base/AtomicFile.h"
 #include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -71,6 +72,17 @@ FailedReads& failedReads()
     return reads;
 }
 
+struct NotedProblem {
+    std::mutex mutex;
+    std::optional<Problem> first;
+};
+
+NotedProblem& notedProblem()
+{
+    static NotedProblem noted;
+    return noted;
+}
+
 // The file QSettings reads or writes through `device` (for a QSaveFile, the file it replaces).
 QString pathOf(const QIODevice& device)
 {
@@ -134,25 +146,30 @@ std::optional<QByteArray> formatIni(const QSettings::SettingsMap& map, const QSt
 }
 
 // QSettings opens the file itself, read-write when it may (which never blocks, even on a FIFO):
-// only a regular file is read, and no more of it than a settings file can be.
-bool isRegularFile(const QIODevice& device)
+// only a regular file is read, and no more of it than a settings file can be. Why not, naming
+// the file, when it isn't one to read.
+std::optional<QString> whyNotReadable(const QIODevice& device)
 {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
     if (!file)
-        return true;
+        return std::nullopt;
     struct stat info { };
-    return file->handle() >= 0 && ::fstat(file->handle(), &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_size <= kMaxFileBytes;
+    if (file->handle() < 0 || ::fstat(file->handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        return shownPath(file->fileName()) + QStringLiteral(" is not a regular file.");
+    if (info.st_size > kMaxFileBytes)
+        return shownPath(file->fileName())
+            + QStringLiteral(" is larger than 16 MiB, far too large for a settings file.");
+    return std::nullopt;
 }
 
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QString path = pathOf(device);
-    if (!isRegularFile(device)) {
-        if (failedReads().add(path))
-            logLine(
-                QStringLiteral("couldn't read the settings file: it is not a regular file of sane size; it stays as "
-                               "it is"));
+    if (const std::optional<QString> why = whyNotReadable(device)) {
+        if (failedReads().add(path)) {
+            logLine(QStringLiteral("couldn't read the settings file: ") + *why + QStringLiteral(" It stays as it is."));
+            noteProblem(true, *why + QStringLiteral(" Move it aside, then start Zorvik again."));
+        }
         return false;
     }
     const QByteArray text = readable(device.read(kMaxFileBytes));
@@ -162,10 +179,15 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
         if ((ok = parseIni(text, parent, map)))
             break;
     }
-    if (ok)
+    if (ok) {
         failedReads().remove(path);
-    else if (failedReads().add(path))
+    } else if (failedReads().add(path)) {
         logLine(QStringLiteral("couldn't read the settings file: no room for a scratch copy; it stays as it is"));
+        noteProblem(true,
+            QStringLiteral("There's no room to read %1: the temporary folder and the settings folder are full. Free "
+                           "some space, then start Zorvik again.")
+                .arg(shownPath(path)));
+    }
     return ok;
 }
 
@@ -177,6 +199,10 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
         if (const std::optional<QByteArray> text = formatIni(map, parent))
             return device.write(*text) == text->size();
     }
+    noteProblem(false,
+        QStringLiteral("There's no room to write %1: the temporary folder and the settings folder are full. Free some "
+                       "space, then change the setting again.")
+            .arg(shownPath(pathOf(device))));
     return false;
 }
 
@@ -187,6 +213,45 @@ QSettings::Format format()
     static const QSettings::Format registered
         = QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni, Qt::CaseSensitive);
     return registered;
+}
+
+std::optional<Problem> firstProblem()
+{
+    NotedProblem& noted = notedProblem();
+    std::lock_guard lock(noted.mutex);
+    return noted.first;
+}
+
+void noteProblem(bool reading, const QString& reason)
+{
+    NotedProblem& noted = notedProblem();
+    {
+        std::lock_guard lock(noted.mutex);
+        if (noted.first)
+            return;
+        // Unread, the user's own values are out of use; unwritten, changes go at the quit.
+        const QString meanwhile = reading
+            ? QStringLiteral(" Until then your saved settings aren't used, and the changes you make last until you "
+                             "quit; the file is left as it is.")
+            : QStringLiteral(" Until then the changes you make last until you quit.");
+        noted.first = Problem { reading ? QStringLiteral("Zorvik couldn't read its settings")
+                                        : QStringLiteral("Zorvik couldn't save its settings"),
+            reason + meanwhile };
+    }
+    emit SettingsNotifier::shared().fileProblem();
+}
+
+void forgetProblem()
+{
+    NotedProblem& noted = notedProblem();
+    std::lock_guard lock(noted.mutex);
+    noted.first.reset();
+}
+
+QString shownPath(const QString& path)
+{
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    return path.startsWith(home) ? QStringLiteral("~/") + path.mid(home.size()) : path;
 }
 
 QByteArray readable(const QByteArray& text, QList<QByteArray>* dropped)

@@ -6,6 +6,7 @@
 #include "ZorvApp/capture/WindowPicker.h"
 #include "core/capture/ScreenWindow.h"
 #include "core/geometry/Geometry.h"
+#include "core/util/Expected.h"
 #include "platform/capture/DisplayCapture.h"
 
 #include <QList>
@@ -54,8 +55,8 @@ public:
         // The session's windows; without one the window flows fail with the reason.
         std::shared_ptr<WindowList> windowList;
         // Reads the text and codes of an image off the main thread and answers on it ("" for
-        // nothing found); without one nothing is ever found.
-        std::function<void(const QImage&, std::function<void(std::string)>)> recognizeImage;
+        // nothing found, why not when the text couldn't be read); without one nothing is ever found.
+        std::function<void(const QImage&, std::function<void(Expected<std::string, QString>)>)> recognizeImage;
         // Gets recognizeImage ready while the user chooses an area to read; unset, nothing.
         std::function<void()> prepareRecognition;
         // The capture sound, played when "playSound" is on.

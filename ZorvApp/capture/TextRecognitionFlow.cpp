@@ -21,11 +21,17 @@ void CaptureCoordinator::recognizeText()
             // The coordinator lives as long as the application; a result that arrives while another
             // flow runs still goes to the clipboard.
             std::weak_ptr<CaptureCoordinator*> weak = self_;
-            backend_.recognizeImage(capture.image, [weak](std::string text) {
+            backend_.recognizeImage(capture.image, [weak](Expected<std::string, QString> read) {
                 const std::shared_ptr<CaptureCoordinator*> self = weak.lock();
                 if (!self)
                     return;
                 CaptureCoordinator& coordinator = **self;
+                // "No text found" would tell the user the area holds none.
+                if (!read) {
+                    Toast::show(QStringLiteral("Couldn't read text: ") + read.error(), true);
+                    return;
+                }
+                const std::string& text = *read;
                 if (text.empty()) {
                     // The clipboard keeps what it held.
                     Toast::show(QStringLiteral("No text found"), true);

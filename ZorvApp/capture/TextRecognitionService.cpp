@@ -91,11 +91,11 @@ struct TextRecognitionService::Readers {
     }
 
     // Thread-safe. The image is let go once converted.
-    std::string read(QImage image, const std::atomic<bool>& cancel)
+    Result read(QImage image, const std::atomic<bool>& cancel)
     {
         make();
         if (!text || !codes)
-            return {};
+            return Unexpected(QStringLiteral("text recognition isn't available"));
         // A reading that overlaps another converts into fresh memory.
         RgbaImage spare;
         if (keepsPixels) {
@@ -104,13 +104,15 @@ struct TextRecognitionService::Readers {
         }
         RgbaImage rgba = toRgbaImage(image, std::move(spare));
         image = QImage();
-        std::string found = recognizeText(*text, *codes, rgba, &cancel);
+        Expected<std::string, RecognitionFailure> found = recognizeText(*text, *codes, rgba, &cancel);
         if (keepsPixels) {
             std::lock_guard lock(pixelsMutex);
             if (rgba.pixels.capacity() > pixels.pixels.capacity())
                 pixels = std::move(rgba);
         }
-        return found;
+        if (!found)
+            return Unexpected(QString::fromStdString(found.error().reason));
+        return std::move(found).value();
     }
 };
 
@@ -206,7 +208,7 @@ void TextRecognitionService::start(
         source = nullptr;
         if (image.isNull() || *cancel)
             return;
-        std::string found = readers->read(std::move(image), *cancel);
+        Result found = readers->read(std::move(image), *cancel);
         if (*cancel)
             return;
         QMetaObject::invokeMethod(

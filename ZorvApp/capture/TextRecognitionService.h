@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/util/Expected.h"
+
 #include <QImage>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 
 #include <atomic>
@@ -17,10 +20,12 @@ class TextRecognizer;
 
 // Reads the text and codes of images on worker threads and answers on the main thread with one
 // string: the text in reading order, then an empty line and the codes' payloads; "" when nothing
-// was found. Calls may overlap. Main thread only (the readers themselves run on `workers`).
+// was found; why not, in the user's words, when the text couldn't be read. Calls may overlap.
+// Main thread only (the readers themselves run on `workers`).
 class TextRecognitionService {
 public:
-    using Completion = std::function<void(std::string text)>;
+    using Result = Expected<std::string, QString>;
+    using Completion = std::function<void(Result text)>;
     // Raised (from any thread) when nobody wants a reading any more: one still waiting is dropped,
     // one under way stops within a word; neither answers.
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;

@@ -25,6 +25,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace zorv {
@@ -48,6 +49,8 @@ struct ProcessState {
     std::map<std::string, std::weak_ptr<std::atomic<bool>>> readings;
     // Recognised texts stored.
     std::uint64_t storedTexts = 0;
+    // Why readings failed, each logged once: without the engine every entry fails the same way.
+    std::set<QString> readingFailures;
     // Entries open in editors, counted.
     std::map<std::string, int> retained;
 };
@@ -105,8 +108,8 @@ void cancelReading(const std::string& id)
 }
 
 // Queues the reading of the entry's text for the search. The text is stored when it comes, ""
-// for none: the mark that the entry was read, so that a reading a quit cut short is queued again
-// at the next start.
+// for none: the mark that the entry was read, so that a reading a quit cut short, or one that
+// failed, is queued again at the next start.
 void queueReading(const std::string& id, const HistoryStore::RecognizeText& recognizeText)
 {
     std::erase_if(readings(), [](const auto& reading) { return reading.second.expired(); });
@@ -120,8 +123,16 @@ void queueReading(const std::string& id, const HistoryStore::RecognizeText& reco
         Expected<LoadedCapture, ImageFile::Error> loaded = read(options);
         return loaded ? std::move(loaded->capture.image) : QImage();
     };
-    recognizeText(
-        std::move(source), std::move(cancel), [id](std::string text) { HistoryStore::storeRecognizedText(id, text); });
+    recognizeText(std::move(source), std::move(cancel), [id](HistoryStore::RecognizedText text) {
+        if (text) {
+            HistoryStore::storeRecognizedText(id, *text);
+            return;
+        }
+        if (processState().readingFailures.insert(text.error()).second)
+            logLine(QStringLiteral("couldn't read the text of captures for the history search (they are read again at "
+                                   "the next start): ")
+                + text.error());
+    });
 }
 
 void postChanged()
@@ -581,6 +592,7 @@ void HistoryStore::resetProcessState()
     s.pendingWrites.clear();
     s.retained.clear();
     s.storedTexts = 0;
+    s.readingFailures.clear();
     std::lock_guard lock(s.addMutex);
     s.addOrder.clear();
     s.nextAdded = 0;

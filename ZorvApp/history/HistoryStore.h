@@ -6,6 +6,7 @@
 #include "core/editor/EditorState.h"
 #include "core/history/HistoryMeta.h"
 #include "core/history/ZorvProject.h"
+#include "core/util/Expected.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -59,11 +60,13 @@ struct HistoryStore {
     // Gives a reading the entry's stored image when its turn comes, on the reading's thread; a
     // null image once the entry is gone.
     using TextSource = std::function<QImage(const std::atomic<bool>& cancel)>;
+    // The text read in an entry's image ("" for none), or why it couldn't be read.
+    using RecognizedText = Expected<std::string, QString>;
     // Reads the text of an entry's image on a thread of its own and calls back on the main thread
-    // with it ("" for none). Nothing waits holding the image: `source` reads it when the reading's
-    // turn comes. `cancel` is raised when the entry goes, and the reading is then dropped.
+    // with it. Nothing waits holding the image: `source` reads it when the reading's turn comes.
+    // `cancel` is raised when the entry goes, and the reading is then dropped.
     using RecognizeText = std::function<void(
-        TextSource source, std::shared_ptr<std::atomic<bool>> cancel, std::function<void(std::string text)> done)>;
+        TextSource source, std::shared_ptr<std::atomic<bool>> cancel, std::function<void(RecognizedText text)> done)>;
     static constexpr int thumbnailMaxSide = 160;
 
     static QString rootFolder();
@@ -130,8 +133,8 @@ struct HistoryStore {
     // Stores recognised text in the entry's "meta.json", read afresh; failures are ignored. ""
     // marks an entry read without text.
     static void storeRecognizedText(const std::string& id, const std::string& text);
-    // At start-up: queues the reading of every entry not yet read (a quit cut its reading short)
-    // with `recognizeText`. How many were queued.
+    // At start-up: queues the reading of every entry not yet read (a quit cut its reading short,
+    // or the text couldn't be read then) with `recognizeText`. How many were queued.
     static int readUnread(const RecognizeText& recognizeText);
     // Counts the recognised texts stored: rows built from an older count may miss a text.
     static std::uint64_t recognizedTextCount();
@@ -144,8 +147,8 @@ struct HistoryStore {
     // written (or for no such entry). Main thread.
     static std::shared_future<void> imagesWritten(const std::string& id);
     // Back to what a fresh process knows: waits for the writes still running, cancels the text
-    // readings, and forgets the order of adding, the entries held by editors and the count of
-    // texts. The files are untouched. For tests, which share a process.
+    // readings, and forgets the order of adding, the entries held by editors, the count of
+    // texts and the failed readings' reasons logged. The files are untouched. For tests, which share a process.
     static void resetProcessState();
 };
 

@@ -21,6 +21,7 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
 #include "ZorvApp/shell/ReopenRule.h"
 #include "ZorvApp/shell/Services.h"
+#include "ZorvApp/shell/SettingsProblemNotice.h"
 #include "ZorvApp/shell/StatusItem.h"
 
 #include <QApplication>
@@ -119,6 +120,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.
     connect(&SettingsNotifier::shared(), &SettingsNotifier::shortcutsChanged, this, &AppDelegate::applyHotKeys,
         Qt::QueuedConnection);
+    // A settings file that can't be read or written is the user's to mend: they are told once.
+    settingsProblem_ = std::make_unique<SettingsProblemNotice>(services_->dialogs().alert);
     // Shortcuts edited in the settings file by hand (or by another program) apply as well.
     settingsWatch_ = std::make_unique<SettingsFileWatch>();
     connect(settingsWatch_.get(), &SettingsFileWatch::changed, this, [this] {

@@ -24,6 +24,7 @@ namespace zorv {
 
 class Services;
 class SettingsFileWatch;
+class SettingsProblemNotice;
 class StatusItem;
 
 // The hub of the shell: start-up and shutdown, the status item and its menu, every user action
@@ -125,6 +126,7 @@ private:
     std::vector<std::uint32_t> hotKeyIDs_;
     std::uint64_t hotKeyAttempt_ = 0;
     std::unique_ptr<SettingsFileWatch> settingsWatch_;
+    std::unique_ptr<SettingsProblemNotice> settingsProblem_;
     QString appliedShortcuts_;
     IdleHeapTrimmer heapTrimmer_;
 };

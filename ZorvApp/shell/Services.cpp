@@ -80,7 +80,7 @@ HistoryStore::RecognizeText Services::backgroundRecognition()
 {
     TextRecognitionService* recognition = recognition_.get();
     return [recognition](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
-               std::function<void(std::string)> done) {
+               std::function<void(HistoryStore::RecognizedText)> done) {
         recognition->recognizeInBackground(std::move(source), std::move(cancel), std::move(done));
     };
 }
@@ -294,9 +294,10 @@ CaptureCoordinator::Backend Services::captureBackend()
     backend.playSound = [pipeline] { pipeline->playCaptureSound(); };
     backend.windowList = windowList_;
     TextRecognitionService* recognition = recognition_.get();
-    backend.recognizeImage = [recognition](const QImage& image, std::function<void(std::string)> done) {
-        recognition->recognize(image, std::move(done));
-    };
+    backend.recognizeImage
+        = [recognition](const QImage& image, std::function<void(Expected<std::string, QString>)> done) {
+              recognition->recognize(image, std::move(done));
+          };
     backend.prepareRecognition = [recognition] { recognition->prepare(); };
     backend.showFailureAlert = [alert = dialogs_.alert](const CaptureError& error) {
         CaptureFailureAlert::show(

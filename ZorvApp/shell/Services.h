@@ -39,6 +39,8 @@ public:
     Services& operator=(const Services&) = delete;
 
     WorkerPools& pools() { return pools_; }
+    // How the application asks the user.
+    const Dialogs& dialogs() const { return dialogs_; }
     AfterCapture& afterCapture() { return *afterCapture_; }
     RecordingEditors& recordingEditors() { return *recordingEditors_; }
     // The corner panel after each capture and recording.

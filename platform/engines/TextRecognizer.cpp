@@ -67,7 +67,7 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason)
     return std::make_unique<NullTextRecognizer>(std::move(reason));
 }
 
-std::string recognizeText(
+Expected<std::string, RecognitionFailure> recognizeText(
     TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image, const std::atomic<bool>* cancel)
 {
     // Codes are looked for beside the text rather than before it: most screens hold none, and
@@ -96,14 +96,14 @@ std::string recognizeText(
         });
         reading.emplace(text.readText(image, cancel));
     }
-    if (cancel && cancel->load())
-        return {};
-    if (!places.empty())
+    if (*reading && !places.empty() && !(cancel && cancel->load()))
         reading.emplace(text.readText(withoutCodes(image, places), cancel));
-    std::string lines;
-    if (*reading)
-        lines = TextAssembly::join(
-            TextAssembly::linesOffCodes(std::move((*reading)->lines), places, image.width, image.height));
+    if (cancel && cancel->load())
+        return Unexpected(RecognitionFailure { "the reading was cancelled" });
+    if (!*reading)
+        return Unexpected(reading->error());
+    const std::string lines = TextAssembly::join(
+        TextAssembly::linesOffCodes(std::move((*reading)->lines), places, image.width, image.height));
     return TextAssembly::withCodes(lines, payloads);
 }
 

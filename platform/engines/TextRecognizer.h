@@ -80,11 +80,12 @@ std::unique_ptr<TextRecognizer> makeNullTextRecognizer(std::string reason);
 std::unique_ptr<BarcodeReader> makeBarcodeReader();
 
 // The text and codes of an image as one string: the assembled lines (but for scraps read off the
-// codes themselves), then an empty line and the code payloads, one a line. Never fails: whatever can't be read
-// contributes nothing, and the empty string means nothing was found. Thread-safe when the two readers are; slow (call
-// it off the main thread). Raising `cancel` from another thread ends the text's reading early (the search for codes
-// runs to its end); what it answers then means nothing.
-std::string recognizeText(
+// codes themselves), then an empty line and the code payloads, one a line; the empty string means nothing was found.
+// The text's failure when it couldn't be read, even with codes found beside it: an answer without the text would be
+// taken for all the image holds. A search for codes that fails finds no code. Thread-safe when the two readers are;
+// slow (call it off the main thread). Raising `cancel` from another thread ends the text's reading early (the search
+// for codes runs to its end) with a failure.
+Expected<std::string, RecognitionFailure> recognizeText(
     TextRecognizer& text, BarcodeReader& codes, const RgbaImage& image, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace zorv

@@ -46,7 +46,9 @@ TEST(TextRecognitionCorpus, ReadsEveryScreenAtLeastAsWellAsTheCommandLine)
         SCOPED_TRACE(screen.name);
         const auto theirs = commandLineReading(program, screen.image, dir);
         ASSERT_TRUE(theirs) << "the command line failed";
-        const QString ours = QString::fromStdString(recognizeText(*recognizer, *codes, toRgba(screen.image)));
+        const auto read = recognizeText(*recognizer, *codes, toRgba(screen.image));
+        ASSERT_TRUE(read) << read.error().reason;
+        const QString ours = QString::fromStdString(*read);
         const double ourScore = test::characterAccuracy(ours, screen.text);
         const double theirScore = test::characterAccuracy(*theirs, screen.text);
         std::printf("%-24s ours %.3f  command line %.3f\n", screen.name, ourScore, theirScore);

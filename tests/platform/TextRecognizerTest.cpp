@@ -61,7 +61,12 @@ protected:
     std::string recognize(const QImage& image)
     {
         const auto codes = makeBarcodeReader();
-        return recognizeText(*tesseract_, *codes, toRgba(image));
+        const auto read = recognizeText(*tesseract_, *codes, toRgba(image));
+        if (!read) {
+            ADD_FAILURE() << read.error().reason;
+            return {};
+        }
+        return *read;
     }
 
     static TextRecognizer* tesseract_;
@@ -461,7 +466,7 @@ TEST(RecognizeText, CodesAreSoughtWhileTheTextIsReadAndPaintedOverBeforeTheReadi
         SCOPED_TRACE(row.name);
         NotingTextRecognizer text;
         CodesAfterTheTextBegins codes(text, row.codes);
-        EXPECT_EQ(recognizeText(text, codes, image), row.expected);
+        EXPECT_EQ(recognizeText(text, codes, image).valueOr("failed"), row.expected);
         EXPECT_TRUE(codes.sawTheText);
         ASSERT_EQ(text.images.size(), row.readings);
         EXPECT_EQ(text.images.front(), image);
@@ -485,22 +490,50 @@ TEST(RecognizeText, ACodeSearchThatFailsFindsNoCodeAndTheTextStands)
     };
     NotingTextRecognizer text;
     Throwing codes;
-    EXPECT_EQ(recognizeText(text, codes, RgbaImage::blank(40, 20)), "Total 42.50");
+    EXPECT_EQ(recognizeText(text, codes, RgbaImage::blank(40, 20)).valueOr("failed"), "Total 42.50");
     EXPECT_EQ(text.images.size(), 1u);
 }
 
-TEST(TextRecognizerNull, FailsWithItsReasonAndCodesStillCount)
+TEST(TextRecognizerNull, FailsWithItsReason)
 {
     const auto text = makeNullTextRecognizer("no English text-recognition data is installed");
     EXPECT_EQ(text->backendName(), "null");
     const auto reading = text->readText(RgbaImage::blank(10, 10));
     ASSERT_FALSE(reading);
     EXPECT_EQ(reading.error().reason, "no English text-recognition data is installed");
+}
 
-    QImage image = canvas(300, 300);
-    test::drawCodeSample(image, "qr-still-read", { 50, 50 });
+// A text that couldn't be read is no "nothing found": the history would keep that answer as the
+// capture's text for good. Codes found beside it don't make up for it.
+TEST(RecognizeText, TextThatCouldntBeReadIsAFailureWithItsReason)
+{
+    QImage withCode = canvas(300, 300);
+    test::drawCodeSample(withCode, "qr-still-read", { 50, 50 });
     const auto codes = makeBarcodeReader();
-    EXPECT_EQ(recognizeText(*text, *codes, toRgba(image)), "still read");
+    const std::atomic<bool> cancelled = true;
+    NotingTextRecognizer reads;
+    struct Row {
+        const char* name;
+        std::unique_ptr<TextRecognizer> owned;
+        TextRecognizer* text;
+        RgbaImage image;
+        const std::atomic<bool>* cancel;
+        const char* reason;
+    };
+    Row rows[] = {
+        { "no_language_data", makeNullTextRecognizer("no English text-recognition data is installed"), nullptr,
+            RgbaImage::blank(40, 20), nullptr, "no English text-recognition data is installed" },
+        { "no_language_data_beside_a_code", makeNullTextRecognizer("the text module is missing"), nullptr,
+            toRgba(withCode), nullptr, "the text module is missing" },
+        { "cancelled", nullptr, &reads, toRgba(withCode), &cancelled, "the reading was cancelled" },
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextRecognizer& text = row.owned ? *row.owned : *row.text;
+        const auto read = recognizeText(text, *codes, row.image, row.cancel);
+        ASSERT_FALSE(read) << "read as \"" << *read << "\"";
+        EXPECT_EQ(read.error().reason, row.reason);
+    }
 }
 
 } // namespace ZORV_UNITY_ID

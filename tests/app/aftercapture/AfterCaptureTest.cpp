@@ -37,7 +37,7 @@ protected:
         pipeline_ = std::make_unique<AfterCapture>(
             std::move(sound), [this](const Capture& capture) { quickAccess_.showPanel(capture); },
             [this](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
-                std::function<void(std::string)>) { recognized_.push_back(source(*cancel).size()); });
+                std::function<void(HistoryStore::RecognizedText)>) { recognized_.push_back(source(*cancel).size()); });
         QDir(HistoryStore::rootFolder()).removeRecursively();
         QGuiApplication::clipboard()->setText("before");
         Settings::setString(SettingsKey::filenameTemplate, "Shot");

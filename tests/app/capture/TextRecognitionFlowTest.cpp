@@ -120,7 +120,7 @@ protected:
             },
             [this] { return codes; }, WorkerPools::current().recognition());
         backend.prepareRecognition = [this] { service->prepare(); };
-        backend.recognizeImage = [this](const QImage& image, std::function<void(std::string)> done) {
+        backend.recognizeImage = [this](const QImage& image, TextRecognitionService::Completion done) {
             busyWhileRecognising.push_back(coordinator->isBusy());
             service->recognize(image, std::move(done));
         };
@@ -207,25 +207,29 @@ TEST_F(TextRecognitionFlow, FoundTextGoesToTheClipboardWithItsCount)
     EXPECT_EQ(coordinator->lastArea()->rect, (Rect { 50, 50, 200, 100 })) << "repeat area takes it";
 }
 
-TEST_F(TextRecognitionFlow, NothingFoundLeavesTheClipboardAlone)
+TEST_F(TextRecognitionFlow, NothingFoundOrNothingReadLeavesTheClipboardAlone)
 {
     struct Row {
         const char* name;
         std::vector<std::string> lines;
+        std::vector<std::string> payloads;
         bool failure;
+        QString toast;
     };
     const Row rows[] = {
-        { "blank_area", {}, false },
-        { "only_spaces", { "   ", "\n" }, false },
-        { "engine_failure", { "never read" }, true },
+        { "blank_area", {}, {}, false, "No text found" },
+        { "only_spaces", { "   ", "\n" }, {}, false, "No text found" },
+        // The area may well hold text: the user is told it couldn't be read, and why.
+        { "engine_failure", { "never read" }, {}, true, "Couldn't read text: engine broke" },
+        { "engine_failure_beside_a_code", { "never read" }, { "PAYLOAD-1" }, true, "Couldn't read text: engine broke" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         text->lines = row.lines;
         text->failure = row.failure;
-        codes->payloads.clear();
+        codes->payloads = row.payloads;
         recognise();
-        EXPECT_EQ(Toast::panel()->message(), "No text found");
+        EXPECT_EQ(Toast::panel()->message(), row.toast);
         EXPECT_TRUE(Toast::panel()->isError());
     }
     EXPECT_TRUE(copied.isEmpty());
@@ -284,7 +288,8 @@ TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMain
     image.fill(Qt::white);
     std::vector<std::string> answers;
     for (int i = 0; i < 4; ++i)
-        lazy.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
+        lazy.recognize(
+            image, [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4; }, 10000));
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(madeOnMainThread);
@@ -308,10 +313,10 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     std::vector<std::string> answers;
-    both.recognizeInBackground(
-        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
-    both.recognizeInBackground(
-        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
+    both.recognizeInBackground(sourceOf(image), nullptr,
+        [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
+    both.recognizeInBackground(sourceOf(image), nullptr,
+        [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
     EXPECT_EQ(madeQuiet, 1);
@@ -320,7 +325,7 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     EXPECT_FALSE(quiet->onMainThread);
 
     // What the user asks for reads on its own path, at the usual priority.
-    both.recognize(image, [&](std::string found) { answers.push_back(std::move(found)); });
+    both.recognize(image, [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
     EXPECT_EQ(answers.back(), "asked for");
     EXPECT_FALSE(text->yields);
@@ -328,10 +333,51 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
 
     // Without a background path, background readings take the ordinary one.
     answers.clear();
-    service->recognizeInBackground(
-        sourceOf(image), nullptr, [&](std::string found) { answers.push_back(std::move(found)); });
+    service->recognizeInBackground(sourceOf(image), nullptr,
+        [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
     EXPECT_EQ(answers.front(), "asked for");
+}
+
+// The history keeps what a background reading answers for good: a reading that failed says so.
+TEST_F(TextRecognitionFlow, AReadingThatFailsAnswersWhyOnEitherPath)
+{
+    struct Row {
+        const char* name;
+        bool background;
+        bool readers;
+        QString reason;
+    };
+    const Row rows[] = {
+        { "asked_for", false, true, "engine broke" },
+        { "in_the_background", true, true, "engine broke" },
+        { "without_readers", true, false, "text recognition isn't available" },
+    };
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QThreadPool background;
+        background.setMaxThreadCount(1);
+        auto broken = std::make_shared<ScriptedText>();
+        broken->lines = { "never read" };
+        broken->failure = true;
+        codes->payloads = { "PAYLOAD-1" };
+        const TextRecognitionService::TextFactory make
+            = [&] { return row.readers ? broken : std::shared_ptr<ScriptedText>(); };
+        TextRecognitionService reading(
+            make, [this] { return codes; }, WorkerPools::current().recognition(), make, background);
+        std::optional<TextRecognitionService::Result> answer;
+        const auto done = [&](TextRecognitionService::Result found) { answer = std::move(found); };
+        if (row.background)
+            reading.recognizeInBackground(sourceOf(image), nullptr, done);
+        else
+            reading.recognize(image, done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+        ASSERT_FALSE(*answer) << "answered \"" << **answer << "\"";
+        EXPECT_EQ(answer->error(), row.reason);
+        background.waitForDone();
+    }
 }
 
 TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
@@ -340,7 +386,7 @@ TEST_F(TextRecognitionFlow, AnswersThatArriveAfterTheServiceIsGoneAreDropped)
     bool answered = false;
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
-    service->recognize(image, [&](std::string) { answered = true; });
+    service->recognize(image, [&](TextRecognitionService::Result) { answered = true; });
     service.reset();
     WorkerPools::current().recognition().waitForDone();
     QCoreApplication::sendPostedEvents(); // the answer, posted by the worker, gets its turn
@@ -373,9 +419,11 @@ TEST_F(TextRecognitionFlow, CancellingStopsTheReadingUnderWayAndDropsTheWaitingO
         std::atomic<int> asked = 0;
         int answers = 0;
         const auto first = std::make_shared<std::atomic<bool>>(false);
-        service->recognizeInBackground(sourceOf(image, &asked), first, [&](std::string) { ++answers; });
+        service->recognizeInBackground(
+            sourceOf(image, &asked), first, [&](TextRecognitionService::Result) { ++answers; });
         const auto waiting = std::make_shared<std::atomic<bool>>(false);
-        service->recognizeInBackground(sourceOf(image, &asked), waiting, [&](std::string) { ++answers; });
+        service->recognizeInBackground(
+            sourceOf(image, &asked), waiting, [&](TextRecognitionService::Result) { ++answers; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
         EXPECT_EQ(asked, 1) << "a waiting reading holds no picture yet";
 
@@ -395,7 +443,8 @@ TEST_F(TextRecognitionFlow, CancellingStopsTheReadingUnderWayAndDropsTheWaitingO
         // The service goes on: a reading asked for later runs as usual, on a reader to the end.
         if (row.quit) {
             slow->begun = 0;
-            service->recognizeInBackground(sourceOf(image), nullptr, [&](std::string) { ++answers; });
+            service->recognizeInBackground(
+                sourceOf(image), nullptr, [&](TextRecognitionService::Result) { ++answers; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
             service.reset();
             background.waitForDone();

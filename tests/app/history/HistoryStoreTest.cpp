@@ -555,19 +555,18 @@ TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
 
 TEST_F(HistoryStoreTest, RecognisedTextArrivesLaterAndAReadingWithoutTextMarksTheEntryRead)
 {
-    std::vector<std::function<void(std::string)>> pending;
+    std::vector<std::function<void(HistoryStore::RecognizedText)>> pending;
     const HistoryStore::RecognizeText recognize
-        = [&](HistoryStore::TextSource, std::shared_ptr<std::atomic<bool>>, std::function<void(std::string)> done) {
-              pending.push_back(done);
-          };
+        = [&](HistoryStore::TextSource, std::shared_ptr<std::atomic<bool>>,
+              std::function<void(HistoryStore::RecognizedText)> done) { pending.push_back(done); };
     const std::string withText = add({ 64, 40 }, 2, recognize);
     const std::string withoutText = add({ 64, 40 }, 2, recognize);
     const std::string deleted = add({ 64, 40 }, 2, recognize);
     ASSERT_EQ(pending.size(), 3u);
     HistoryStore::remove(deleted);
-    pending[0]("Invoice 42");
-    pending[1]("");
-    pending[2]("too late");
+    pending[0](std::string("Invoice 42"));
+    pending[1](std::string(""));
+    pending[2](std::string("too late"));
 
     auto metaOf = [](const std::string& id) {
         return HistoryMeta::decode(readAll(*HistoryStore::folder(id) + "/meta.json").toStdString());
@@ -594,7 +593,7 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
     std::vector<Reading> waiting;
     const HistoryStore::RecognizeText recognize
         = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>> cancel,
-              std::function<void(std::string)>) {
+              std::function<void(HistoryStore::RecognizedText)>) {
               waiting.push_back({ {}, std::move(source), std::move(cancel) });
           };
     for (int i = 0; i < 12; ++i) {
@@ -629,11 +628,11 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
 
 TEST_F(HistoryStoreTest, ReadingsAQuitCutShortAreQueuedAgainAtTheNextStart)
 {
-    std::map<std::string, std::function<void(std::string)>> pending;
+    std::map<std::string, std::function<void(HistoryStore::RecognizedText)>> pending;
     std::vector<std::string> queued;
     const HistoryStore::RecognizeText recognize
         = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>>,
-              std::function<void(std::string)> done) {
+              std::function<void(HistoryStore::RecognizedText)> done) {
               // The entry a reading is for, told by the image it reads.
               const QImage image = source(std::atomic<bool> { false });
               queued.push_back(std::to_string(image.width()));
@@ -644,19 +643,63 @@ TEST_F(HistoryStoreTest, ReadingsAQuitCutShortAreQueuedAgainAtTheNextStart)
     add({ 63, 40 }, 2, recognize);
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(pending.size(), 3u);
-    pending["61"]("Invoice 42");
-    pending["62"]("");
+    pending["61"](std::string("Invoice 42"));
+    pending["62"](std::string(""));
     // The third reading never answers: the process quit in the middle of it.
     HistoryStore::resetProcessState();
 
     queued.clear();
     EXPECT_EQ(HistoryStore::readUnread(recognize), 1);
     EXPECT_EQ(queued, std::vector<std::string> { "63" });
-    pending["63"]("Total 7");
+    pending["63"](std::string("Total 7"));
     queued.clear();
     HistoryStore::resetProcessState();
     EXPECT_EQ(HistoryStore::readUnread(recognize), 0);
     EXPECT_TRUE(queued.empty());
+}
+
+// Without the text module (or its language data) every reading fails: that is no "read, without
+// text", or the captures would never be found by their words once the module is back.
+TEST_F(HistoryStoreTest, AReadingThatFailsMarksNothingAndIsReadAgainAtTheNextStart)
+{
+    test::LogLines log;
+    const std::string noModule = "text recognition couldn't be loaded (couldn't load zorvik-text.so: not there)";
+    std::map<std::string, std::function<void(HistoryStore::RecognizedText)>> pending;
+    const HistoryStore::RecognizeText recognize
+        = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>>,
+              std::function<void(HistoryStore::RecognizedText)> done) {
+              pending[std::to_string(source(std::atomic<bool> { false }).width())] = done;
+          };
+    const std::string first = add({ 61, 40 }, 2, recognize);
+    const std::string second = add({ 62, 40 }, 2, recognize);
+    HistoryStore::waitForPendingWrites();
+    ASSERT_EQ(pending.size(), 2u);
+    pending["61"](Unexpected(QString::fromStdString(noModule)));
+    pending["62"](Unexpected(QString::fromStdString(noModule)));
+
+    for (const std::string& id : { first, second }) {
+        const auto meta = HistoryMeta::decode(readAll(*HistoryStore::folder(id) + "/meta.json").toStdString());
+        ASSERT_TRUE(meta);
+        EXPECT_FALSE(meta->recognizedText) << "not marked as read";
+    }
+    const QStringList said = log.lines.filter("couldn't read the text");
+    ASSERT_EQ(said.size(), 1) << "the reason is told once:\n" << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(said.front().contains(QString::fromStdString(noModule))) << said.front().toStdString();
+
+    // The next start, with the module back: both are read, and the search finds them by their words.
+    HistoryStore::resetProcessState();
+    pending.clear();
+    EXPECT_EQ(HistoryStore::readUnread(recognize), 2);
+    ASSERT_EQ(pending.size(), 2u);
+    pending["61"](std::string("Quarterly invoice"));
+    pending["62"](std::string("Meeting notes"));
+    std::vector<std::string> found;
+    for (const HistoryEntry& entry : HistoryStore::entries())
+        if (entry.meta.matches("invoice"))
+            found.push_back(entry.id);
+    EXPECT_EQ(found, std::vector<std::string> { first });
+    HistoryStore::resetProcessState();
+    EXPECT_EQ(HistoryStore::readUnread(recognize), 0);
 }
 
 } // namespace ZORV_UNITY_ID

@@ -227,10 +227,10 @@ TEST_F(ImageImportTest, AnImageWithoutPixelsSaysSo)
 
 TEST_F(ImageImportTest, AnImportedImageHasItsTextReadForTheSearch)
 {
-    std::vector<std::function<void(std::string)>> pending;
+    std::vector<std::function<void(HistoryStore::RecognizedText)>> pending;
     std::vector<HistoryStore::TextSource> sources;
     services.recognizeText = [&](HistoryStore::TextSource source, std::shared_ptr<std::atomic<bool>>,
-                                 std::function<void(std::string)> done) {
+                                 std::function<void(HistoryStore::RecognizedText)> done) {
         sources.push_back(std::move(source));
         pending.push_back(std::move(done));
     };
@@ -239,7 +239,7 @@ TEST_F(ImageImportTest, AnImportedImageHasItsTextReadForTheSearch)
     ASSERT_EQ(sources.size(), 1u);
     const std::atomic<bool> notCancelled = false;
     EXPECT_EQ(sources.front()(notCancelled).size(), QSize(48, 24)) << "the reading reads the stored image";
-    pending.front()("Quarterly report");
+    pending.front()(std::string("Quarterly report"));
     HistoryStore::waitForPendingWrites();
     const std::vector<HistoryEntry> entries = HistoryStore::entries();
     ASSERT_EQ(entries.size(), 1u);

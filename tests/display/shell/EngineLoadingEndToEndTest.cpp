@@ -14,12 +14,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -218,7 +222,7 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingFailsClearlyAndTheProgra
     QDir(QDir::homePath() + "/E2E No Engine").removeRecursively();
 }
 
-TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesFindNoTextAndTheProgramRunsOn)
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesSayWhyAndTheProgramRunsOn)
 {
     QString program;
     ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-text.so"));
@@ -233,7 +237,10 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesFindNoTextAndTheProgra
     ASSERT_TRUE(test::xdotool({ "mousemove", "400", "300", "mousedown", "1", "mousemove", "500", "400", "mousemove",
         "700", "500", "mouseup", "1" }));
     EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-text.so")) << zorvik.log().toStdString();
-    EXPECT_TRUE(toastShown("No text found")) << zorvik.log().toStdString();
+    // The area may well hold text: not "No text found". (Titles are matched as patterns.)
+    EXPECT_TRUE(toastShown("Couldn't read text: text recognition couldn't be loaded \\(couldn't load zorvik-text.so: "
+                           "is missing\\)"))
+        << zorvik.log().toStdString();
     EXPECT_EQ(test::clipboard("UTF8_STRING"), QByteArray("kept as it was"));
 
     // What needs no text module still works: a handed-over picture opens and is kept.
@@ -242,6 +249,79 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleTextCapturesFindNoTextAndTheProgra
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
     EXPECT_TRUE(zorvik.running());
     EXPECT_EQ(zorvik.terminate(), 0);
+}
+
+// A window full of text, on top of everything at a known place.
+class TextPage : public QWidget {
+public:
+    TextPage()
+    {
+        setWindowTitle("text page");
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setGeometry(100, 100, 900, 300);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(40, 80), "Quarterly invoice summary");
+        painter.drawText(QPoint(40, 160), "Payment received with thanks");
+    }
+};
+
+// A screenshot taken while text can't be read is not marked as read: once the module is back,
+// the next start reads it and the history search finds it by its words.
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAScreenshotIsReadOnceTheModuleIsBack)
+{
+    TextPage page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-text.so"));
+    test::ZorvikProcess without({
+        .ownFolders = true,
+        .program = program,
+        .isReady = [] { return test::keyTaken('1', test::kXSuperShift); },
+        .patience = kPatience,
+    });
+    ASSERT_TRUE(without.ready()) << without.log().toStdString();
+    ASSERT_TRUE(test::xdotool({ "mousemove", "500", "200", "key", "super+shift+1" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return without.historyFolders().size() == 1; }, kPatience))
+        << without.log().toStdString();
+    const QString id = without.historyFolders().front();
+    EXPECT_TRUE(without.waitForLineContaining("Zorvik: couldn't read the text of captures for the history search"))
+        << without.log().toStdString();
+    EXPECT_EQ(without.terminate(), 0);
+    const QString log = without.log();
+    EXPECT_EQ(log.count("couldn't read the text of captures"), 1) << log.toStdString();
+    const std::optional<HistoryMeta> unread = without.historyMeta(id);
+    ASSERT_TRUE(unread) << log.toStdString();
+    EXPECT_FALSE(unread->recognizedText) << "marked as read: \"" << *unread->recognizedText << "\"";
+
+    // The same folders, with the module.
+    const QString data = QFileInfo(without.historyRoot()).absolutePath();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QFileInfo(QFileInfo(Settings::filePath()).absolutePath()).absolutePath());
+    environment.insert("XDG_DATA_HOME", QFileInfo(data).absolutePath());
+    test::ZorvikProcess with({ .environment = environment, .isReady = test::trayIconEmbedded, .patience = kPatience });
+    ASSERT_TRUE(with.ready()) << with.log().toStdString();
+    std::optional<HistoryMeta> read;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read = without.historyMeta(id);
+            return read && read->recognizedText;
+        },
+        kPatience))
+        << with.log().toStdString();
+    ASSERT_TRUE(read && read->recognizedText);
+    EXPECT_TRUE(read->matches("quarterly invoice")) << *read->recognizedText;
+    EXPECT_EQ(with.terminate(), 0);
 }
 
 TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRecordsOn)

@@ -335,7 +335,9 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     ASSERT_TRUE(pill);
     auto text = makeTextRecognizer();
     auto codes = makeBarcodeReader();
-    const QString read = QString::fromStdString(recognizeText(*text, *codes, *pill));
+    const auto recognized = recognizeText(*text, *codes, *pill);
+    ASSERT_TRUE(recognized) << recognized.error().reason;
+    const QString read = QString::fromStdString(*recognized);
     EXPECT_TRUE(read.contains(QString::fromStdString(target->applicationName)))
         << read.toStdString() << " / " << expected;
     EXPECT_TRUE(read.contains(QString::number(frame.width))) << read.toStdString() << " / " << expected;

@@ -2,6 +2,7 @@
 // application: its worker pools; for each test the settings of a fresh start, and at its end the
 // work it left finished and the stores' memory of it dropped.
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/SettingsFile.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/FileOpening.h"
 #include "ZorvApp/history/HistoryStore.h"
@@ -35,6 +36,7 @@ public:
     {
         zorv::Settings::clearRegisteredDefaults();
         zorv::Settings::useFile({});
+        zorv::SettingsFile::forgetProblem();
     }
 };
 
