@@ -1,54 +1,52 @@
 #include "ZorvApp/recording/RecordingLock.h"
 
+#include "ZorvApp/base/LockFile.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorv {
 
 namespace {
 
-QByteArray lockPath(const QString& folder)
+QString lockPath(const QString& folder)
 {
-    return QFile::encodeName(QDir(folder).filePath(QLatin1String(RecordingLock::kFile)));
+    return QDir(folder).filePath(QLatin1String(RecordingLock::kFile));
+}
+
+const QString kBusy = QStringLiteral("another copy of Zorvik is working on it");
+
+// Why the lock of a folder can't be had, in words for the log.
+QString refusalText(const LockFile::Refusal& refusal)
+{
+    if (refusal.kind == LockFile::Refusal::Kind::held)
+        return kBusy;
+    return QStringLiteral("its ") + QLatin1String(RecordingLock::kFile) + QStringLiteral(" can't be used: ")
+        + refusal.reason;
 }
 
 } // namespace
 
-RecordingLock::RecordingLock(int fd)
-    : fd_(fd)
+RecordingLock::RecordingLock(std::unique_ptr<LockFile> file)
+    : file_(std::move(file))
 {
 }
 
-RecordingLock::~RecordingLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+RecordingLock::~RecordingLock() = default;
 
-std::unique_ptr<RecordingLock> RecordingLock::take(const QString& folder, bool fresh)
+Expected<std::unique_ptr<RecordingLock>, QString> RecordingLock::take(const QString& folder, bool fresh)
 {
-    // Never through a link, and a FIFO in its place doesn't hold us up.
-    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (fresh ? O_EXCL : 0);
-    const int fd = ::open(lockPath(folder).constData(), flags, 0600);
-    if (fd < 0)
-        return nullptr;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<RecordingLock>(new RecordingLock(fd));
+    auto taken = LockFile::take(lockPath(folder), { .fresh = fresh });
+    if (!taken)
+        return Unexpected(refusalText(taken.error()));
+    return std::unique_ptr<RecordingLock>(new RecordingLock(std::move(*taken)));
 }
 
 void RecordingLock::removeFile(const QString& folder)
 {
-    ::unlink(lockPath(folder).constData());
+    ::unlink(QFile::encodeName(lockPath(folder)).constData());
 }
 
 } // namespace zorv

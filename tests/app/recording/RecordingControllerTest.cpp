@@ -1630,7 +1630,7 @@ TEST(RecordingFiles, StartUpFindsWhatIsUnfinishedAndClearsOnlyStaleSpoolFolders)
         writeBytes(project.file("raw.mp4"), "video");
     writeBytes(unsaved->file(RecordingFiles::kFactsFile), "{}");
     writeBytes(saving->file(RecordingFiles::kFactsFile), "{}");
-    const std::unique_ptr<RecordingLock> savingLock = RecordingLock::take(saving->folder);
+    const auto savingLock = RecordingLock::take(saving->folder);
     ASSERT_TRUE(savingLock);
     // Left by an older version in the temporary folder.
     ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder()));
@@ -1704,7 +1704,7 @@ TEST(RecordingFiles, StartUpRemovesRendersAKillCutShortFromOurProjectFoldersOnly
     // elsewhere, are not ours to clear.
     writeBytes(rendering->file("raw.mp4"), "video");
     writeBytes(QDir(rendering->folder).filePath(hidden), "being written");
-    const std::unique_ptr<RecordingLock> renderLock = RecordingLock::take(rendering->folder);
+    const auto renderLock = RecordingLock::take(rendering->folder);
     ASSERT_TRUE(renderLock);
     writeBytes(outside.filePath("raw.mp4"), "video");
     writeBytes(outside.filePath(hidden), "someone else's");
