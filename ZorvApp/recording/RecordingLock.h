@@ -19,9 +19,10 @@ public:
     static constexpr const char* kFile = "recording.lock";
 
     // The lock of `folder`, taken without waiting; why not, in words for the log, when another
-    // holder has it or the lock file can't be had (a link or something else in its place).
-    // `fresh` is for a folder just made: the lock file must be new, so a copy that took it first
-    // keeps it.
+    // holder has it or the lock file can't be had. Something no copy ever locks in the lock
+    // file's place (a link, a folder, a FIFO) holds nothing back: it is removed (a link itself,
+    // never what it points to) with a log line naming it, and the lock taken. `fresh` is for a
+    // folder just made: the lock file must be new, so a copy that took it first keeps it.
     static Expected<std::unique_ptr<RecordingLock>, QString> take(const QString& folder, bool fresh = false);
     ~RecordingLock();
     RecordingLock(const RecordingLock&) = delete;

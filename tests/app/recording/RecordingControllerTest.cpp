@@ -14,6 +14,7 @@
 #include "platform/engines/CameraEngine.h"
 #include "platform/recording/CursorLogger.h"
 #include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
 
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
@@ -1723,6 +1725,71 @@ TEST(RecordingFiles, StartUpRemovesRendersAKillCutShortFromOurProjectFoldersOnly
     EXPECT_TRUE(QFileInfo(QDir(rendering->folder).filePath(hidden)).isFile());
     EXPECT_TRUE(QFileInfo(outside.filePath(hidden)).isFile());
     QFile::remove(linkedProject);
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+}
+
+TEST(RecordingFiles, StartUpRecoversARecordingWhoseLockFileIsNoFileAndTouchesNothingElsewhere)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target");
+    const QString throughLink = outside.filePath("made-through-the-link");
+    const auto native = [](const QString& path) { return QFile::encodeName(path); };
+    const struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        QString named;
+    } rows[] = {
+        { "link_to_a_file_elsewhere",
+            [&](const QString& path) { return ::symlink(native(target).constData(), native(path).constData()) == 0; },
+            "a symbolic link" },
+        { "dangling_link",
+            [&](const QString& path) {
+                return ::symlink(native(throughLink).constData(), native(path).constData()) == 0;
+            },
+            "a symbolic link" },
+        { "folder_with_a_link_inside",
+            [&](const QString& path) {
+                return QDir().mkdir(path)
+                    && ::symlink(native(target).constData(), native(QDir(path).filePath("inside")).constData()) == 0;
+            },
+            "a folder" },
+        { "fifo", [&](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0; }, "a FIFO" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(RecordingProject::rootFolder()).removeRecursively();
+        writeBytes(target, "someone else's");
+        const QString spool = abandonedSpool();
+        writeBytes(QDir(spool).filePath("raw.mp4"), "video");
+        const Expected<RecordingProject, QString> project = RecordingProject::create();
+        ASSERT_TRUE(project);
+        writeBytes(project->file("raw.mp4"), "video");
+        writeBytes(project->file(RecordingFiles::kFactsFile), "{}");
+        for (const QString& folder : { spool, project->folder }) {
+            const QString lockFile = QDir(folder).filePath(RecordingLock::kFile);
+            QFile::remove(lockFile);
+            ASSERT_TRUE(row.make(lockFile));
+        }
+
+        test::LogLines log;
+        const RecordingFiles::Unfinished found = RecordingFiles::takeUnfinished();
+        EXPECT_EQ(found.spools, QStringList { spool });
+        EXPECT_EQ(found.projects, QStringList { project->folder });
+        const QString said = log.lines.join('\n');
+        EXPECT_FALSE(said.contains("another copy")) << said.toStdString();
+        for (const QString& folder : { spool, project->folder }) {
+            EXPECT_TRUE(said.contains("removed " + row.named + " in place of the recording.lock in " + folder))
+                << said.toStdString();
+            const QFileInfo lockFile(QDir(folder).filePath(RecordingLock::kFile));
+            EXPECT_TRUE(lockFile.isFile() && !lockFile.isSymLink());
+        }
+        EXPECT_EQ(test::readFile(target.toStdString()), "someone else's");
+        EXPECT_FALSE(QFileInfo::exists(throughLink));
+        // Held as any lock is: a copy starting meanwhile takes neither.
+        const RecordingFiles::Unfinished meanwhile = RecordingFiles::takeUnfinished();
+        EXPECT_TRUE(meanwhile.spools.isEmpty());
+        EXPECT_TRUE(meanwhile.projects.isEmpty());
+    }
     QDir(RecordingProject::rootFolder()).removeRecursively();
 }
 
