@@ -89,4 +89,10 @@ void RecordingLock::removeFile(const QString& folder)
     ::unlink(QFile::encodeName(lockPath(folder)).constData());
 }
 
+void RecordingLock::removeOwnFile(const QString& folder) const
+{
+    if (file_->isAt(lockPath(folder)))
+        removeFile(folder);
+}
+
 } // namespace zorv

@@ -10,10 +10,11 @@ namespace zorv {
 
 class LockFile;
 
-// Who is making or finishing a recording: an advisory lock on a file in the recording's
+// Who is making, finishing or editing a recording: an advisory lock on a file in the recording's
 // folder, held for as long as a process works on it. A crashed process's lock is gone with it; a
 // live one's is not, so no other copy of the program recovers, moves or removes what it is still
-// writing. The lock travels with the folder when it is renamed. Any thread; one owner at a time.
+// writing or has open. The lock travels with the folder when it is renamed. Any thread; one owner
+// at a time.
 class RecordingLock {
 public:
     static constexpr const char* kFile = "recording.lock";
@@ -31,6 +32,8 @@ public:
     // The folder is finished with: its lock file goes, while still held, so no one takes a stale
     // copy of it. `folder` is where the lock's folder is now.
     static void removeFile(const QString& folder);
+    // The same, only when the lock file in `folder` is still this lock's own.
+    void removeOwnFile(const QString& folder) const;
 
 private:
     explicit RecordingLock(std::unique_ptr<LockFile> file);
