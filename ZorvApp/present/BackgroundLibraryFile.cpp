@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackgroundLibraryFile.h"
 
 #include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/LockFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/OwnFiles.h"
 
@@ -9,19 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <algorithm>
 #include <map>
-#include <sys/file.h>
-#include <thread>
-#include <unistd.h>
 
 namespace zorv {
 
 namespace {
 
-// flock() is per open file, so a second lock from the same thread would wait for itself.
+// A lock belongs to its open file, so a second lock from the same thread would wait for itself.
 thread_local std::map<std::string, int> heldLocks;
 
 class FileLock : public BackgroundLibraryFile::Lock {
@@ -34,44 +30,31 @@ public:
             held_ = true;
             return;
         }
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (fd_ < 0) {
-            error_ = QStringLiteral("Couldn't open %1: %2")
-                         .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
         // Another writer holds it only for one read-change-write, so a long wait means one that
         // hangs: then this edit fails, since writing without the lock could lose the other's.
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK) {
-                error_ = QStringLiteral("Couldn't lock %1: %2")
-                             .arg(QString::fromStdString(path_), QString::fromLocal8Bit(std::strerror(errno)));
-                return;
-            }
-            if (wait.count() <= 0) {
-                error_ = QStringLiteral(
-                    "Another program is changing the backgrounds right now; nothing was changed. Try again.");
-                return;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                error_ = QStringLiteral("Another program has been changing the backgrounds for too long; nothing was "
-                                        "changed. Try again.");
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto taken
+            = LockFile::take(QString::fromStdString(path_), { .wait = std::max(wait, std::chrono::milliseconds(0)) });
+        if (taken) {
+            lock_ = std::move(*taken);
+            held_ = true;
+            return;
         }
-        held_ = true;
+        const LockFile::Refusal& refusal = taken.error();
+        if (refusal.kind != LockFile::Refusal::Kind::held)
+            error_ = QStringLiteral("Couldn't open %1: %2").arg(QString::fromStdString(path_), refusal.reason);
+        else if (wait.count() <= 0)
+            error_ = QStringLiteral(
+                "Another program is changing the backgrounds right now; nothing was changed. Try again.");
+        else
+            error_ = QStringLiteral("Another program has been changing the backgrounds for too long; nothing was "
+                                    "changed. Try again.");
     }
 
     ~FileLock() override
     {
         if (--heldLocks[path_] == 0) {
             heldLocks.erase(path_);
-            if (fd_ >= 0)
-                ::close(fd_); // releases the lock
+            lock_.reset();
         }
     }
 
@@ -80,7 +63,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<LockFile> lock_;
     bool held_ = false;
     QString error_;
 };

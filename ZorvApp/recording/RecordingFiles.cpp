@@ -114,10 +114,11 @@ Expected<Spool, QString> newSpool()
                 + QString::fromLocal8Bit(std::strerror(errno)));
         // Another copy starting up may have taken the new folder for a crash's leftover first:
         // it is then that copy's to clear, and this recording takes another.
-        if (std::shared_ptr<RecordingLock> lock = RecordingLock::take(folder, true))
-            return Spool { folder, std::move(lock) };
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        if (const std::unique_ptr<RecordingLock> unused = RecordingLock::take(folder))
+        auto lock = RecordingLock::take(folder, true);
+        if (lock)
+            return Spool { folder, std::move(*lock) };
+        why = lock.error();
+        if (const auto unused = RecordingLock::take(folder))
             OwnFiles::removeOwnFolder(folder);
     }
     return Unexpected(QStringLiteral("couldn't lock a recording folder in ") + *spools + QStringLiteral(": ") + why);
@@ -155,10 +156,9 @@ QStringList partialRenders(const QString& folder)
     return found;
 }
 
-void leftAlone(const QString& folder)
+void leftAlone(const QString& folder, const QString& why)
 {
-    logLine(QStringLiteral("left the recording in ") + folder
-        + QStringLiteral(" alone: another copy of Zorvik is working on it"));
+    logLine(QStringLiteral("left the recording in ") + folder + QStringLiteral(" alone: ") + why);
 }
 
 } // namespace
@@ -173,11 +173,12 @@ Unfinished takeUnfinished()
             spools.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString path = entry.absoluteFilePath();
             if (OwnFiles::isOwnFolder(path)) {
-                std::shared_ptr<RecordingLock> lock = RecordingLock::take(path);
-                if (!lock) {
-                    leftAlone(path);
+                auto taken = RecordingLock::take(path);
+                if (!taken) {
+                    leftAlone(path, taken.error());
                     continue;
                 }
+                std::shared_ptr<RecordingLock> lock = std::move(*taken);
                 if (holdsRegularFile(path, kSpoolVideo, true)) {
                     found.spools << path;
                     found.locks.push_back(std::move(lock));
@@ -197,11 +198,12 @@ Unfinished takeUnfinished()
     for (const RecordingProject& project : RecordingProject::all()) {
         if (!holdsRegularFile(project.folder, kFactsFile, false) && partialRenders(project.folder).isEmpty())
             continue;
-        std::shared_ptr<RecordingLock> lock = RecordingLock::take(project.folder);
-        if (!lock) {
-            leftAlone(project.folder);
+        auto taken = RecordingLock::take(project.folder);
+        if (!taken) {
+            leftAlone(project.folder, taken.error());
             continue;
         }
+        std::shared_ptr<RecordingLock> lock = std::move(*taken);
         for (const QString& file : partialRenders(project.folder)) {
             logLine(QStringLiteral("removed a render cut short: ") + file);
             QFile::remove(file);

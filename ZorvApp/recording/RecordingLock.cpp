@@ -1,10 +1,14 @@
 #include "ZorvApp/recording/RecordingLock.h"
 
+#include "ZorvApp/base/LockFile.h"
+#include "ZorvApp/base/Log.h"
+#include "ZorvApp/base/OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,43 +16,83 @@ namespace zorv {
 
 namespace {
 
-QByteArray lockPath(const QString& folder)
+QString lockPath(const QString& folder)
 {
-    return QFile::encodeName(QDir(folder).filePath(QLatin1String(RecordingLock::kFile)));
+    return QDir(folder).filePath(QLatin1String(RecordingLock::kFile));
+}
+
+const QString kBusy = QStringLiteral("another copy of Zorvik is working on it");
+
+// Why the lock of a folder can't be had, in words for the log.
+QString refusalText(const LockFile::Refusal& refusal)
+{
+    if (refusal.kind == LockFile::Refusal::Kind::held)
+        return kBusy;
+    return QStringLiteral("its ") + QLatin1String(RecordingLock::kFile) + QStringLiteral(" can't be used: ")
+        + refusal.reason;
+}
+
+struct Cleared { };
+
+// Removes what stands in the lock file's place. One copy at a time does, under a lock on the
+// folder itself, so that a lock file another copy has just made there is never taken away.
+Expected<Cleared, QString> clearStray(const QString& folder)
+{
+    const auto guard = LockFile::take(folder, { .folder = true });
+    if (!guard)
+        return Unexpected(refusalText(guard.error()));
+    const QString path = lockPath(folder);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info { };
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return Cleared {};
+        return Unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const mode_t type = info.st_mode & S_IFMT;
+    if (type == S_IFREG)
+        return Cleared {}; // a lock file again: whoever made it has it, or the next take does
+    const QString what = LockFile::kindName(type);
+    const bool removed = type == S_IFDIR ? OwnFiles::removeOwnFolder(path) : ::unlink(native.constData()) == 0;
+    if (!removed)
+        return Unexpected(QStringLiteral("its ") + QLatin1String(RecordingLock::kFile) + QStringLiteral(" is ") + what
+            + QStringLiteral(" that can't be removed"));
+    logLine(
+        QStringLiteral("removed %1 in place of the %2 in %3").arg(what, QLatin1String(RecordingLock::kFile), folder));
+    return Cleared {};
 }
 
 } // namespace
 
-RecordingLock::RecordingLock(int fd)
-    : fd_(fd)
+RecordingLock::RecordingLock(std::unique_ptr<LockFile> file)
+    : file_(std::move(file))
 {
 }
 
-RecordingLock::~RecordingLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+RecordingLock::~RecordingLock() = default;
 
-std::unique_ptr<RecordingLock> RecordingLock::take(const QString& folder, bool fresh)
+Expected<std::unique_ptr<RecordingLock>, QString> RecordingLock::take(const QString& folder, bool fresh)
 {
-    // Never through a link, and a FIFO in its place doesn't hold us up.
-    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (fresh ? O_EXCL : 0);
-    const int fd = ::open(lockPath(folder).constData(), flags, 0600);
-    if (fd < 0)
-        return nullptr;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
+    auto taken = LockFile::take(lockPath(folder), { .fresh = fresh });
+    if (!taken && !fresh && taken.error().kind == LockFile::Refusal::Kind::wrongKind) {
+        if (const Expected<Cleared, QString> cleared = clearStray(folder); !cleared)
+            return Unexpected(cleared.error());
+        taken = LockFile::take(lockPath(folder), {});
     }
-    return std::unique_ptr<RecordingLock>(new RecordingLock(fd));
+    if (!taken)
+        return Unexpected(refusalText(taken.error()));
+    return std::unique_ptr<RecordingLock>(new RecordingLock(std::move(*taken)));
 }
 
 void RecordingLock::removeFile(const QString& folder)
 {
-    ::unlink(lockPath(folder).constData());
+    ::unlink(QFile::encodeName(lockPath(folder)).constData());
+}
+
+void RecordingLock::removeOwnFile(const QString& folder) const
+{
+    if (file_->isAt(lockPath(folder)))
+        removeFile(folder);
 }
 
 } // namespace zorv

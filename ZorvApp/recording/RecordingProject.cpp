@@ -9,6 +9,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/recording/RecordingFiles.h"
+#include "ZorvApp/recording/RecordingLock.h"
 #include "core/json/Json.h"
 #include "core/json/JsonWriter.h"
 #include "platform/process/ProcessHeap.h"
@@ -43,10 +44,17 @@ constexpr qint64 kMaxCursorShapeBytes = 1024 * 1024 * 4;
 constexpr PixelSize kThumbnailSize { 360, 240 };
 constexpr double kThumbnailTime = 0.5;
 
-// Folders in use, counted; any thread.
+// Folders in use, counted, with the lock that keeps other copies off them; any thread.
+struct Held {
+    int count = 0;
+    std::shared_ptr<RecordingLock> lock;
+    // The lock file goes with the last hold: it was made for the holds, or their work is over.
+    bool dropsLockFile = false;
+};
+
 struct Holds {
     std::mutex mutex;
-    std::map<QString, int> folders;
+    std::map<QString, Held> folders;
 };
 
 Holds& holds()
@@ -205,6 +213,10 @@ void RecordingProject::prune()
         // Nor one whose save was cut short: the next start finishes it.
         if (isHeld(folder) || QFileInfo(QDir(folder).filePath(QLatin1String(RecordingFiles::kFactsFile))).isFile())
             continue;
+        // Nor one another copy of the program has open or is saving; held until it is gone.
+        const auto lock = RecordingLock::take(folder);
+        if (!lock)
+            continue;
         if (!OwnFiles::removeOwnFolder(folder))
             logLine(QStringLiteral("couldn't remove the old recording ") + folder);
     }
@@ -220,13 +232,41 @@ QString RecordingProject::normalisedFolder(const QString& folder)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-RecordingProject::Hold::Hold(const QString& folder)
+RecordingProject::Hold::Hold(const QString& folder, std::shared_ptr<RecordingLock> lock)
     : folder_(folder.isEmpty() ? QString() : normalisedFolder(folder))
 {
     if (folder_.isEmpty())
         return;
-    std::lock_guard lock(holds().mutex);
-    ++holds().folders[folder_];
+    std::lock_guard guard(holds().mutex);
+    Held& held = holds().folders[folder_];
+    ++held.count;
+    if (held.lock)
+        return;
+    if (lock) {
+        held.lock = std::move(lock);
+    } else if (auto taken = RecordingLock::take(folder_)) {
+        held.lock = std::move(*taken);
+        held.dropsLockFile = true;
+    }
+    // Else another copy has it, or a lock of this process not yet handed to a hold (a save that
+    // has yet to begin, which then hands it in).
+}
+
+void RecordingProject::Hold::dropLockFile()
+{
+    if (folder_.isEmpty())
+        return;
+    std::lock_guard guard(holds().mutex);
+    Held& held = holds().folders[folder_];
+    if (held.count > 1) {
+        held.dropsLockFile = true;
+        return;
+    }
+    if (held.lock)
+        held.lock->removeOwnFile(folder_);
+    else
+        RecordingLock::removeFile(folder_);
+    held.dropsLockFile = false;
 }
 
 RecordingProject::Hold::Hold(Hold&& other) noexcept
@@ -247,10 +287,14 @@ RecordingProject::Hold::~Hold()
 {
     if (folder_.isEmpty())
         return;
-    std::lock_guard lock(holds().mutex);
+    std::lock_guard guard(holds().mutex);
     const auto it = holds().folders.find(folder_);
-    if (it != holds().folders.end() && --it->second <= 0)
-        holds().folders.erase(it);
+    if (it == holds().folders.end() || --it->second.count > 0)
+        return;
+    // Removed while still held, so that no other copy takes a stale lock file.
+    if (it->second.dropsLockFile && it->second.lock)
+        it->second.lock->removeOwnFile(folder_);
+    holds().folders.erase(it);
 }
 
 bool RecordingProject::isHeld(const QString& folder)

@@ -11,11 +11,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zorv {
+
+class RecordingLock;
 
 // One recording folder under "Zorv/Recordings", named "yyyyMMdd-HHmmss-XXXXXX" (local time of its
 // making, six upper-case characters of a new UUID): "raw.mp4", "info.json", "cursor.json", one
@@ -70,8 +73,8 @@ struct RecordingProject {
     // name, descending); empty without the root.
     static std::vector<RecordingProject> all();
     // Keeps the newest recordings within "recordingHistoryLimit" (1 … 100). Only project folders
-    // count and are removed; one being saved (see Hold), kept open elsewhere or left unfinished
-    // stays.
+    // count and are removed; one being saved or kept open (see Hold), by this copy of the program
+    // or another, or left unfinished stays.
     static void prune();
 
     // One spelling of a folder ("a/b/", "a/./b", a link to it): the canonical path, else the
@@ -79,16 +82,23 @@ struct RecordingProject {
     static QString normalisedFolder(const QString& folder);
 
     // Marks a project as in use for as long as it lives, so pruning leaves it alone: a save in
-    // flight, an open editor (whatever spelling of the folder either uses). Movable; any thread.
+    // flight, an open editor (whatever spelling of the folder either uses). Other copies of the
+    // program are kept off it by its RecordingLock: the one handed in (a save's, which this
+    // process holds already), else one the first hold of the folder takes, shared by every hold
+    // of it here and let go with the last. Movable; any thread.
     class Hold {
     public:
         Hold() = default;
-        explicit Hold(const QString& folder);
+        explicit Hold(const QString& folder, std::shared_ptr<RecordingLock> lock = nullptr);
         Hold(Hold&& other) noexcept;
         Hold& operator=(Hold&& other) noexcept;
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
+
+        // The work is over for good (a save delivered): the lock file goes, at once or, while
+        // another hold here still needs it, with the last hold.
+        void dropLockFile();
 
     private:
         QString folder_;

@@ -185,14 +185,14 @@ std::optional<bool> RecordingSaver::mix(const Job& job)
 void RecordingSaver::complete(const RecordingProject& project, const Job& job, const CursorTrack& track,
     const std::vector<RgbaImage>& images, Outcome outcome, bool micApart)
 {
-    const RecordingProject::Hold hold(project.folder); // no prune takes it while it is being saved
+    RecordingProject::Hold hold(project.folder, job.lock); // no prune takes it while it is being saved
     // Once delivered, the project is no longer one to finish. Until then its facts and pointer log
     // stay, so that whatever stops the delivery (a full disk, a quit, a crash) the next start
     // finishes it.
     const auto finished = [&] {
         QFile::remove(project.file(RecordingFiles::kFactsFile));
         QFile::remove(project.file(RecordingFiles::kPointerLog));
-        RecordingLock::removeFile(project.folder);
+        hold.dropLockFile(); // an editor open on it still keeps other copies off
     };
     // Until delivered, the project keeps its facts and pointer log: a quit leaves it to the next
     // start from any point on.

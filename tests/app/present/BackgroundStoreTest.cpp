@@ -298,6 +298,24 @@ TEST_F(BackgroundStoreTest, AnImportOnAFullDiskLeavesNothingAndSaysWhy)
         EXPECT_TRUE(name == "library.json.lock") << name;
 }
 
+TEST_F(BackgroundStoreTest, ALinkInPlaceOfTheLockIsNeverFollowed)
+{
+    store.save(BackgroundLibrary { { gradient("A", "Alpha") } });
+    const std::string before = test::readFile(libraryFile());
+    const fs::path elsewhere = root.path() / "made-through-the-link";
+    const fs::path lockFile = libraryFile().string() + ".lock";
+    fs::remove(lockFile);
+    fs::create_symlink(elsewhere, lockFile);
+
+    noted(store.edit([](BackgroundLibrary& library) { library.add(gradient("B", "Beta")); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0],
+        "Couldn't save backgrounds: Couldn't open " + QString::fromStdString(lockFile.string())
+            + ": it is a symbolic link");
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(test::readFile(libraryFile()), before);
+}
+
 TEST_F(BackgroundStoreTest, AnEditNeverWritesWithoutTheLock)
 {
     store.save(BackgroundLibrary { { gradient("A", "Alpha") } });

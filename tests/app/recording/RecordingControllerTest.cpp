@@ -16,6 +16,7 @@
 #include "platform/recording/CursorLogger.h"
 #include "platform/recording/VideoProbe.h"
 #include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
 
@@ -38,6 +39,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
@@ -1867,7 +1869,7 @@ TEST(RecordingFiles, StartUpFindsWhatIsUnfinishedAndClearsOnlyStaleSpoolFolders)
         writeBytes(project.file("raw.mp4"), "video");
     writeBytes(unsaved->file(RecordingFiles::kFactsFile), "{}");
     writeBytes(saving->file(RecordingFiles::kFactsFile), "{}");
-    const std::unique_ptr<RecordingLock> savingLock = RecordingLock::take(saving->folder);
+    const auto savingLock = RecordingLock::take(saving->folder);
     ASSERT_TRUE(savingLock);
     // Left by an older version in the temporary folder.
     ASSERT_TRUE(RecordingFiles::ensurePrivateFolder(RecordingFiles::tempFolder()));
@@ -1941,7 +1943,7 @@ TEST(RecordingFiles, StartUpRemovesRendersAKillCutShortFromOurProjectFoldersOnly
     // elsewhere, are not ours to clear.
     writeBytes(rendering->file("raw.mp4"), "video");
     writeBytes(QDir(rendering->folder).filePath(hidden), "being written");
-    const std::unique_ptr<RecordingLock> renderLock = RecordingLock::take(rendering->folder);
+    const auto renderLock = RecordingLock::take(rendering->folder);
     ASSERT_TRUE(renderLock);
     writeBytes(outside.filePath("raw.mp4"), "video");
     writeBytes(outside.filePath(hidden), "someone else's");
@@ -1960,6 +1962,71 @@ TEST(RecordingFiles, StartUpRemovesRendersAKillCutShortFromOurProjectFoldersOnly
     EXPECT_TRUE(QFileInfo(QDir(rendering->folder).filePath(hidden)).isFile());
     EXPECT_TRUE(QFileInfo(outside.filePath(hidden)).isFile());
     QFile::remove(linkedProject);
+    QDir(RecordingProject::rootFolder()).removeRecursively();
+}
+
+TEST(RecordingFiles, StartUpRecoversARecordingWhoseLockFileIsNoFileAndTouchesNothingElsewhere)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target");
+    const QString throughLink = outside.filePath("made-through-the-link");
+    const auto native = [](const QString& path) { return QFile::encodeName(path); };
+    const struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        QString named;
+    } rows[] = {
+        { "link_to_a_file_elsewhere",
+            [&](const QString& path) { return ::symlink(native(target).constData(), native(path).constData()) == 0; },
+            "a symbolic link" },
+        { "dangling_link",
+            [&](const QString& path) {
+                return ::symlink(native(throughLink).constData(), native(path).constData()) == 0;
+            },
+            "a symbolic link" },
+        { "folder_with_a_link_inside",
+            [&](const QString& path) {
+                return QDir().mkdir(path)
+                    && ::symlink(native(target).constData(), native(QDir(path).filePath("inside")).constData()) == 0;
+            },
+            "a folder" },
+        { "fifo", [&](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0; }, "a FIFO" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(RecordingProject::rootFolder()).removeRecursively();
+        writeBytes(target, "someone else's");
+        const QString spool = abandonedSpool();
+        writeBytes(QDir(spool).filePath("raw.mp4"), "video");
+        const Expected<RecordingProject, QString> project = RecordingProject::create();
+        ASSERT_TRUE(project);
+        writeBytes(project->file("raw.mp4"), "video");
+        writeBytes(project->file(RecordingFiles::kFactsFile), "{}");
+        for (const QString& folder : { spool, project->folder }) {
+            const QString lockFile = QDir(folder).filePath(RecordingLock::kFile);
+            QFile::remove(lockFile);
+            ASSERT_TRUE(row.make(lockFile));
+        }
+
+        test::LogLines log;
+        const RecordingFiles::Unfinished found = RecordingFiles::takeUnfinished();
+        EXPECT_EQ(found.spools, QStringList { spool });
+        EXPECT_EQ(found.projects, QStringList { project->folder });
+        const QString said = log.lines.join('\n');
+        EXPECT_FALSE(said.contains("another copy")) << said.toStdString();
+        for (const QString& folder : { spool, project->folder }) {
+            EXPECT_TRUE(said.contains("removed " + row.named + " in place of the recording.lock in " + folder))
+                << said.toStdString();
+            const QFileInfo lockFile(QDir(folder).filePath(RecordingLock::kFile));
+            EXPECT_TRUE(lockFile.isFile() && !lockFile.isSymLink());
+        }
+        EXPECT_EQ(test::readFile(target.toStdString()), "someone else's");
+        EXPECT_FALSE(QFileInfo::exists(throughLink));
+        // Held as any lock is: a copy starting meanwhile takes neither.
+        const RecordingFiles::Unfinished meanwhile = RecordingFiles::takeUnfinished();
+        EXPECT_TRUE(meanwhile.spools.isEmpty());
+        EXPECT_TRUE(meanwhile.projects.isEmpty());
+    }
     QDir(RecordingProject::rootFolder()).removeRecursively();
 }
 

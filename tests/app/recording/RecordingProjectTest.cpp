@@ -2,20 +2,27 @@
 
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
+#include "ZorvApp/recording/RecordingLock.h"
 #include "support/JsonPadding.h"
 #include "support/MediaProbe.h"
 #include "support/qt/LogLines.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace zorv {
 namespace {
@@ -257,6 +264,83 @@ TEST_F(RecordingProjectTest, PruneLeavesStraysLinksAndProjectsInUse)
     EXPECT_FALSE(RecordingProject::isHeld(saving));
     RecordingProject::prune();
     EXPECT_FALSE(QFileInfo::exists(saving));
+}
+
+// Run only by the test below, in a process of its own: another copy of the program with the
+// project named by ZORV_HELD_PROJECT open in its recording editor, until its input closes.
+TEST(RecordingProjectOtherCopy, DISABLED_KeepsAProjectOpenAsItsEditorDoes)
+{
+    const QString folder = qEnvironmentVariable("ZORV_HELD_PROJECT");
+    ASSERT_FALSE(folder.isEmpty());
+    const RecordingProject::Hold editor(folder);
+    std::fputs("\nproject open\n", stdout);
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) { }
+}
+
+TEST_F(RecordingProjectTest, PruneLeavesAProjectAnotherCopyHasOpen)
+{
+    Settings::setInt(SettingsKey::recordingHistoryLimit, 1);
+    const QString open = seed(QStringLiteral("20260101-000001-AAAAAA"));
+    const QString newest = seed(QStringLiteral("20260101-000002-AAAAAA"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER", "GTEST_OUTPUT",
+             "GTEST_SHUFFLE", "GTEST_REPEAT", "ZORV_TEST_ROOT" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("ZORV_HELD_PROJECT"), open);
+    QProcess otherCopy;
+    otherCopy.setProcessEnvironment(environment);
+    otherCopy.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=RecordingProjectOtherCopy.*", "--gtest_also_run_disabled_tests" });
+    QByteArray said;
+    // The guard only ends a hung run.
+    QDeadlineTimer guard(std::chrono::minutes(2));
+    while (!said.contains("\nproject open\n") && otherCopy.state() != QProcess::NotRunning && !guard.hasExpired()) {
+        otherCopy.waitForReadyRead(1000);
+        said += otherCopy.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("\nproject open\n")) << said.toStdString();
+
+    RecordingProject::prune();
+    EXPECT_EQ(names(), QStringList({ QFileInfo(open).fileName(), QFileInfo(newest).fileName() }));
+
+    // Once that copy has closed it, the next prune takes it.
+    otherCopy.closeWriteChannel();
+    ASSERT_TRUE(otherCopy.waitForFinished(120000));
+    said += otherCopy.readAll();
+    EXPECT_EQ(otherCopy.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(open).filePath(QLatin1String(RecordingLock::kFile))));
+    RecordingProject::prune();
+    EXPECT_EQ(names(), QStringList { QFileInfo(newest).fileName() });
+}
+
+TEST_F(RecordingProjectTest, AnEditorKeepsOtherCopiesOffAProjectAfterItsSaveHasEnded)
+{
+    const QString folder = seed(QStringLiteral("20260101-000001-AAAAAA"));
+    const QString lockFile = QDir(folder).filePath(QLatin1String(RecordingLock::kFile));
+    // Another copy's attempt: a lock of its own on the folder, which a lock held here keeps off.
+    const auto otherCopyCanTake = [&] { return RecordingLock::take(folder).hasValue(); };
+
+    auto taken = RecordingLock::take(folder);
+    ASSERT_TRUE(taken);
+    std::shared_ptr<RecordingLock> saveLock = std::move(*taken);
+    auto save = std::make_unique<RecordingProject::Hold>(folder, saveLock);
+    auto editor = std::make_unique<RecordingProject::Hold>(folder);
+    EXPECT_FALSE(otherCopyCanTake());
+
+    // The save is delivered and lets go of everything it had; the editor is still open.
+    save->dropLockFile();
+    save.reset();
+    saveLock.reset();
+    EXPECT_TRUE(QFileInfo(lockFile).isFile());
+    EXPECT_FALSE(otherCopyCanTake());
+
+    editor.reset();
+    EXPECT_FALSE(QFileInfo::exists(lockFile)); // no lock file stays behind
+    EXPECT_TRUE(otherCopyCanTake());
 }
 
 TEST_F(RecordingProjectTest, SavesInfoTrackAndImagesAndLoadsThePointerBack)
