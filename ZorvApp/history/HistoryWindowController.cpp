@@ -613,11 +613,12 @@ void HistoryWindowController::saveImage(const std::string& id)
 {
     withEntry(id, [services = services_](LoadedCapture loaded) {
         const auto& save = services.save;
-        const std::optional<QString> saved = save ? save(flattened(loaded, services)) : std::nullopt;
+        const Expected<QString, QString> saved
+            = save ? save(flattened(loaded, services)) : Expected<QString, QString>(Unexpected(QString()));
         if (saved)
             Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
         else
-            Toast::show(QStringLiteral("Couldn't save the image"), true);
+            Toast::show(Toast::withReason(QStringLiteral("Couldn't save the image"), saved.error()), true);
     });
 }
 

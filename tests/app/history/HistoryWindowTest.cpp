@@ -347,11 +347,16 @@ TEST_F(HistoryWindow, CaptureMenuActions)
     menu->actions()[3]->trigger();
     waitForOpens();
     EXPECT_EQ(lastToast(), "Saved Saved shot.png");
-    saveResult.reset();
+    saveResult = Unexpected(QString());
     menu->actions()[3]->trigger();
     waitForOpens();
     EXPECT_EQ(lastToast(), "Couldn't save the image");
     EXPECT_TRUE(lastToastIsError());
+    // A reason the folder isn't to blame for is given.
+    saveResult = Unexpected(QString("HEIC images can't be written here: no HEVC encoder is installed"));
+    menu->actions()[3]->trigger();
+    waitForOpens();
+    EXPECT_EQ(lastToast(), "Couldn't save the image: HEIC images can't be written here: no HEVC encoder is installed");
 }
 
 TEST_F(HistoryWindow, DeletingAsksFirstAndTheGridFollows)
