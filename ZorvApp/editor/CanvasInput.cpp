@@ -473,7 +473,7 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
     if (marker)
         field->setPlaceholderText(QString::fromUtf8(label(*marker)) + QStringLiteral(" note…"));
     else if (tip)
-        field->setPlaceholderText(QStringLiteral("Callout…"));
+        field->setPlaceholderText(AnnotationRenderer::calloutHint());
     else
         field->setPlaceholderText(QStringLiteral("Type…"));
     // Its own text, caret and selection are hidden through the palette: a style sheet's colour

@@ -128,6 +128,8 @@ TEST_F(CanvasTextEntryTest, AnEmptyEntryShowsItsHintOnTheCanvas)
         { "callout", Tool::callout, { 60, 250 }, { 200, 150 }, "Callout…" },
         { "marker_note", Tool::markerQuestion, { 350, 100 }, { 200, 100 }, "Question note…" },
     };
+    // A white page, as screenshots of documents and forms so often are.
+    open(QSize(400, 300), 2, {}, test::plainImage(400, 300, Qt::white));
     canvas->resize(canvas->viewportPoints().toSize() * 2);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,11 +146,15 @@ TEST_F(CanvasTextEntryTest, AnEmptyEntryShowsItsHintOnTheCanvas)
         const QImage without = canvas->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
         field->show();
         ASSERT_EQ(shown.size(), without.size());
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += shown.pixel(x, y) != without.pixel(x, y);
-        EXPECT_GT(differing, shown.width() * shown.height() / 50);
+        // Both halves: the whole hint shows, not only where it crosses the mark.
+        const int half = shown.width() / 2;
+        for (const int from : { 0, half }) {
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = from; x < from + half; ++x)
+                    differing += shown.pixel(x, y) != without.pixel(x, y);
+            EXPECT_GT(differing, half * shown.height() / 50) << (from == 0 ? "left half" : "right half");
+        }
         canvas->cancelText();
     }
 }
