@@ -79,8 +79,9 @@ void AfterCapture::handle(const Capture& incoming)
             for (const QString& line : saved.logLines)
                 logLine(line);
             if (settings.autoSave && !saved.location)
-                Toast::show(QStringLiteral("Couldn't save to ")
-                        + SaveNaming::abbreviatedHome(settings.folder, QDir::homePath()),
+                Toast::show(Toast::withReason(QStringLiteral("Couldn't save to ")
+                                    + SaveNaming::abbreviatedHome(settings.folder, QDir::homePath()),
+                                saved.reason),
                     true);
             const std::shared_ptr<AfterCapture*> self = weak.lock();
             if (!self)

@@ -147,12 +147,14 @@ void OutputService::copyToClipboard(const Capture& capture, std::optional<QByteA
     QGuiApplication::clipboard()->setMimeData(new ClipboardImageData(std::move(*png)));
 }
 
-std::optional<QString> OutputService::save(const Capture& capture, std::optional<QByteArray> png)
+Expected<QString, QString> OutputService::save(const Capture& capture, std::optional<QByteArray> png)
 {
     SaveOutcome outcome = saveFile(capture, std::move(png), OutputSettings::current());
     for (const QString& line : outcome.logLines)
         logLine(line);
-    return outcome.location;
+    if (!outcome.location)
+        return Unexpected(outcome.reason);
+    return *outcome.location;
 }
 
 namespace {
@@ -176,7 +178,7 @@ AtomicFile::Result createUnique(
     return { AtomicFile::Status::failed, QStringLiteral("every file name is taken") };
 }
 
-// Why an image couldn't be encoded in `format`, for the log.
+// Why an image couldn't be encoded in `format`, for the log and the user.
 QString encodingFailure(ImageFormat format)
 {
     if (format == ImageFormat::heic) {
@@ -203,7 +205,8 @@ SaveOutcome OutputService::saveFile(
     else
         bytes = encodedData(capture, settings.format, true, settings);
     if (!bytes) {
-        outcome.logLines << QStringLiteral("failed to save screenshot: ") + encodingFailure(settings.format);
+        outcome.reason = encodingFailure(settings.format);
+        outcome.logLines << QStringLiteral("failed to save screenshot: ") + outcome.reason;
         return outcome;
     }
 

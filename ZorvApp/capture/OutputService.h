@@ -3,6 +3,7 @@
 #include "ZorvApp/base/Capture.h"
 #include "ZorvApp/base/PngData.h"
 #include "core/image/ImageFormat.h"
+#include "core/util/Expected.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,9 @@ struct OutputSettings {
 struct SaveOutcome {
     std::optional<QString> location;
     QStringList logLines; // without the "Zorvik: " prefix
+    // Why nothing was written when the folder isn't to blame (the image couldn't be encoded in
+    // the chosen format), as the log gives it; empty otherwise.
+    QString reason;
 };
 
 // The one place that encodes images for the outside world: PNG (with its resolution), JPEG on
@@ -67,8 +71,9 @@ struct OutputService {
     static void copyToClipboard(const Capture& capture, std::optional<QByteArray> png);
 
     // Saves into the screenshots folder under a new name from the template, with the "@1x" copy
-    // when asked; returns the full-size file's location. Writes the log line on failure.
-    static std::optional<QString> save(const Capture& capture, std::optional<QByteArray> png);
+    // when asked; returns the full-size file's location, or the outcome's reason (often empty).
+    // Writes the log line on failure.
+    static Expected<QString, QString> save(const Capture& capture, std::optional<QByteArray> png);
     // The same with settings given and without logging; thread-safe.
     static SaveOutcome saveFile(const Capture& capture, std::optional<QByteArray> png, const OutputSettings& settings);
 };

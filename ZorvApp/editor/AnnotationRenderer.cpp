@@ -108,7 +108,9 @@ QRectF calloutBubble(const Annotation& a, const QFont& font)
 {
     const double fs = a.fontSize;
     const QString text = QString::fromStdString(a.text);
-    const QSizeF size = textSize(font, text.isEmpty() ? QStringLiteral(" ") : text);
+    // Only a callout being typed is empty: its bubble holds the entry's hint, which would not
+    // show on a light picture in the label colour without it.
+    const QSizeF size = textSize(font, text.isEmpty() ? AnnotationRenderer::calloutHint() : text);
     return { toQt(a.end), QSizeF(fs + size.width(), 0.4 * fs + size.height()) };
 }
 

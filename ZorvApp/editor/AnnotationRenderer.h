@@ -56,6 +56,9 @@ public:
     };
     static std::optional<TextPlacement> textPlacement(const Annotation& mark);
 
+    // What the entry of a callout shows until something is typed.
+    static QString calloutHint() { return QStringLiteral("Callout…"); }
+
     // The label colour of digits and notes on a filled shape of this colour.
     static RGBA labelColor(const RGBA& markColor);
 

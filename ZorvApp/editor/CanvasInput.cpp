@@ -473,17 +473,20 @@ void CanvasView::beginTextEntry(Point at, std::optional<MarkerType> marker, std:
     if (marker)
         field->setPlaceholderText(QString::fromUtf8(label(*marker)) + QStringLiteral(" note…"));
     else if (tip)
-        field->setPlaceholderText(QStringLiteral("Callout…"));
+        field->setPlaceholderText(AnnotationRenderer::calloutHint());
     else
         field->setPlaceholderText(QStringLiteral("Type…"));
+    // Its own text, caret and selection are hidden through the palette: a style sheet's colour
+    // would hide the hint with them.
     QColor hint = toQColor(typedInk());
     hint.setAlphaF(0.6F);
     QPalette palette = field->palette();
+    for (const QPalette::ColorRole role :
+        { QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText })
+        palette.setColor(role, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, hint);
     field->setPalette(palette);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0; background: transparent; "
-                                        "color: transparent; selection-background-color: transparent; "
-                                        "selection-color: transparent; }"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0; background: transparent; }"));
     field->installEventFilter(this);
     // Return ends the entry here; a focus loss ends it in eventFilter, which knows its reason.
     connect(field, &QLineEdit::returnPressed, this, &CanvasView::commitText);

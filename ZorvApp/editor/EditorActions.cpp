@@ -175,10 +175,10 @@ void EditorWindowController::saveImage()
     const std::optional<Capture> capture = exported();
     if (!capture || !save)
         return;
-    if (save(*capture)) {
+    if (const Expected<QString, QString> saved = save(*capture)) {
         toast(savedToText(Settings::stringValue(SettingsKey::saveFolder).value_or(QString())), false);
     } else {
-        toast(QStringLiteral("Couldn't save the image"), true);
+        toast(Toast::withReason(QStringLiteral("Couldn't save the image"), saved.error()), true);
     }
 }
 
@@ -229,9 +229,12 @@ void EditorWindowController::hideWithEscape()
         if (const std::optional<Capture> capture = exported())
             services_.copyToClipboard(*capture);
     if (Settings::boolValue(SettingsKey::escSaves))
-        if (const std::optional<Capture> capture = exported())
-            if (!services_.save || !services_.save(*capture))
-                toast(QStringLiteral("Couldn't save the image"), true);
+        if (const std::optional<Capture> capture = exported()) {
+            const Expected<QString, QString> saved
+                = services_.save ? services_.save(*capture) : Expected<QString, QString>(Unexpected(QString()));
+            if (!saved)
+                toast(Toast::withReason(QStringLiteral("Couldn't save the image"), saved.error()), true);
+        }
     window_->close();
 }
 

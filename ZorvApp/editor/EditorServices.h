@@ -6,6 +6,7 @@
 #include "ZorvApp/editor/Flattening.h"
 #include "core/editor/EditorState.h"
 #include "core/presentation/Presentation.h"
+#include "core/util/Expected.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,8 +57,9 @@ struct EditorServices {
     // on the main thread and uses `copyToClipboard`.
     using MakeCapture = std::function<std::optional<Capture>()>;
     std::function<void(MakeCapture make)> copyInBackground;
-    // Into the screenshots folder under a new name; the written file, nothing on failure.
-    std::function<std::optional<QString>(const Capture&)> save;
+    // Into the screenshots folder under a new name; the written file, or why not when more than
+    // "couldn't save" can be said (else empty).
+    std::function<Expected<QString, QString>(const Capture&)> save;
     // Bytes in the export format with the downscale setting applied, and that format's
     // extension ("png", "jpg", "heic"); nothing when encoding fails.
     struct Encoded {

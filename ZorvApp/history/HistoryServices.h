@@ -5,6 +5,7 @@
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/recording/RecordingProject.h"
 #include "core/editor/EditorState.h"
+#include "core/util/Expected.h"
 
 #include <QString>
 
@@ -23,8 +24,9 @@ struct HistoryServices {
     // The capture drawn with its edits, as the editor exports it.
     std::function<Capture(const Capture&, const EditorState&)> flatten;
     std::function<void(const Capture&)> copyToClipboard;
-    // Saves into the screenshots folder; the written file, nothing on failure.
-    std::function<std::optional<QString>(const Capture&)> save;
+    // Saves into the screenshots folder; the written file, or why not when more than "couldn't
+    // save" can be said (else empty).
+    std::function<Expected<QString, QString>(const Capture&)> save;
     std::function<void(const RecordingProject&)> openRecording;
     // Reads the text of an imported image's entry for the history search; calls back on the main
     // thread ("" for none).

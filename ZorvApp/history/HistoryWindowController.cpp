@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,12 @@ bool askToDelete(const QString& question)
     box.setDefaultButton(QMessageBox::Cancel);
     DialogFit::fitTitle(box);
     return box.exec() != QMessageBox::Cancel;
+}
+
+// What the stores keep, not what the grid shows.
+QString countText(int captures, int recordings)
+{
+    return QStringLiteral("Last %1 screenshots and %2 recordings kept").arg(captures).arg(recordings);
 }
 
 // A thumbnail file read and brought to the cell's size. Worker thread.
@@ -251,8 +258,6 @@ void HistoryWindowController::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Window);
     window_->setWindowTitle(QStringLiteral("History"));
-    // Wider than the grid needs: the top bar holds the search, the kinds, the count and a button.
-    window_->resize(880, 540);
     window_->setMinimumSize(420, 300);
 
     auto* bar = new QHBoxLayout;
@@ -262,9 +267,13 @@ void HistoryWindowController::buildWindow()
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Search, including text in the images"));
     search_->setClearButtonEnabled(true);
-    search_->setMaximumWidth(300);
-    search_->setMinimumWidth(250);
-    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    {
+        // 300 wide, or wider where this font needs it for the whole hint. The field's size hint
+        // is room for 17 "x" with its frame, margins and the clear button's place around them.
+        const QFontMetrics metrics(search_->font());
+        const int chrome = search_->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        search_->setFixedWidth(std::max(300, metrics.horizontalAdvance(search_->placeholderText()) + chrome));
+    }
     connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
     bar->addWidget(search_);
 
@@ -391,6 +400,11 @@ void HistoryWindowController::buildWindow()
     };
     window_->installEventFilter(new Drops(window_, services_));
     CloseKeys::install(window_);
+
+    // Wider than the grid needs: the whole top bar fits, with the longest count it can show.
+    countLabel_->setText(countText(1000, 100));
+    clickableButton_->hide();
+    window_->resize(std::max(880, layout->sizeHint().width()), 540);
 }
 
 QStringList HistoryWindowController::droppedFiles(const QMimeData* data)
@@ -468,9 +482,7 @@ void HistoryWindowController::filter()
 
 void HistoryWindowController::updateLabels()
 {
-    countLabel_->setText(QStringLiteral("Last %1 screenshots and %2 recordings kept")
-                             .arg(HistorySettings::historyLimit())
-                             .arg(HistorySettings::recordingHistoryLimit()));
+    countLabel_->setText(countText(HistorySettings::historyLimit(), HistorySettings::recordingHistoryLimit()));
     emptyLabel_->setText(anyStored_ ? QStringLiteral("Nothing matches") : QStringLiteral("No captures yet"));
     emptyLabel_->setGeometry(grid_->rect());
     emptyLabel_->setVisible(model_->rowCount() == 0);
@@ -601,11 +613,12 @@ void HistoryWindowController::saveImage(const std::string& id)
 {
     withEntry(id, [services = services_](LoadedCapture loaded) {
         const auto& save = services.save;
-        const std::optional<QString> saved = save ? save(flattened(loaded, services)) : std::nullopt;
+        const Expected<QString, QString> saved
+            = save ? save(flattened(loaded, services)) : Expected<QString, QString>(Unexpected(QString()));
         if (saved)
             Toast::show(QStringLiteral("Saved ") + QFileInfo(*saved).fileName());
         else
-            Toast::show(QStringLiteral("Couldn't save the image"), true);
+            Toast::show(Toast::withReason(QStringLiteral("Couldn't save the image"), saved.error()), true);
     });
 }
 

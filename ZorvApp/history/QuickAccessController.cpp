@@ -482,13 +482,13 @@ void QuickAccessController::copy()
 
 void QuickAccessController::save()
 {
-    std::optional<QString> saved;
+    Expected<QString, QString> saved = Unexpected(QString());
     if (capture_ && services_.save)
         saved = services_.save(*capture_);
     dismiss();
     const QString folder = abbreviatedHome(Settings::stringValue(SettingsKey::saveFolder).value_or(QString()));
     if (!saved)
-        Toast::show(QStringLiteral("Couldn't save to ") + folder, true);
+        Toast::show(Toast::withReason(QStringLiteral("Couldn't save to ") + folder, saved.error()), true);
     else
         Toast::show(QStringLiteral("Saved to ") + folder);
 }

@@ -4,6 +4,7 @@
 #include "ZorvApp/history/QuickAccessThumbnail.h"
 #include "ZorvApp/history/RevealFile.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "core/util/Expected.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,8 +37,8 @@ public:
     // An action whose service is missing does nothing.
     struct Services {
         std::function<void(const Capture&)> copyToClipboard;
-        // The saved file, nothing on failure.
-        std::function<std::optional<QString>(const Capture&)> save;
+        // The saved file, or why not when more than "couldn't save" can be said (else empty).
+        std::function<Expected<QString, QString>(const Capture&)> save;
         // The PNG a drag carries: the bytes copying puts on the clipboard. Empty on failure.
         std::function<QByteArray(const Capture&)> pngData;
         std::function<void(const Capture&, bool presenting)> openEditor;

@@ -61,6 +61,11 @@ struct Toast {
             show(result.error(), true);
         return result.hasValue();
     }
+    // "message: reason", or the message alone when there is no reason to give.
+    static QString withReason(const QString& message, const QString& reason)
+    {
+        return reason.isEmpty() ? message : message + QStringLiteral(": ") + reason;
+    }
     // The toast now on screen (also while it fades), or null.
     static ToastPanel* panel();
     // Where a toast of the given natural size goes on a screen's available area: centred, at most

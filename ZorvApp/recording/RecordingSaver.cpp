@@ -525,8 +525,12 @@ Expected<QString, RecordingSaver::NotWritten> RecordingSaver::writeOutput(
             : std::optional(RecordingError::writeFailed("GIF conversion isn't available"));
         if (error) {
             QFile::remove(destination);
+            // A project that keeps its facts is finished again at the next start; one without
+            // them (a video found loose) is not.
+            const bool triedAgain = QFileInfo(project.file(RecordingFiles::kFactsFile)).isFile();
             return Unexpected(NotWritten { QStringLiteral("the GIF couldn't be made: ") + description(*error),
-                QStringLiteral("Couldn't make the GIF") });
+                triedAgain ? QStringLiteral("Couldn't make the GIF. It will be tried again at the next start")
+                           : QStringLiteral("Couldn't make the GIF") });
         }
         return destination;
     }

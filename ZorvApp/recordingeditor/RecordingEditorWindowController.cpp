@@ -450,6 +450,12 @@ void RecordingEditorWindowController::buildWindow()
     }
     connect(undoAction_, &QAction::triggered, this, [this] { undo(); });
     connect(redoAction_, &QAction::triggered, this, [this] { redo(); });
+    // The editors' Close key; this window has no menu bar to carry it.
+    auto* closeAction = new QAction(QStringLiteral("Close"), window_);
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    window_->addAction(closeAction);
+    connect(closeAction, &QAction::triggered, window_, &QWidget::close);
 
     // The subtitle has no place of its own in a window title here; it follows the title.
     const auto known = outputs_.isEmpty() ? QString() : QFileInfo(outputs_.first()).fileName();

@@ -103,8 +103,8 @@ std::vector<HelpTopic> topics(const ShortcutLookup& shortcutFor)
         "Shortcuts.",
         {
             fixed({ "Left", "Right", "Up", "Down" }, "Fine-tune a selection",
-                "While you select an area, the arrow keys nudge the pointer 1 pt, or 10 pt with Shift. A loupe "
-                "shows the pixels and color under the pointer."),
+                "While you select an area, the arrow keys nudge the pointer 1 pixel, or 10 pixels with Shift. "
+                "A loupe shows the pixels and color under the pointer."),
             fixed({ "Space" }, "Move the selection",
                 "Hold Space while you drag to move the whole box instead of resizing it."),
             live(A::repeatArea, "Repeat the last area", "Captures the same region again."),

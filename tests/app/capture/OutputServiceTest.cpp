@@ -279,6 +279,39 @@ TEST_F(OutputServiceTest, AFolderThatCantBeCreatedFailsWithOneLogLine)
         log, QStringList { "Zorvik: failed to save screenshot: couldn't create the folder " + saveFolder + "/inner" });
 }
 
+TEST_F(OutputServiceTest, AFailedSaveGivesTheReasonWhenTheFolderIsNotToBlame)
+{
+    struct Row {
+        const char* name;
+        bool folderBlocked;
+        QImage image;
+        QString reason; // what the user is told beyond "couldn't save"
+    };
+    const Row rows[] = {
+        { "folder_cant_be_made", true, quarters(8, 8), "" },
+        { "image_cant_be_encoded", false, QImage(), "couldn't encode the image as JPG" },
+    };
+    Settings::setString(SettingsKey::exportFormat, "jpeg");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(saveFolder).removeRecursively();
+        QFile::remove(saveFolder);
+        if (row.folderBlocked) {
+            QFile blocker(saveFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        log.clear();
+        const Expected<QString, QString> saved = OutputService::save({ row.image, 1, std::nullopt }, std::nullopt);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), row.reason);
+        ASSERT_EQ(log.size(), 1);
+        if (!row.reason.isEmpty()) {
+            EXPECT_EQ(log[0], "Zorvik: failed to save screenshot: " + row.reason);
+        }
+    }
+    QFile::remove(saveFolder);
+}
+
 TEST_F(OutputServiceTest, AFailedOneXCopyLeavesTheSaveSuccessful)
 {
     // A folder path so long that the full-size file's path just fits the system's limit and

@@ -170,10 +170,12 @@ TEST(AnnotationRenderer, CalloutsHaveABubbleAndATailUnlessTheTipIsInside)
     EXPECT_TRUE(colourNear(out, 95, 100 + height / 2, fill));
     EXPECT_TRUE(colourNear(out, 95, 100 + height / 2 + 12, grey));
 
-    // Empty text: a bubble as wide as one space; the tip inside it: no tail.
+    // Empty text (a callout being typed): a bubble that holds the entry's hint; the tip inside
+    // it: no tail.
     const QImage inside = render({ mark(AnnotationKind::callout, { 155, 105 }, { 150, 100 }, green, 3, fs, {}) });
     EXPECT_TRUE(colourNear(inside, 150 + fs / 2, 100 + height / 2, fill));
-    EXPECT_TRUE(colourNear(inside, 150 + fs + 30, 100 + height / 2, grey));
+    EXPECT_TRUE(colourNear(inside, 150 + fs + 30, 100 + height / 2, fill));
+    EXPECT_TRUE(colourNear(inside, 150 + fs + 200, 100 + height / 2, grey));
     EXPECT_EQ(countNear(inside, QRect(0, 0, 140, 300), fill), 0);
 }
 

@@ -114,6 +114,51 @@ TEST_F(CanvasTextEntryTest, FieldIsPlacedAndStyledForItsKind)
     test::keepShot(canvas->grab().toImage(), "callout.png");
 }
 
+TEST_F(CanvasTextEntryTest, AnEmptyEntryShowsItsHintOnTheCanvas)
+{
+    struct Row {
+        const char* name;
+        Tool tool;
+        Point from;
+        Point to;
+        QString hint;
+    };
+    const Row rows[] = {
+        { "text", Tool::text, { 100, 100 }, { 100, 100 }, "Type…" },
+        { "callout", Tool::callout, { 60, 250 }, { 200, 150 }, "Callout…" },
+        { "marker_note", Tool::markerQuestion, { 350, 100 }, { 200, 100 }, "Question note…" },
+    };
+    // A white page, as screenshots of documents and forms so often are.
+    open(QSize(400, 300), 2, {}, test::plainImage(400, 300, Qt::white));
+    canvas->resize(canvas->viewportPoints().toSize() * 2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        canvas->setTool(row.tool);
+        drag(row.from, row.to);
+        QLineEdit* field = canvas->textField();
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(field->placeholderText(), row.hint);
+        // The field's area with the field and without it: the hint is what tells them apart.
+        const QRect area = field->geometry();
+        const QImage shown = canvas->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        test::keepShot(canvas->grab().toImage(), (std::string("hint-") + row.name + ".png").c_str());
+        field->hide();
+        const QImage without = canvas->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        field->show();
+        ASSERT_EQ(shown.size(), without.size());
+        // Both halves: the whole hint shows, not only where it crosses the mark.
+        const int half = shown.width() / 2;
+        for (const int from : { 0, half }) {
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = from; x < from + half; ++x)
+                    differing += shown.pixel(x, y) != without.pixel(x, y);
+            EXPECT_GT(differing, half * shown.height() / 50) << (from == 0 ? "left half" : "right half");
+        }
+        canvas->cancelText();
+    }
+}
+
 TEST_F(CanvasTextEntryTest, EndingTheEntryByFocusOrNewEntryCommits)
 {
     struct Row {

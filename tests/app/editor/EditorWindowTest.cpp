@@ -45,9 +45,11 @@ protected:
         Settings::useFile(QString::fromStdString((settingsFolder / "Zorvik.conf").string()));
         Settings::registerDefaults();
         services.copyToClipboard = [this](const Capture& capture) { copies.push_back(capture); };
-        services.save = [this](const Capture&) -> std::optional<QString> {
+        services.save = [this](const Capture&) -> Expected<QString, QString> {
             ++saves;
-            return saveWorks ? std::optional<QString>("/saved.png") : std::nullopt;
+            if (!saveWorks)
+                return Unexpected(saveFailure);
+            return QString("/saved.png");
         };
         services.updateHistory = [this](const std::string& id, const EditorState& state) {
             writes.push_back({ id, state });
@@ -111,6 +113,7 @@ protected:
     std::vector<std::string> projects;
     int saves = 0;
     bool saveWorks = true;
+    QString saveFailure; // why a save that doesn't work fails
     bool historyWorks = true;
     Presentation settingsLook = look(48);
 };
@@ -761,6 +764,11 @@ TEST_F(EditorWindowTest, CopyExportsAndSays)
     saveWorks = false;
     editor->saveImage();
     EXPECT_EQ(toasts.back(), "error: Couldn't save the image");
+    // A reason the folder isn't to blame for is given.
+    saveFailure = "HEIC images can't be written here: no HEVC encoder is installed";
+    editor->saveImage();
+    EXPECT_EQ(toasts.back(),
+        "error: Couldn't save the image: HEIC images can't be written here: no HEVC encoder is installed");
     editor->saveProject();
     EXPECT_EQ(projects, std::vector<std::string> { "A" });
 }

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -159,6 +161,76 @@ TEST_F(HistoryWindow, EmptyHistorySaysSoAndTheCountTellsTheLimits)
     EXPECT_EQ(controller->countLabel()->text(), "Last 1 screenshots and 100 recordings kept");
 }
 
+// At the default width the top bar's parts stand side by side and each shows whole: the search
+// field with its whole hint, the kinds, the count at its longest and the button. Desktops set
+// their own fonts, often larger than Qt's own.
+TEST_F(HistoryWindow, TheTopBarShowsWholeAtTheDefaultWidth)
+{
+    struct Row {
+        const char* name;
+        int extraPoints;
+    };
+    const Row rows[] = { { "default_font", 0 }, { "larger_desktop_font", 3 } };
+    const QFont usual = QApplication::font();
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore { usual };
+    Settings::setInt(SettingsKey::historyLimit, 1000);
+    Settings::setInt(SettingsKey::recordingHistoryLimit, 100);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() + row.extraPoints);
+        QApplication::setFont(font);
+        controller = std::make_unique<HistoryWindowController>(services);
+        controller->show();
+        QWidget* window = controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* search = window->findChild<QLineEdit*>("search");
+        ASSERT_NE(search, nullptr);
+        std::vector<std::pair<QString, QWidget*>> parts { { "search", search } };
+        for (const QString kind : { "All", "Screenshots", "Recordings" })
+            for (auto* button : window->findChildren<QToolButton*>())
+                if (button->text() == kind)
+                    parts.emplace_back(kind, button);
+        parts.emplace_back("count", controller->countLabel());
+        for (auto* button : window->findChildren<QPushButton*>())
+            if (button->isVisible())
+                parts.emplace_back(button->text(), button);
+        ASSERT_EQ(parts.size(), 6u);
+
+        const auto frame = [&](QWidget* part) { return QRect(part->mapTo(window, QPoint()), part->size()); };
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto& [name, part] = parts[i];
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(window->rect().contains(frame(part)));
+            if (part != search) {
+                EXPECT_GE(part->width(), part->sizeHint().width());
+            }
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(frame(part).intersects(frame(parts[j].second)))
+                    << "runs into " << parts[j].first.toStdString();
+        }
+
+        // The hint reads the same in a field with room to spare: none of it was cut off.
+        controller->grid()->setFocus();
+        ASSERT_TRUE(search->text().isEmpty());
+        const int width = search->width();
+        const QImage shown = search->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        search->setFixedWidth(3 * width);
+        const QImage roomy = search->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        search->setFixedWidth(width);
+        ASSERT_EQ(shown.height(), roomy.height());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < width - 8; ++x)
+                differing += shown.pixel(x, y) != roomy.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(HistoryWindow, ListsCapturesAndRecordingsNewestFirst)
 {
     seedCapture(kNoon - 2h, 800, 600);
@@ -293,11 +365,16 @@ TEST_F(HistoryWindow, CaptureMenuActions)
     menu->actions()[3]->trigger();
     waitForOpens();
     EXPECT_EQ(lastToast(), "Saved Saved shot.png");
-    saveResult.reset();
+    saveResult = Unexpected(QString());
     menu->actions()[3]->trigger();
     waitForOpens();
     EXPECT_EQ(lastToast(), "Couldn't save the image");
     EXPECT_TRUE(lastToastIsError());
+    // A reason the folder isn't to blame for is given.
+    saveResult = Unexpected(QString("HEIC images can't be written here: no HEVC encoder is installed"));
+    menu->actions()[3]->trigger();
+    waitForOpens();
+    EXPECT_EQ(lastToast(), "Couldn't save the image: HEIC images can't be written here: no HEVC encoder is installed");
 }
 
 TEST_F(HistoryWindow, DeletingAsksFirstAndTheGridFollows)

@@ -50,7 +50,7 @@ struct Recorded {
     int copies = 0;
     int saves = 0;
     std::vector<bool> editorOpenings; // presenting flags
-    std::optional<QString> saveResult = QString("/saved.png");
+    Expected<QString, QString> saveResult = QString("/saved.png");
     QByteArray png = "\x89PNG fake bytes";
     // A recording's panel: the GIFs made, the projects edited, the files shown.
     QStringList gifs;
@@ -192,20 +192,24 @@ TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
     struct Row {
         const char* name;
         const char* button;
-        std::optional<QString> saveResult;
+        Expected<QString, QString> saveResult;
         int copies;
         int saves;
         std::vector<bool> editor;
         QString toast;
         bool errorToast;
     };
+    const QString unused;
+    const QString noEncoder = "HEIC images can't be written here: no HEVC encoder is installed";
     const Row rows[] = {
-        { "copy", "copy", {}, 1, 0, {}, "Copied to clipboard", false },
+        { "copy", "copy", unused, 1, 0, {}, "Copied to clipboard", false },
         { "save", "save", QString("/x.png"), 0, 1, {}, "Saved to ~/Pictures/Shots", false },
-        { "save_fails", "save", std::nullopt, 0, 1, {}, "Couldn't save to ~/Pictures/Shots", true },
-        { "annotate", "annotate", {}, 0, 0, { false }, "", false },
-        { "beautify", "beautify", {}, 0, 0, { true }, "", false },
-        { "close", "close", {}, 0, 0, {}, "", false },
+        { "save_fails", "save", Unexpected(QString()), 0, 1, {}, "Couldn't save to ~/Pictures/Shots", true },
+        { "save_fails_saying_why", "save", Unexpected(noEncoder), 0, 1, {},
+            "Couldn't save to ~/Pictures/Shots: " + noEncoder, true },
+        { "annotate", "annotate", unused, 0, 0, { false }, "", false },
+        { "beautify", "beautify", unused, 0, 0, { true }, "", false },
+        { "close", "close", unused, 0, 0, {}, "", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

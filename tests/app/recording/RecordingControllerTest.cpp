@@ -873,7 +873,7 @@ TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysS
     const Row rows[] = {
         { "rendered", true, false, "rendered gif", "Saved Recording.gif" },
         { "converted", false, true, "converted gif", "Saved Recording.gif" },
-        { "neither", false, false, std::nullopt, "Couldn't make the GIF" },
+        { "neither", false, false, std::nullopt, "Couldn't make the GIF. It will be tried again at the next start" },
     };
     int count = 0;
     for (const Row& row : rows) {
@@ -905,6 +905,20 @@ TEST_F(RecordingControllerTest, GifOutputIsRenderedOrConvertedAndAFailedGifSaysS
             EXPECT_TRUE(QFileInfo::exists(RecordingProject::all().front().file("raw.mp4"))); // the video stays
         }
     }
+
+    // As the failed one's toast said, the next start makes its GIF, once.
+    controller->backend().renderGIF = [&](const RecordingProject&, const RecordingEdits&, const QString& target,
+                                          const std::atomic<bool>&) -> std::optional<RecordingError> {
+        writeFile(std::filesystem::path(target.toStdString()), "rendered at the next start");
+        return std::nullopt;
+    };
+    startAgain(controller->backend());
+    controller->recoverLeftovers();
+    controller->waitForSaves();
+    ASSERT_TRUE(waitForSave(++count));
+    EXPECT_EQ(saved, saveFolder.filePath("Recording.gif"));
+    EXPECT_EQ(contents(saved), "rendered at the next start");
+    EXPECT_TRUE(RecordingFiles::takeUnfinished().isEmpty());
 }
 
 TEST_F(RecordingControllerTest, ARecordingDoesntStartWhereItCouldntBeKept)

@@ -12,6 +12,7 @@
 #include "platform/engines/MediaEngine.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
+#include "support/qt/KeyPress.h"
 #include "support/qt/LogLines.h"
 
 #include <QAction>
@@ -140,6 +141,24 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     ASSERT_TRUE(edits);
     ASSERT_TRUE(edits.value().trimEnd);
     EXPECT_NEAR(*edits.value().trimEnd, 2.0, 0.1);
+}
+
+TEST(RecordingEditorWindow, CtrlWClosesItAsItClosesTheOtherWindows)
+{
+    Project p;
+    p.editors.show(p.project, std::nullopt);
+    auto* editor = p.only();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    editor->timeline()->onTrimChange(0.5, 1.5);
+    const QPointer<QMainWindow> window = editor->window();
+    test::pressKey(window, Qt::CTRL | Qt::Key_W);
+    EXPECT_TRUE(p.editors.open().empty());
+    EXPECT_FALSE(p.editors.isOpen(p.project.folder));
+    EXPECT_TRUE(!window || !window->isVisible());
+    const auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits.value().trimEnd, 1.5);
 }
 
 TEST(RecordingEditorWindow, AnUnreadableRecordingOpensNoWindow)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 namespace zorv {
 namespace {
@@ -85,6 +86,19 @@ TEST(HelpContent, ElevenTopicsWithTheirItemsAndTheDefaultLiveKeys)
     }
     EXPECT_EQ(item(book, "Fine-tune a selection")->keys, (std::vector<std::string> { "Left", "Right", "Up", "Down" }));
     EXPECT_EQ(item(book, "Undo and redo")->keys, (std::vector<std::string> { "Ctrl+Z", "Ctrl+Shift+Z" }));
+}
+
+TEST(HelpContent, DistancesAreGivenInPixels)
+{
+    // The overlay, the editor and the preferences all measure in pixels; so does the book.
+    const std::regex inPoints(R"(\b[0-9]+ ?(pt|points?)\b)");
+    for (const HelpTopic& topic : HelpContent::topics(defaults)) {
+        EXPECT_FALSE(std::regex_search(topic.intro, inPoints)) << topic.intro;
+        for (const HelpItem& shown : topic.items)
+            EXPECT_FALSE(std::regex_search(shown.detail, inPoints)) << shown.detail;
+    }
+    EXPECT_NE(item(HelpContent::topics(defaults), "Fine-tune a selection")->detail.find("1 pixel, or 10 pixels"),
+        std::string::npos);
 }
 
 TEST(HelpContent, LiveKeysFollowTheShortcutsAndEveryBuildHasNewIds)

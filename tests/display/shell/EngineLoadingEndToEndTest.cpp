@@ -175,7 +175,10 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAHeicSaveSaysItFailedAndTheCapture
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+1" }));
     EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: failed to save screenshot: HEIC images can't be written"))
         << zorvik.log().toStdString();
-    EXPECT_TRUE(toastShown("Couldn't save to ~/E2E No Heic")) << zorvik.log().toStdString();
+    // The toast gives the log's reason: the folder is not to blame.
+    EXPECT_TRUE(toastShown("Couldn't save to ~/E2E No Heic: HEIC images can't be written here: the HEIC module is "
+                           "missing or broken .*"))
+        << zorvik.log().toStdString();
     // The capture itself is kept; nothing half-written is left in the folder.
     EXPECT_TRUE(QTest::qWaitFor([&] { return zorvik.historyFolders().size() == 1; }, kPatience));
     EXPECT_TRUE(QDir(QDir::homePath() + "/E2E No Heic").entryList(QDir::Files | QDir::Hidden).isEmpty());

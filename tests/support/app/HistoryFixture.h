@@ -130,7 +130,7 @@ protected:
     std::vector<Capture> copied;
     std::vector<Capture> savedCaptures;
     std::vector<QString> recordingsOpened;
-    std::optional<QString> saveResult = QString("/shots/Saved shot.png");
+    Expected<QString, QString> saveResult = QString("/shots/Saved shot.png");
     int flattened = 0;
     // The dialogs the services ask through, and the services that record all of the above.
     FakeDialogs dialogs;
