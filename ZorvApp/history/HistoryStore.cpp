@@ -234,6 +234,12 @@ double HistoryStore::loadedScale(double stored)
 std::optional<std::string> HistoryStore::add(
     const Capture& capture, PendingPng fullPng, const RecognizeText& recognizeText, int* pruned)
 {
+    return addWithEdits(capture, std::move(fullPng), recognizeText, pruned, nullptr);
+}
+
+std::optional<std::string> HistoryStore::addWithEdits(const Capture& capture, PendingPng fullPng,
+    const RecognizeText& recognizeText, int* pruned, const EditorState* edits)
+{
     if (capture.image.isNull()) {
         logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
         return std::nullopt;
@@ -251,6 +257,8 @@ std::optional<std::string> HistoryStore::add(
     meta.scale = capture.scale;
     meta.pixelWidth = capture.image.width();
     meta.pixelHeight = capture.image.height();
+    if (edits)
+        edits->applyTo(meta);
     const AtomicFile::Result written = writeMeta(path, meta);
     if (!written.ok()) {
         logLine(QStringLiteral("failed to save history entry: ") + written.error);
@@ -518,9 +526,9 @@ std::optional<LoadedCapture> HistoryStore::importProject(
     const double scale = loadedScale(project.meta.scale);
     const EditorState edits = EditorState::of(project.meta);
     Capture capture { image, scale, std::nullopt };
-    capture.historyID = add(capture, {}, recognizeText, pruned);
-    if (capture.historyID)
-        update(*capture.historyID, edits);
+    // The edits go with the entry's first metadata: a second write would cost the main thread
+    // another fsync.
+    capture.historyID = addWithEdits(capture, {}, recognizeText, pruned, &edits);
     return LoadedCapture { std::move(capture), edits };
 }
 

@@ -78,6 +78,9 @@ struct HistoryStore {
     // the new one pushed out.
     static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {},
         const RecognizeText& recognizeText = {}, int* pruned = nullptr);
+    // `add` with `edits` (when given) in the entry's first "meta.json".
+    static std::optional<std::string> addWithEdits(const Capture& capture, PendingPng fullPng,
+        const RecognizeText& recognizeText, int* pruned, const EditorState* edits);
 
     // Every folder whose "meta.json" decodes and names that folder, newest first.
     static std::vector<HistoryEntry> entries();

@@ -1,6 +1,9 @@
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 
 #include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
@@ -14,11 +17,16 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -531,6 +539,57 @@ TEST_F(HistoryStoreTest, ProjectsExportAndImportAsNewEntries)
     ZorvProject broken = *project;
     broken.imagePNG = "not a png";
     EXPECT_FALSE(HistoryStore::importProject(broken));
+}
+
+// Counts the files the main thread flushes to disk.
+class MainThreadFsyncs : public AtomicFile::SystemCalls {
+public:
+    explicit MainThreadFsyncs(std::shared_ptr<std::atomic<int>> count)
+        : count_(std::move(count))
+    {
+    }
+    int fsync(int fd) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++*count_;
+        return SystemCalls::fsync(fd);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
+};
+
+TEST_F(HistoryStoreTest, AProjectImportFlushesNoMoreOnTheMainThreadThanACapture)
+{
+    const std::string id = add({ 40, 20 }, 2);
+    EditorState edits;
+    edits.background = CanvasBackground::black;
+    edits.canvas = Rect { -4, -4, 48, 28 };
+    HistoryStore::update(id, edits);
+    const std::optional<ZorvProject> project = HistoryStore::project(id);
+    ASSERT_TRUE(project);
+    const auto image = ImageFile::decode(QByteArray::fromStdString(project->imagePNG));
+    ASSERT_TRUE(image);
+
+    const auto flushes = [&](const std::function<void()>& work) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        AtomicFile::setSystemCalls(std::make_unique<MainThreadFsyncs>(count));
+        work();
+        HistoryStore::waitForPendingWrites();
+        AtomicFile::setSystemCalls(nullptr);
+        return count->load();
+    };
+    std::optional<LoadedCapture> imported;
+    const int importing = flushes([&] { imported = HistoryStore::importProject(*project, *image); });
+    const int capturing = flushes([&] { add({ 40, 20 }, 2); });
+    EXPECT_EQ(importing, capturing);
+    ASSERT_TRUE(imported && imported->capture.historyID);
+    const auto meta = HistoryMeta::decode(
+        readAll(*HistoryStore::folder(*imported->capture.historyID) + "/meta.json").toStdString());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->background, CanvasBackground::black);
+    EXPECT_EQ(meta->canvas, edits.canvas);
+    EXPECT_EQ(HistoryStore::loadEntry(*imported->capture.historyID)->edits, edits);
 }
 
 TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)
