@@ -50,6 +50,8 @@ struct ProcessState {
     std::uint64_t storedTexts = 0;
     // Entries open in editors, counted.
     std::map<std::string, int> retained;
+    // Raised at quit: images still being encoded for new entries stop. Any thread.
+    std::atomic<bool> stopEncoding { false };
 };
 
 ProcessState& processState()
@@ -177,8 +179,15 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
     QStringList errors;
     // Pruned (or deleted) before its images were written: nothing is left to write them into.
     auto gone = [&] { return !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kMeta)); };
-    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : PngData::encode(image, scale);
-    if (!png) {
+    const std::atomic<bool>& stop = processState().stopEncoding;
+    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : PngData::encode(image, scale, &stop);
+    if (!png && stop) {
+        // Its picture is still where it came from; the entry, never listed without its image,
+        // goes at the next start.
+        errors << QStringLiteral("the history image of %1 wasn't written before the quit; the entry is removed at "
+                                 "the next start")
+                      .arg(QFileInfo(folder).fileName());
+    } else if (!png) {
         errors << QStringLiteral("failed to save history image: the image couldn't be encoded");
     } else if (gone()) {
         return errors;
@@ -565,6 +574,11 @@ void HistoryStore::release(const std::string& id)
         counts.erase(found);
 }
 
+void HistoryStore::stopEncodingForQuit()
+{
+    processState().stopEncoding = true;
+}
+
 bool HistoryStore::hasPendingWrites()
 {
     return !pendingWrites().empty();
@@ -589,6 +603,7 @@ void HistoryStore::resetProcessState()
     s.pendingWrites.clear();
     s.retained.clear();
     s.storedTexts = 0;
+    s.stopEncoding = false;
     std::lock_guard lock(s.addMutex);
     s.addOrder.clear();
     s.nextAdded = 0;

@@ -384,20 +384,24 @@ std::vector<std::uint8_t> encodePng(
     }
     strips.back().last = true;
 
+    const auto stopped = [&] { return options.stop && options.stop->load(std::memory_order_relaxed); };
     if (options.threads == 1) {
         PngScratch scratch;
         for (Strip& strip : strips)
-            compressStrip(source, options, strip, scratch);
+            if (!stopped())
+                compressStrip(source, options, strip, scratch);
     } else {
         PngWorkers& pool = workers ? *workers : PngWorkers::shared();
         const int threads = std::min(
             { options.threads > 0 ? options.threads : pool.size(), pool.size(), static_cast<int>(strips.size()) });
         std::atomic<std::size_t> next { 0 };
         pool.runOnEach(threads, [&](PngScratch& scratch) {
-            for (std::size_t i = next++; i < strips.size(); i = next++)
+            for (std::size_t i = next++; i < strips.size() && !stopped(); i = next++)
                 compressStrip(source, options, strips[i], scratch);
         });
     }
+    if (stopped())
+        return {};
 
     std::size_t total = 0;
     uLong adler = 1;
@@ -455,7 +459,7 @@ std::vector<std::uint8_t> encodePng(
 
 std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options, PngWorkers* workers)
 {
-    if (image.isNull())
+    if (image.isNull() || (options.stop && options.stop->load()))
         return {};
     const bool rgbaAlready = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888;
     const QImage rgba = rgbaAlready

@@ -226,6 +226,52 @@ TEST_F(HistoryStoreTest, RemovesIncompleteEntriesNothingIsWriting)
     EXPECT_EQ(listedIDs(), std::vector<std::string> { complete });
 }
 
+TEST_F(HistoryStoreTest, AQuitStopsAnOpenedPicturesEncodeAndTheNextStartRemovesItsEntry)
+{
+    // Every PNG thread is held, so the entry's encode is still waiting for its strips when the
+    // quit comes.
+    PngWorkers& png = WorkerPools::current().png();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    bool released = false;
+    std::jthread holder([&] {
+        png.runOnEach(png.size(), [&](PngScratch&) {
+            std::unique_lock lock(mutex);
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == png.size(); }));
+    }
+    test::LogLines log;
+    const std::string id = add({ 1200, 900 });
+    HistoryStore::stopEncodingForQuit();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    holder.join();
+    HistoryStore::waitForPendingWrites();
+
+    const QString folder = *HistoryStore::folder(id);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/original.png"));
+    EXPECT_TRUE(listedIDs().empty()) << "an entry without its image is never shown";
+    EXPECT_EQ(log.lines.filter("wasn't written before the quit").size(), 1) << log.lines.join('\n').toStdString();
+
+    // The next start: the half-made entry goes, and entries are written whole again.
+    HistoryStore::resetProcessState();
+    EXPECT_EQ(HistoryStore::removeIncomplete(QDateTime::currentDateTime().addSecs(2)), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    const std::string next = add();
+    HistoryStore::waitForPendingWrites();
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { next });
+}
+
 TEST_F(HistoryStoreTest, SaysHowManyEntriesAnAddPushedOut)
 {
     Settings::setInt(SettingsKey::historyLimit, 2);
