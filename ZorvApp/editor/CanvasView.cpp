@@ -6,6 +6,7 @@
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/kit/CheckerPattern.h"
 #include "core/annotation/CanvasLimits.h"
+#include "platform/image/PngEncoder.h"
 #include "platform/recording/SerialQueue.h"
 
 #include <QFontDatabase>
@@ -405,9 +406,10 @@ std::optional<QImage> CanvasView::reduceForDrawing(
                 return std::nullopt;
             const int firstRow = firstBlock * factor;
             const int rows = std::min(bandBlocks * factor, height - firstRow);
+            // Not Qt's own conversion of the band: it would take the GUI thread pool painting waits for.
             const QImage band = direct
                 ? QImage()
-                : image.copy(0, firstRow, width, rows).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                : convertedRows(image, firstRow, rows, QImage::Format_ARGB32_Premultiplied, nullptr);
             if (!direct && band.isNull())
                 return std::nullopt;
             for (int block = 0; block * factor < rows; ++block) {

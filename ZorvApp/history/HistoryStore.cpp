@@ -545,9 +545,8 @@ std::optional<QByteArray> HistoryStore::thumbnailPNG(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
-    const QImage rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888
-        ? image
-        : image.convertToFormat(QImage::Format_RGBA8888);
+    // Not Qt's own conversion: on a large image it takes the GUI thread pool painting waits for.
+    const QImage rgba = straightRgba(image);
     const PixelSize size = thumbnailSize({ rgba.width(), rgba.height() }, thumbnailMaxSide);
     const RgbaImage small
         = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(), size);

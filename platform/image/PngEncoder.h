@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 class QByteArray;
-class QImage;
 
 namespace zorv {
 
@@ -63,6 +64,14 @@ struct PngOptions {
 // (PngWorkers::shared() when null). Empty too when `options.stop` was raised. Thread-safe.
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
     const PngOptions& options = {}, PngWorkers* workers = nullptr);
+
+// `count` rows of the image from `first`, converted to `format` on the calling thread a few rows
+// at a time, so a large image never takes Qt's shared GUI thread pool, which painting waits for.
+// Null for rows outside the image, or once `stop` is raised. Thread-safe.
+QImage convertedRows(
+    const QImage& image, int first, int count, QImage::Format format, const std::atomic<bool>* stop = nullptr);
+// The image as straight RGBA8888 (RGBX8888 without alpha), converted as convertedRows does.
+QImage straightRgba(const QImage& image, const std::atomic<bool>* stop = nullptr);
 
 // Any QImage, converted to straight RGBA where its layout isn't that already (premultiplied
 // colours are divided out, indexed and grey images expanded). Empty for a null image.
