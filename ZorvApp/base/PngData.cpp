@@ -21,11 +21,13 @@ PngOptions pngOptions(double scale)
 
 } // namespace
 
-std::optional<QByteArray> PngData::encode(const QImage& image, double scale)
+std::optional<QByteArray> PngData::encode(const QImage& image, double scale, const std::atomic<bool>* stop)
 {
     if (image.isNull())
         return std::nullopt;
-    QByteArray bytes = encodePngData(image, pngOptions(scale), &WorkerPools::current().png());
+    PngOptions options = pngOptions(scale);
+    options.stop = stop;
+    QByteArray bytes = encodePngData(image, options, &WorkerPools::current().png());
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;

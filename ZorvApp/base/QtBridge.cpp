@@ -1,5 +1,7 @@
 #include "ZorvApp/base/QtBridge.h"
 
+#include "platform/image/PngEncoder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -90,9 +92,11 @@ RgbaImage toRgbaImage(const QImage& image, RgbaImage reuse)
 {
     if (image.isNull())
         return {};
-    const QImage rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888
-        ? image
-        : image.convertToFormat(QImage::Format_RGBA8888);
+    // Not Qt's own conversion: on a large image it takes the GUI thread pool painting waits for.
+    // Opaque images come as RGBX, whose fourth byte is the same 255.
+    const QImage rgba = straightRgba(image);
+    if (rgba.isNull())
+        return {};
     // Every byte is written below.
     RgbaImage out = RgbaImage::reusing(std::move(reuse), rgba.width(), rgba.height());
     for (int y = 0; y < out.height; ++y)

@@ -6,6 +6,8 @@
 #include "ZorvApp/editor/Flattening.h"
 #include "ZorvApp/kit/CheckerPattern.h"
 #include "core/annotation/CanvasLimits.h"
+#include "platform/image/PngEncoder.h"
+#include "platform/recording/SerialQueue.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zorv {
 
@@ -50,7 +53,12 @@ CanvasView::CanvasView(const Capture& capture, AnnotationDocument& document, con
     setCursor(Qt::CrossCursor);
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView()
+{
+    // A reduction under way stops at its next band; the join waits no longer than that.
+    ++*rescaleGeneration_;
+    rescaler_.reset();
+}
 
 EditorState CanvasView::state() const
 {
@@ -325,9 +333,126 @@ void CanvasView::rescaleBase()
         static_cast<int>(std::lround(base_.image.height() * k)));
     if (wanted.width() >= base_.image.width() || wanted.width() < 1 || wanted.height() < 1)
         return;
-    scaledBase_ = base_.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    if (static_cast<qint64>(base_.image.width()) * base_.image.height() <= kInPlaceRescalePixels) {
+        scaledBase_ = base_.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        update();
+        return;
+    }
+    if (rescaling_ == wanted)
+        return;
+    // A smooth reduction of a very large image takes seconds: the nearest pixels stand in
+    // meanwhile, which costs only the pixels kept.
+    scaledBase_ = base_.image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     update();
+    rescaling_ = wanted;
+    const std::uint64_t generation = ++*rescaleGeneration_;
+    if (!rescaler_)
+        rescaler_ = std::make_unique<SerialQueue>("zorv-rescale");
+    rescaler_->post([image = base_.image, wanted, generation, latest = rescaleGeneration_, reduce = reduceImage,
+                        context = &rescaleContext_, this] {
+        const std::function<bool()> stopped = [&] { return latest->load() != generation; };
+        std::optional<QImage> reduced;
+        if (!stopped() && reduce)
+            reduced = reduce(image, wanted, stopped);
+        // The context goes only after this thread is joined, so it is alive here.
+        QMetaObject::invokeMethod(
+            context,
+            [this, generation, reduced = std::move(reduced)]() mutable { rescaled(generation, std::move(reduced)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CanvasView::rescaled(std::uint64_t generation, std::optional<QImage> reduced)
+{
+    if (generation != rescaleGeneration_->load())
+        return;
+    const QSize wanted = rescaling_;
+    rescaling_ = QSize();
+    if (!reduced || reduced->size() != wanted)
+        return;
+    scaledBase_ = std::move(*reduced);
+    update();
+}
+
+std::optional<QImage> CanvasView::reduceForDrawing(
+    const QImage& image, QSize size, const std::function<bool()>& stopped)
+{
+    if (image.isNull() || size.width() < 1 || size.height() < 1)
+        return std::nullopt;
+    const int width = image.width();
+    const int height = image.height();
+    // The largest whole factor that keeps both sides at least the size wanted.
+    const int factor = std::max(1, std::min(width / size.width(), height / size.height()));
+    QImage boxed;
+    if (factor == 1) {
+        boxed = image;
+    } else {
+        const int boxedWidth = (width + factor - 1) / factor;
+        const int boxedHeight = (height + factor - 1) / factor;
+        boxed = QImage(boxedWidth, boxedHeight, QImage::Format_ARGB32_Premultiplied);
+        if (boxed.isNull())
+            return std::nullopt;
+        // Premultiplied colours average without darkening transparent edges; RGB32 is opaque.
+        const bool direct
+            = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+        // Bands of about four million source pixels, each a whole number of blocks high.
+        const int bandBlocks = std::max(1, static_cast<int>(4'194'304 / (static_cast<qint64>(width) * factor)));
+        const bool opaque = image.format() == QImage::Format_RGB32;
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(boxedWidth) * 4);
+        for (int firstBlock = 0; firstBlock < boxedHeight; firstBlock += bandBlocks) {
+            if (stopped && stopped())
+                return std::nullopt;
+            const int firstRow = firstBlock * factor;
+            const int rows = std::min(bandBlocks * factor, height - firstRow);
+            // Not Qt's own conversion of the band: it would take the GUI thread pool painting waits for.
+            const QImage band = direct
+                ? QImage()
+                : convertedRows(image, firstRow, rows, QImage::Format_ARGB32_Premultiplied, nullptr);
+            if (!direct && band.isNull())
+                return std::nullopt;
+            for (int block = 0; block * factor < rows; ++block) {
+                std::fill(sums.begin(), sums.end(), 0);
+                const int blockRows = std::min(factor, rows - block * factor);
+                for (int r = 0; r < blockRows; ++r) {
+                    const int y = block * factor + r;
+                    const auto* line = reinterpret_cast<const QRgb*>(
+                        direct ? image.constScanLine(firstRow + y) : band.constScanLine(y));
+                    std::uint64_t* sum = sums.data();
+                    for (int x = 0; x < width; sum += 4) {
+                        std::uint32_t a = 0;
+                        std::uint32_t red = 0;
+                        std::uint32_t green = 0;
+                        std::uint32_t blue = 0;
+                        for (const int end = std::min(x + factor, width); x < end; ++x) {
+                            const QRgb pixel = line[x];
+                            a += opaque ? 255U : qAlpha(pixel);
+                            red += qRed(pixel);
+                            green += qGreen(pixel);
+                            blue += qBlue(pixel);
+                        }
+                        sum[0] += a;
+                        sum[1] += red;
+                        sum[2] += green;
+                        sum[3] += blue;
+                    }
+                }
+                auto* out = reinterpret_cast<QRgb*>(boxed.scanLine(firstBlock + block));
+                for (int c = 0; c < boxedWidth; ++c) {
+                    const std::uint64_t count
+                        = static_cast<std::uint64_t>(blockRows) * std::min(factor, width - c * factor);
+                    const std::uint64_t* sum = &sums[static_cast<std::size_t>(c) * 4];
+                    const auto mean = [&](int i) { return static_cast<int>((sum[i] + count / 2) / count); };
+                    out[c] = qRgba(mean(1), mean(2), mean(3), mean(0));
+                }
+            }
+        }
+    }
+    if (stopped && stopped())
+        return std::nullopt;
+    QImage reduced = boxed.size() == size ? boxed : boxed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return reduced.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void CanvasView::drawSelection(QPainter& painter, const std::vector<Annotation>& shown)

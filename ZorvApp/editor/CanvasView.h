@@ -16,7 +16,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -24,6 +27,8 @@
 #include <vector>
 
 namespace zorv {
+
+class SerialQueue;
 
 // The surface on which one capture is shown and marked up. It drives an `AnnotationDocument`
 // that its editor owns and stores nothing itself: every edit goes to the document as one undo
@@ -43,6 +48,17 @@ public:
     static constexpr int kMaxTextLength = 5000;
     // How long the zoom must stay put before the image is reduced to it for drawing.
     static constexpr int kRescaleDelayMs = 120;
+    // Images of at most this many pixels are reduced in place; larger ones on a worker thread of
+    // the canvas's own, a rough reduction shown meanwhile.
+    static constexpr qint64 kInPlaceRescalePixels = 4'194'304;
+    // Reduces an image to a size for drawing, smoothly; nothing once `stopped` says so.
+    using Reduce
+        = std::function<std::optional<QImage>(const QImage& image, QSize size, const std::function<bool()>& stopped)>;
+    // `image` reduced to `size` (no larger than it) in premultiplied ARGB: averaged over blocks
+    // by a whole factor, band by band (asking `stopped` between bands), then smoothly scaled the
+    // rest of the way. Any thread.
+    static std::optional<QImage> reduceForDrawing(
+        const QImage& image, QSize size, const std::function<bool()>& stopped = {});
 
     // Reads the state's background and presentation; the document carries its marks and canvas.
     // `present` draws the presentation's look on exports; without it they are clean.
@@ -177,6 +193,10 @@ public:
     std::function<void(bool)> onCropStateChange;
     // How an exported capture reaches the clipboard; the window hands in the output service's.
     std::function<void(const Capture&)> copyImage;
+    // How a large image is reduced on the canvas's worker; reduceForDrawing unless a test holds it.
+    Reduce reduceImage = &CanvasView::reduceForDrawing;
+    // Whether a reduction of the image is being made on the worker.
+    bool isRescaling() const { return rescaling_.isValid(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -261,6 +281,8 @@ private:
     // for the current zoom when one is ready, else the image itself.
     const QImage& pictureAt(double devicePixelsPerPixel);
     void rescaleBase();
+    // A reduction from the worker: kept when it is still the one wanted.
+    void rescaled(std::uint64_t generation, std::optional<QImage> reduced);
 
     PresentationRender present_;
     Capture base_;
@@ -297,6 +319,14 @@ private:
     std::optional<RGBA> hoverColor_;
     // The image as straight RGBA bytes, made on first measuring.
     QImage pixels_;
+
+    // The size being reduced to on the worker; invalid when none is.
+    QSize rescaling_;
+    // Counts the reductions asked for: the worker stops one that is no longer the latest.
+    std::shared_ptr<std::atomic<std::uint64_t>> rescaleGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Reductions come back through it; declared before the worker, so it outlives the join.
+    QObject rescaleContext_;
+    std::unique_ptr<SerialQueue> rescaler_;
 };
 
 } // namespace zorv

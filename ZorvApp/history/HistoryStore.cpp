@@ -53,6 +53,8 @@ struct ProcessState {
     std::set<QString> readingFailures;
     // Entries open in editors, counted.
     std::map<std::string, int> retained;
+    // Raised at quit: images still being encoded for new entries stop. Any thread.
+    std::atomic<bool> stopEncoding { false };
 };
 
 ProcessState& processState()
@@ -188,8 +190,15 @@ QStringList writeImages(const QString& folder, const QImage& image, double scale
     QStringList errors;
     // Pruned (or deleted) before its images were written: nothing is left to write them into.
     auto gone = [&] { return !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kMeta)); };
-    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : PngData::encode(image, scale);
-    if (!png) {
+    const std::atomic<bool>& stop = processState().stopEncoding;
+    const std::optional<QByteArray> png = fullPng.valid() ? fullPng.get() : PngData::encode(image, scale, &stop);
+    if (!png && stop) {
+        // Its picture is still where it came from; the entry, never listed without its image,
+        // goes at the next start.
+        errors << QStringLiteral("the history image of %1 wasn't written before the quit; the entry is removed at "
+                                 "the next start")
+                      .arg(QFileInfo(folder).fileName());
+    } else if (!png) {
         errors << QStringLiteral("failed to save history image: the image couldn't be encoded");
     } else if (gone()) {
         return errors;
@@ -245,6 +254,12 @@ double HistoryStore::loadedScale(double stored)
 std::optional<std::string> HistoryStore::add(
     const Capture& capture, PendingPng fullPng, const RecognizeText& recognizeText, int* pruned)
 {
+    return addWithEdits(capture, std::move(fullPng), recognizeText, pruned, nullptr);
+}
+
+std::optional<std::string> HistoryStore::addWithEdits(const Capture& capture, PendingPng fullPng,
+    const RecognizeText& recognizeText, int* pruned, const EditorState* edits)
+{
     if (capture.image.isNull()) {
         logLine(QStringLiteral("failed to save history entry: the capture holds no image"));
         return std::nullopt;
@@ -262,6 +277,8 @@ std::optional<std::string> HistoryStore::add(
     meta.scale = capture.scale;
     meta.pixelWidth = capture.image.width();
     meta.pixelHeight = capture.image.height();
+    if (edits)
+        edits->applyTo(meta);
     const AtomicFile::Result written = writeMeta(path, meta);
     if (!written.ok()) {
         logLine(QStringLiteral("failed to save history entry: ") + written.error);
@@ -529,9 +546,9 @@ std::optional<LoadedCapture> HistoryStore::importProject(
     const double scale = loadedScale(project.meta.scale);
     const EditorState edits = EditorState::of(project.meta);
     Capture capture { image, scale, std::nullopt };
-    capture.historyID = add(capture, {}, recognizeText, pruned);
-    if (capture.historyID)
-        update(*capture.historyID, edits);
+    // The edits go with the entry's first metadata: a second write would cost the main thread
+    // another fsync.
+    capture.historyID = addWithEdits(capture, {}, recognizeText, pruned, &edits);
     return LoadedCapture { std::move(capture), edits };
 }
 
@@ -539,9 +556,8 @@ std::optional<QByteArray> HistoryStore::thumbnailPNG(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
-    const QImage rgba = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888
-        ? image
-        : image.convertToFormat(QImage::Format_RGBA8888);
+    // Not Qt's own conversion: on a large image it takes the GUI thread pool painting waits for.
+    const QImage rgba = straightRgba(image);
     const PixelSize size = thumbnailSize({ rgba.width(), rgba.height() }, thumbnailMaxSide);
     const RgbaImage small
         = downscale(rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()), rgba.width(), rgba.height(), size);
@@ -566,6 +582,11 @@ void HistoryStore::release(const std::string& id)
     auto& counts = retained();
     if (const auto found = counts.find(id); found != counts.end() && --found->second <= 0)
         counts.erase(found);
+}
+
+void HistoryStore::stopEncodingForQuit()
+{
+    processState().stopEncoding = true;
 }
 
 bool HistoryStore::hasPendingWrites()
@@ -593,6 +614,7 @@ void HistoryStore::resetProcessState()
     s.retained.clear();
     s.storedTexts = 0;
     s.readingFailures.clear();
+    s.stopEncoding = false;
     std::lock_guard lock(s.addMutex);
     s.addOrder.clear();
     s.nextAdded = 0;

@@ -81,6 +81,9 @@ struct HistoryStore {
     // the new one pushed out.
     static std::optional<std::string> add(const Capture& capture, PendingPng fullPng = {},
         const RecognizeText& recognizeText = {}, int* pruned = nullptr);
+    // `add` with `edits` (when given) in the entry's first "meta.json".
+    static std::optional<std::string> addWithEdits(const Capture& capture, PendingPng fullPng,
+        const RecognizeText& recognizeText, int* pruned, const EditorState* edits);
 
     // Every folder whose "meta.json" decodes and names that folder, newest first.
     static std::vector<HistoryEntry> entries();
@@ -139,6 +142,11 @@ struct HistoryStore {
     // Counts the recognised texts stored: rows built from an older count may miss a text.
     static std::uint64_t recognizedTextCount();
 
+    // Quitting: the images of new entries still being encoded here (a file opened as an entry:
+    // a huge one takes a minute) stop, and those entries are removed at the next start; the
+    // picture is still in the file it came from. PNGs made elsewhere (a capture's) are still
+    // written. Any thread.
+    static void stopEncodingForQuit();
     // Whether images of new entries are still being written; waits for all of them (tests and
     // the end of the process).
     static bool hasPendingWrites();
@@ -147,8 +155,9 @@ struct HistoryStore {
     // written (or for no such entry). Main thread.
     static std::shared_future<void> imagesWritten(const std::string& id);
     // Back to what a fresh process knows: waits for the writes still running, cancels the text
-    // readings, and forgets the order of adding, the entries held by editors, the count of
-    // texts and the failed readings' reasons logged. The files are untouched. For tests, which share a process.
+    // readings, and forgets the order of adding, the entries held by editors, the count of texts,
+    // the failed readings' reasons logged and a quit's stop. The files are untouched. For tests,
+    // which share a process.
     static void resetProcessState();
 };
 

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -22,9 +21,6 @@ namespace {
 
 // A file manager started by the bus may take a while to come up.
 constexpr int kServiceTimeoutMs = 10'000;
-// An opener that fails ends at once; one still running after this runs the file manager itself
-// (some desktops' xdg-open waits for the program it starts), which is left to run.
-constexpr int kOpenerPatienceMs = 5'000;
 
 void openFolder(const QString& folder, QObject* context, RevealAnswer answer)
 {
@@ -51,7 +47,8 @@ void openFolder(const QString& folder, QObject* context, RevealAnswer answer)
         opener->deleteLater();
         once(false);
     });
-    QTimer::singleShot(kOpenerPatienceMs, opener, [once] { once(true); });
+    // No deadline: on a busy machine an opener that finds nothing for folders takes many seconds
+    // to say so, and one that runs the file manager in its place answers when that ends.
     opener->start();
 }
 

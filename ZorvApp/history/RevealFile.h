@@ -15,8 +15,8 @@ using Reveal = std::function<void(const QString& path, RevealAnswer answer)>;
 
 // Shows a file selected by the desktop's file manager service (org.freedesktop.FileManager1
 // ShowItems) where one answers on the session bus, else opens its folder with xdg-open, whose
-// exit status says whether that worked. Returns at once; `answer` runs on the main thread, and
-// never once `context` is gone. Main thread.
+// exit status says whether that worked, however long it takes to come. Returns at once; `answer`
+// runs on the main thread, and never once `context` is gone. Main thread.
 void revealInFileManager(const QString& path, QObject* context, RevealAnswer answer);
 
 // When nothing could show a file, the user is told so and offered its path instead; every

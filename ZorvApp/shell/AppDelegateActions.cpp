@@ -159,7 +159,11 @@ void AppDelegate::openFolder()
     // The folder saving writes to, not the setting's raw text ("~/…" is no path to the desktop).
     const QString folder = OutputSettings::current().folder;
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Refused when nothing on this desktop opens folders: said, rather than nothing happening.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        Toast::show(QStringLiteral("Couldn't open the screenshots folder %1: nothing on this computer opens folders")
+                        .arg(QDir::toNativeSeparators(folder)),
+            true);
 }
 
 } // namespace zorv

@@ -386,6 +386,8 @@ bool Services::finishWork()
     recognition_->cancelAll();
     // An open under way is the user's to start again; a large one would hold the quit for seconds.
     FileOpening::cancelAll();
+    // So is a history entry made from an opened file: its picture is still in the file.
+    HistoryStore::stopEncodingForQuit();
     recordingEditors_->closeAll();
     afterCapture_->waitForDone();
     // A recording's render can take as long as the recording: it stops, and the next start

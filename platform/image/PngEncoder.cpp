@@ -384,20 +384,24 @@ std::vector<std::uint8_t> encodePng(
     }
     strips.back().last = true;
 
+    const auto stopped = [&] { return options.stop && options.stop->load(std::memory_order_relaxed); };
     if (options.threads == 1) {
         PngScratch scratch;
         for (Strip& strip : strips)
-            compressStrip(source, options, strip, scratch);
+            if (!stopped())
+                compressStrip(source, options, strip, scratch);
     } else {
         PngWorkers& pool = workers ? *workers : PngWorkers::shared();
         const int threads = std::min(
             { options.threads > 0 ? options.threads : pool.size(), pool.size(), static_cast<int>(strips.size()) });
         std::atomic<std::size_t> next { 0 };
         pool.runOnEach(threads, [&](PngScratch& scratch) {
-            for (std::size_t i = next++; i < strips.size(); i = next++)
+            for (std::size_t i = next++; i < strips.size() && !stopped(); i = next++)
                 compressStrip(source, options, strips[i], scratch);
         });
     }
+    if (stopped())
+        return {};
 
     std::size_t total = 0;
     uLong adler = 1;
@@ -453,14 +457,45 @@ std::vector<std::uint8_t> encodePng(
     return out;
 }
 
+QImage convertedRows(const QImage& image, int first, int count, QImage::Format format, const std::atomic<bool>* stop)
+{
+    if (image.isNull() || first < 0 || count < 1 || first + count > image.height())
+        return {};
+    QImage out(image.width(), count, format);
+    if (out.isNull())
+        return {};
+    // Qt converts an image of more than 2^16 pixels on its shared GUI thread pool, whose
+    // threads the main thread's painting waits for too: pieces stay below that size.
+    const int rows = std::max(1, ((1 << 16) - 1) / image.width());
+    for (int done = 0; done < count; done += rows) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return {};
+        const int piece = std::min(rows, count - done);
+        QImage source(image.constScanLine(first + done), image.width(), piece, image.bytesPerLine(), image.format());
+        source.setColorTable(image.colorTable());
+        const QImage converted = source.convertToFormat(format);
+        if (converted.isNull())
+            return {};
+        const auto bytes = static_cast<std::size_t>(std::min(out.bytesPerLine(), converted.bytesPerLine()));
+        for (int y = 0; y < piece; ++y)
+            std::memcpy(out.scanLine(done + y), converted.constScanLine(y), bytes);
+    }
+    return out;
+}
+
+QImage straightRgba(const QImage& image, const std::atomic<bool>* stop)
+{
+    if (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
+        return image;
+    return convertedRows(
+        image, 0, image.height(), image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, stop);
+}
+
 std::vector<std::uint8_t> encodePng(const QImage& image, const PngOptions& options, PngWorkers* workers)
 {
-    if (image.isNull())
+    if (image.isNull() || (options.stop && options.stop->load()))
         return {};
-    const bool rgbaAlready = image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888;
-    const QImage rgba = rgbaAlready
-        ? image
-        : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    const QImage rgba = straightRgba(image, options.stop);
     if (rgba.isNull())
         return {};
     return encodePng(

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QImage>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class QByteArray;
-class QImage;
 
 namespace zorv {
 
@@ -50,15 +52,26 @@ struct PngOptions {
     // Whether to look at the alpha bytes: an image whose every alpha is 255 is written as RGB.
     // False writes RGBA as given.
     bool dropOpaqueAlpha = true;
+    // Raised from any thread, the encode ends at its next strip with nothing: a quit needn't
+    // wait a minute for a huge image's PNG.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Encodes an 8-bit straight-alpha RGBA image (`height` rows of `width` pixels, `stride` bytes
 // apart) as PNG. Strips of rows are compressed in parallel into one zlib stream, the way
 // parallel gzip tools do, which any PNG reader reads as a single stream. Empty for sizes below
 // 1, sizes beyond what PNG holds, or a stride shorter than a row. The strips run on `workers`
-// (PngWorkers::shared() when null). Thread-safe.
+// (PngWorkers::shared() when null). Empty too when `options.stop` was raised. Thread-safe.
 std::vector<std::uint8_t> encodePng(const std::uint8_t* rgba, std::size_t stride, int width, int height,
     const PngOptions& options = {}, PngWorkers* workers = nullptr);
+
+// `count` rows of the image from `first`, converted to `format` on the calling thread a few rows
+// at a time, so a large image never takes Qt's shared GUI thread pool, which painting waits for.
+// Null for rows outside the image, or once `stop` is raised. Thread-safe.
+QImage convertedRows(
+    const QImage& image, int first, int count, QImage::Format format, const std::atomic<bool>* stop = nullptr);
+// The image as straight RGBA8888 (RGBX8888 without alpha), converted as convertedRows does.
+QImage straightRgba(const QImage& image, const std::atomic<bool>* stop = nullptr);
 
 // Any QImage, converted to straight RGBA where its layout isn't that already (premultiplied
 // colours are divided out, indexed and grey images expanded). Empty for a null image.

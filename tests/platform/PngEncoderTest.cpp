@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -421,6 +422,54 @@ TEST(PngEncoder, TakesAnyImageFormat)
     }
     EXPECT_TRUE(encodePng(QImage()).empty());
     EXPECT_TRUE(encodePngData(QImage()).isEmpty());
+}
+
+// Converted a few rows at a time, off Qt's shared pool, as Qt's own conversion would have it.
+TEST(PngEncoder, ConvertsRowsAsQtDoesAndStopsWhenAsked)
+{
+    std::mt19937 random(11);
+    const auto noise = [&](QSize size) {
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor(random() % 256, random() % 256, random() % 256, random() % 256));
+        return image;
+    };
+    const QImage wide = noise({ 70'000, 2 });
+    const QImage tall = noise({ 301, 700 });
+    struct Row {
+        const char* name;
+        QImage image;
+        QImage::Format format;
+    };
+    const Row rows[] = {
+        { "translucent_to_rgba", tall, QImage::Format_RGBA8888 },
+        { "premultiplied_to_rgba", tall.convertToFormat(QImage::Format_ARGB32_Premultiplied), QImage::Format_RGBA8888 },
+        { "opaque_to_rgbx", tall.convertToFormat(QImage::Format_RGB32), QImage::Format_RGBX8888 },
+        { "packed_to_premultiplied", tall.convertToFormat(QImage::Format_RGB888), QImage::Format_ARGB32_Premultiplied },
+        { "indexed_to_rgba", tall.convertToFormat(QImage::Format_Indexed8), QImage::Format_RGBA8888 },
+        { "mono_to_rgbx", tall.convertToFormat(QImage::Format_Mono), QImage::Format_RGBX8888 },
+        { "rows_wider_than_a_piece", wide, QImage::Format_RGBA8888 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(convertedRows(row.image, 0, row.image.height(), row.format), row.image.convertToFormat(row.format));
+        const int first = row.image.height() / 3;
+        const int count = row.image.height() - first;
+        EXPECT_EQ(convertedRows(row.image, first, count, row.format),
+            row.image.copy(0, first, row.image.width(), count).convertToFormat(row.format));
+    }
+    EXPECT_EQ(straightRgba(tall), tall.convertToFormat(QImage::Format_RGBA8888));
+    EXPECT_EQ(straightRgba(tall.convertToFormat(QImage::Format_RGB32)).format(), QImage::Format_RGBX8888);
+
+    const std::atomic<bool> stop { true };
+    EXPECT_TRUE(straightRgba(tall, &stop).isNull());
+    PngOptions options;
+    options.stop = &stop;
+    EXPECT_TRUE(encodePng(tall, options).empty());
+    EXPECT_TRUE(encodePng(tall.convertToFormat(QImage::Format_RGBA8888), options).empty());
+    EXPECT_TRUE(convertedRows(tall, 600, 200, QImage::Format_RGBA8888).isNull());
+    EXPECT_TRUE(convertedRows(QImage(), 0, 1, QImage::Format_RGBA8888).isNull());
 }
 
 } // namespace ZORV_UNITY_ID

@@ -13,10 +13,17 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace zorv {
@@ -468,6 +475,150 @@ TEST_F(CanvasViewTest, ShowsEveryKindOfMarkWithSelectionAndRegionLabel)
     EXPECT_GT(at({ 595, 75 }).lightness(), 200);
     EXPECT_TRUE(test::colourNear(shot, canvas->viewPoint({ 470, 300 }).x(), canvas->viewPoint({ 470, 300 }).y() - 8,
         toQColor(color(MarkerType::issue)), 20));
+}
+
+// Stands in for the canvas's reduction and holds it until released: where it ran, and whether
+// it was told to stop. Thread-safe.
+class HeldReduction {
+public:
+    CanvasView::Reduce reduce()
+    {
+        return [this](const QImage& image, QSize size, const std::function<bool()>& stopped) -> std::optional<QImage> {
+            std::unique_lock lock(mutex_);
+            ranOn_ = QThread::currentThread();
+            ++started_;
+            // The guard only ends a test that hangs; the release or the stop is what ends the wait.
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!released_ && !stopped() && std::chrono::steady_clock::now() < guard)
+                changed_.wait_for(lock, std::chrono::milliseconds(10));
+            if (stopped()) {
+                ++stopped_;
+                return std::nullopt;
+            }
+            lock.unlock();
+            return CanvasView::reduceForDrawing(image, size, stopped);
+        };
+    }
+    void release(bool released)
+    {
+        std::lock_guard lock(mutex_);
+        released_ = released;
+        changed_.notify_all();
+    }
+    int started()
+    {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    int stopped()
+    {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    QThread* ranOn()
+    {
+        std::lock_guard lock(mutex_);
+        return ranOn_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    int started_ = 0;
+    int stopped_ = 0;
+    QThread* ranOn_ = nullptr;
+};
+
+TEST_F(CanvasViewTest, ALargeImageIsReducedOffTheMainThreadShowingARoughOneMeanwhile)
+{
+    const QColor colour(40, 160, 90);
+    // Just over what is reduced in place.
+    open(QSize(2600, 1700), 1, {}, test::plainImage(2600, 1700, colour));
+    HeldReduction held;
+    canvas->reduceImage = held.reduce();
+    canvas->resize(650, 425);
+    canvas->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 60'000));
+    EXPECT_NE(held.ranOn(), QThread::currentThread());
+    EXPECT_TRUE(canvas->isRescaling());
+    // The main thread goes on serving events and painting while the reduction is held.
+    bool served = false;
+    QTimer::singleShot(0, canvas.get(), [&] { served = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return served; }, 60'000));
+    const QPoint centre = canvas->viewPoint({ 1300, 850 }).toPoint();
+    const auto shows = [&](const QImage& shot) {
+        const QColor shown = shot.pixelColor(centre * shot.devicePixelRatio());
+        return std::abs(shown.red() - colour.red()) <= 2 && std::abs(shown.green() - colour.green()) <= 2
+            && std::abs(shown.blue() - colour.blue()) <= 2;
+    };
+    EXPECT_TRUE(shows(canvas->grab().toImage()));
+
+    held.release(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->isRescaling(); }, 60'000));
+    EXPECT_TRUE(shows(canvas->grab().toImage()));
+
+    // Another zoom while one is held stops it; so does closing the canvas, without waiting.
+    held.release(false);
+    canvas->resize(520, 340);
+    canvas->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 2; }, 60'000));
+    canvas->resize(390, 255);
+    canvas->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.stopped() == 1; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 3; }, 60'000));
+    canvas.reset();
+    EXPECT_EQ(held.stopped(), 2);
+}
+
+TEST(CanvasReduction, MatchesASmoothScaleAndStopsWhenAsked)
+{
+    struct Row {
+        const char* name;
+        QSize source;
+        QSize target;
+        QImage::Format format;
+    };
+    const Row rows[] = {
+        { "whole_factor", { 1600, 1200 }, { 400, 300 }, QImage::Format_RGB32 },
+        { "sides_not_divisible", { 1601, 1203 }, { 397, 251 }, QImage::Format_RGB32 },
+        { "translucent", { 1200, 900 }, { 310, 233 }, QImage::Format_ARGB32 },
+        { "under_twice_the_size", { 700, 500 }, { 400, 300 }, QImage::Format_ARGB32_Premultiplied },
+        { "one_pixel_high", { 3000, 1 }, { 100, 1 }, QImage::Format_RGB32 },
+        { "packed_rgb", { 1500, 1000 }, { 301, 199 }, QImage::Format_RGB888 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Smooth gradients with a translucent band: what a screen or a photo holds.
+        QImage image(row.source, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = row.format == QImage::Format_ARGB32 && y % 200 < 60 ? 90 : 255;
+                image.setPixelColor(x, y,
+                    QColor((x * 255) / image.width(), (y * 255) / std::max(1, image.height() - 1),
+                        ((x + y) / 7) % 256 < 128 ? 40 : 200, alpha));
+            }
+        image = image.convertToFormat(row.format);
+        const std::optional<QImage> reduced = CanvasView::reduceForDrawing(image, row.target);
+        ASSERT_TRUE(reduced);
+        ASSERT_EQ(reduced->size(), row.target);
+        EXPECT_EQ(reduced->format(), QImage::Format_ARGB32_Premultiplied);
+        const QImage plain = image.scaled(row.target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        double difference = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb a = plain.pixel(x, y);
+                const QRgb b = reduced->pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                    + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        EXPECT_LT(difference / (4.0 * plain.width() * plain.height()), 6.0);
+
+        EXPECT_FALSE(CanvasView::reduceForDrawing(image, row.target, [] { return true; }));
+    }
+    EXPECT_FALSE(CanvasView::reduceForDrawing(QImage(), { 10, 10 }));
+    EXPECT_FALSE(CanvasView::reduceForDrawing(test::plainImage(20, 20), { 0, 10 }));
 }
 
 } // namespace ZORV_UNITY_ID

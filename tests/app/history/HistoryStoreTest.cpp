@@ -1,6 +1,9 @@
 #include "ZorvApp/history/HistoryStore.h"
+#include "ZorvApp/base/AtomicFile.h"
+#include "ZorvApp/base/ImageFile.h"
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/base/WorkerPools.h"
 
 #include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
@@ -14,11 +17,16 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -216,6 +224,52 @@ TEST_F(HistoryStoreTest, RemovesIncompleteEntriesNothingIsWriting)
         EXPECT_TRUE(QFileInfo::exists(kept) || QFileInfo(kept).isSymLink());
     }
     EXPECT_EQ(listedIDs(), std::vector<std::string> { complete });
+}
+
+TEST_F(HistoryStoreTest, AQuitStopsAnOpenedPicturesEncodeAndTheNextStartRemovesItsEntry)
+{
+    // Every PNG thread is held, so the entry's encode is still waiting for its strips when the
+    // quit comes.
+    PngWorkers& png = WorkerPools::current().png();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    bool released = false;
+    std::jthread holder([&] {
+        png.runOnEach(png.size(), [&](PngScratch&) {
+            std::unique_lock lock(mutex);
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == png.size(); }));
+    }
+    test::LogLines log;
+    const std::string id = add({ 1200, 900 });
+    HistoryStore::stopEncodingForQuit();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    holder.join();
+    HistoryStore::waitForPendingWrites();
+
+    const QString folder = *HistoryStore::folder(id);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/original.png"));
+    EXPECT_TRUE(listedIDs().empty()) << "an entry without its image is never shown";
+    EXPECT_EQ(log.lines.filter("wasn't written before the quit").size(), 1) << log.lines.join('\n').toStdString();
+
+    // The next start: the half-made entry goes, and entries are written whole again.
+    HistoryStore::resetProcessState();
+    EXPECT_EQ(HistoryStore::removeIncomplete(QDateTime::currentDateTime().addSecs(2)), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    const std::string next = add();
+    HistoryStore::waitForPendingWrites();
+    EXPECT_EQ(listedIDs(), std::vector<std::string> { next });
 }
 
 TEST_F(HistoryStoreTest, SaysHowManyEntriesAnAddPushedOut)
@@ -531,6 +585,57 @@ TEST_F(HistoryStoreTest, ProjectsExportAndImportAsNewEntries)
     ZorvProject broken = *project;
     broken.imagePNG = "not a png";
     EXPECT_FALSE(HistoryStore::importProject(broken));
+}
+
+// Counts the files the main thread flushes to disk.
+class MainThreadFsyncs : public AtomicFile::SystemCalls {
+public:
+    explicit MainThreadFsyncs(std::shared_ptr<std::atomic<int>> count)
+        : count_(std::move(count))
+    {
+    }
+    int fsync(int fd) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++*count_;
+        return SystemCalls::fsync(fd);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
+};
+
+TEST_F(HistoryStoreTest, AProjectImportFlushesNoMoreOnTheMainThreadThanACapture)
+{
+    const std::string id = add({ 40, 20 }, 2);
+    EditorState edits;
+    edits.background = CanvasBackground::black;
+    edits.canvas = Rect { -4, -4, 48, 28 };
+    HistoryStore::update(id, edits);
+    const std::optional<ZorvProject> project = HistoryStore::project(id);
+    ASSERT_TRUE(project);
+    const auto image = ImageFile::decode(QByteArray::fromStdString(project->imagePNG));
+    ASSERT_TRUE(image);
+
+    const auto flushes = [&](const std::function<void()>& work) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        AtomicFile::setSystemCalls(std::make_unique<MainThreadFsyncs>(count));
+        work();
+        HistoryStore::waitForPendingWrites();
+        AtomicFile::setSystemCalls(nullptr);
+        return count->load();
+    };
+    std::optional<LoadedCapture> imported;
+    const int importing = flushes([&] { imported = HistoryStore::importProject(*project, *image); });
+    const int capturing = flushes([&] { add({ 40, 20 }, 2); });
+    EXPECT_EQ(importing, capturing);
+    ASSERT_TRUE(imported && imported->capture.historyID);
+    const auto meta = HistoryMeta::decode(
+        readAll(*HistoryStore::folder(*imported->capture.historyID) + "/meta.json").toStdString());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->background, CanvasBackground::black);
+    EXPECT_EQ(meta->canvas, edits.canvas);
+    EXPECT_EQ(HistoryStore::loadEntry(*imported->capture.historyID)->edits, edits);
 }
 
 TEST_F(HistoryStoreTest, ThumbnailsKeepTheLongerSideWithin160)

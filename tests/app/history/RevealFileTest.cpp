@@ -38,16 +38,19 @@ public:
     }
 };
 
-// A stand-in for xdg-open first on PATH: notes its argument and ends with the status given.
+// A stand-in for xdg-open first on PATH: notes its argument and ends with the status given,
+// after `seconds` when given.
 class FakeOpener {
 public:
-    explicit FakeOpener(std::optional<int> status)
+    explicit FakeOpener(std::optional<int> status, int seconds = 0)
         : previousPath_(qgetenv("PATH"))
     {
         if (status) {
             const std::filesystem::path script = dir_ / "xdg-open";
-            test::writeFile(
-                script, "#!/bin/sh\necho \"$1\" >> '" + log().string() + "'\nexit " + std::to_string(*status) + "\n");
+            const std::string delay = seconds > 0 ? "sleep " + std::to_string(seconds) + "\n" : std::string();
+            test::writeFile(script,
+                "#!/bin/sh\necho \"$1\" >> '" + log().string() + "'\n" + delay + "exit " + std::to_string(*status)
+                    + "\n");
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         }
         // Without one, nothing else answers to the name either.
@@ -72,18 +75,21 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
         bool bus;
         std::optional<bool> fileManagerRefuses; // nothing: no file manager service
         std::optional<int> openerStatus; // nothing: no xdg-open at all
+        int openerSeconds; // how long the opener takes to end
         bool shown;
         bool fileManagerAsked;
         bool folderOpened;
     };
     const Row rows[] = {
-        { "file_manager_shows_it", true, false, 0, true, true, false },
-        { "file_manager_refuses_then_folder_opens", true, true, 0, true, true, true },
-        { "no_file_manager_folder_opens", true, std::nullopt, 0, true, false, true },
-        { "no_file_manager_opener_fails", true, std::nullopt, 3, false, false, true },
-        { "no_file_manager_no_opener", true, std::nullopt, std::nullopt, false, false, false },
-        { "no_bus_opener_fails", false, std::nullopt, 4, false, false, true },
-        { "no_bus_folder_opens", false, std::nullopt, 0, true, false, true },
+        { "file_manager_shows_it", true, false, 0, 0, true, true, false },
+        { "file_manager_refuses_then_folder_opens", true, true, 0, 0, true, true, true },
+        { "no_file_manager_folder_opens", true, std::nullopt, 0, 0, true, false, true },
+        { "no_file_manager_opener_fails", true, std::nullopt, 3, 0, false, false, true },
+        { "no_file_manager_no_opener", true, std::nullopt, std::nullopt, 0, false, false, false },
+        { "no_bus_opener_fails", false, std::nullopt, 4, 0, false, false, true },
+        { "no_bus_folder_opens", false, std::nullopt, 0, 0, true, false, true },
+        // A busy machine's xdg-open that finds nothing for folders can take many seconds to say so.
+        { "no_bus_opener_fails_slowly", false, std::nullopt, 3, 7, false, false, true },
     };
     test::TempDir files;
     const std::filesystem::path file = files / "Recording 1.mp4";
@@ -108,7 +114,7 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
             ASSERT_TRUE(serving->registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
             ASSERT_TRUE(serving->registerService(QStringLiteral("org.freedesktop.FileManager1")));
         }
-        FakeOpener opener(row.openerStatus);
+        FakeOpener opener(row.openerStatus, row.openerSeconds);
 
         QObject context;
         std::optional<bool> answer;
@@ -117,7 +123,7 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
             answer = shown;
             ++answers;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
         EXPECT_EQ(*answer, row.shown);
         EXPECT_EQ(fileManager.shown.isEmpty(), !row.fileManagerAsked) << fileManager.shown.join(" ").toStdString();
         if (row.fileManagerAsked) {

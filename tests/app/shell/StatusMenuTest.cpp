@@ -14,6 +14,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/app/FakeDialogs.h"
+#include "support/app/ToastWatch.h"
 #include "support/qt/LogLines.h"
 #include "support/qt/QtMessages.h"
 #include "support/qt/QtPrinters.h"
@@ -320,6 +321,27 @@ TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(QDir(target).exists());
     EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(target) });
+}
+
+TEST_F(StatusMenu, OpenScreenshotsFolderSaysWhenNothingOpensIt)
+{
+    const QString target = QString::fromStdString((folder / "shots").string());
+    Settings::setString(SettingsKey::saveFolder, target);
+    {
+        const test::ToastWatch toasts;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(catcher.opened.size(), 1);
+        EXPECT_TRUE(toasts.errors().empty());
+    }
+    // Without a handler the tests' platform opens nothing, as a desktop without xdg-open.
+    const test::ToastWatch toasts;
+    item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
+    ASSERT_EQ(toasts.errors().size(), 1U);
+    EXPECT_TRUE(toasts.errors().front().startsWith("Couldn't open the screenshots folder " + target))
+        << toasts.errors().front().toStdString();
 }
 
 TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
