@@ -1,9 +1,9 @@
 #include "platform/engines/ffmpeg/FfmpegMediaEngine.h"
 
+#include "platform/engines/MediaFiles.h"
 #include "platform/engines/ffmpeg/FfmpegError.h"
 #include "platform/engines/ffmpeg/FfmpegOutput.h"
 #include "platform/engines/ffmpeg/PacketCopy.h"
-#include "platform/engines/MediaFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
