@@ -153,6 +153,23 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
     return taken;
 }
 
+std::uint32_t windowUnderPointer()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t window = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Each answer names the child of the window asked about that holds the pointer.
+    while (xcb_query_pointer_reply_t* reply
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr)) {
+        const xcb_window_t child = reply->child;
+        std::free(reply);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        window = child;
+    }
+    xcb_disconnect(connection);
+    return window;
+}
+
 QByteArray clipboard(const QString& type)
 {
     QProcess xclip;
