@@ -153,6 +153,20 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
     return taken;
 }
 
+std::optional<QPoint> windowOrigin(std::uint32_t window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    std::optional<QPoint> origin;
+    if (reply)
+        origin = QPoint(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    xcb_disconnect(connection);
+    return origin;
+}
+
 std::uint32_t windowUnderPointer()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
