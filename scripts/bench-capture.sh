@@ -9,6 +9,9 @@
 # temporary file a safe writer fills first. Runs alternate Zorvik and a peer (Zorvik first, then
 # the peer first, in turn), each ratio is taken within its pair, and the median of the ratios is
 # reported, so drift in the machine's speed cancels out. Sizes of the files are reported too.
+# Then, on each screen, the processor time one capture costs Zorvik from the key press until the
+# process is quiet again (the background reading of the picture's text included), and how long
+# that took: the median of CPU_RUNS captures (3 by default), each begun on a quiet process.
 #   scripts/bench-capture.sh [BUILD_DIR]
 # RUNS=15 for more runs (default 11); ZORVIK=path to time another build of Zorvik.
 set -euo pipefail
@@ -49,10 +52,11 @@ XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "${ZORVIK:-$build/zorv
 zorvik=$!
 trap 'kill $zorvik 2>/dev/null; wait $zorvik 2>/dev/null; rm -rf "$work"' EXIT
 
-python3 - "$work" "$runs" "$here" <<'PY'
+python3 - "$work" "$runs" "$here" "$zorvik" <<'PY'
 import ctypes, os, select, statistics, struct, subprocess, sys, time
 
-work, runs, source = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, runs, source, pid = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+cpu_runs = int(os.environ.get("CPU_RUNS", "3"))
 shots, peers = os.path.join(work, "shots"), os.path.join(work, "peers")
 
 IN_CLOSE_WRITE, IN_MOVED_TO, IN_CREATE = 0x8, 0x80, 0x100
@@ -127,6 +131,35 @@ def ready():
             pass
     sys.exit("bench-capture: Zorvik never answered its hot key")
 
+TICKS = os.sysconf("SC_CLK_TCK")
+
+def processor_seconds():
+    """User and system time of Zorvik's threads, and of helper processes it has reaped."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return sum(int(fields[i]) for i in (11, 12, 13, 14)) / TICKS
+
+QUIET_SPELL, QUIET_SHARE = 2.0, 0.02
+
+def quiet(patience=600):
+    """Waits until Zorvik has used under 2 % of a processor over a 2-second spell; returns the
+    processor time and the clock at that spell's start."""
+    deadline = time.monotonic() + patience
+    while time.monotonic() < deadline:
+        spent, at = processor_seconds(), time.monotonic()
+        time.sleep(QUIET_SPELL)
+        if processor_seconds() - spent < QUIET_SHARE * QUIET_SPELL:
+            return spent, at
+    sys.exit(f"bench-capture: Zorvik was still busy after {patience} s")
+
+def capture_cost():
+    """Processor seconds and seconds from a capture's key press until Zorvik is quiet again."""
+    quiet()
+    spent, start = processor_seconds(), time.monotonic()
+    timed(hotkey, shots, ZORVIK_DONE)
+    spent_after, quiet_at = quiet()
+    return spent_after - spent, quiet_at - start
+
 def show(screen):
     """Puts a kind of screen up; returns what to stop afterwards."""
     if screen == "flat desktop":
@@ -162,9 +195,14 @@ for screen in ("flat desktop", "terminal text", "noisy screen"):
         zs, ps = statistics.median(ourSize), statistics.median(theirSize)
         print(f"{screen:15} {name:6} {statistics.median(ours):10.1f} {statistics.median(theirs):9.1f} "
               f"{statistics.median(ratios):6.2f}   {zs / 1024:10.1f} {ps / 1024:9.1f} {zs / ps:5.2f}", flush=True)
+    costs = [capture_cost() for _ in range(cpu_runs)]
+    print(f"{screen:15} Zorvik, one capture until quiet: {statistics.median(c[0] for c in costs):.2f} "
+          f"processor-seconds over {statistics.median(c[1] for c in costs):.1f} s "
+          f"(median of {cpu_runs})", flush=True)
     if shown:
         shown.terminate()
         shown.wait()
 print("ratio: median of Zorvik's time over the peer's, pair by pair (below 1: Zorvik is faster);")
-print("size: Zorvik's file over the peer's (scrot writes RGB, maim RGBA).")
+print("size: Zorvik's file over the peer's (scrot writes RGB, maim RGBA);")
+print("until quiet: from the key press until Zorvik has used under 2 % of a processor for 2 s.")
 PY

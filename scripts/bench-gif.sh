@@ -6,13 +6,14 @@
 # window, and a screen where everything moves. Runs alternate through farm-bench, which reports
 # the median time ratio; the sizes of the GIFs are compared too.
 #   scripts/bench-gif.sh [BUILD_DIR]
-# RUNS=9 for more runs (default 5).
+# RUNS=9 for more runs (default 5). Times the build it is given as it stands: build the zorv-gif
+# target first.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 runs=${RUNS:-5}
-cmake --build "$build" --target zorv-gif >/dev/null
+[ -x "$build/bench/zorv-gif" ] || { echo "bench-gif: $build/bench/zorv-gif is missing: build the zorv-gif target first" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,10 +2,11 @@
 # Memory of Zorvik while the history's background text reading falls behind: on a private Xvfb
 # session (1920x1080) showing a screen full of text, with BUSY loops spinning (16 by default, as
 # another program's load would), CAPTURES full-screen captures (30 by default) are taken through
-# the hot key, one a second. Prints the process's resident size idle, after every fifth capture,
-# the most seen during the run and once the readings settle (SETTLE seconds, 30 by default), and
-# whether the rise over idle stayed within LIMIT MiB (100 by default). Every capture queues a
-# reading on the idle reader; what waits there must not hold its picture.
+# the hot key, one a second. Prints the process's resident size idle (once the first capture's
+# reading has stored its text), after every fifth capture, the most it held from there on (the
+# kernel's high-water mark, which no sampling misses) and once the readings settle (SETTLE seconds,
+# 30 by default), and whether the rise over idle stayed within LIMIT MiB (100 by default). Every
+# capture queues a reading on the idle reader; what waits there must not hold its picture.
 #   scripts/bench-reading-memory.sh [BUILD_DIR]
 # ZORVIK=path to measure another build.
 set -euo pipefail
@@ -13,7 +14,7 @@ set -euo pipefail
 tools=(ffplay xdotool python3)
 source "$(dirname "$0")/display-session.sh" "$@"
 PYTHONPATH="$here/scripts" python3 - "$work" "${ZORVIK:-$build/zorvik}" <<'PY'
-import glob, os, subprocess, sys, time
+import glob, json, os, subprocess, sys, time
 from recording_session import Zorvik, busy_loops, end
 
 work, binary = sys.argv[1], sys.argv[2]
@@ -43,6 +44,18 @@ def entries():
     return len(glob.glob(os.path.join(history, "*", "original.png")))
 
 
+def read():
+    """Whether some entry's reading has stored its text."""
+    for path in glob.glob(os.path.join(history, "*", "meta.json")):
+        try:
+            with open(path) as meta:
+                if "recognizedText" in json.load(meta):
+                    return True
+        except (OSError, ValueError):
+            pass  # being replaced right now
+    return False
+
+
 loops = []
 try:
     time.sleep(4)
@@ -53,26 +66,31 @@ try:
             raise RuntimeError("Zorvik never captured the screen:\n" + zorvik.log_text())
         subprocess.run(CAPTURE_SCREEN, check=True)
         time.sleep(2)
+    # Idle means after the first capture's reading too: read earlier, the figure would hold the
+    # reading's working memory and make every later rise look smaller.
+    deadline = time.monotonic() + 300
+    while not read():
+        if time.monotonic() > deadline:
+            raise RuntimeError("the first capture's text was never read:\n" + zorvik.log_text())
+        time.sleep(0.2)
     time.sleep(3)
     idle = zorvik.rss_mib()
+    if not zorvik.reset_peak():
+        print("note: the kernel keeps the high-water mark from the start; the peak includes the first reading",
+              flush=True)
     print(f"load before: {open('/proc/loadavg').read().split()[0]} on {os.cpu_count()} processors; "
           f"{busy} busy loops from here", flush=True)
-    print(f"idle (one capture taken)  {idle:7.1f} MiB", flush=True)
+    print(f"idle (one capture read)   {idle:7.1f} MiB", flush=True)
     loops = busy_loops(busy)
-    most = idle
     for i in range(captures):
         started = time.monotonic()
         subprocess.run(CAPTURE_SCREEN, check=True)
-        while time.monotonic() - started < 1:
-            most = max(most, zorvik.rss_mib())
-            time.sleep(0.1)
+        time.sleep(max(0.0, 1 - (time.monotonic() - started)))
         if (i + 1) % 5 == 0:
             print(f"after {i + 1:2d} captures      {zorvik.rss_mib():7.1f} MiB   ({entries()} entries kept)", flush=True)
-    until = time.monotonic() + settle
-    while time.monotonic() < until:
-        most = max(most, zorvik.rss_mib())
-        time.sleep(0.2)
+    time.sleep(settle)
     settled = zorvik.rss_mib()
+    most = max(idle, zorvik.peak_mib())
 finally:
     end(loops)
     zorvik.stop()

@@ -6,7 +6,8 @@
 # icon, idle memory (RSS and PSS, after the tray icon shows and things settle), the first area
 # overlay after start (mapped, and painted as read back from the X server), then the memory
 # after CAPTURES full-screen captures (each waited for on disk) and a settle. Each round starts
-# both fresh, one after the other; prints every figure and Zorvik's ratio to Flameshot's.
+# both fresh, one after the other, the first of them alternating; prints every figure and the
+# medians over the rounds with Zorvik's ratio to Flameshot's.
 # Installs the Debian package flameshot first when it is missing. Ends with a message on every
 # way out.
 #   scripts/bench-startup.sh [BUILD_DIR]     ROUNDS=3 SETTLE=3 (seconds before memory is read)
@@ -109,22 +110,46 @@ echo "$("${ZORVIK:-$build/zorvik}" --version 2>/dev/null || true) beside $(flame
 echo "both idle in the tray: Flameshot without its welcome message, capture help and notifications," \
   "Zorvik without its sound and capture panel" >&2
 results=$(mktemp)
+# The program that starts second in a round finds the disk cache and the X server warmed by the
+# first: the order alternates from round to round, so neither gets that every time.
 for round in $(seq "${ROUNDS:-3}"); do
-  z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
-  f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
-  echo "round $round  zorvik: $z  flameshot: $f" >&2
+  if [ $((round % 2)) -eq 1 ]; then
+    z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
+    f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
+    order="zorvik first"
+  else
+    f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
+    z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
+    order="flameshot first"
+  fi
+  echo "round $round ($order)  zorvik: $z  flameshot: $f" >&2
   echo "$z $f" >>"$results"
 done
-awk '
-  function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
-  { for (i = 1; i <= 14; i++) sum[i] += $i; n++ }
-  END {
-    split("startup_to_tray_ms rss_kb pss_kb first_overlay_mapped_ms first_overlay_painted_ms rss_after_captures_kb pss_after_captures_kb", names, " ")
-    printf "%-26s %10s %10s %8s\n", "mean of " n " rounds", "zorvik", "flameshot", "ratio"
-    for (i = 1; i <= 7; i++)
-      printf "%-26s %10.1f %10.1f %8s\n", names[i], sum[i] / n, sum[i + 7] / n, ratio(sum[i], sum[i + 7])
-    # How far each comes back towards its own idle figure.
-    printf "%-26s %10s %10s\n", "pss_after / pss_idle", ratio(sum[7], sum[3]), ratio(sum[14], sum[10])
-  }' "$results"
+# Medians, so that one round disturbed by the machine doesn't move a figure; a figure that
+# couldn't be measured in a round (-1) is left out of its median.
+python3 - "$results" <<'PY'
+import statistics, sys
+
+rows = [[float(v) for v in line.split()] for line in open(sys.argv[1]) if line.strip()]
+names = ["startup_to_tray_ms", "rss_kb", "pss_kb", "first_overlay_mapped_ms", "first_overlay_painted_ms",
+         "rss_after_captures_kb", "pss_after_captures_kb"]
+
+def median(column):
+    values = [row[column] for row in rows if row[column] >= 0]
+    return statistics.median(values) if values else None
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if a is not None and b else "n/a"
+
+def shown(value):
+    return f"{value:.1f}" if value is not None else "n/a"
+
+print(f"{'median of ' + str(len(rows)) + ' rounds':26} {'zorvik':>10} {'flameshot':>10} {'ratio':>8}")
+for i, name in enumerate(names):
+    ours, theirs = median(i), median(i + 7)
+    print(f"{name:26} {shown(ours):>10} {shown(theirs):>10} {ratio(ours, theirs):>8}")
+# How far each comes back towards its own idle figure.
+print(f"{'pss_after / pss_idle':26} {ratio(median(6), median(2)):>10} {ratio(median(13), median(9)):>10}")
+PY
 rm -f "$results"
 echo "bench-startup: done" >&2

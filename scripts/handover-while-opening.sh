@@ -6,13 +6,14 @@
 # followed 2 seconds later by a small PNG: how long until the small PNG is in the history, and how
 # long the copy takes to end after SIGTERM.
 #   scripts/handover-while-opening.sh [BUILD_DIR]
-# Runs itself inside scripts/with-display.sh (a private X session, bus and home).
+# Runs itself inside scripts/with-display.sh (a private X session, bus and home), on the build it
+# is given as it stands: build the zorvik target first.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != "--inside" ]; then
   build=$(cd "${1:-$here/build}" && pwd)
-  cmake --build "$build" --target zorvik >/dev/null
+  [ -x "$build/zorvik" ] || { echo "handover-while-opening: $build/zorvik is missing: build the zorvik target first" >&2; exit 1; }
   exec "$here/scripts/with-display.sh" "$0" --inside "$build"
 fi
 build=$2

@@ -37,12 +37,30 @@ class Zorvik:
             self.process.wait()
         self.log.close()
 
-    def rss_mib(self):
+    def _status_mib(self, field):
         with open(f"/proc/{self.process.pid}/status") as status:
             for line in status:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024
         return 0.0
+
+    def rss_mib(self):
+        return self._status_mib("VmRSS")
+
+    def peak_mib(self):
+        """The most the process has held resident: the kernel's high-water mark, which sees every
+        peak, however short, since the start or since reset_peak."""
+        return self._status_mib("VmHWM")
+
+    def reset_peak(self):
+        """Starts the high-water mark again from what is resident now; False where the kernel
+        doesn't allow it."""
+        try:
+            with open(f"/proc/{self.process.pid}/clear_refs", "w") as refs:
+                refs.write("5")
+            return True
+        except OSError:
+            return False
 
     def log_text(self):
         with open(self.log_path, errors="replace") as log:

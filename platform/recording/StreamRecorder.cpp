@@ -391,6 +391,7 @@ std::optional<RecordingError> StreamRecorder::stop()
     if (recorderQueue_->isCurrent()) // from inside onUnexpectedStop: waiting here would never end
         return RecordingError::writeFailed("the recording was stopped from the recorder's own thread");
     const double now = hostClockNow();
+    stopTime_ = now;
     recorderQueue_->sync([&] { stoppedAt_ = now; });
     awaitSoundUntil(now);
     disconnect();

@@ -82,6 +82,9 @@ public:
     FrameBudget::Use queuePeak() const { return budget_.peak(); }
     // The longest a frame waited between its capture and the encoder. Any thread.
     double longestWait() const { return budget_.longestWait(); }
+    // The host time the stop took, where the file ends unless it was paused then; nothing before
+    // a stop. On the thread that stopped it.
+    std::optional<double> stopTime() const { return stopTime_; }
 
 private:
     enum class State { created, recording, stopped };
@@ -160,6 +163,7 @@ private:
     std::array<std::atomic<double>, 2> heardUntil_ { 0.0, 0.0 };
     std::optional<double> stoppedAt_; // host time of the stop; on the recorder's queue
     std::atomic<State> state_ { State::created }; // changed by the controlling thread only
+    std::optional<double> stopTime_; // controlling thread only
 
     // Last, so they go first: sources stop before the queues drain, and each queue drains into
     // the next before that one goes.

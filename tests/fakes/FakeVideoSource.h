@@ -26,8 +26,9 @@ public:
     {
         if (connectFailure)
             return Unexpected(*connectFailure);
-        return std::unique_ptr<SourceConnection>(
-            std::make_unique<ScriptedPlayer>(1.0 / fps, [this, callbacks](long long i, double time) {
+        return std::unique_ptr<SourceConnection>(std::make_unique<ScriptedPlayer>(
+            1.0 / fps,
+            [this, callbacks](long long i, double time) {
                 if (frameCount >= 0 && i >= frameCount)
                     return false;
                 if (failAfter && i >= *failAfter) {
@@ -38,8 +39,8 @@ public:
                 VideoFrame next = callbacks.spare ? callbacks.spare() : VideoFrame {};
                 if (next.bgrx.capacity() > 0)
                     ++reused;
-                // A real capture that falls behind stamps the picture it takes now, not the one it
-                // missed; sound, by contrast, keeps every sample in order (see FakeAudioSource).
+                // A real capture that falls behind skips the pictures it missed and stamps the one
+                // it takes now; sound, by contrast, keeps every sample in order (FakeAudioSource).
                 const double taken = std::max(time, hostClockNow());
                 paint(next, resized ? width * 3 / 2 : width, resized ? height * 3 / 2 : height, i, taken);
                 if (noisy)
@@ -47,7 +48,8 @@ public:
                 callbacks.deliver(std::move(next));
                 ++delivered;
                 return true;
-            }));
+            },
+            ScriptedPlayer::Missed::skip));
     }
 
     // A frame of the pattern: a bright bar moving across a dark blue field.

@@ -91,10 +91,14 @@ protected:
         return made ? std::move(*made) : nullptr;
     }
 
-    // How long each stretch of a recording around a pause really lasted, on the host clock: a
-    // busy machine oversleeps, and the file must follow what happened, not what was planned.
+    // How long each stretch of a recording around a pause lasted as the recorder took them: it
+    // reads the clock within each call, and a busy machine may stretch the time between the
+    // test's reading and the recorder's, so the file must follow what the recorder saw.
     struct Stretches {
         double before = 0;
+        // Where the recording stopped while paused, the recorder keeps no pause: it was taken
+        // between `before` and this much later.
+        double beforeSlack = 0;
         double paused = 0;
         double after = 0;
         double recorded() const { return before + after; }
@@ -103,28 +107,48 @@ protected:
     // Records `before` seconds, pauses for `paused` and, unless `after` is none, resumes for that
     // long; then stops. Nothing when a step failed.
     static std::optional<Stretches> recordAroundAPause(
-        ScreenRecorder& recorder, double before, double paused, std::optional<double> after)
+        StreamRecorder& recorder, double before, double paused, std::optional<double> after)
     {
         if (recorder.start())
             return std::nullopt;
-        Stretches took;
         waitFor(before);
+        const double pausing = hostClockNow();
         recorder.pause();
         const double pausedAt = hostClockNow();
         waitFor(paused);
+        double resuming = 0;
+        double resumedAt = 0;
         if (after) {
+            resuming = hostClockNow();
             recorder.resume();
-            const double resumedAt = hostClockNow();
-            took.paused = resumedAt - pausedAt;
+            resumedAt = hostClockNow();
             waitFor(*after);
-            took.after = hostClockNow() - resumedAt;
         }
         const auto stopped = recorder.stop();
         EXPECT_FALSE(stopped) << stopped->description();
-        if (stopped)
+        if (stopped || !recorder.stopTime())
             return std::nullopt;
-        // The file begins with the first frame, which a busy machine may deliver a little late.
-        took.before = pausedAt - recorder.timeline().start;
+        const RecordingTimeline timeline = recorder.timeline();
+        Stretches took;
+        if (!after) {
+            EXPECT_TRUE(timeline.pauses.empty());
+            // The file begins with the first frame, which a busy machine may deliver a little late.
+            took.before = pausing - timeline.start;
+            took.beforeSlack = pausedAt - pausing;
+            return took;
+        }
+        if (timeline.pauses.size() != 1) {
+            ADD_FAILURE() << timeline.pauses.size() << " pauses";
+            return std::nullopt;
+        }
+        const RecordingTimeline::Pause pause = timeline.pauses[0];
+        EXPECT_GE(pause.lower, pausing) << "the pause takes the time of its call";
+        EXPECT_LE(pause.lower, pausedAt);
+        EXPECT_GE(pause.upper, resuming) << "and so does the resume";
+        EXPECT_LE(pause.upper, resumedAt);
+        took.before = pause.lower - timeline.start;
+        took.paused = pause.upper - pause.lower;
+        took.after = *recorder.stopTime() - pause.upper;
         return took;
     }
 
@@ -176,9 +200,10 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
     while (videoSource->delivered < shape.fps * 3 / 2)
         waitFor(0.05);
     waitFor(0.2);
-    const double stoppedAt = hostClockNow();
     ASSERT_FALSE(recorder->stop());
     const RecordingTimeline timeline = recorder->timeline();
+    ASSERT_TRUE(recorder->stopTime());
+    const double stoppedAt = *recorder->stopTime();
 
     const auto probe = test::probeMedia(file);
     const auto video = test::streamOf(probe, "video");
@@ -194,7 +219,7 @@ TEST_P(StreamRecorderShapes, WritesAPlayableH264FileOfTheRightShape)
     EXPECT_EQ(video.value("color_primaries", ""), "bt709");
     EXPECT_EQ(video.value("r_frame_rate", ""), std::to_string(shape.fps) + "/1");
     expectEveryFrameAccountedFor(video, *recorder, shape.fps * 3 / 2);
-    // The file ends at the stop, a little after the last frame.
+    // The file ends at the stop as the recorder took it, a little after the last frame.
     EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - timeline.start, 0.05);
     EXPECT_EQ(test::streamOf(probe, "audio"), nullptr);
 
@@ -218,8 +243,8 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
     // a frame late, but no step between frames holds the paused time.
     const auto probe = test::probeMedia(file);
     const double duration = test::probeNumber(probe["format"], "duration");
-    // The stop takes its own time a moment after the test's last reading, which a busy machine
-    // may stretch; a quarter of the pause still tells it apart.
+    // Pictures sit on the frame grid, where a late one may take the next slot; a quarter of the
+    // pause still tells the file apart from one that kept it.
     EXPECT_NEAR(duration, took->recorded(), took->paused / 4)
         << "the paused " << took->paused << " s is not in the file";
     const auto times = test::videoFrameTimes(file);
@@ -233,10 +258,6 @@ TEST_F(StreamRecorderTest, APauseLeavesNoGapInTheFile)
     const auto before = std::count_if(times.begin(), times.end(), [&](double t) { return t < took->before; });
     EXPECT_GT(before, 0) << "frames from before the pause";
     EXPECT_GT(static_cast<std::ptrdiff_t>(times.size()) - before, 0) << "and from after it";
-
-    const RecordingTimeline timeline = recorder->timeline();
-    ASSERT_EQ(timeline.pauses.size(), 1u);
-    EXPECT_NEAR(timeline.pauses[0].upper - timeline.pauses[0].lower, took->paused, 0.005);
 }
 
 TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
@@ -245,8 +266,9 @@ TEST_F(StreamRecorderTest, StoppingWhilePausedEndsTheFileAtThePause)
     ASSERT_TRUE(recorder);
     const auto took = recordAroundAPause(*recorder, 0.7, 0.8, std::nullopt);
     ASSERT_TRUE(took);
-    const auto probe = test::probeMedia(file);
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), took->before, 0.05);
+    const double duration = test::probeNumber(test::probeMedia(file)["format"], "duration");
+    EXPECT_GE(duration, took->before - 0.05);
+    EXPECT_LE(duration, took->before + took->beforeSlack + 0.05);
 }
 
 TEST_F(StreamRecorderTest, SoundGoesOnItsOwnTracks)

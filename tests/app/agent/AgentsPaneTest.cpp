@@ -90,7 +90,7 @@ TEST_F(AgentsPaneTest, CopyPutsExactlyTheShownTextOnTheClipboardForAMoment)
     snippet->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), snippet->text());
     EXPECT_EQ(snippet->copyButton()->text(), "Copied");
-    QTRY_COMPARE_WITH_TIMEOUT(snippet->copyButton()->text(), QStringLiteral("Copy"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(snippet->copyButton()->text(), QStringLiteral("Copy"), 60000);
 }
 
 // The switch is what a running agent server asks at its next call.

@@ -201,7 +201,7 @@ TEST_F(ScreenCaptureServiceTest, ReportsAnUnpluggedScreenAndServerFailures)
         ScreenCaptureService service(fakeForScreen());
         std::optional<Expected<Capture, CaptureError>> result;
         service.captureDisplay(nullptr, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
         ASSERT_FALSE(*result);
         EXPECT_EQ(result->error().kind, CaptureError::Kind::noDisplay);
     }

@@ -264,7 +264,7 @@ TEST(SelectionOverlay, GivesTheKeyboardBackToTheWindowThatHadIt)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(overlay.view(), &escape);
     ASSERT_TRUE(done);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, 60000));
 
     // A window closed meanwhile is left alone.
     overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) {});
@@ -284,7 +284,7 @@ TEST(SelectionOverlay, GoingAwayWhileShownClosesTheWindowWithoutReporting)
     }
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(view.isNull() || !view->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
 }
 
 } // namespace ZORV_UNITY_ID

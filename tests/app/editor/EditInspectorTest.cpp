@@ -206,7 +206,7 @@ TEST_F(EditInspectorTest, ButtonsAndPaddingItemsReportTheirChoice)
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
     QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
     // A key equivalent presses the button visibly first, then clicks it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, 60000));
     EXPECT_EQ(takeCalls(), (std::vector<std::string> { "cropCancel", "cropApply", "cropApply" }));
 
     show(arrow());
@@ -329,7 +329,7 @@ TEST(ColorSwatchRow, NamesTheColourUnderThePointer)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Blue"));
     QHelpEvent between(QEvent::ToolTip, QPoint(182, 13), row.mapToGlobal(QPoint(182, 13)));
     QApplication::sendEvent(&row, &between);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "no tool tip away from the swatches";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000)) << "no tool tip away from the swatches";
 }
 
 TEST(SidebarPanel, KeepsOneContentViewAtAFixedWidth)

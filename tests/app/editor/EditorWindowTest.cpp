@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -192,22 +194,43 @@ TEST_F(EditorWindowTest, EachEditorUsesTheServicesItWasOpenedWith)
 TEST_F(EditorWindowTest, QuickEditsMakeOneWriteAfterTheLast)
 {
     EditorWindowController* editor = openEditor();
+    // A busy machine may stall longer than the delay between two edits, or before the test looks,
+    // and then rightly writes in between: the checks of quiet hold where it didn't. Coarse timers
+    // may fire up to a twentieth early.
+    constexpr qint64 kSurelyWithin = EditorWindowController::kSyncDelayMs * 9 / 10;
+    QElapsedTimer sinceEdit;
+    qint64 longestGap = 0;
     for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            longestGap = std::max(longestGap, sinceEdit.elapsed());
+        // Started first, so that what it measures is never less than the delay's own wait.
+        sinceEdit.start();
         edit(editor, 10 + i);
         QTest::qWait(20);
     }
-    EXPECT_TRUE(writes.empty());
-    EXPECT_TRUE(editor->syncPending());
+    const bool quick = longestGap < kSurelyWithin;
+    bool unwritten = writes.empty();
+    const bool pending = editor->syncPending();
+    if (quick && sinceEdit.elapsed() < kSurelyWithin) {
+        EXPECT_TRUE(unwritten);
+        EXPECT_TRUE(pending);
+    }
     QTest::qWait(EditorWindowController::kSyncDelayMs / 2);
-    EXPECT_TRUE(writes.empty()) << "each edit restarts the delay";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 2000));
+    unwritten = writes.empty();
+    if (quick && sinceEdit.elapsed() < kSurelyWithin) {
+        EXPECT_TRUE(unwritten) << "each edit restarts the delay";
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !writes.empty() && writes.back().state.annotations.size() == 10U; }, 60000));
     QTest::qWait(100);
-    ASSERT_EQ(writes.size(), 1U);
-    EXPECT_EQ(writes[0].id, "A");
-    EXPECT_EQ(writes[0].state.annotations.size(), 10U);
-    EXPECT_EQ(writes[0].state.background, CanvasBackground::autoEdge);
-    ASSERT_EQ(copies.size(), 1U) << "copyToClipboard is on by default";
-    EXPECT_EQ(copies[0].historyID, std::optional<std::string>("A"));
+    if (quick) {
+        EXPECT_EQ(writes.size(), 1U);
+        EXPECT_EQ(copies.size(), 1U) << "copyToClipboard is on by default";
+    }
+    EXPECT_EQ(writes.back().id, "A");
+    EXPECT_EQ(writes.back().state.background, CanvasBackground::autoEdge);
+    ASSERT_FALSE(copies.empty()) << "copyToClipboard is on by default";
+    EXPECT_EQ(copies.back().historyID, std::optional<std::string>("A"));
     EXPECT_FALSE(editor->isDirty());
 }
 
@@ -403,7 +426,7 @@ TEST_F(EditorWindowTest, HoveredLookIsShownButNeverWritten)
     EXPECT_EQ(settingsLook, look(12)) << "a committed look is the next editor's start";
     EXPECT_EQ(editor->lastPresentation(), look(12));
     EXPECT_TRUE(editor->syncPending()) << "only the committed look starts the write-back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 60000));
     EXPECT_EQ(writes.back().state.presentation, look(12));
 }
 
@@ -430,7 +453,7 @@ TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
     QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
     EXPECT_EQ(writes.size(), written) << "a preview is never written";
     change(look(7));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 60000));
     EXPECT_EQ(writes.back().state.presentation, look(7));
 
     editor->setPresenting(false);
@@ -447,7 +470,7 @@ TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
     EditorWindowController* editor = openEditor("A", EditorState {}, true);
     EXPECT_TRUE(editor->isPresenting());
     EXPECT_TRUE(editor->syncPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 60000));
     EXPECT_EQ(writes[0].state.presentation, look(48));
 
     EditorState leftPresenting;

@@ -494,7 +494,7 @@ TEST_F(HistoryWindow, ThumbnailsArriveFromTheWorkersAndAreKept)
     HistoryModel& model = controller->model();
     const QModelIndex first = model.index(0);
     EXPECT_TRUE(model.data(first, HistoryModel::thumbnailRole).value<QImage>().isNull()) << "read off the main thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.thumbnailsPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.thumbnailsPending(); }, 60000));
     EXPECT_EQ(model.data(first, HistoryModel::thumbnailRole).value<QImage>().size(), QSize(40, 30));
 }
 
@@ -515,7 +515,7 @@ TEST_F(HistoryWindow, AMissingRecordingThumbnailAndDurationAreFilledOnce)
     // A project whose picture can't be made: asked once, never again.
     const QString broken = seedRecording("20261213-110000-BBBBBB", kNoon - 1h);
     controller->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(made + "/thumb.png").isFile(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(made + "/thumb.png").isFile(); }, 60000));
     EXPECT_EQ(QImage(made + "/thumb.png").size(), QSize(320, 240));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

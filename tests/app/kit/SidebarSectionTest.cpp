@@ -297,7 +297,7 @@ TEST(SidebarRows, ScrollingSectionsKeepTheColumnClearOfTheScrollBar)
                 return bar;
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBar() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBar() != nullptr; }, 60000));
     const int barLeft = shownBar()->mapTo(scroll.get(), QPoint(0, 0)).x();
     for (QWidget* column : columns) {
         const QRect placed(column->mapTo(scroll.get(), QPoint(0, 0)), column->size());

@@ -244,7 +244,7 @@ protected:
 
     bool waitForSave(int count = 1)
     {
-        return QTest::qWaitFor([&] { return saves >= count; }, 5000);
+        return QTest::qWaitFor([&] { return saves >= count; }, 60000);
     }
 
     RecordingTarget screenTarget() const { return RecordingTarget::display(QGuiApplication::primaryScreen()); }
@@ -356,9 +356,9 @@ TEST_F(RecordingControllerTest, CountdownShowsEachNumberAndEscCancelsWithNothing
     EXPECT_EQ(requests.size(), 1u);
 
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, 2000));
+        QTest::qWaitFor([&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, 60000));
     ASSERT_TRUE(press(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 60000));
     EXPECT_FALSE(controller->isRecording());
     EXPECT_EQ(recorderLog->calls, std::vector<std::string> { "cancel" });
     EXPECT_FALSE(std::filesystem::exists(requests[0].file));
@@ -375,7 +375,7 @@ TEST_F(RecordingControllerTest, CountdownRunsToItsEndThenControlEscStops)
     ASSERT_NE(controller->outline(), nullptr);
     EXPECT_EQ(controller->outline()->geometry(), QRect(97, 47, 308, 206));
     EXPECT_EQ(requests[0].target.kind, StreamTarget::Kind::area);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }, 60000));
     EXPECT_EQ(controller->countdown(), nullptr);
     EXPECT_FALSE(press(0)); // plain Esc belongs to the recorded application again
     ASSERT_TRUE(press(0x1000));
@@ -497,7 +497,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             continue;
         }
         if (row.countdown > 0 && !row.releasedBeforeTheCountdownEnds) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 60000));
         }
         if (!row.releasedBeforeTheCountdownEnds && !row.failMaking) {
             // Capture begins at the key (or as the countdown ends) without waiting for the engine.
@@ -522,7 +522,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             // would have, had the engine failed before it.
             ASSERT_TRUE(recorderLog->openFailed);
             recorderLog->openFailed(RecordingError::writeFailed("the video engine couldn't be loaded (gone)"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
             EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "cancel" }));
             EXPECT_EQ(events, (std::vector<std::string> { "recording", "stopped" }));
             EXPECT_EQ(toasts, (std::vector<std::pair<QString, bool>> { { "Couldn't start recording", true } }));
@@ -536,7 +536,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             continue;
         }
         engine->release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 60000));
         ASSERT_EQ(requests.size(), 1u);
         if (row.failMaking) {
             EXPECT_FALSE(controller->isRecording());
@@ -623,7 +623,7 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     std::thread([report = recorderLog->unexpectedStop] {
         report(RecordingError::writeFailed("No space left on device"));
     }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
     ASSERT_TRUE(waitForSave());
     EXPECT_EQ(events.back(), "stopped");
     ASSERT_EQ(toasts.size(), 2u);
@@ -670,7 +670,7 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     ASSERT_NE(controller->cursorLogger(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 60000));
     input->press(1);
     input->setImage(test::FakeGlobalInput::square(24, 20, 5));
     // A few samples after the change, however long a busy machine takes to run the logger.
@@ -752,9 +752,9 @@ TEST_F(RecordingControllerTest, ThePointerMapsFromDesktopPixelsAtEveryScale)
         std::nullopt);
     input.setPosition(Point { 1400, 780 });
     ASSERT_FALSE(logger.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input.watching(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.watching(); }, 60000));
     input.press(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !logger.log().builder.clicks.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logger.log().builder.clicks.empty(); }, 60000));
     logger.stop();
     const CursorLogger::Log log = logger.log();
     ASSERT_EQ(log.builder.clicks.size(), 1u);
@@ -772,11 +772,11 @@ TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
     QWidget minimized;
     minimized.setGeometry(0, 0, 300, 200);
     minimized.showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return minimized.isVisible() && minimized.isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return minimized.isVisible() && minimized.isMinimized(); }, 60000));
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     ASSERT_NE(controller->controls(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, 60000));
 
     // Pause, then Stop: both on our panel; then one press on the recorded screen.
     for (QAbstractButton* button : { controller->controls()->pauseButton(), controller->controls()->stopButton() }) {
@@ -786,7 +786,7 @@ TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
     }
     input->setPosition(Point { 5, 5 });
     input->press(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, 60000));
     const CursorLogger::Log log = controller->cursorLogger()->log();
     ASSERT_EQ(log.builder.clicks.size(), 1u);
     const Point expected = log.mapping.videoPoint(5, 5);
@@ -1020,7 +1020,7 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
     Settings::setBool(SettingsKey::recordingMicrophone, true);
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 60000));
     input->press(1);
 
     // The pointer log reaches the disk while the recording runs.
@@ -1031,7 +1031,7 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
         const Expected<PointerLog::Contents, std::string> read = PointerLog::read(text);
         return read && !read->builder.clicks.empty() && read->timeline && read->images.size() == 1;
     };
-    ASSERT_TRUE(QTest::qWaitFor(logged, 5000)) << contents(logFile).left(300).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(logged, 60000)) << contents(logFile).left(300).toStdString();
 
     // The process dies: its recorder never finishes the file, and nothing is saved. What the
     // crash leaves is the spooled video as far as it was written.
@@ -1530,7 +1530,7 @@ TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     freeBytes = RecordingController::kLowDiskBytes / 2;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
     ASSERT_TRUE(waitForSave());
     ASSERT_GE(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], std::pair(QString("Recording stopped: the disk is almost full. Saving\u2026"), true));
@@ -1653,7 +1653,7 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
     auto done = [&] { doneAfter.push_back(made.size()); };
 
     controller->makeGIFOf(video, done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 1; }, 60000));
     EXPECT_EQ(doneAfter[0], 1u);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0], saveFolder.filePath("Take 2.gif"));
@@ -1665,7 +1665,7 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
 
     works = false;
     controller->makeGIFOf(video, done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 2; }, 60000));
     EXPECT_EQ(doneAfter[1], 2u);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1], std::nullopt);

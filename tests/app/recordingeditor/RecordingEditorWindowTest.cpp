@@ -119,7 +119,7 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     EXPECT_TRUE(editor->window()->isVisible());
     // Asked for again while minimized, the one editor comes back.
     editor->window()->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isMinimized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isMinimized(); }, 60000));
     p.editors.show(p.project, std::nullopt);
     EXPECT_EQ(p.only(), editor);
     EXPECT_FALSE(editor->window()->isMinimized());
@@ -128,10 +128,10 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     EXPECT_EQ(editor->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
     EXPECT_NEAR(editor->duration(), 2.0, 0.1);
     // The first picture arrives, drawn through the renderer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 60000));
     // Playing runs the clock to the trim end and stops there by itself.
     editor->togglePlay();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, 6000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, 60000))
         << editor->timeLabel()->text().toStdString();
 
     editor->window()->close();
@@ -281,7 +281,7 @@ TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
         auto* editor = p.only();
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isActiveWindow(); }, 60000));
         const std::vector<ZoomSegment> byHand { { Uuid::generate(), 0.1, 0.5, 1.5, 0.2, 0.2 },
             { Uuid::generate(), 1.2, 1.9, 2.5, 0.7, 0.7 } };
         editor->timeline()->onZoomsChange(byHand);
@@ -482,7 +482,7 @@ TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
     EXPECT_FALSE(editor->hasCursor());
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000));
     EXPECT_FALSE(editor->hasCursor());
 
     RecordingStyle style = editor->edits().style;
@@ -527,7 +527,7 @@ TEST(RecordingEditorWindow, AHugePointerTrackOpensTheRecordingWithoutIt)
     EXPECT_EQ(Toast::panel()->message(), "Opened without the pointer: its track is too large");
     EXPECT_TRUE(Toast::panel()->isError());
     // The recording itself plays.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 60000));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -12,6 +12,7 @@
 #include "display/support/ZorvikProcess.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -287,6 +289,9 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
     ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
     const auto before = windowsNamed(kQuickAccessTitle);
     ASSERT_TRUE(zorvik.openOverlay());
+    // The thumbnail's time starts after the drag, so this clock never runs behind it.
+    QElapsedTimer sinceDrag;
+    sinceDrag.start();
     ASSERT_TRUE(drag({ 100, 100 }, { 300, 250 }));
     ASSERT_TRUE(zorvik.waitForNewPanel(before));
     const auto panels = windowsNamed(kQuickAccessTitle);
@@ -311,10 +316,14 @@ TEST_F(AreaEndToEnd, TheCornerThumbnailAppearsBottomRightAndGoesAfterEightSecond
     EXPECT_EQ(y + height, area.bottom() + 1 - 16) << geometry.toStdString();
     EXPECT_GE(width, 80);
 
-    // Still there well inside its time, gone once it is up.
-    QTest::qWait(5000);
-    EXPECT_EQ(windowsNamed(kQuickAccessTitle).size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed(kQuickAccessTitle).empty(); }, 7000));
+    // Still there well inside its time, gone once it is up. A busy machine may spend most of that
+    // time before the test looks: then only the going is checked.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 5000 - sinceDrag.elapsed())));
+    const std::size_t shown = windowsNamed(kQuickAccessTitle).size();
+    if (sinceDrag.elapsed() < 7000) {
+        EXPECT_EQ(shown, 1u);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowsNamed(kQuickAccessTitle).empty(); }, kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -5,6 +5,7 @@
 #include "ZorvApp/history/HistoryStore.h"
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/PinWindowController.h"
+#include "display/support/DisplayTools.h"
 #include "platform/x11/X11ApplicationSync.h"
 
 #include <QApplication>
@@ -61,6 +62,20 @@ QImage sample(QSize size, QColor top, QColor bottom, const QString& text)
 bool xdotool(const QStringList& arguments)
 {
     return QProcess::execute("xdotool", arguments) == 0;
+}
+
+// Moves the pointer to `point` until the server routes it to `window`, a pixel aside each time so
+// that the server places the pointer anew.
+bool aimUntilUnder(QPoint point, WId window)
+{
+    int nudge = 0;
+    return QTest::qWaitFor(
+        [&] {
+            nudge = 1 - nudge;
+            xdotool({ "mousemove", QString::number(point.x() + nudge), QString::number(point.y()) });
+            return test::windowUnderPointer() == window;
+        },
+        kPatience);
 }
 
 TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClicksThrough)
@@ -122,10 +137,15 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->width() > widthBefore; }, kPatience)) << "above, it gets the wheel";
     EXPECT_EQ(beneath.clicks, 0);
 
-    pin->setClickThrough(true);
-    ASSERT_TRUE(syncApplicationDisplay()) << "the pin lets clicks through before the click";
+    // Where the pin is, the pointer reaches the pin, not the window beneath.
     const QPoint through = panel->frameGeometry().center();
-    ASSERT_TRUE(xdotool({ "mousemove", QString::number(through.x()), QString::number(through.y()), "click", "1" }));
+    ASSERT_TRUE(aimUntilUnder(through, panel->winId())) << "the pin is under the pointer";
+    // The pin's window takes no input at once, but the frame the window manager put around it
+    // lets input through only once the window manager has copied that onto it, later on a busy
+    // machine: the click waits until the pointer reaches the window beneath.
+    pin->setClickThrough(true);
+    ASSERT_TRUE(aimUntilUnder(through, beneath.winId())) << "the pin lets the pointer through";
+    ASSERT_TRUE(xdotool({ "click", "1" }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, kPatience)) << "clicks pass through";
     PinWindowController::makeAllClickable();
     PinWindowController::closeAll();

@@ -46,7 +46,11 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
         << overlay.shownText().toStdString();
     EXPECT_EQ(overlay.pillOpacity(), 1.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.panel()));
-    ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k", "ctrl+shift+k" }));
+    // Quick repeats are counted: three pressed in one go, after another shortcut, so the count
+    // starts afresh however long a busy machine took since the first.
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, 10000));
+    ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k", "ctrl+shift+k", "ctrl+shift+k" }));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK + QString::fromUtf8("  \u00D73"); }, 10000))
         << overlay.shownText().toStdString();
@@ -64,7 +68,7 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
     EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Esc"));
 
     // Left alone, the pill fades away.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.pillOpacity() == 0.0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.pillOpacity() == 0.0; }, 60000));
     overlay.hide();
     EXPECT_EQ(overlay.panel(), nullptr);
     overlay.hide();

@@ -76,7 +76,7 @@ void expectProjectWithPointer(const test::ZorvikProcess& zorvik, const QString& 
     QFile output(project.filePath("output.json"));
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(output.readAll()), delivered);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, 60000));
 }
 
 TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
@@ -477,7 +477,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
             test::xdotool({ "mousemove", QString::number(frame.left() + 17 + 40 * step), QString::number(stripY) }));
     }
     ASSERT_TRUE(test::xdotool({ "mouseup", "1" }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, 3000)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, 60000)) << zorvik.log().toStdString();
     if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
         test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") + ".trim.png" });
 

@@ -1,5 +1,7 @@
+#include "display/support/DisplayTools.h"
 #include "platform/recording/MediaSource.h"
 #include "platform/recording/ScreenRecorder.h"
+#include "platform/recording/StreamRecorder.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -47,6 +49,22 @@ void animate(Scene& scene, double seconds)
         scene.update();
         QTest::qWait(30);
     }
+}
+
+// Keeps the scene moving until the recorder has handed its first frame to the file: the file
+// begins there, however late a busy machine grabs it, so the seconds a test records count from
+// then. False when no frame came.
+bool animateUntilTheFileBegins(Scene& scene, const ScreenRecorder& recorder)
+{
+    const auto* stream = dynamic_cast<const StreamRecorder*>(&recorder);
+    return stream
+        && QTest::qWaitFor(
+            [&] {
+                ++scene.step;
+                scene.update();
+                return stream->framesWritten() > 0;
+            },
+            120000);
 }
 
 // The colour of the video's frame at `seconds` near one pixel (a 4:2:0 picture is cut at even
@@ -138,7 +156,13 @@ protected:
     {
         scene.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene));
-        QTest::qWait(300); // let the window manager settle it
+        // The window manager may place the window after it shows, later on a busy machine: the
+        // test aims where the server has it once the application knows that place too.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return test::windowOrigin(static_cast<std::uint32_t>(scene.winId())) == scene.mapToGlobal(QPoint(0, 0));
+            },
+            test::kDisplayPatience));
         origin = scene.mapToGlobal(QPoint(0, 0));
     }
 
@@ -164,11 +188,22 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTwoSecondsOfAnAreaOfTheScreen)
     auto recorder = make(StreamTarget::areaOf({ 0, 0, 1920, 1080 }, 1, area));
     ASSERT_TRUE(recorder);
     EXPECT_EQ(recorder->videoSize(), (PixelSize { 400, 260 }));
+    const auto* stream = dynamic_cast<const StreamRecorder*>(recorder.get());
+    ASSERT_TRUE(stream);
     ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(animateUntilTheFileBegins(scene, *recorder));
     animate(scene, 2.0);
-    const double stoppedAt = hostClockNow();
+    // On until the file has the frames checked below, however few a busy machine grabs.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ++scene.step;
+            scene.update();
+            return stream->framesWritten() >= 10;
+        },
+        120000));
     const auto stopped = recorder->stop();
     ASSERT_FALSE(stopped) << stopped->description();
+    ASSERT_TRUE(stream->stopTime());
 
     const auto probe = test::probeMedia(file);
     const auto video = test::streamOf(probe, "video");
@@ -177,8 +212,9 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTwoSecondsOfAnAreaOfTheScreen)
     EXPECT_EQ(video.value("width", 0), 400);
     EXPECT_EQ(video.value("height", 0), 260);
     EXPECT_EQ(video.value("color_primaries", ""), "bt709");
-    // From the first frame to the stop, however late a busy machine grabbed that frame.
-    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), stoppedAt - recorder->timeline().start, 0.25);
+    // From the first frame to the stop as the recorder took it, however late a busy machine
+    // grabbed that frame.
+    EXPECT_NEAR(test::probeNumber(probe["format"], "duration"), *stream->stopTime() - recorder->timeline().start, 0.25);
     // Frames all along, not one picture held: their pacing is the benchmark's to measure.
     EXPECT_GE(std::stoi(video.value("nb_read_frames", "0")), 10);
     // The scene is where it was on screen: 40 and 30 pixels into the video.
@@ -203,6 +239,7 @@ TEST_F(ScreenRecordingDisplayTest, RecordsOneWindowAtItsOwnSize)
     cover.setGeometry(origin.x(), origin.y(), 100, 100);
     cover.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(animateUntilTheFileBegins(scene, *recorder));
     animate(scene, 1.0);
     ASSERT_FALSE(recorder->stop());
     const auto video = test::streamOf(test::probeMedia(file), "video");
@@ -227,9 +264,10 @@ TEST_F(ScreenRecordingDisplayTest, AClosedWindowStopsTheRecordingWithAReason)
         stopped = true; // published after the reason
     };
     ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(animateUntilTheFileBegins(*doomed, *recorder));
     animate(*doomed, 0.5);
     doomed.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 60000));
     EXPECT_EQ(reason, "the recorded window was closed");
     EXPECT_FALSE(recorder->stop()) << "what was recorded is kept";
     EXPECT_GT(test::probeNumber(test::probeMedia(file)["format"], "duration"), 0.3);
@@ -250,11 +288,12 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTheComputersSoundAndTheMicrophoneOnTra
     auto recorder = make(StreamTarget::areaOf({ 0, 0, 1920, 1080 }, 1, { 0, 0, 320, 240 }), options);
     ASSERT_TRUE(recorder);
     ASSERT_FALSE(recorder->start());
+    ASSERT_TRUE(animateUntilTheFileBegins(scene, *recorder));
     animate(scene, 2.0);
     ASSERT_FALSE(recorder->stop());
 
     const auto probe = test::probeMedia(file);
-    // A busy machine stretches the two seconds; each track lasts as long as the picture.
+    // Each track lasts as long as the picture.
     const double length = test::probeNumber(test::streamOf(probe, "video"), "duration");
     EXPECT_GE(length, 1.7);
     const auto sound = test::streamOf(probe, "audio");

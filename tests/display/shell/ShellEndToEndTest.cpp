@@ -1,5 +1,6 @@
 #include "ZorvApp/base/Settings.h"
 
+#include "display/support/DisplayTools.h"
 #include "display/support/PrivateXServer.h"
 #include "display/support/ZorvikProcess.h"
 #include "support/TestEnvironment.h"
@@ -137,15 +138,13 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     pressKeys("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
-    // Stored by another program: the running copy sees the file change and registers again.
+    // Stored by another program: the running copy sees the file change and registers again, when
+    // it gets to it on a busy machine; the key is pressed once it holds the new combination.
     Settings::setShortcut(Shortcut { 20, Shortcut::command | Shortcut::shift, "3" }, HotkeyAction::area);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            pressKeys("super+shift+3");
-            return QTest::qWaitFor(overlayShown, 500);
-        },
-        kPatience))
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0x33, test::kXSuperShift); }, kPatience))
         << zorvik.log().toStdString();
+    pressKeys("super+shift+3");
+    EXPECT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << zorvik.log().toStdString();
     pressKeys("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 

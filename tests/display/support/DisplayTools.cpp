@@ -153,6 +153,37 @@ bool keyTaken(std::uint32_t keysym, std::uint16_t modifiers)
     return taken;
 }
 
+std::optional<QPoint> windowOrigin(std::uint32_t window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    std::optional<QPoint> origin;
+    if (reply)
+        origin = QPoint(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    xcb_disconnect(connection);
+    return origin;
+}
+
+std::uint32_t windowUnderPointer()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t window = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Each answer names the child of the window asked about that holds the pointer.
+    while (xcb_query_pointer_reply_t* reply
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr)) {
+        const xcb_window_t child = reply->child;
+        std::free(reply);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        window = child;
+    }
+    xcb_disconnect(connection);
+    return window;
+}
+
 QByteArray clipboard(const QString& type)
 {
     QProcess xclip;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,13 @@ inline constexpr std::uint16_t kXControl = 1 << 2;
 inline constexpr std::uint16_t kXAlt = 1 << 3;
 inline constexpr std::uint16_t kXSuper = 1 << 6;
 inline constexpr std::uint16_t kXSuperShift = kXSuper | kXShift;
+
+// Where the server has a window's top-left corner on the screen now; nothing when it is gone.
+std::optional<QPoint> windowOrigin(std::uint32_t window);
+
+// The deepest window under the pointer as the server routes the pointer's input now, input shapes
+// and the window manager's frames included: where a click would go. 0 when there is none.
+std::uint32_t windowUnderPointer();
 
 // The clipboard's contents of one type as another program reads them; empty when there are none.
 QByteArray clipboard(const QString& type);
