@@ -47,7 +47,8 @@ void CaptureCoordinator::prepareAhead()
         QScreen* screen = backend_.screenUnderPointer();
         if (!screen)
             return;
-        // The grab readies the connection and its code; its picture and memory are let go at once.
+        // The grab readies the connection, its code and its shared memory; its picture and the
+        // memory that is quick to make again are let go at once.
         ScreenCaptureService& service = backend_.captureService();
         service.captureDisplay(screen, [&service](Expected<Capture, CaptureError> warmed) {
             warmed = Unexpected(CaptureError {});
@@ -77,6 +78,8 @@ void CaptureCoordinator::selectArea(std::function<void(Capture, QScreen*, Rect)>
                 },
                 sharesCut);
         });
+    // While the frame is grabbed on a worker.
+    overlay_.readyAhead();
 }
 
 void CaptureCoordinator::captureArea()
@@ -143,6 +146,7 @@ void CaptureCoordinator::pickScreenColor(SelectionOverlay::PickCompletion comple
             completion(color);
         });
     });
+    overlay_.readyAhead();
 }
 
 void CaptureCoordinator::recordArea()

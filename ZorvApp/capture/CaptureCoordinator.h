@@ -92,8 +92,8 @@ public:
     void recordWindow();
 
     // Readies what the first press of a hot key would otherwise make on the way, a moment after
-    // start so the tray icon comes first: the grab's connection (one grab, thrown away) and the
-    // area overlay's window and fonts. No screen-sized memory is kept from it.
+    // start so the tray icon comes first: the grab's connection and shared memory (one grab,
+    // thrown away) and the area overlay's window, fonts and back buffer (without its pages).
     void prepareAhead();
 
     bool isBusy() const { return busy_; }

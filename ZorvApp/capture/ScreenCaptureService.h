@@ -69,9 +69,9 @@ public:
     // the windows and holds still), and after this long at the latest.
     int settleMilliseconds = 120;
 
-    // How long the memory kept for the next grab (the last picture's, and the backend's) outlives
-    // the last capture: a tray application that idles for hours would otherwise sit on a few
-    // screens of pixels for nothing.
+    // How long the memory kept for the next grab (the last picture's, and what the backend lets
+    // go of) outlives the last capture: a tray application that idles for hours would otherwise
+    // sit on a few screens of pixels for nothing.
     static constexpr int kKeepMemoryMs = 10000;
     int keepMemoryMilliseconds = kKeepMemoryMs;
     // Lets go of that memory now (the backend's on a capture worker, after any grab under way);

@@ -32,9 +32,9 @@ void SelectionOverlay::prepare(QScreen* screen)
 {
     if (view_ || !screen)
         return;
-    // A blank frame of the screen's size, painted once off screen and let go: the window, fonts
-    // and shapes exist before the first press. The buffers aren't kept: an idle tray program
-    // would hold a screen of pixels for hours to spare a press a few milliseconds.
+    // A blank frame of the screen's size, painted once off screen and let go: the window, its
+    // back buffer, fonts and shapes exist before the first press. The buffer's pages aren't kept:
+    // an idle tray program would hold a screen of pixels for hours for them.
     const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
     QImage blank(pixels, QImage::Format_RGBX8888);
     blank.fill(Qt::black);
@@ -43,6 +43,12 @@ void SelectionOverlay::prepare(QScreen* screen)
     view->prepareToShow();
     view->releaseCapture();
     view->releaseBackBuffer();
+}
+
+void SelectionOverlay::readyAhead()
+{
+    if (view_ && !shown_)
+        view_->readyBackBuffer();
 }
 
 SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
@@ -110,6 +116,7 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
     shown_ = true;
+    view->readyBackBuffer();
     QPointer<SelectionOverlay> self(this);
     ChooserInput::present(view, frame, this, [self] { return self && self->isShown(); });
     view->setPointer(view->mapFromGlobal(QCursor::pos().toPointF()));

@@ -40,10 +40,13 @@ public:
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
     // Makes the window for the screen and paints it once off screen ahead of the first showing, so
-    // its fonts and shapes are ready; the back buffer is let go again.
+    // its fonts, shapes and back buffer are ready; the buffer's pages are let go again.
     void prepare(QScreen* screen);
+    // Makes the back buffer's pages again while nothing is shown, so that a press spends that
+    // time while its frame is grabbed rather than after.
+    void readyAhead();
 
-    // How long the back buffer outlives a showing, for the presses that follow one another.
+    // How long the back buffer's pages outlive a showing, for the presses that follow one another.
     static constexpr int kKeepBufferMs = 10000;
     int keepBufferMilliseconds = kKeepBufferMs;
 

@@ -5,6 +5,7 @@
 #include "ZorvApp/kit/ToolbarParts.h"
 #include "core/capture/OverlayLayout.h"
 #include "core/capture/PixelGeometry.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <QBackingStore>
 #include <QCursor>
@@ -15,6 +16,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 namespace zorv {
 namespace {
@@ -56,6 +58,15 @@ QRegion outlineRegion(const QRect& r)
     region += QRect(grown.left(), grown.top(), 2 * kSlack + 1, grown.height());
     region += QRect(grown.right() - 2 * kSlack, grown.top(), 2 * kSlack + 1, grown.height());
     return region;
+}
+
+// The memory of a window's back buffer, where it is an image in this process.
+std::pair<void*, std::size_t> backBufferMemory(QBackingStore* store)
+{
+    const auto* buffer = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    if (!buffer || buffer->isNull())
+        return { nullptr, 0 };
+    return { const_cast<uchar*>(buffer->constBits()), static_cast<std::size_t>(buffer->sizeInBytes()) };
 }
 
 } // namespace
@@ -106,7 +117,7 @@ void SelectionView::prepareToShow()
     if (!store)
         return;
     const QRegion all(rect());
-    store->resize(size());
+    readyBackBuffer();
     store->beginPaint(all);
     if (QPaintDevice* device = store->paintDevice()) {
         QPainter painter(device);
@@ -115,13 +126,26 @@ void SelectionView::prepareToShow()
     store->endPaint();
 }
 
+void SelectionView::readyBackBuffer()
+{
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    if (store->size() != size())
+        store->resize(size());
+    // A screen of pages faulted in one at a time by the first paint costs more than the paint.
+    const auto [memory, bytes] = backBufferMemory(store);
+    populatePages(memory, bytes);
+}
+
 void SelectionView::releaseBackBuffer()
 {
     if (isVisible())
         return;
-    // A size the window never has: the next paint finds the buffer too small and repaints it all.
-    if (QBackingStore* store = backingStore())
-        store->resize(QSize(1, 1));
+    // The buffer stays, its pages go: a new buffer (and the X server's picture of it) would cost
+    // the next showing more than filling these pages again. A showing paints the buffer whole.
+    const auto [memory, bytes] = backBufferMemory(backingStore());
+    releasePages(memory, bytes);
 }
 
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const

@@ -36,8 +36,11 @@ public:
     // Makes what the first showing would otherwise make on the way: the window, its back buffer
     // at the view's size and the fonts and shapes of the read-outs, by painting once off screen.
     void prepareToShow();
-    // Lets go of the back buffer (a screen of pixels) while the window is hidden; the next showing
-    // makes it again at the view's size and paints it whole.
+    // Makes the back buffer at the view's size where the window has one of another size (let go,
+    // or never made), its memory resident at once; the next paint then paints it whole.
+    void readyBackBuffer();
+    // Lets go of the back buffer's pages (a screen of pixels) while the window is hidden, keeping
+    // the buffer; the next showing makes them again and paints it whole.
     void releaseBackBuffer();
 
     // A finished selection (the cut and its rectangle in view points), or both absent for a

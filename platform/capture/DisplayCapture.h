@@ -67,8 +67,8 @@ public:
     // of the part of `area` within `windowFrame`.
     virtual Expected<RgbaImage, CaptureFailure> grabWindowAlone(
         std::uint32_t window, const PixelRect& windowFrame, const PixelRect& area);
-    // Lets go of the memory kept between grabs to spare the next one its making (a screen's worth
-    // of pixels); the next grab makes it again.
+    // Lets go of the memory kept between grabs to spare the next one its making where making it
+    // again costs the next grab little; the next grab makes it again.
     virtual void releaseMemory() { }
 };
 

@@ -5,6 +5,17 @@
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+// Linux 5.14; older headers lack it, and older kernels refuse it (EINVAL), which is harmless.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 
 // Under AddressSanitizer its own allocator serves every allocation and glibc's heap is never set
 // up: there is nothing to trim or tune, and glibc's lazy set-up, reached from two threads trimming
@@ -51,6 +62,51 @@ void* allocatePicture(std::size_t bytes)
     if (memory)
         madvise(memory, (whole - bytes) * 8 <= bytes ? whole : bytes / kHuge * kHuge, MADV_HUGEPAGE);
     return memory;
+}
+
+std::size_t pictureCapacity(std::size_t bytes)
+{
+    constexpr std::size_t kHuge = std::size_t { 2 } << 20;
+#if defined(ZORV_GLIBC_HEAP)
+    // glibc maps a large block with its 16 bytes of bookkeeping in front, and the system lays a
+    // mapping that is a whole number of huge pages long on a huge-page boundary.
+    constexpr std::size_t kBookkeeping = 32;
+    if (bytes >= kHuge)
+        return (bytes + kBookkeeping + kHuge - 1) / kHuge * kHuge - kBookkeeping;
+#endif
+    return bytes;
+}
+
+void populatePages(void* memory, std::size_t bytes)
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (!memory || bytes == 0)
+        return;
+    // Every page holding a byte of it; populating leaves what the pages hold as it is. Memory of
+    // our own takes huge pages where whole ones fit: their first writing costs a small part of
+    // small pages' even when made in one call. Shared memory ignores the advice.
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t from = start / page * page;
+    const std::uintptr_t to = (start + bytes + page - 1) / page * page;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    // A huge page's worth that already held a small page (the heap's own bookkeeping at the
+    // start) was filled with small ones: made one huge page too.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_COLLAPSE);
+}
+
+void releasePages(void* memory, std::size_t bytes)
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + bytes) / page * page;
+    if (!memory || to <= from)
+        return;
+    // Shared memory keeps its pages for the other processes that map it unless they are removed
+    // from the memory itself; private memory refuses that and lets go of them on its own.
+    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_REMOVE) != 0)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 } // namespace zorv

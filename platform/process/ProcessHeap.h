@@ -22,4 +22,21 @@ void setUpHeap();
 // huge pages; free it with std::free. Null without memory.
 void* allocatePicture(std::size_t bytes);
 
+// What to reserve in a vector that will hold `bytes` of a picture, `bytes` or a little more, so
+// that its memory lies on huge-page boundaries (see populatePages).
+std::size_t pictureCapacity(std::size_t bytes);
+
+// Makes the whole pages of `bytes` at `memory` resident in one call, their contents unchanged
+// (zeros where fresh): on a virtual machine each page's first fault costs several times its
+// making, so a screen-sized buffer faulted in a page at a time costs tens of milliseconds, and
+// made in one call a few. Any mapping of the process, shared memory too; where the system can't,
+// the pages fault in as they are first written. Any thread.
+void populatePages(void* memory, std::size_t bytes);
+
+// Hands the whole pages of `bytes` at `memory` back to the system while the memory stays mapped:
+// they read as zeros afterwards, and writing makes them again. For memory shared with another
+// process (a buffer the X server reads) that process's view of them goes too. Partial pages at
+// the ends are left alone. Any thread.
+void releasePages(void* memory, std::size_t bytes);
+
 } // namespace zorv

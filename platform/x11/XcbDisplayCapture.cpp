@@ -8,6 +8,7 @@
 #include "core/capture/CompositionPlan.h"
 #include "core/image/ImageCrop.h"
 #include "core/image/PixelConvert.h"
+#include "platform/process/ProcessHeap.h"
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -23,6 +24,19 @@
 namespace zorv {
 
 namespace {
+
+// `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
+// resident in one go rather than faulted in a page at a time as the picture is written.
+RgbaImage pictureOver(RgbaImage reuse, int width, int height)
+{
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+    if (width > 0 && height > 0 && reuse.pixels.capacity() < bytes) {
+        reuse.pixels.reserve(pictureCapacity(bytes));
+        // All of it: advice for part of a mapping splits it, and its last huge page with it.
+        populatePages(reuse.pixels.data(), reuse.pixels.capacity());
+    }
+    return RgbaImage::reusing(std::move(reuse), width, height);
+}
 
 // A window's own picture, named for the length of a read; the server replaces it whenever the
 // window changes size.
@@ -156,8 +170,11 @@ bool XcbDisplayCapture::usesSharedMemory() const
 void XcbDisplayCapture::releaseMemory()
 {
     std::lock_guard lock(mutex_);
+    // A segment of one screen stays: the server faults in a fresh one's pages one at a time as it
+    // writes the first grab into them, which costs several grabs and can't be hurried from here.
+    // One grown for a composition's pieces goes.
     if (pixels_)
-        pixels_->release();
+        pixels_->releaseBeyond(static_cast<std::size_t>(rootWidth_) * 4 * static_cast<std::size_t>(rootHeight_));
     std::vector<std::uint8_t>().swap(composed_);
 }
 
@@ -267,7 +284,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     const auto fetched = pixels_->fetch(root_, part, scratch);
     if (!fetched)
         return Unexpected(fetched.error());
-    RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
+    RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
     convertFrameRows(*fetched, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
         lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
     return image;
@@ -581,7 +598,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(
     if (!composed)
         return Unexpected(composed.error());
     const PixelRect& part = composed->part;
-    RgbaImage image = RgbaImage::reusing(std::move(reuse), part.width, part.height);
+    RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
     convertFrameRows(composed->rows, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
         FrameByteOrder::bgrx, image.pixels.data());
     return image;

@@ -1,5 +1,6 @@
 #include "platform/x11/XcbPixelReader.h"
 
+#include "platform/process/ProcessHeap.h"
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/shm.h>
@@ -21,6 +22,13 @@ std::string pixelsRefused(const xcb_generic_error_t* error)
     if (error)
         text += " (X error " + std::to_string(error->error_code) + ")";
     return text;
+}
+
+// Whole mebibytes, so that areas of slightly different sizes don't each want a new segment.
+std::size_t segmentSizeFor(std::size_t bytes)
+{
+    constexpr std::size_t kMiB = std::size_t { 1 } << 20;
+    return (bytes + kMiB - 1) / kMiB * kMiB;
 }
 
 std::size_t bytesOf(const PixelRect& area)
@@ -55,9 +63,7 @@ XcbPixelReader::~XcbPixelReader()
 
 bool XcbPixelReader::ensureSegment(std::size_t bytes)
 {
-    // Whole mebibytes, so that areas of slightly different sizes don't each want a new segment.
-    constexpr std::size_t kMiB = std::size_t { 1 } << 20;
-    bytes = (bytes + kMiB - 1) / kMiB * kMiB;
+    bytes = segmentSizeFor(bytes);
     if (segment_ && segment_->size >= bytes)
         return true;
     dropSegment();
@@ -72,6 +78,9 @@ bool XcbPixelReader::ensureSegment(std::size_t bytes)
     }
     segment->memory = static_cast<std::uint8_t*>(memory);
     segment->size = bytes;
+    // Our side's pages in one go, rather than a fault for each as the first read's pixels are
+    // converted out of it.
+    populatePages(memory, bytes);
     segment->xid = xcb_generate_id(connection_);
     xcb_generic_error_t* error
         = xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment->xid, segment->shmid, 0));
@@ -85,6 +94,12 @@ bool XcbPixelReader::ensureSegment(std::size_t bytes)
     }
     segment_ = std::move(segment);
     return true;
+}
+
+void XcbPixelReader::releaseBeyond(std::size_t bytes)
+{
+    if (segment_ && segment_->size > segmentSizeFor(bytes))
+        dropSegment();
 }
 
 std::size_t XcbPixelReader::segmentBytes() const

@@ -47,6 +47,8 @@ public:
 
     // Lets go of the segment kept between reads; the next shared read makes one again.
     void release() { dropSegment(); }
+    // `release`, unless the segment is no larger than what reads of `bytes` make.
+    void releaseBeyond(std::size_t bytes);
     // The size of the segment kept between reads (0 when none is).
     std::size_t segmentBytes() const;
 

@@ -11,7 +11,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zorv {
 namespace {
@@ -200,7 +205,33 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
     view->cancel();
 }
 
-TEST(SelectionOverlay, HoldsNoBackBufferWhileHiddenAndQuietAndPaintsTheNextShowingWhole)
+// The window's back buffer: its size, and how many of its bytes are in memory now.
+struct BackBuffer {
+    QSize size;
+    std::size_t bytes = 0;
+    std::size_t resident = 0;
+};
+
+BackBuffer backBuffer(QWidget* view)
+{
+    QBackingStore* store = view->backingStore();
+    const auto* image = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    if (!image || image->isNull())
+        return {};
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const std::uintptr_t from = start / page * page;
+    const std::uintptr_t to = (start + static_cast<std::size_t>(image->sizeInBytes()) + page - 1) / page * page;
+    std::vector<unsigned char> pages((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, pages.data()) != 0)
+        return {};
+    BackBuffer buffer { store->size(), static_cast<std::size_t>(image->sizeInBytes()), 0 };
+    for (const unsigned char in : pages)
+        buffer.resident += (in & 1) ? page : 0;
+    return buffer;
+}
+
+TEST(SelectionOverlay, KeepsItsBackBufferButNotItsPagesWhileHiddenAndQuietAndPaintsTheNextShowingWhole)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     SelectionOverlay overlay;
@@ -209,8 +240,17 @@ TEST(SelectionOverlay, HoldsNoBackBufferWhileHiddenAndQuietAndPaintsTheNextShowi
     QPointer<SelectionView> view = overlayWindow();
     ASSERT_TRUE(view);
     ASSERT_NE(view->backingStore(), nullptr);
-    const auto holdsAScreen = [&] { return view->backingStore()->size() == view->size(); };
-    EXPECT_FALSE(holdsAScreen()) << "painted ahead, but no screen of pixels is kept for it";
+    // A buffer of another size would be made anew at the next showing, and the X server's picture
+    // of it with it: the buffer stays, only its pages go.
+    const auto keptEmpty = [&] {
+        const BackBuffer buffer = backBuffer(view);
+        return buffer.size == view->size() && buffer.resident < buffer.bytes / 8;
+    };
+    const auto holdsAScreen = [&] {
+        const BackBuffer buffer = backBuffer(view);
+        return buffer.size == view->size() && buffer.bytes > 0 && buffer.resident >= buffer.bytes * 7 / 8;
+    };
+    EXPECT_TRUE(keptEmpty()) << "painted ahead, but no screen of pixels is held for it";
 
     const auto show = [&](QColor colour) {
         overlay.present(frame(colour), screen, [](std::optional<Capture>, std::optional<Rect>) {});
@@ -223,11 +263,17 @@ TEST(SelectionOverlay, HoldsNoBackBufferWhileHiddenAndQuietAndPaintsTheNextShowi
     EXPECT_TRUE(holdsAScreen()) << "kept for the presses that follow";
     show(QColor(20, 40, 240));
 
-    // Quiet for a while after a showing: the buffer goes, and the next showing is painted whole.
+    // Quiet for a while after a showing: the pages go, and the next showing is painted whole.
     overlay.keepBufferMilliseconds = 50;
     show(QColor(90, 200, 30));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !holdsAScreen(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(keptEmpty, 10000));
     show(QColor(240, 240, 10));
+
+    // A press makes them again while its frame is grabbed, before the showing.
+    EXPECT_TRUE(QTest::qWaitFor(keptEmpty, 10000));
+    overlay.readyAhead();
+    EXPECT_TRUE(holdsAScreen());
+    show(QColor(10, 120, 240));
 }
 
 TEST(SelectionOverlay, ACancelledPickReportsNoColour)

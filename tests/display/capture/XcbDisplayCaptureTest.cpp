@@ -127,33 +127,54 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
     EXPECT_EQ(pixel(*corner, 1, 1), (std::array<std::uint8_t, 4> { 10, 200, 90, 255 }));
 }
 
-TEST(XcbDisplayCapture, LetsTheSharedSegmentGoWhenAskedAndMakesItAgainForTheNextGrab)
+TEST(XcbDisplayCapture, KeepsAScreensSharedSegmentWhenAskedToLetGoAndOnlyALargerOneGoes)
 {
     std::string failure;
     auto capture = XcbDisplayCapture::connect(&failure);
     ASSERT_TRUE(capture) << failure;
     Painted window;
+    // Left out of the composed grab: the part of the window under it is read from that window's
+    // own picture, beside the screen.
+    Painted under({ 800, 450, 600, 400 }, QColor(30, 30, 200));
+    Painted other({ 900, 500, 400, 300 }, QColor(200, 30, 30));
     window.show();
+    under.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(screenShows(*capture, other.mapToGlobal(QPoint(50, 50)), { 200, 30, 30, 255 }));
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
     const std::array<std::uint8_t, 4> green { 10, 200, 90, 255 };
     ASSERT_TRUE(screenShows(*capture, origin + QPoint(50, 50), green));
-    EXPECT_GE(capture->sharedMemoryBytes(), std::size_t { 1920 } * 1080 * 4) << "kept for the next grab";
+    const std::size_t screen = capture->sharedMemoryBytes();
+    EXPECT_GE(screen, std::size_t { 1920 } * 1080 * 4) << "kept for the next grab";
 
+    // The server faults a fresh segment's pages in one at a time as it writes the first grab into
+    // them, so a screen's segment outlives every release; one grown for the pieces of a composed
+    // grab is let go.
     capture->releaseMemory();
-    EXPECT_EQ(capture->sharedMemoryBytes(), 0u);
-    EXPECT_TRUE(capture->usesSharedMemory()) << "letting go is not a refusal";
-    // Again, with the windows left out composed from their own pictures.
-    for (const bool filtered : { false, true }) {
-        SCOPED_TRACE(filtered ? "filtered" : "plain");
+    EXPECT_EQ(capture->sharedMemoryBytes(), screen);
+    EXPECT_TRUE(capture->usesSharedMemory());
+    struct Row {
+        const char* name;
+        bool composed;
+    };
+    for (const Row& row : { Row { "plain", false }, Row { "composed", true }, Row { "plain_again", false } }) {
+        SCOPED_TRACE(row.name);
         WindowFilter filter;
-        filter.leaveOutDesktopIcons = filtered;
+        if (row.composed)
+            filter.leaveOut = { static_cast<std::uint32_t>(other.winId()) };
         const auto again = capture->grabFiltered({ 0, 0, 1920, 1080 }, filter);
         ASSERT_TRUE(again) << again.error().reason;
         EXPECT_EQ(pixel(*again, origin.x() + 50, origin.y() + 50), green);
         EXPECT_EQ(pixel(*again, origin.x(), origin.y()), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
-        EXPECT_GE(capture->sharedMemoryBytes(), std::size_t { 1920 } * 1080 * 4);
+        if (row.composed)
+            EXPECT_GT(capture->sharedMemoryBytes(), screen) << "the window underneath is read beside the screen";
+        else
+            EXPECT_EQ(capture->sharedMemoryBytes(), screen);
         capture->releaseMemory();
+        EXPECT_EQ(capture->sharedMemoryBytes(), row.composed ? 0u : screen);
     }
 }
 

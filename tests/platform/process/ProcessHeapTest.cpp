@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +90,94 @@ TEST(ProcessHeap, LargePicturesAreLaidOutForHugePages)
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 64, 0u);
     std::free(small);
+}
+
+// How many of the pages holding `bytes` at `memory` are in memory.
+std::size_t residentPages(const void* memory, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t from = start / page * page;
+    const std::uintptr_t to = (start + bytes + page - 1) / page * page;
+    std::vector<unsigned char> pages((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, pages.data()) != 0)
+        return 0;
+    std::size_t resident = 0;
+    for (const unsigned char in : pages)
+        resident += in & 1;
+    return resident;
+}
+
+// Buffers made ahead of a press are made resident in one call and handed back while they stay
+// mapped, our own memory and memory shared with the X server alike. Their ends need not lie on
+// page boundaries; a page only partly theirs is never handed back.
+TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHoldAndHandedBackWhileTheMemoryStays)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = 64;
+    struct Row {
+        const char* name;
+        int flags;
+    };
+    for (const Row& row :
+        { Row { "private", MAP_PRIVATE | MAP_ANONYMOUS }, Row { "shared", MAP_SHARED | MAP_ANONYMOUS } }) {
+        SCOPED_TRACE(row.name);
+        void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, row.flags, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto* bytes = static_cast<std::uint8_t*>(mapped);
+        // A buffer from the middle of the first page to the middle of the last, with a neighbour
+        // in front of it in the first page.
+        std::uint8_t* buffer = bytes + page / 2;
+        const std::size_t size = (pages - 1) * page;
+        bytes[0] = 0x11;
+        buffer[0] = 0x22;
+        EXPECT_LE(residentPages(bytes, pages * page), 1u);
+
+        populatePages(buffer, size);
+        EXPECT_EQ(residentPages(bytes, pages * page), pages);
+        EXPECT_EQ(bytes[0], 0x11);
+        EXPECT_EQ(buffer[0], 0x22);
+        EXPECT_EQ(buffer[size / 2], 0) << "fresh pages read as zeros";
+
+        std::memset(buffer, 0x33, size);
+        releasePages(buffer, size);
+        EXPECT_EQ(residentPages(bytes, pages * page), 2u) << "only the pages wholly the buffer's go";
+        EXPECT_EQ(bytes[0], 0x11);
+        EXPECT_EQ(buffer[0], 0x33);
+        EXPECT_EQ(buffer[size - 1], 0x33);
+        EXPECT_EQ(buffer[size / 2], 0) << "a page handed back reads as zeros";
+        buffer[size / 2] = 0x44;
+        EXPECT_EQ(buffer[size / 2], 0x44) << "and is made again by writing";
+        munmap(mapped, pages * page);
+    }
+}
+
+// A vector reserved for a screen-sized picture lies on huge pages whole once populated, so that
+// its first writing costs a handful of faults.
+TEST(ProcessHeap, APictureReservedForItsCapacityLiesOnHugePages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator lays out every allocation";
+#endif
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(mode, modes);
+    if (modes.find("[madvise]") == std::string::npos && modes.find("[always]") == std::string::npos)
+        GTEST_SKIP() << "no transparent huge pages here: " << modes;
+
+    // Large blocks get mappings of their own, as in the program (glibc would otherwise serve them
+    // from its heap once a larger one was freed).
+    setUpHeap();
+    const std::size_t bytes = std::size_t { 1920 } * 1080 * 4;
+    std::vector<std::uint8_t> picture;
+    picture.reserve(pictureCapacity(bytes));
+    ASSERT_GE(picture.capacity(), bytes);
+    EXPECT_LT(picture.capacity(), bytes + (std::size_t { 2 } << 20));
+    populatePages(picture.data(), picture.capacity());
+    picture.resize(bytes);
+    // All four of its huge pages, unless memory is too fragmented.
+    EXPECT_GE(hugeKilobytesAround(picture.data()), 8192);
+    EXPECT_EQ(pictureCapacity(1000), 1000u) << "small pictures take what they need";
 }
 
 } // namespace ZORV_UNITY_ID
