@@ -64,18 +64,26 @@ long hugeKilobytesAround(const void* at)
     return -1;
 }
 
-// A frame-sized picture's first writing faults in huge pages where the system offers them on
-// request, instead of thousands of small ones; small pictures stay on the heap.
-TEST(ProcessHeap, LargePicturesAreLaidOutForHugePages)
+// Why huge pages can't be seen here, or nothing when they can.
+std::string whyNoHugePages()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator lays out every allocation";
+    return "the sanitizer's allocator lays out every allocation";
 #endif
     std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
     std::getline(mode, modes);
     if (modes.find("[madvise]") == std::string::npos && modes.find("[always]") == std::string::npos)
-        GTEST_SKIP() << "no transparent huge pages here: " << modes;
+        return "no transparent huge pages here: " + modes;
+    return {};
+}
+
+// A frame-sized picture's first writing faults in huge pages where the system offers them on
+// request, instead of thousands of small ones; small pictures stay on the heap.
+TEST(ProcessHeap, LargePicturesAreLaidOutForHugePages)
+{
+    if (const auto why = whyNoHugePages(); !why.empty())
+        GTEST_SKIP() << why;
 
     const std::size_t bytes = std::size_t { 2016 } * 1176 * 4; // a blurred export's canvas
     void* picture = allocatePicture(bytes);
@@ -156,14 +164,8 @@ TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHoldAndHandedBackWhileTheMemor
 // its first writing costs a handful of faults.
 TEST(ProcessHeap, APictureReservedForItsCapacityLiesOnHugePages)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator lays out every allocation";
-#endif
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(mode, modes);
-    if (modes.find("[madvise]") == std::string::npos && modes.find("[always]") == std::string::npos)
-        GTEST_SKIP() << "no transparent huge pages here: " << modes;
+    if (const auto why = whyNoHugePages(); !why.empty())
+        GTEST_SKIP() << why;
 
     // Large blocks get mappings of their own, as in the program (glibc would otherwise serve them
     // from its heap once a larger one was freed).
