@@ -42,6 +42,9 @@ struct TextRecognitionService::Readers {
     bool keepsPixels = false;
     std::mutex pixelsMutex;
     RgbaImage pixels;
+    // Readings holding the kept pixels: they give them back, so a warm-up meanwhile has nothing
+    // to ready.
+    int lent = 0;
 
     // Thread-safe; a reading asked for meanwhile waits for it.
     void make()
@@ -78,7 +81,7 @@ struct TextRecognitionService::Readers {
         RgbaImage blank;
         {
             std::lock_guard lock(pixelsMutex);
-            if (pixels.pixels.capacity() >= static_cast<std::size_t>(size.width()) * size.height() * 4)
+            if (lent > 0 || pixels.pixels.capacity() >= static_cast<std::size_t>(size.width()) * size.height() * 4)
                 return;
             blank = std::exchange(pixels, {});
         }
@@ -101,12 +104,14 @@ struct TextRecognitionService::Readers {
         if (keepsPixels) {
             std::lock_guard lock(pixelsMutex);
             spare = std::exchange(pixels, {});
+            ++lent;
         }
         RgbaImage rgba = toRgbaImage(image, std::move(spare));
         image = QImage();
         Expected<std::string, RecognitionFailure> found = recognizeText(*text, *codes, rgba, &cancel);
         if (keepsPixels) {
             std::lock_guard lock(pixelsMutex);
+            --lent;
             if (rgba.pixels.capacity() > pixels.pixels.capacity())
                 pixels = std::move(rgba);
         }
