@@ -79,6 +79,27 @@ void expectProjectWithPointer(const test::ZorvikProcess& zorvik, const QString& 
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, 60000));
 }
 
+// Until the video on disk plays for `seconds`, however far a busy machine's encoder lags.
+bool playsFor(const QString& video, double seconds)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<double> times = test::videoFrameTimes(video.toStdString());
+            return !times.empty() && times.back() >= seconds;
+        },
+        kPatience * 4);
+}
+
+// Until the only recording under way plays for `seconds` in its spool on disk, however late a
+// busy machine starts it.
+bool spoolPlaysFor(const test::ZorvikProcess& zorvik, double seconds)
+{
+    const QDir spoolRoot(zorvik.recordingsRoot() + "/.spool");
+    const auto spools = [&] { return spoolRoot.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); };
+    return QTest::qWaitFor([&] { return spools().size() == 1; }, kPatience)
+        && playsFor(spoolRoot.filePath(spools().value(0)) + "/raw.mp4", seconds);
+}
+
 TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
 {
     const QString previousSettings = Settings::filePath();
@@ -106,7 +127,7 @@ TEST(RecordingEndToEnd, TheRecordScreenHotKeyStartsAndStopsAnMp4InTheSaveFolder)
         << zorvik.log().toStdString();
     QTest::qWait(500);
     movePointerAndClick();
-    QTest::qWait(1000);
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 1.2)) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     // The recording can't be longer than the time between the two keys.
     const double keysApart = static_cast<double>(between.elapsed()) / 1000;
@@ -161,25 +182,12 @@ TEST(RecordingEndToEnd, ARecordingCutShortByACrashIsFinishedWithItsPointerAtTheN
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(kEscape, kXControl); }, kPatience))
         << zorvik.log().toStdString();
-    // Until the file on disk plays for `seconds`, however far a busy machine's encoder lags.
-    auto playsFor = [&](double seconds) {
-        return QTest::qWaitFor(
-            [&] {
-                const QStringList found = spools();
-                if (found.size() != 1)
-                    return false;
-                const auto times
-                    = test::videoFrameTimes(QDir(spoolRoot.filePath(found[0])).filePath("raw.mp4").toStdString());
-                return !times.empty() && times.back() >= seconds;
-            },
-            kPatience * 4);
-    };
     movePointerAndClick();
-    ASSERT_TRUE(playsFor(2.0)) << zorvik.log().toStdString();
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 2.0)) << zorvik.log().toStdString();
     movePointerAndClick();
     // The pointer log is flushed with the video: once the file plays well past the second click,
     // both clicks are on disk. About six seconds in by then.
-    ASSERT_TRUE(playsFor(5.0)) << zorvik.log().toStdString();
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 5.0)) << zorvik.log().toStdString();
     zorvik.crash();
     ASSERT_FALSE(zorvik.running());
     ASSERT_EQ(spools().size(), 1) << zorvik.log().toStdString();
@@ -298,7 +306,7 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
         << test::windowTree().toStdString();
     const QRect bannerFrame = test::windowFrame(*banners.begin());
     ASSERT_TRUE(bannerFrame.isValid());
-    QTest::qWait(1500);
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 1.5)) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
     daemon.kill();
@@ -353,7 +361,7 @@ TEST(RecordingEndToEnd, WithoutCompositeTheControlsStayOutOfTheRecordingAndCtrlE
     // The only monitor is the one recorded: no panel, the keys and the tray stop it.
     ASSERT_TRUE(zorvik.waitForLineContaining("recording controls hidden")) << zorvik.log().toStdString();
     EXPECT_TRUE(test::windowsNamed("Recording").empty()) << test::windowTree().toStdString();
-    QTest::qWait(1500);
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 1.5)) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+Escape" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
 
@@ -396,7 +404,7 @@ TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
         << zorvik.log().toStdString();
     QTest::qWait(500);
     movePointerAndClick();
-    QTest::qWait(500);
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 1.0)) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
 
@@ -436,7 +444,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
         << zorvik.log().toStdString();
     QTest::qWait(500);
     movePointerAndClick();
-    QTest::qWait(1500);
+    ASSERT_TRUE(spoolPlaysFor(zorvik, 1.5)) << zorvik.log().toStdString();
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
     ASSERT_TRUE(test::waitForNewWindow(test::kQuickAccessTitle, before)) << zorvik.log().toStdString();
@@ -523,17 +531,6 @@ QProcessEnvironment sameFolders(const test::ZorvikProcess& zorvik)
 QStringList entries(const QString& folder, QDir::Filters filters)
 {
     return QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Until the video on disk plays for `seconds`, however far a busy machine's encoder lags.
-bool playsFor(const QString& video, double seconds)
-{
-    return QTest::qWaitFor(
-        [&] {
-            const std::vector<double> times = test::videoFrameTimes(video.toStdString());
-            return !times.empty() && times.back() >= seconds;
-        },
-        kPatience * 4);
 }
 
 double durationOf(const QString& video)
