@@ -1,6 +1,7 @@
 #include "ZorvApp/present/BackdropPicker.h"
 
 #include "ZorvApp/base/QtBridge.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarRows.h"
@@ -188,7 +189,9 @@ BackdropPicker::BackdropPicker(const Presentation::Backdrop& backdrop, const Bac
     shownTab_ = categoryOf(backdrop, store_.library());
     if (const auto* solid = std::get_if<Presentation::Backdrop::Solid>(&backdrop.value))
         solidColor_ = toQColor(solid->color);
-    store_.desktop().refresh();
+    // The desktop may have another picture since; its settings tools are asked off the main
+    // thread, and the tiles are made again if the answer differs.
+    store_.desktop().refreshAhead(WorkerPools::current().thumbnails());
     build();
     rebuildTiles();
     setAcceptDrops(true);

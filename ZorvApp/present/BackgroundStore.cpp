@@ -3,6 +3,7 @@
 #include "ZorvApp/base/QtBridge.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -39,6 +40,16 @@ BackgroundStore::BackgroundStore(QString folder, QObject* parent)
         loadFromDisk();
         emit backgroundsChanged();
     });
+    // A new desktop picture found off the main thread: told there, as a change of the library is.
+    desktop_.changed = [store = QPointer<BackgroundStore>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [store] {
+                if (store)
+                    emit store->backgroundsChanged();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 BackgroundStore::~BackgroundStore() = default;

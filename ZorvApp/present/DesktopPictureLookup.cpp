@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 namespace zorv {
 
@@ -34,9 +35,9 @@ DesktopPictureLookup::DesktopPictureLookup()
 std::optional<QString> DesktopPictureLookup::wallpaperURL()
 {
     {
-        std::lock_guard guard(mutex_);
-        if (wallpaper_ || asked_)
-            return wallpaper_;
+        std::lock_guard guard(known_->mutex);
+        if (known_->wallpaper || known_->asked)
+            return known_->wallpaper;
     }
     if (!isMainThread())
         return std::nullopt;
@@ -46,10 +47,33 @@ std::optional<QString> DesktopPictureLookup::wallpaperURL()
 std::optional<QString> DesktopPictureLookup::refresh()
 {
     std::optional<QString> found = ask ? ask() : std::nullopt;
-    std::lock_guard guard(mutex_);
-    wallpaper_ = found;
-    asked_ = true;
+    std::lock_guard guard(known_->mutex);
+    known_->wallpaper = found;
+    known_->asked = true;
     return found;
+}
+
+void DesktopPictureLookup::refreshAhead(QThreadPool& pool)
+{
+    {
+        std::lock_guard guard(known_->mutex);
+        if (known_->askingAhead || !ask)
+            return;
+        known_->askingAhead = true;
+    }
+    pool.start([known = known_, ask = ask, changed = changed] {
+        std::optional<QString> found = ask();
+        bool differs = false;
+        {
+            std::lock_guard guard(known->mutex);
+            differs = found != known->wallpaper;
+            known->wallpaper = found;
+            known->asked = true;
+            known->askingAhead = false;
+        }
+        if (differs && changed)
+            changed();
+    });
 }
 
 } // namespace zorv

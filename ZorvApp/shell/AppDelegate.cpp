@@ -4,6 +4,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorWindowController.h"
@@ -90,6 +91,8 @@ void AppDelegate::applicationDidFinishLaunching()
     RecordingProject::prune();
     QuickAccessController::removeTempFiles();
     BackgroundStore::shared().watchOtherProcesses();
+    // Known before the first editor is built, without the main thread waiting for the desktop.
+    BackgroundStore::shared().desktop().refreshAhead(WorkerPools::current().thumbnails());
     services_->recording().recoverLeftovers();
     RecordingFiles::removeTempFiles();
     // The main menu bar belongs to each editor window and is built with it.

@@ -1,4 +1,5 @@
 #include "ZorvApp/present/BackdropPicker.h"
+#include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/present/BackgroundPreviewCard.h"
 #include "ZorvApp/present/BackgroundStore.h"
@@ -22,13 +23,17 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,8 @@ protected:
     void TearDown() override
     {
         gradientEditor = nullptr;
+        // A picker asks the desktop on a worker; its answer belongs to this test.
+        WorkerPools::current().thumbnails().waitForDone();
         flush();
         std::error_code ignored;
         fs::remove_all(folder(), ignored);
@@ -601,18 +608,52 @@ TEST_F(BackdropPickerTest, EditingTheSelectedGradientRedrawsTheOwnerOnce)
 
 TEST_F(BackdropPickerTest, TheCardFollowsANewDesktopPicturesProportions)
 {
-    QString desktop = imageFile("wide.png", { 200, 100 });
-    store().desktop().ask = [&desktop] { return std::optional<QString>(desktop); };
+    // Shared with the ask the picker starts on a worker.
+    auto desktop = std::make_shared<QString>(imageFile("wide.png", { 200, 100 }));
+    store().desktop().ask = [desktop] { return std::optional<QString>(*desktop); };
     store().desktop().refresh();
     auto picker = makePicker(Backdrop::wallpaper());
+    WorkerPools::current().thumbnails().waitForDone();
     picker->show();
     BackgroundPreviewCard* card = picker->preview();
     ASSERT_EQ(card->width(), 268);
     EXPECT_EQ(card->imageRect(BackgroundImage::wallpaper()), QRect(46, 0, 176, 88));
 
-    desktop = imageFile("tall.png", { 100, 200 });
+    *desktop = imageFile("tall.png", { 100, 200 });
     store().desktop().refresh();
     EXPECT_EQ(card->imageRect(BackgroundImage::wallpaper()), QRect(112, 0, 44, 88)) << "1:2, not the old 2:1";
+    store().desktop().ask = [] { return std::optional<QString>(); };
+    store().desktop().refresh();
+}
+
+TEST_F(BackdropPickerTest, ANewPickerAsksTheDesktopOffTheMainThreadAndShowsWhatItFinds)
+{
+    const auto shared = std::make_shared<std::pair<std::mutex, std::vector<QThread*>>>();
+    const QString picture = imageFile("wide.png", { 200, 100 });
+    store().desktop().ask = [shared, picture] {
+        const std::lock_guard<std::mutex> hold(shared->first);
+        shared->second.push_back(QThread::currentThread());
+        return std::optional<QString>(picture);
+    };
+    QSignalSpy told(&store(), &BackgroundStore::backgroundsChanged);
+    auto picker = makePicker(Backdrop::wallpaper());
+    WorkerPools::current().thumbnails().waitForDone();
+    {
+        const std::lock_guard<std::mutex> hold(shared->first);
+        ASSERT_EQ(shared->second.size(), 1u) << "asked once, by the picker";
+        EXPECT_NE(shared->second.front(), QThread::currentThread());
+    }
+    // A picture other than the one known is told, so the tiles are drawn with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, 60000));
+    EXPECT_EQ(store().desktop().wallpaperURL(), picture);
+    picker->show();
+    EXPECT_EQ(picker->preview()->imageRect(BackgroundImage::wallpaper()), QRect(46, 0, 176, 88));
+
+    // The same answer again changes nothing.
+    auto again = makePicker(Backdrop::wallpaper());
+    WorkerPools::current().thumbnails().waitForDone();
+    flush();
+    EXPECT_EQ(told.count(), 1);
     store().desktop().ask = [] { return std::optional<QString>(); };
     store().desktop().refresh();
 }

@@ -16,11 +16,14 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sys/file.h>
@@ -548,6 +551,57 @@ protected:
     test::PrivateSessionBus bus;
     test::TempDir root;
 };
+
+TEST_F(BackgroundStoreTest, AnAskAheadIsNotDoubledAndItsNewAnswerIsTold)
+{
+    struct Desk {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        int asked = 0;
+        std::optional<QString> answer = QStringLiteral("/pictures/sea.jpg");
+    };
+    const auto desk = std::make_shared<Desk>();
+    store.desktop().ask = [desk] {
+        std::unique_lock<std::mutex> hold(desk->mutex);
+        ++desk->asked;
+        desk->released.wait(hold, [&] { return desk->open; });
+        return desk->answer;
+    };
+    const auto release = [&] {
+        const std::lock_guard<std::mutex> hold(desk->mutex);
+        desk->open = true;
+        desk->released.notify_all();
+    };
+    const auto asked = [&] {
+        const std::lock_guard<std::mutex> hold(desk->mutex);
+        return desk->asked;
+    };
+    QSignalSpy told(&store, &BackgroundStore::backgroundsChanged);
+    QThreadPool pool;
+    // The caller goes on while the desktop is asked; a second ask meanwhile is not started.
+    store.desktop().refreshAhead(pool);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 60000));
+    store.desktop().refreshAhead(pool);
+    release();
+    pool.waitForDone();
+    EXPECT_EQ(asked(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, 60000));
+    EXPECT_EQ(store.desktop().wallpaperURL(), QStringLiteral("/pictures/sea.jpg"));
+
+    // The same answer is not told again; no picture where there was one is.
+    store.desktop().refreshAhead(pool);
+    pool.waitForDone();
+    {
+        const std::lock_guard<std::mutex> hold(desk->mutex);
+        desk->answer.reset();
+    }
+    store.desktop().refreshAhead(pool);
+    pool.waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 2; }, 60000));
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt);
+}
 
 TEST_F(BackgroundStoreNotice, OtherProcessesAreHeardAndOwnNoticesIgnored)
 {
