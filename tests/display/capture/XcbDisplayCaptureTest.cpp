@@ -1,4 +1,5 @@
 #include "platform/x11/XcbDisplayCapture.h"
+#include "tests/display/support/PrivateXServer.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -6,10 +7,16 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace zorv {
@@ -505,6 +512,70 @@ TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
         const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
         EXPECT_TRUE(shown && *shown == *filtered);
     }
+}
+
+// Page faults the process has taken so far (minor ones: memory it touches for the first time).
+long minorFaults(qint64 pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), {});
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name + 2));
+    std::string field;
+    for (int i = 3; i < 10; ++i) // state, parent, group, session, terminal, its group, flags
+        fields >> field;
+    long faults = -1;
+    fields >> faults;
+    return faults;
+}
+
+TEST(XcbDisplayCapture, FullScreenWindowsShownAfterItConnectsCostTheServerNoFreshMemory)
+{
+    // Its own server: what the session's has shown before would have readied it already.
+    const test::PrivateXServer server({ "-screen", "0", "1920x1080x24" });
+    ASSERT_FALSE(server.name().isEmpty());
+    const QByteArray session = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.name().toLocal8Bit());
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    qputenv("DISPLAY", session);
+    ASSERT_TRUE(capture) << failure;
+    ASSERT_TRUE(capture->filtersWindows()) << "windows aren't redirected here";
+    ASSERT_TRUE(capture->displays()); // a round trip: the server has done what was asked before
+
+    // An overlay's way: a full-screen window of another client, shown and hidden twice. Each
+    // showing has the server make (and paint) the window's own picture.
+    xcb_connection_t* other = xcb_connect(server.name().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const xcb_window_t window = xcb_generate_id(other);
+    const std::uint32_t values[] = { screen->white_pixel, 1 };
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
+        screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const auto roundTrip
+        = [other] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
+    // A wallpaper, as a desktop has: the server draws every page of the screen once (a new
+    // server shares them with the keyboard compiler it started, and a first drawing copies them).
+    const std::uint32_t wallpaper[] = { screen->black_pixel };
+    xcb_change_window_attributes(other, screen->root, XCB_CW_BACK_PIXEL, wallpaper);
+    xcb_clear_area(other, 0, screen->root, 0, 0, 0, 0);
+    roundTrip();
+    const long before = minorFaults(server.processId());
+    ASSERT_GE(before, 0);
+    for (int showing = 0; showing < 2; ++showing) {
+        xcb_map_window(other, window);
+        roundTrip();
+        xcb_unmap_window(other, window);
+        roundTrip();
+    }
+    const long faults = minorFaults(server.processId()) - before;
+    xcb_disconnect(other);
+    // A screen's picture is about 2,000 pages; made on fresh memory, each showing faults them all.
+    const long screenPages = 1920L * 1080 * 4 / sysconf(_SC_PAGESIZE);
+    EXPECT_LT(faults, screenPages / 4) << "the server faulted in " << faults << " pages for two showings";
 }
 
 } // namespace ZORV_UNITY_ID

@@ -20,6 +20,7 @@ public:
 
     // ":N" once the server answers connections; empty when it didn't come up in time.
     const QString& name() const { return name_; }
+    qint64 processId() const { return server_.processId(); }
 
 private:
     // Whether display `name` accepts a connection now.
