@@ -9,14 +9,7 @@
 
 namespace zorv {
 
-SelectionOverlay::SelectionOverlay()
-{
-    release_.setSingleShot(true);
-    connect(&release_, &QTimer::timeout, this, [this] {
-        if (!shown_ && view_)
-            view_->releaseBackBuffer();
-    });
-}
+SelectionOverlay::SelectionOverlay() = default;
 
 SelectionOverlay::~SelectionOverlay()
 {
@@ -32,9 +25,10 @@ void SelectionOverlay::prepare(QScreen* screen)
 {
     if (view_ || !screen)
         return;
-    // A blank frame of the screen's size, painted once off screen and let go: the window, its
-    // back buffer, fonts and shapes exist before the first press. The buffer's pages aren't kept:
-    // an idle tray program would hold a screen of pixels for hours for them.
+    // A blank frame of the screen's size, painted once off screen: the window, its back buffer,
+    // fonts and shapes exist before the first press. The buffer stays in memory between showings
+    // (most presses come after a quiet spell, and fresh pages cost a press more than its paint);
+    // grabs read through a small segment to leave room for it.
     const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
     QImage blank(pixels, QImage::Format_RGBX8888);
     blank.fill(Qt::black);
@@ -42,7 +36,6 @@ void SelectionOverlay::prepare(QScreen* screen)
     view->setGeometry(screen->geometry());
     view->prepareToShow();
     view->releaseCapture();
-    view->releaseBackBuffer();
 }
 
 void SelectionOverlay::readyAhead()
@@ -112,7 +105,6 @@ void SelectionOverlay::endShowing()
 
 void SelectionOverlay::show(SelectionView* view, QScreen* screen)
 {
-    release_.stop();
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
     shown_ = true;
@@ -131,7 +123,6 @@ void SelectionOverlay::close()
     ChooserInput::dismiss(view_);
     if (view_)
         view_->releaseCapture();
-    release_.start(keepBufferMilliseconds);
     if (focus_)
         focus_->restore();
     focus_.reset();

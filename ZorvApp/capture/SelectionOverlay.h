@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -40,15 +39,11 @@ public:
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
     // Makes the window for the screen and paints it once off screen ahead of the first showing, so
-    // its fonts, shapes and back buffer are ready; the buffer's pages are let go again.
+    // its fonts, shapes and back buffer are ready and stay so.
     void prepare(QScreen* screen);
-    // Makes the back buffer's pages again while nothing is shown, so that a press spends that
-    // time while its frame is grabbed rather than after.
+    // Makes the back buffer where it is missing or of another size while nothing is shown, so that
+    // a press spends that time while its frame is grabbed rather than after.
     void readyAhead();
-
-    // How long the back buffer's pages outlive a showing, for the presses that follow one another.
-    static constexpr int kKeepBufferMs = 10000;
-    int keepBufferMilliseconds = kKeepBufferMs;
 
     bool isShown() const { return shown_ && view_; }
     // The view of the showing on screen, if any.
@@ -62,7 +57,6 @@ private:
 
     QPointer<SelectionView> view_;
     bool shown_ = false;
-    QTimer release_;
     std::optional<FocusReturn> focus_;
 };
 

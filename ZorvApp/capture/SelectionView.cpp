@@ -138,16 +138,6 @@ void SelectionView::readyBackBuffer()
     populatePages(memory, bytes);
 }
 
-void SelectionView::releaseBackBuffer()
-{
-    if (isVisible())
-        return;
-    // The buffer stays, its pages go: a new buffer (and the X server's picture of it) would cost
-    // the next showing more than filling these pages again. A showing paints the buffer whole.
-    const auto [memory, bytes] = backBufferMemory(backingStore());
-    releasePages(memory, bytes);
-}
-
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const
 {
     const QImage& image = capture_.image;

@@ -39,9 +39,6 @@ public:
     // Makes the back buffer at the view's size where the window has one of another size (let go,
     // or never made), its memory resident at once; the next paint then paints it whole.
     void readyBackBuffer();
-    // Lets go of the back buffer's pages (a screen of pixels) while the window is hidden, keeping
-    // the buffer; the next showing makes them again and paints it whole.
-    void releaseBackBuffer();
 
     // A finished selection (the cut and its rectangle in view points), or both absent for a
     // cancel. Called at most once per view, and never together with `onPick`.

@@ -19,11 +19,15 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace zorv {
 
 namespace {
+
+// Grabs are read through a segment this large, a band of rows at a time.
+constexpr std::size_t kBandBytes = std::size_t { 1 } << 20;
 
 // `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
 // resident in one go rather than faulted in a page at a time as the picture is written.
@@ -200,11 +204,11 @@ bool XcbDisplayCapture::usesSharedMemory() const
 void XcbDisplayCapture::releaseMemory()
 {
     std::lock_guard lock(mutex_);
-    // A segment of one screen stays: the server faults in a fresh one's pages one at a time as it
-    // writes the first grab into them, which costs several grabs and can't be hurried from here.
-    // One grown for a composition's pieces goes.
+    // A band's segment stays: the server faults in a fresh one's pages one at a time as it writes
+    // the first grab into them, which can't be hurried from here. One grown for a recording's
+    // frames or a band's pieces goes.
     if (pixels_)
-        pixels_->releaseBeyond(static_cast<std::size_t>(rootWidth_) * 4 * static_cast<std::size_t>(rootHeight_));
+        pixels_->releaseBeyond(kBandBytes);
     std::vector<std::uint8_t>().swap(composed_);
 }
 
@@ -310,13 +314,20 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     if (!desktop)
         return Unexpected(desktop.error());
     const PixelRect part = *desktop;
-    std::vector<std::uint8_t> scratch;
-    const auto fetched = pixels_->fetch(root_, part, scratch);
-    if (!fetched)
-        return Unexpected(fetched.error());
     RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
-    convertFrameRows(*fetched, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
-        lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb, image.pixels.data());
+    const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
+    // In bands, as a composed grab is read.
+    const int bandRows = std::max(1, static_cast<int>(kBandBytes / stride));
+    std::vector<std::uint8_t> scratch;
+    for (int y = part.y; y < part.y + part.height; y += bandRows) {
+        const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
+        const auto fetched = pixels_->fetch(root_, band, scratch);
+        if (!fetched)
+            return Unexpected(fetched.error());
+        convertFrameRows(*fetched, stride, band.width, band.height,
+            lsbFirst_ ? FrameByteOrder::bgrx : FrameByteOrder::xrgb,
+            image.pixels.data() + static_cast<std::size_t>(y - part.y) * stride);
+    }
     return image;
 }
 
@@ -430,8 +441,8 @@ void XcbDisplayCapture::drainEvents()
     }
 }
 
-Expected<XcbDisplayCapture::Composed, CaptureFailure> XcbDisplayCapture::compose(
-    const PixelRect& area, const WindowFilter& filter)
+Expected<PixelRect, CaptureFailure> XcbDisplayCapture::compose(
+    const PixelRect& area, const WindowFilter& filter, std::size_t bandBytes, const BandSink& sink)
 {
     const auto desktop = desktopPart(area);
     if (!desktop)
@@ -443,15 +454,15 @@ Expected<XcbDisplayCapture::Composed, CaptureFailure> XcbDisplayCapture::compose
     for (;;) {
         drainEvents();
         bool read = false;
-        auto composed = composeFrom(part, stack_->current(filter, read));
+        const auto failed = composeFrom(part, stack_->current(filter, read), bandBytes, sink);
         // Where the stack was kept from an earlier grab, what the server told before the pixels
         // were read may be a change it missed: once more, read afresh. One read just now is as
         // recent as the pixels can be sure of.
         drainEvents();
-        if (!composed)
-            return Unexpected(composed.error());
+        if (failed)
+            return Unexpected(*failed);
         if (read || !stack_->stale())
-            return Composed { part, *composed };
+            return part;
     }
 }
 
@@ -511,14 +522,13 @@ const DesktopStack& XcbDisplayCapture::withShapes(
     return shaped;
 }
 
-Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
-    const PixelRect& part, const DesktopStack& unshaped)
+std::optional<CaptureFailure> XcbDisplayCapture::composeFrom(
+    const PixelRect& part, const DesktopStack& unshaped, std::size_t bandBytes, const BandSink& sink)
 {
     DesktopStack shaped;
     const DesktopStack& desktop = withShapes(part, unshaped, shaped);
     CompositionPlan plan = CompositionPlan::of(part, desktop);
     std::vector<CompositionRead>& reads = plan.reads; // windows' drawables become their pictures
-    std::vector<PixelRect>& unpainted = plan.rootColoured;
 
     std::vector<std::unique_ptr<WindowPicture>> pictures;
     std::unordered_map<std::uint32_t, std::uint32_t> pictureOf;
@@ -532,66 +542,87 @@ Expected<const std::uint8_t*, CaptureFailure> XcbDisplayCapture::composeFrom(
             read.drawable = named->second;
         }
 
-    // Every read is asked for at once and answered in one round trip: the screen first, each
-    // piece after it.
+    // The root window has one colour, sampled once.
+    std::optional<std::array<std::uint8_t, 4>> colour;
     const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    std::uint8_t* screen = nullptr;
-    std::vector<const std::uint8_t*> pixels(reads.size(), nullptr);
-    std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> shared;
+    // Where the wallpaper couldn't be read, the root window's own colour; laid first, since
+    // translucent windows may lie over it.
+    const auto paint = [&](std::uint8_t* screen, const PixelRect& band, const PixelRect& rect) {
+        const PixelRect inBand = intersection(rect, band);
+        if (inBand.isEmpty())
+            return;
+        if (!colour)
+            colour = rootColour(rect, desktop.windows, screen, band);
+        fillRect(screen, stride, band, inBand, *colour);
+    };
+    const auto blend = [&](std::uint8_t* screen, const PixelRect& band, const CompositionRead& read,
+                           const std::uint8_t* from, const PixelRect& to) {
+        blendRows(from, static_cast<std::size_t>(to.width) * 4,
+            screen + static_cast<std::size_t>(to.y - band.y) * stride + static_cast<std::size_t>(to.x - band.x) * 4,
+            stride, to.width, to.height, read.alpha);
+    };
+
     if (pixels_->shared()) {
-        std::vector<XcbPixelReader::Area> areas { { root_, part } };
-        for (const CompositionRead& read : reads)
-            areas.push_back({ read.drawable, read.from });
-        shared = pixels_->fetchSharedAll(areas);
-    }
-    if (shared) {
-        if (!shared->front())
-            return Unexpected(shared->front().error());
-        screen = *shared->front();
-        // A piece missing was gone or unmapped since the list was read.
-        for (std::size_t i = 0; i < reads.size(); ++i)
-            if (const auto& piece = (*shared)[i + 1])
-                pixels[i] = *piece;
-    } else {
-        if (auto failed = pixels_->fetchPlain(root_, part, composed_))
-            return Unexpected(*failed);
-        screen = composed_.data();
+        // Band by band through a small segment, each band's screen and the pieces over it asked
+        // for at once and answered in one round trip: a segment the size of the screen would
+        // be memory held for hours by an idle tray program, or fresh pages the server faults in
+        // one at a time at the next grab.
+        const int bandRows
+            = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(part.height)));
+        for (int y = part.y; y < part.y + part.height; y += bandRows) {
+            const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
+            std::vector<XcbPixelReader::Area> areas { { root_, band } };
+            std::vector<std::pair<std::size_t, PixelRect>> crossing; // read, its part in the band
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                const PixelRect to = intersection(reads[i].to, band);
+                if (to.isEmpty())
+                    continue;
+                const PixelRect& from = reads[i].from;
+                areas.push_back({ reads[i].drawable,
+                    { from.x + to.x - reads[i].to.x, from.y + to.y - reads[i].to.y, to.width, to.height } });
+                crossing.emplace_back(i, to);
+            }
+            auto shared = pixels_->fetchSharedAll(areas);
+            if (!shared) {
+                if (y == part.y)
+                    break; // refused (a remote display): the whole of it through the socket
+                return CaptureFailure { "the X server stopped sharing memory with Zorvik" };
+            }
+            if (!shared->front())
+                return shared->front().error();
+            std::uint8_t* screen = *shared->front();
+            for (const PixelRect& rect : plan.rootColoured)
+                paint(screen, band, rect);
+            // A piece missing was gone or unmapped since the list was read.
+            for (std::size_t k = 0; k < crossing.size(); ++k)
+                if (!reads[crossing[k].first].window && !(*shared)[k + 1])
+                    paint(screen, band, crossing[k].second);
+            for (std::size_t k = 0; k < crossing.size(); ++k)
+                if (const auto& piece = (*shared)[k + 1])
+                    blend(screen, band, reads[crossing[k].first], *piece, crossing[k].second);
+            sink(band, screen);
+        }
+        if (pixels_->shared())
+            return std::nullopt;
     }
 
-    // Where the wallpaper couldn't be read, the root window's own colour; laid first, since
-    // translucent windows may lie over it. The root window has one colour, sampled once.
-    std::optional<std::array<std::uint8_t, 4>> colour;
-    const auto paint = [&](const PixelRect& rect) {
-        if (!colour)
-            colour = rootColour(rect, desktop.windows, screen, part);
-        fillRect(screen, stride, part, rect, *colour);
-    };
-    for (std::size_t i = 0; i < reads.size(); ++i)
-        if (!reads[i].window && !pixels[i] && shared)
-            unpainted.push_back(reads[i].to);
-    for (const PixelRect& rect : unpainted)
-        paint(rect);
+    if (auto failed = pixels_->fetchPlain(root_, part, composed_))
+        return failed;
+    std::uint8_t* screen = composed_.data();
+    for (const PixelRect& rect : plan.rootColoured)
+        paint(screen, part, rect);
     std::vector<std::uint8_t> scratch;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        const CompositionRead& read = reads[i];
-        const std::uint8_t* from = pixels[i];
-        if (!shared) {
-            if (pixels_->fetchPlain(read.drawable, read.from, scratch)) {
-                if (!read.window)
-                    paint(read.to);
-                continue;
-            }
-            from = scratch.data();
-        }
-        if (!from)
+    for (const CompositionRead& read : reads) {
+        if (pixels_->fetchPlain(read.drawable, read.from, scratch)) {
+            if (!read.window)
+                paint(screen, part, read.to);
             continue;
-        blendRows(from, static_cast<std::size_t>(read.from.width) * 4,
-            screen + static_cast<std::size_t>(read.to.y - part.y) * stride
-                + static_cast<std::size_t>(read.to.x - part.x) * 4,
-            stride, read.to.width, read.to.height, read.alpha);
+        }
+        blend(screen, part, read, scratch.data(), read.to);
     }
+    sink(part, screen);
     pictures.clear();
-    return static_cast<const std::uint8_t*>(screen);
+    return std::nullopt;
 }
 
 std::array<std::uint8_t, 4> XcbDisplayCapture::rootColour(
@@ -624,13 +655,17 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabReusing(area, std::move(reuse));
     std::lock_guard lock(mutex_);
-    const auto composed = compose(area, filter);
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    RgbaImage image = pictureOver(std::move(reuse), desktop->width, desktop->height);
+    const auto composed = compose(area, filter, kBandBytes, [&](const PixelRect& band, const std::uint8_t* rows) {
+        convertFrameRows(rows, static_cast<std::size_t>(band.width) * 4, band.width, band.height, FrameByteOrder::bgrx,
+            image.pixels.data()
+                + static_cast<std::size_t>(band.y - desktop->y) * static_cast<std::size_t>(band.width) * 4);
+    });
     if (!composed)
         return Unexpected(composed.error());
-    const PixelRect& part = composed->part;
-    RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
-    convertFrameRows(composed->rows, static_cast<std::size_t>(part.width) * 4, part.width, part.height,
-        FrameByteOrder::bgrx, image.pixels.data());
     return image;
 }
 
@@ -640,13 +675,18 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::grabBgrxFiltered(
     if (!composite_ || filter.leavesNothingOut())
         return grabBgrx(0, area, bgrx);
     std::lock_guard lock(mutex_);
-    const auto composed = compose(area, filter);
-    if (!composed)
-        return Unexpected(composed.error());
-    const PixelRect& part = composed->part;
-    bgrx.assign(composed->rows,
-        composed->rows + static_cast<std::size_t>(part.width) * 4 * static_cast<std::size_t>(part.height));
-    return part;
+    const auto desktop = desktopPart(area);
+    if (!desktop)
+        return Unexpected(desktop.error());
+    const std::size_t stride = static_cast<std::size_t>(desktop->width) * 4;
+    bgrx.resize(stride * static_cast<std::size_t>(desktop->height));
+    // A recording's frames come many a second: each in one round trip, through a segment that
+    // is kept while they come and let go when the recording has been quiet a while.
+    return compose(
+        area, filter, std::numeric_limits<std::size_t>::max(), [&](const PixelRect& band, const std::uint8_t* rows) {
+            std::memcpy(bgrx.data() + stride * static_cast<std::size_t>(band.y - desktop->y), rows,
+                stride * static_cast<std::size_t>(band.height));
+        });
 }
 
 Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabWindowAlone(

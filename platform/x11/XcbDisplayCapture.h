@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,14 +77,15 @@ private:
     Expected<PixelRect, CaptureFailure> desktopPart(const PixelRect& area);
     // `grab`, over the memory of `reuse`.
     Expected<RgbaImage, CaptureFailure> grabReusing(const PixelRect& area, RgbaImage reuse);
-    struct Composed {
-        PixelRect part; // the area cut to the desktop
-        const std::uint8_t* rows = nullptr; // its BGRX rows
-    };
-    // `area` of the desktop without the windows `filter` leaves out, in this capture's own
-    // memory, valid until the next read. Locked.
-    Expected<Composed, CaptureFailure> compose(const PixelRect& area, const WindowFilter& filter);
-    Expected<const std::uint8_t*, CaptureFailure> composeFrom(const PixelRect& part, const DesktopStack& desktop);
+    // Handed each band of rows of a composed area in turn: its place on the desktop and its BGRX
+    // rows, valid until the next read.
+    using BandSink = std::function<void(const PixelRect& band, const std::uint8_t* rows)>;
+    // `area` of the desktop without the windows `filter` leaves out, into `sink` in bands of rows
+    // of at most `bandBytes` (one row at least); the area cut to the desktop. Locked.
+    Expected<PixelRect, CaptureFailure> compose(
+        const PixelRect& area, const WindowFilter& filter, std::size_t bandBytes, const BandSink& sink);
+    std::optional<CaptureFailure> composeFrom(
+        const PixelRect& part, const DesktopStack& desktop, std::size_t bandBytes, const BandSink& sink);
     // `desktop` with the shapes of the kept windows that lie over left-out ones in `part`, asked
     // afresh (a panel's shape changes with its contents); `desktop` itself when none does.
     const DesktopStack& withShapes(const PixelRect& part, const DesktopStack& desktop, DesktopStack& shaped);

@@ -231,49 +231,30 @@ BackBuffer backBuffer(QWidget* view)
     return buffer;
 }
 
-TEST(SelectionOverlay, KeepsItsBackBufferButNotItsPagesWhileHiddenAndQuietAndPaintsTheNextShowingWhole)
+TEST(SelectionOverlay, KeepsItsBackBufferInMemoryWhileHiddenAndPaintsEachShowingWhole)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     SelectionOverlay overlay;
-    overlay.keepBufferMilliseconds = 60000;
     overlay.prepare(screen);
     QPointer<SelectionView> view = overlayWindow();
     ASSERT_TRUE(view);
     ASSERT_NE(view->backingStore(), nullptr);
-    // A buffer of another size would be made anew at the next showing, and the X server's picture
-    // of it with it: the buffer stays, only its pages go.
-    const auto keptEmpty = [&] {
-        const BackBuffer buffer = backBuffer(view);
-        return buffer.size == view->size() && buffer.resident < buffer.bytes / 8;
-    };
+    // Fresh pages for a screen of pixels cost a press after a quiet spell more than its paint:
+    // the buffer is made ahead and stays, pages and all.
     const auto holdsAScreen = [&] {
         const BackBuffer buffer = backBuffer(view);
         return buffer.size == view->size() && buffer.bytes > 0 && buffer.resident >= buffer.bytes * 7 / 8;
     };
-    EXPECT_TRUE(keptEmpty()) << "painted ahead, but no screen of pixels is held for it";
+    EXPECT_TRUE(holdsAScreen()) << "painted ahead of the first press";
 
-    const auto show = [&](QColor colour) {
+    for (const QColor colour : { QColor(200, 100, 50), QColor(20, 40, 240), QColor(90, 200, 30) }) {
+        overlay.readyAhead();
         overlay.present(frame(colour), screen, [](std::optional<Capture>, std::optional<Rect>) {});
         EXPECT_EQ(overlay.view(), view.data());
         EXPECT_TRUE(showsDimmed(view, colour)) << "shown: " << onScreen(view).name().toStdString();
-        EXPECT_TRUE(holdsAScreen());
         view->cancel();
-    };
-    show(QColor(200, 100, 50));
-    EXPECT_TRUE(holdsAScreen()) << "kept for the presses that follow";
-    show(QColor(20, 40, 240));
-
-    // Quiet for a while after a showing: the pages go, and the next showing is painted whole.
-    overlay.keepBufferMilliseconds = 50;
-    show(QColor(90, 200, 30));
-    EXPECT_TRUE(QTest::qWaitFor(keptEmpty, 10000));
-    show(QColor(240, 240, 10));
-
-    // A press makes them again while its frame is grabbed, before the showing.
-    EXPECT_TRUE(QTest::qWaitFor(keptEmpty, 10000));
-    overlay.readyAhead();
-    EXPECT_TRUE(holdsAScreen());
-    show(QColor(10, 120, 240));
+        EXPECT_TRUE(holdsAScreen()) << "kept while hidden";
+    }
 }
 
 TEST(SelectionOverlay, ACancelledPickReportsNoColour)

@@ -134,7 +134,7 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
     EXPECT_EQ(pixel(*corner, 1, 1), (std::array<std::uint8_t, 4> { 10, 200, 90, 255 }));
 }
 
-TEST(XcbDisplayCapture, KeepsAScreensSharedSegmentWhenAskedToLetGoAndOnlyALargerOneGoes)
+TEST(XcbDisplayCapture, ReadsTheScreenThroughABandsSegmentAndKeepsOnlyThatWhenAskedToLetGo)
 {
     std::string failure;
     auto capture = XcbDisplayCapture::connect(&failure);
@@ -154,34 +154,45 @@ TEST(XcbDisplayCapture, KeepsAScreensSharedSegmentWhenAskedToLetGoAndOnlyALarger
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
     const std::array<std::uint8_t, 4> green { 10, 200, 90, 255 };
     ASSERT_TRUE(screenShows(*capture, origin + QPoint(50, 50), green));
-    const std::size_t screen = capture->sharedMemoryBytes();
-    EXPECT_GE(screen, std::size_t { 1920 } * 1080 * 4) << "kept for the next grab";
+    // The screen comes in bands through a small segment, not a screen-sized one.
+    const std::size_t band = capture->sharedMemoryBytes();
+    EXPECT_GT(band, 0u);
+    EXPECT_LE(band, std::size_t { 1920 } * 1080 * 4 / 4);
 
     // The server faults a fresh segment's pages in one at a time as it writes the first grab into
-    // them, so a screen's segment outlives every release; one grown for the pieces of a composed
-    // grab is let go.
+    // them, so a band's segment outlives every release; one grown for pieces of a composed grab
+    // or for a recording's whole frames is let go.
     capture->releaseMemory();
-    EXPECT_EQ(capture->sharedMemoryBytes(), screen);
+    EXPECT_EQ(capture->sharedMemoryBytes(), band);
     EXPECT_TRUE(capture->usesSharedMemory());
+    enum class Kind { plain, composed, frame };
     struct Row {
         const char* name;
-        bool composed;
+        Kind kind;
     };
-    for (const Row& row : { Row { "plain", false }, Row { "composed", true }, Row { "plain_again", false } }) {
+    for (const Row& row : { Row { "plain", Kind::plain }, Row { "composed", Kind::composed },
+             Row { "plain_again", Kind::plain }, Row { "recording_frame", Kind::frame } }) {
         SCOPED_TRACE(row.name);
-        WindowFilter filter;
-        if (row.composed)
-            filter.leaveOut = { static_cast<std::uint32_t>(other.winId()) };
-        const auto again = capture->grabFiltered({ 0, 0, 1920, 1080 }, filter);
-        ASSERT_TRUE(again) << again.error().reason;
-        EXPECT_EQ(pixel(*again, origin.x() + 50, origin.y() + 50), green);
-        EXPECT_EQ(pixel(*again, origin.x(), origin.y()), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
-        if (row.composed)
-            EXPECT_GT(capture->sharedMemoryBytes(), screen) << "the window underneath is read beside the screen";
-        else
-            EXPECT_EQ(capture->sharedMemoryBytes(), screen);
+        if (row.kind == Kind::frame) {
+            std::vector<std::uint8_t> bgrx;
+            const auto frame = capture->grabBgrx(0, { 0, 0, 1920, 1080 }, bgrx);
+            ASSERT_TRUE(frame) << frame.error().reason;
+            EXPECT_GT(capture->sharedMemoryBytes(), band) << "a frame is read whole";
+        } else {
+            WindowFilter filter;
+            if (row.kind == Kind::composed)
+                filter.leaveOut = { static_cast<std::uint32_t>(other.winId()) };
+            const auto again = capture->grabFiltered({ 0, 0, 1920, 1080 }, filter);
+            ASSERT_TRUE(again) << again.error().reason;
+            EXPECT_EQ(pixel(*again, origin.x() + 50, origin.y() + 50), green);
+            EXPECT_EQ(pixel(*again, origin.x(), origin.y()), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
+            if (row.kind == Kind::composed)
+                EXPECT_GT(capture->sharedMemoryBytes(), band) << "the window underneath is read beside the band";
+            else
+                EXPECT_EQ(capture->sharedMemoryBytes(), band);
+        }
         capture->releaseMemory();
-        EXPECT_EQ(capture->sharedMemoryBytes(), row.composed ? 0u : screen);
+        EXPECT_EQ(capture->sharedMemoryBytes(), row.kind == Kind::plain ? band : 0u);
     }
 }
 
