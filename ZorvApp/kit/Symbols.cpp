@@ -2,7 +2,9 @@
 
 #include "ZorvApp/kit/ToolSymbols.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -178,6 +180,18 @@ const std::map<QString, Drawn>& drawnSymbols()
     return table;
 }
 
+// Pixmaps belong to the GUI thread, and so do these; emptied as the application ends, while
+// pixmaps may still be let go.
+QHash<QString, QIcon>& drawnIcons()
+{
+    static QHash<QString, QIcon>* icons = [] {
+        auto* made = new QHash<QString, QIcon>;
+        qAddPostRoutine([] { drawnIcons().clear(); });
+        return made;
+    }();
+    return *icons;
+}
+
 } // namespace
 
 bool isDrawn(const QString& name)
@@ -245,6 +259,14 @@ QIcon icon(const QString& name, const QColor& tint)
     QColor colour = tint.isValid() ? tint : found->second.colour;
     if (!colour.isValid())
         colour = QGuiApplication::palette().color(QPalette::WindowText);
+    // Drawn once for each symbol and colour: a window asks for the same chevrons and tools dozens
+    // of times as it is built. Few colours are asked for; should many be, the drawings start over.
+    QHash<QString, QIcon>& drawn = drawnIcons();
+    const QString key = name + QLatin1Char(' ') + QString::number(colour.rgba(), 16);
+    if (const auto cached = drawn.constFind(key); cached != drawn.cend())
+        return *cached;
+    if (drawn.size() >= 64)
+        drawn.clear();
     QIcon result;
     for (const int side : { 16, 22, 32, 64 }) {
         QPixmap pixmap(side, side);
@@ -256,6 +278,7 @@ QIcon icon(const QString& name, const QColor& tint)
         painter.end();
         result.addPixmap(pixmap);
     }
+    drawn.insert(key, result);
     return result;
 }
 

@@ -223,6 +223,30 @@ TEST(Symbols, EveryNamedSymbolHasAPicture)
     }
 }
 
+// A window asks for the same drawn symbol many times as it is built: it is drawn once for each
+// colour, and each colour keeps its own picture.
+TEST(Symbols, ADrawnSymbolIsDrawnOnceForEachColour)
+{
+    const QString name = QStringLiteral("chevron.down");
+    const QIcon red = Symbols::icon(name, QColor(220, 20, 20));
+    const QIcon blue = Symbols::icon(name, QColor(20, 20, 220));
+    EXPECT_EQ(Symbols::icon(name, QColor(220, 20, 20)).cacheKey(), red.cacheKey());
+    EXPECT_EQ(Symbols::icon(name, QColor(20, 20, 220)).cacheKey(), blue.cacheKey());
+    EXPECT_NE(red.cacheKey(), blue.cacheKey());
+    // The strongest pixel of each is its own colour.
+    const auto strongest = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QColor best;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); !best.isValid() || c.alpha() > best.alpha())
+                    best = c;
+        return best;
+    };
+    EXPECT_GT(strongest(Symbols::icon(name, QColor(220, 20, 20))).red(), 150);
+    EXPECT_GT(strongest(Symbols::icon(name, QColor(20, 20, 220))).blue(), 150);
+}
+
 } // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
