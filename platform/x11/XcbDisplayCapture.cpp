@@ -556,50 +556,61 @@ std::optional<CaptureFailure> XcbDisplayCapture::composeFrom(
         fillRect(screen, stride, band, inBand, *colour);
     };
     const auto blend = [&](std::uint8_t* screen, const PixelRect& band, const CompositionRead& read,
-                           const std::uint8_t* from, const PixelRect& to) {
-        blendRows(from, static_cast<std::size_t>(to.width) * 4,
+                           const std::uint8_t* from, std::size_t fromStride, const PixelRect& to) {
+        blendRows(from, fromStride,
             screen + static_cast<std::size_t>(to.y - band.y) * stride + static_cast<std::size_t>(to.x - band.x) * 4,
             stride, to.width, to.height, read.alpha);
     };
 
     if (pixels_->shared()) {
-        // Band by band through a small segment, each band's screen and the pieces over it asked
-        // for at once and answered in one round trip: a segment the size of the screen would
-        // be memory held for hours by an idle tray program, or fresh pages the server faults in
-        // one at a time at the next grab.
+        // Band by band through a small segment: a segment the size of the screen would be memory
+        // held for hours by an idle tray program, or fresh pages the server faults in one at a
+        // time at the next grab. The window pieces are read whole with the first band and kept
+        // ahead of the bands in the segment; each later band is one more round trip.
+        std::vector<XcbPixelReader::Area> areas;
+        std::size_t piecesBytes = 0;
+        for (const CompositionRead& read : reads) {
+            areas.push_back({ read.drawable, read.from });
+            piecesBytes += static_cast<std::size_t>(read.from.width) * 4 * static_cast<std::size_t>(read.from.height);
+        }
+        std::vector<const std::uint8_t*> pieces(reads.size(), nullptr);
         const int bandRows
             = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(part.height)));
         for (int y = part.y; y < part.y + part.height; y += bandRows) {
             const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
-            std::vector<XcbPixelReader::Area> areas { { root_, band } };
-            std::vector<std::pair<std::size_t, PixelRect>> crossing; // read, its part in the band
-            for (std::size_t i = 0; i < reads.size(); ++i) {
-                const PixelRect to = intersection(reads[i].to, band);
-                if (to.isEmpty())
-                    continue;
-                const PixelRect& from = reads[i].from;
-                areas.push_back({ reads[i].drawable,
-                    { from.x + to.x - reads[i].to.x, from.y + to.y - reads[i].to.y, to.width, to.height } });
-                crossing.emplace_back(i, to);
-            }
-            auto shared = pixels_->fetchSharedAll(areas);
+            const bool first = y == part.y;
+            if (!first)
+                areas.clear();
+            areas.push_back({ root_, band });
+            auto shared = pixels_->fetchSharedAll(areas, first ? 0 : piecesBytes);
             if (!shared) {
-                if (y == part.y)
+                if (first)
                     break; // refused (a remote display): the whole of it through the socket
                 return CaptureFailure { "the X server stopped sharing memory with Zorvik" };
             }
-            if (!shared->front())
-                return shared->front().error();
-            std::uint8_t* screen = *shared->front();
+            if (!shared->back())
+                return shared->back().error();
+            // A piece missing was gone or unmapped since the list was read.
+            if (first)
+                for (std::size_t i = 0; i < reads.size(); ++i)
+                    if (const auto& piece = (*shared)[i])
+                        pieces[i] = *piece;
+            std::uint8_t* screen = *shared->back();
             for (const PixelRect& rect : plan.rootColoured)
                 paint(screen, band, rect);
-            // A piece missing was gone or unmapped since the list was read.
-            for (std::size_t k = 0; k < crossing.size(); ++k)
-                if (!reads[crossing[k].first].window && !(*shared)[k + 1])
-                    paint(screen, band, crossing[k].second);
-            for (std::size_t k = 0; k < crossing.size(); ++k)
-                if (const auto& piece = (*shared)[k + 1])
-                    blend(screen, band, reads[crossing[k].first], *piece, crossing[k].second);
+            for (std::size_t i = 0; i < reads.size(); ++i)
+                if (!reads[i].window && !pieces[i])
+                    paint(screen, band, reads[i].to);
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                const PixelRect to = intersection(reads[i].to, band);
+                if (!pieces[i] || to.isEmpty())
+                    continue;
+                const std::size_t pieceStride = static_cast<std::size_t>(reads[i].from.width) * 4;
+                blend(screen, band, reads[i],
+                    pieces[i] + static_cast<std::size_t>(to.y - reads[i].to.y) * pieceStride
+                        + static_cast<std::size_t>(to.x - reads[i].to.x) * 4,
+                    pieceStride, to);
+            }
             sink(band, screen);
         }
         if (pixels_->shared())
@@ -618,7 +629,7 @@ std::optional<CaptureFailure> XcbDisplayCapture::composeFrom(
                 paint(screen, part, read.to);
             continue;
         }
-        blend(screen, part, read, scratch.data(), read.to);
+        blend(screen, part, read, scratch.data(), static_cast<std::size_t>(read.from.width) * 4, read.to);
     }
     sink(part, screen);
     pictures.clear();

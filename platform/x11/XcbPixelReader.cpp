@@ -118,10 +118,10 @@ void XcbPixelReader::dropSegment()
 }
 
 std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> XcbPixelReader::fetchSharedAll(
-    const std::vector<Area>& areas)
+    const std::vector<Area>& areas, std::size_t from)
 {
     std::vector<std::size_t> offsets;
-    std::size_t total = 0;
+    std::size_t total = from;
     for (const Area& area : areas) {
         offsets.push_back(total);
         total += bytesOf(area.rect);

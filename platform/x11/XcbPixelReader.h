@@ -32,10 +32,13 @@ public:
         std::uint32_t drawable = 0;
         PixelRect rect;
     };
-    // Every area read into the segment, one after the other, all asked at once and answered in
-    // one round trip: each one's pixels (ours to write over until the next read) or why not.
-    // Nothing when the server refuses the segment; `shared()` is false from then on.
-    std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> fetchSharedAll(const std::vector<Area>& areas);
+    // Every area read into the segment, one after the other from byte `from` on, all asked at once
+    // and answered in one round trip: each one's pixels (ours to write over until the next read
+    // over them) or why not. What lies before `from` is left as the last reads wrote it while
+    // the segment holds `from` and these areas. Nothing when the server refuses the segment;
+    // `shared()` is false from then on.
+    std::optional<std::vector<Expected<std::uint8_t*, CaptureFailure>>> fetchSharedAll(
+        const std::vector<Area>& areas, std::size_t from = 0);
 
     // An area of a drawable through the socket, into `bytes`.
     std::optional<CaptureFailure> fetchPlain(
