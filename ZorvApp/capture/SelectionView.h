@@ -36,8 +36,8 @@ public:
     // Makes what the first showing would otherwise make on the way: the window, its back buffer
     // at the view's size and the fonts and shapes of the read-outs, by painting once off screen.
     void prepareToShow();
-    // Makes the back buffer at the view's size where the window has one of another size (let go,
-    // or never made), its memory resident at once; the next paint then paints it whole.
+    // Makes the back buffer at the view's size where the window has one of another size (or none
+    // yet), its memory resident at once; the next paint then paints it whole.
     void readyBackBuffer();
 
     // A finished selection (the cut and its rectangle in view points), or both absent for a

@@ -29,6 +29,12 @@ namespace {
 // Grabs are read through a segment this large, a band of rows at a time.
 constexpr std::size_t kBandBytes = std::size_t { 1 } << 20;
 
+// Rows of `stride` bytes in a band of at most `bandBytes`: one at least, `height` at most.
+int bandRowsFor(std::size_t bandBytes, std::size_t stride, int height)
+{
+    return static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(height)));
+}
+
 // `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
 // resident in one go rather than faulted in a page at a time as the picture is written.
 RgbaImage pictureOver(RgbaImage reuse, int width, int height)
@@ -317,7 +323,7 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
     const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
     // In bands, as a composed grab is read.
-    const int bandRows = std::max(1, static_cast<int>(kBandBytes / stride));
+    const int bandRows = bandRowsFor(kBandBytes, stride, part.height);
     std::vector<std::uint8_t> scratch;
     for (int y = part.y; y < part.y + part.height; y += bandRows) {
         const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
@@ -574,8 +580,7 @@ std::optional<CaptureFailure> XcbDisplayCapture::composeFrom(
             piecesBytes += static_cast<std::size_t>(read.from.width) * 4 * static_cast<std::size_t>(read.from.height);
         }
         std::vector<const std::uint8_t*> pieces(reads.size(), nullptr);
-        const int bandRows
-            = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(part.height)));
+        const int bandRows = bandRowsFor(bandBytes, stride, part.height);
         for (int y = part.y; y < part.y + part.height; y += bandRows) {
             const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
             const bool first = y == part.y;
