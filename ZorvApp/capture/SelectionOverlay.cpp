@@ -3,9 +3,13 @@
 #include "ZorvApp/capture/ChooserInput.h"
 #include "ZorvApp/capture/SelectionView.h"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <cstdint>
+#include <limits>
 
 namespace zorv {
 
@@ -36,6 +40,23 @@ void SelectionOverlay::prepare(QScreen* screen)
     view->setGeometry(screen->geometry());
     view->prepareToShow();
     view->releaseCapture();
+    showOutOfSight(view, screen->virtualGeometry());
+}
+
+void SelectionOverlay::showOutOfSight(SelectionView* view, const QRect& desktop)
+{
+    // The X server reads a buffer it shares with us page by page the first time it draws from it,
+    // which some machines make slow (about 20 ms for a screen): it draws the prepared window once
+    // now, beside every screen, rather than at the first press. Where windows aren't redirected
+    // it draws nothing and this costs a map and an unmap. X positions are 16-bit.
+    QBackingStore* store = view->backingStore();
+    const int x = desktop.left() - view->width();
+    if (ChooserInput::offscreen() || !store || x < std::numeric_limits<std::int16_t>::min())
+        return;
+    view->move(x, desktop.top());
+    view->show();
+    store->flush(QRegion(view->rect()));
+    view->hide();
 }
 
 void SelectionOverlay::readyAhead()
@@ -54,7 +75,6 @@ SelectionView* SelectionOverlay::viewFor(const Capture& capture, bool pickOnly)
     view->setWindowFlags(
         Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
-    view->setWindowTitle(QStringLiteral("Zorvik selection"));
     view_ = view;
     return view;
 }
@@ -108,6 +128,8 @@ void SelectionOverlay::show(SelectionView* view, QScreen* screen)
     focus_.emplace();
     const QRect frame = screen ? screen->geometry() : QRect(QPoint(0, 0), view->size());
     shown_ = true;
+    // Named when shown rather than made: its drawing out of sight shows no window of that name.
+    view->setWindowTitle(QStringLiteral("Zorvik selection"));
     view->readyBackBuffer();
     QPointer<SelectionOverlay> self(this);
     ChooserInput::present(view, frame, this, [self] { return self && self->isShown(); });

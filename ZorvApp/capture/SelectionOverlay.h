@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QRect;
 class QScreen;
 
 namespace zorv {
@@ -39,7 +40,8 @@ public:
     void pickColor(const Capture& capture, QScreen* screen, PickCompletion completion);
 
     // Makes the window for the screen and paints it once off screen ahead of the first showing, so
-    // its fonts, shapes and back buffer are ready and stay so.
+    // its fonts, shapes and back buffer are ready and stay so; then has the X server draw it once
+    // where no screen shows it, so that the server has read the buffer's memory too.
     void prepare(QScreen* screen);
     // Makes the back buffer where it is missing or of another size while nothing is shown, so that
     // a press spends that time while its frame is grabbed rather than after.
@@ -53,6 +55,7 @@ private:
     SelectionView* viewFor(const Capture& capture, bool pickOnly);
     void endShowing();
     void show(SelectionView* view, QScreen* screen);
+    static void showOutOfSight(SelectionView* view, const QRect& desktop);
     void close();
 
     QPointer<SelectionView> view_;

@@ -134,8 +134,12 @@ void SelectionView::readyBackBuffer()
     if (store->size() != size())
         store->resize(size());
     // A screen of pages faulted in one at a time by the first paint costs more than the paint.
-    const auto [memory, bytes] = backBufferMemory(store);
-    populatePages(memory, bytes);
+    // Made resident once, they stay: walking them again at every press would cost it a little.
+    const std::pair<void*, std::size_t> buffer = backBufferMemory(store);
+    if (buffer == residentBuffer_)
+        return;
+    populatePages(buffer.first, buffer.second);
+    residentBuffer_ = buffer;
 }
 
 std::optional<RGBA> SelectionView::pixelColor(int x, int y) const

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zorv {
 
@@ -115,6 +116,8 @@ private:
     QRectF infoChip_;
     QRectF sizeChip_;
     QRect paintedSelection_;
+    // The back buffer's memory as last made resident.
+    std::pair<void*, std::size_t> residentBuffer_ { nullptr, 0 };
     QRegion painted_;
     QRegion lastDirty_;
     mutable Sprite lensSprite_;
