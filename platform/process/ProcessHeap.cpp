@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // Linux 5.14; older headers lack it, and older kernels refuse it (EINVAL), which is harmless.
 #ifndef MADV_POPULATE_WRITE
@@ -77,22 +80,49 @@ std::size_t pictureCapacity(std::size_t bytes)
     return bytes;
 }
 
-void populatePages(void* memory, std::size_t bytes)
+void populatePages(void* memory, std::size_t bytes, int threads)
 {
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::uintptr_t kHuge = std::uintptr_t { 2 } << 20;
     if (!memory || bytes == 0)
         return;
     // Every page holding a byte of it; populating leaves what the pages hold as it is. Memory of
     // our own takes huge pages where whole ones fit: their first writing costs a small part of
-    // small pages' even when made in one call. Shared memory ignores the advice.
+    // small pages' even when made in one call. Shared memory ignores the advice. The advice goes
+    // to the whole range at once: advice for part of a mapping splits it.
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t from = start / page * page;
     const std::uintptr_t to = (start + bytes + page - 1) / page * page;
     madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    // A huge page's worth that already held a small page (the heap's own bookkeeping at the
-    // start) was filled with small ones: made one huge page too.
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_COLLAPSE);
+    // Pieces end on huge-page boundaries, so that no huge page is made by two threads.
+    const std::uintptr_t pieces = std::clamp<std::uintptr_t>(
+        static_cast<std::uintptr_t>(std::max(threads, 1)), 1, std::max<std::uintptr_t>((to - from) / kHuge, 1));
+    const std::uintptr_t pieceBytes = ((to - from) / pieces + kHuge - 1) / kHuge * kHuge;
+    const auto populate = [](std::uintptr_t begin, std::uintptr_t end) {
+        // A huge page's worth that already holds a small page (the heap's own bookkeeping at the
+        // start) would be filled with small ones: made one huge page first, from the one page
+        // rather than from a whole run of them, and once more if that failed.
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(pieces - 1);
+    std::uintptr_t end = std::min(to, (from + pieceBytes) / kHuge * kHuge);
+    if (end <= from)
+        end = to;
+    for (std::uintptr_t begin = end; begin < to;) {
+        const std::uintptr_t next = std::min(to, begin + pieceBytes);
+        try {
+            helpers.emplace_back(populate, begin, next);
+        } catch (const std::system_error&) {
+            populate(begin, next); // no thread to spare: this one does it
+        }
+        begin = next;
+    }
+    populate(from, end);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 void releasePages(void* memory, std::size_t bytes)

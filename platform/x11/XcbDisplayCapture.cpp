@@ -36,14 +36,16 @@ int bandRowsFor(std::size_t bandBytes, std::size_t stride, int height)
 }
 
 // `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
-// resident in one go rather than faulted in a page at a time as the picture is written.
+// resident in one go rather than faulted in a page at a time as the picture is written, by a few
+// threads at once: fresh memory is most of a press after a quiet spell.
 RgbaImage pictureOver(RgbaImage reuse, int width, int height)
 {
+    constexpr int kPopulatingThreads = 4;
     const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
     if (width > 0 && height > 0 && reuse.pixels.capacity() < bytes) {
         reuse.pixels.reserve(pictureCapacity(bytes));
         // All of it: advice for part of a mapping splits it, and its last huge page with it.
-        populatePages(reuse.pixels.data(), reuse.pixels.capacity());
+        populatePages(reuse.pixels.data(), reuse.pixels.capacity(), kPopulatingThreads);
     }
     return RgbaImage::reusing(std::move(reuse), width, height);
 }

@@ -116,36 +116,47 @@ std::size_t residentPages(const void* memory, std::size_t bytes)
     return resident;
 }
 
-// Buffers made ahead of a press are made resident in one call and handed back while they stay
-// mapped, our own memory and memory shared with the X server alike. Their ends need not lie on
-// page boundaries; a page only partly theirs is never handed back.
+// Buffers made ahead of a press are made resident in one call (or by a few threads at once, each
+// a run of huge pages) and handed back while they stay mapped, our own memory and memory shared
+// with the X server alike. Their ends need not lie on page boundaries; a page only partly theirs
+// is never handed back.
 TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHoldAndHandedBackWhileTheMemoryStays)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t pages = 64;
     struct Row {
         const char* name;
         int flags;
+        std::size_t pages;
+        int threads;
     };
+    // A screen's worth and more across threads: pieces of several huge pages, the last one short.
+    const std::size_t large = (std::size_t { 9 } << 20) / page + 3;
     for (const Row& row :
-        { Row { "private", MAP_PRIVATE | MAP_ANONYMOUS }, Row { "shared", MAP_SHARED | MAP_ANONYMOUS } }) {
+        { Row { "private", MAP_PRIVATE | MAP_ANONYMOUS, 64, 1 }, Row { "shared", MAP_SHARED | MAP_ANONYMOUS, 64, 1 },
+            Row { "private, four threads", MAP_PRIVATE | MAP_ANONYMOUS, large, 4 },
+            Row { "shared, four threads", MAP_SHARED | MAP_ANONYMOUS, large, 4 },
+            Row { "private, more threads than huge pages", MAP_PRIVATE | MAP_ANONYMOUS, 64, 16 } }) {
         SCOPED_TRACE(row.name);
+        const std::size_t pages = row.pages;
         void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, row.flags, -1, 0);
         ASSERT_NE(mapped, MAP_FAILED);
         auto* bytes = static_cast<std::uint8_t*>(mapped);
         // A buffer from the middle of the first page to the middle of the last, with a neighbour
-        // in front of it in the first page.
+        // in front of it in the first page, and something written in its middle already.
         std::uint8_t* buffer = bytes + page / 2;
         const std::size_t size = (pages - 1) * page;
         bytes[0] = 0x11;
         buffer[0] = 0x22;
-        EXPECT_LE(residentPages(bytes, pages * page), 1u);
+        buffer[size / 3] = 0x55;
+        EXPECT_LE(residentPages(bytes, pages * page), 2u);
 
-        populatePages(buffer, size);
+        populatePages(buffer, size, row.threads);
         EXPECT_EQ(residentPages(bytes, pages * page), pages);
         EXPECT_EQ(bytes[0], 0x11);
         EXPECT_EQ(buffer[0], 0x22);
+        EXPECT_EQ(buffer[size / 3], 0x55);
         EXPECT_EQ(buffer[size / 2], 0) << "fresh pages read as zeros";
+        EXPECT_EQ(buffer[size - 1], 0);
 
         std::memset(buffer, 0x33, size);
         releasePages(buffer, size);
@@ -175,9 +186,11 @@ TEST(ProcessHeap, APictureReservedForItsCapacityLiesOnHugePages)
     picture.reserve(pictureCapacity(bytes));
     ASSERT_GE(picture.capacity(), bytes);
     EXPECT_LT(picture.capacity(), bytes + (std::size_t { 2 } << 20));
-    populatePages(picture.data(), picture.capacity());
+    // As a grab makes it, a few threads at once.
+    populatePages(picture.data(), picture.capacity(), 4);
     picture.resize(bytes);
-    // All four of its huge pages, unless memory is too fragmented.
+    // All four of its huge pages, the one holding the heap's bookkeeping too, unless memory is too
+    // fragmented.
     EXPECT_GE(hugeKilobytesAround(picture.data()), 8192);
     EXPECT_EQ(pictureCapacity(1000), 1000u) << "small pictures take what they need";
 }
