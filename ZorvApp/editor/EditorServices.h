@@ -67,7 +67,8 @@ struct EditorServices {
         QString extension;
     };
     std::function<std::optional<Encoded>(const Capture&)> encodeForExport;
-    // The file name (no extension) the filename template gives now.
+    // The file name (no extension) the filename template gives now. Called on a thread of its own
+    // while a window is built, so thread-safe.
     std::function<QString()> proposedName;
     std::function<void(const Capture&)> pin;
     std::function<void(const QString& topic)> showHelp;

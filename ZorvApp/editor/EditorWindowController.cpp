@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace zorv {
 
@@ -186,6 +187,11 @@ EditorWindowController::EditorWindowController(
 {
     if (capture_.historyID && services_.retainEntry)
         services_.retainEntry(*capture_.historyID);
+    // The name's dates ready the date library the first time, which costs more than a tenth of
+    // the window's building: made on a thread of its own meanwhile (here where one can't start).
+    std::future<QString> proposedName;
+    if (services_.proposedName)
+        proposedName = std::async(std::launch::async | std::launch::deferred, services_.proposedName);
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(kSyncDelayMs);
     connect(&syncTimer_, &QTimer::timeout, this, &EditorWindowController::syncClipboard);
@@ -203,8 +209,6 @@ EditorWindowController::EditorWindowController(
         = EditorWindowMath::windowFit(capture_.image.width() / scale, capture_.image.height() / scale, visible.width(),
             visible.height(), Settings::boolValue(SettingsKey::largerWindow));
 
-    // Named like the file a save would write, so that windows and task bars tell captures apart.
-    window_->setWindowTitle(services_.proposedName ? services_.proposedName() : QStringLiteral("Zorvik"));
     window_->setWindowRole(QStringLiteral("zorvik-editor"));
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->setMinimumSize(760, 380);
@@ -246,6 +250,8 @@ EditorWindowController::EditorWindowController(
     if (canvas_->presentation())
         prepareCleanPreview();
     applyMode();
+    // Named like the file a save would write, so that windows and task bars tell captures apart.
+    window_->setWindowTitle(proposedName.valid() ? proposedName.get() : QStringLiteral("Zorvik"));
 }
 
 EditorWindowController::~EditorWindowController()
