@@ -48,6 +48,7 @@ void EditorWindowController::applyMode()
     preview_.widget->setVisible(presenting);
     presentEscape_->setEnabled(presenting);
     if (presenting) {
+        ensurePresentSidebar();
         if (presentSidebar_.widget && presentSidebar_.setPresentation)
             presentSidebar_.setPresentation(*canvas_->presentation());
         if (presentSidebar_.widget)
@@ -62,6 +63,25 @@ void EditorWindowController::applyMode()
     updateMetrics();
     if (menuBar_)
         menuBar_->validate();
+}
+
+void EditorWindowController::ensurePresentSidebar()
+{
+    // Made when first presented rather than with the window: it is half of a window's building,
+    // which the main thread does in one go, and most editing never presents.
+    if (presentSidebar_.widget || !services_.makePresentSidebar)
+        return;
+    QPointer self(this);
+    presentSidebar_ = services_.makePresentSidebar(
+        lastPresentation_,
+        [self](const Presentation& p) {
+            if (self)
+                self->presentationChanged(p);
+        },
+        [self](const std::optional<Presentation>& p) {
+            if (self)
+                self->previewPresentation(p);
+        });
 }
 
 void EditorWindowController::prepareCleanPreview()
@@ -110,6 +130,8 @@ void EditorWindowController::applySidebarVisibility()
 {
     bool visible = !EditorSettings::sidebarHidden() || canvas_->tool() == Tool::crop;
     // Present mode without a Present inspector has nothing to show there; the picture takes the room.
+    if (isPresenting())
+        ensurePresentSidebar();
     if (isPresenting() && !presentSidebar_.widget)
         visible = false;
     sidebar_->setVisible(visible);

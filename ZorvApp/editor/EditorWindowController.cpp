@@ -303,20 +303,6 @@ QWidget* EditorWindowController::buildContent()
     preview_.widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     preview_.widget->hide();
 
-    if (services_.makePresentSidebar) {
-        QPointer self(this);
-        presentSidebar_ = services_.makePresentSidebar(
-            lastPresentation_,
-            [self](const Presentation& p) {
-                if (self)
-                    self->presentationChanged(p);
-            },
-            [self](const std::optional<Presentation>& p) {
-                if (self)
-                    self->previewPresentation(p);
-            });
-    }
-
     auto* column = new QWidget;
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);

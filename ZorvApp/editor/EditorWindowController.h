@@ -146,6 +146,7 @@ private:
     void askForStyleName();
     void returnFocusToCanvas();
     void applyMode();
+    void ensurePresentSidebar();
     void prepareCleanPreview();
     void refreshPreview(const std::optional<Presentation>& shown = std::nullopt);
     void refreshSidebar();

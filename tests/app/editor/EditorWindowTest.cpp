@@ -465,6 +465,32 @@ TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
     EXPECT_EQ(settingsLook, look(7)) << "callbacks outliving their editor do nothing";
 }
 
+// The Present inspector is half of a window's building, done on the main thread in one go: an
+// editor opened to edit makes it only when first presented, and once.
+TEST_F(EditorWindowTest, ThePresentSidebarIsMadeWhenFirstPresentedAndOnlyOnce)
+{
+    int made = 0;
+    std::optional<Presentation> started;
+    services.makePresentSidebar = [&](const Presentation& start, auto, auto) {
+        ++made;
+        started = start;
+        return PresentSidebar { new QLabel("Present inspector"), {} };
+    };
+    EditorWindowController* editor = openEditor("A");
+    EXPECT_EQ(made, 0) << "not while only editing";
+    EXPECT_EQ(editor->sidebar()->content(), editor->editInspector());
+
+    editor->setPresenting(true);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(started, look(48)) << "starting from the last look, as one made with the window would";
+    EXPECT_EQ(editor->sidebar()->content(), editor->presentSidebarWidget());
+    EXPECT_FALSE(editor->sidebar()->isHidden());
+    editor->setPresenting(false);
+    editor->setPresenting(true);
+    EXPECT_EQ(made, 1) << "kept for the window's life";
+    EXPECT_EQ(editor->sidebar()->content(), editor->presentSidebarWidget());
+}
+
 TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
 {
     EditorWindowController* editor = openEditor("A", EditorState {}, true);
