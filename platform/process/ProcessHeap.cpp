@@ -69,8 +69,8 @@ void* allocatePicture(std::size_t bytes)
 
 std::size_t pictureCapacity(std::size_t bytes)
 {
-    constexpr std::size_t kHuge = std::size_t { 2 } << 20;
 #if defined(ZORV_GLIBC_HEAP)
+    constexpr std::size_t kHuge = std::size_t { 2 } << 20;
     // glibc maps a large block with its 16 bytes of bookkeeping in front, and the system lays a
     // mapping that is a whole number of huge pages long on a huge-page boundary.
     constexpr std::size_t kBookkeeping = 32;
