@@ -130,8 +130,6 @@ void EditorWindowController::applySidebarVisibility()
 {
     bool visible = !EditorSettings::sidebarHidden() || canvas_->tool() == Tool::crop;
     // Present mode without a Present inspector has nothing to show there; the picture takes the room.
-    if (isPresenting())
-        ensurePresentSidebar();
     if (isPresenting() && !presentSidebar_.widget)
         visible = false;
     sidebar_->setVisible(visible);
