@@ -1,5 +1,6 @@
 #include "ZorvApp/agent/AgentEntry.h"
 #include "ZorvApp/capture/CaptureSettings.h"
+#include "ZorvApp/shell/AnimationTimer.h"
 #include "ZorvApp/shell/AppDelegate.h"
 #include "ZorvApp/shell/CommandLine.h"
 #include "ZorvApp/shell/QuitOnSignal.h"
@@ -42,6 +43,8 @@ int runApplication(int argc, char** argv, QString& executable)
     executable = QCoreApplication::applicationFilePath();
     // At once: a session may end us while we start, and the default action would kill us mid-write.
     zorv::quitOnTerminationSignals();
+    // Before anything can load a module.
+    zorv::readyAnimationTimer();
 
     QStringList rejected;
     const QStringList files

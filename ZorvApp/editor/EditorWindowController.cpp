@@ -210,9 +210,6 @@ EditorWindowController::EditorWindowController(
             visible.height(), Settings::boolValue(SettingsKey::largerWindow));
 
     window_->setWindowRole(QStringLiteral("zorvik-editor"));
-    // Nothing in it moves (its one toolbar is fixed), and the first animation a thread starts
-    // takes the loader's lock, which a module being loaded may hold for a long while.
-    window_->setAnimated(false);
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->setMinimumSize(760, 380);
     window_->setCentralWidget(buildContent());

@@ -18,7 +18,9 @@ constexpr bool isHyphenPosition(std::size_t i)
 Uuid Uuid::generate()
 {
     // The device is the kernel's generator; a seeded engine could repeat ids across processes.
-    thread_local std::random_device device;
+    // Made for each id rather than kept per thread: a thread's first object with a clean-up at
+    // exit takes the dynamic loader's lock, which a module being loaded holds for long.
+    std::random_device device;
     Uuid id;
     for (std::size_t i = 0; i < id.bytes.size(); i += 4) {
         const std::uint32_t word = device();

@@ -28,6 +28,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace zorv {
 namespace {
@@ -64,6 +65,22 @@ const std::initializer_list<const char*> kVideo { "zorvik-media", "libavcodec", 
 const std::initializer_list<const char*> kText { "zorvik-text", "libtesseract", "liblept", "libZXing" };
 const std::initializer_list<const char*> kHeic { "zorvik-heif", "libheif" };
 const std::initializer_list<const char*> kCamera { "zorvik-camera", "libQt6Multimedia" };
+
+// True while a module's load of the process sleeps in the slow module's initialiser, holding the
+// dynamic loader's lock.
+bool moduleLoadSleeps(qint64 pid)
+{
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + "/comm"));
+        QFile syscall(tasks.filePath(task + "/syscall"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "zorv-module"
+            && syscall.open(QIODevice::ReadOnly)
+            && syscall.readAll().split(' ').value(0).trimmed() == QByteArray::number(SYS_clock_nanosleep))
+            return true;
+    }
+    return false;
+}
 
 bool toastShown(const QString& message)
 {
@@ -532,6 +549,32 @@ TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
             zorvik.crash();
         test::waitForEditors(0);
     }
+}
+
+// A module's load holds the dynamic linker's lock for as long as it takes. A picture handed over
+// meanwhile still opens in its editor: nothing the main thread does for it waits on that lock.
+TEST_F(EngineLoadingEndToEnd, APictureOpensWhileAModuleStillLoads)
+{
+    const test::TempDir alone;
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-heif.so", alone.path()));
+    ASSERT_TRUE(QFile::copy(ZORV_SLOW_MODULE, QString::fromStdString((alone / "zorvik-heif.so").string())));
+    test::ZorvikProcess zorvik(
+        { .ownFolders = true, .program = program, .isReady = test::trayIconEmbedded, .patience = kPatience });
+    ASSERT_TRUE(zorvik.ready()) << zorvik.log().toStdString();
+
+    ASSERT_EQ(test::handOver({ "photo.heic" }, folder, program), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moduleLoadSleeps(zorvik.processId()); }, kPatience))
+        << zorvik.log().toStdString();
+    ASSERT_EQ(test::handOver({ "shot.png" }, folder, program), 0);
+    EXPECT_TRUE(test::waitForEditors(1)) << zorvik.log().toStdString();
+    EXPECT_TRUE(moduleLoadSleeps(zorvik.processId()));
+
+    EXPECT_TRUE(zorvik.running());
+    EXPECT_EQ(zorvik.terminate(10000), 0) << zorvik.log().toStdString();
+    if (zorvik.running())
+        zorvik.crash();
+    test::waitForEditors(0);
 }
 
 } // namespace ZORV_UNITY_ID
