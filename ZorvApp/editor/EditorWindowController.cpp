@@ -10,8 +10,10 @@
 #include "ZorvApp/editor/ZoomView.h"
 #include "ZorvApp/kit/IconButton.h"
 #include "ZorvApp/kit/KeyNames.h"
+#include "ZorvApp/kit/KitText.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarPanel.h"
+#include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/kit/ToolbarParts.h"
 #include "core/annotation/MarkerType.h"
 #include "core/editor/EditorWindowMath.h"
@@ -84,16 +86,68 @@ QFrame* separatorLine(QFrame::Shape shape)
     return line;
 }
 
-QLabel* statusLabel(bool digits)
+QFont statusFont(bool digits)
 {
-    auto* label = new QLabel;
-    QFont font = label->font();
+    QFont font = QApplication::font("QLabel");
     font.setPixelSize(11);
     if (digits)
         font.setStyleHint(QFont::TypeWriter);
-    label->setFont(font);
+    return font;
+}
+
+QLabel* statusLabel(bool digits)
+{
+    auto* label = new QLabel;
+    label->setFont(statusFont(digits));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+// What the first window's building spends on once for the whole process: the symbols its rail
+// and toolbar draw, and the fonts its labels lay out with. A step each.
+std::vector<std::function<void()>> firstWindowSteps()
+{
+    std::vector<std::function<void()>> steps;
+    std::vector<QString> symbols { QStringLiteral("sidebar.right"), QStringLiteral("square.and.arrow.down"),
+        QStringLiteral("questionmark.circle") };
+    for (Tool tool : kAllTools)
+        symbols.push_back(toQString(ToolInfo::symbol(tool)));
+    constexpr std::size_t kSymbolsPerStep = 3;
+    for (std::size_t first = 0; first < symbols.size(); first += kSymbolsPerStep) {
+        const std::vector<QString> some(symbols.begin() + static_cast<std::ptrdiff_t>(first),
+            symbols.begin() + static_cast<std::ptrdiff_t>(std::min(symbols.size(), first + kSymbolsPerStep)));
+        steps.emplace_back([some] {
+            const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
+            for (const QString& name : some)
+                (void)Symbols::icon(name, text);
+        });
+    }
+    const std::vector<QFont> fonts { QApplication::font(), QApplication::font("QMenuBar"), statusFont(true),
+        statusFont(false), KitText::font(11), KitText::font(12), KitText::font(13), KitText::font(11, QFont::Medium),
+        KitText::font(11, QFont::DemiBold), KitText::font(13, QFont::DemiBold), KitText::font(14, QFont::DemiBold),
+        KitText::monospacedDigitFont(11) };
+    for (const QFont& font : fonts)
+        steps.emplace_back([font] { (void)QFontMetrics(font).boundingRect(QStringLiteral("Edit Present 100%")); });
+    return steps;
+}
+
+struct Preparing {
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+    std::function<void()> done;
+};
+
+// Each step on a turn of its own, after whatever the loop has waiting.
+void prepareStep(const std::shared_ptr<Preparing>& preparing)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [preparing] {
+        if (preparing->next < preparing->steps.size())
+            preparing->steps[preparing->next++]();
+        if (preparing->next < preparing->steps.size())
+            prepareStep(preparing);
+        else if (preparing->done)
+            std::exchange(preparing->done, {})();
+    });
 }
 
 // The rail's backing: the window colour of the current palette, and a hairline on its right.
@@ -176,6 +230,18 @@ void EditorWindowController::show(
     editor->present();
     if (presenting)
         editor->scheduleClipboardSync();
+}
+
+void EditorWindowController::prepareFirstWindow(std::function<void()> done)
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance()) {
+        if (done)
+            done();
+        return;
+    }
+    started = true;
+    prepareStep(std::make_shared<Preparing>(Preparing { firstWindowSteps(), 0, std::move(done) }));
 }
 
 EditorWindowController::EditorWindowController(

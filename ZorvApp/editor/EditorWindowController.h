@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     // Present mode when `presenting`), and that one keeps its own services.
     static void show(const EditorServices& services, const Capture& capture, const EditorState& state, bool presenting);
     static const std::vector<EditorWindowController*>& open();
+    // Draws the symbols and loads the fonts the first window of the process needs, which cost
+    // more than the rest of its building: called as a file starts to be read, it works a little
+    // on each later turn of the event loop, so the window then builds without holding it long.
+    // `done` runs after the last step. Once per process; later calls only run `done` then.
+    static void prepareFirstWindow(std::function<void()> done = {});
     // Writes back every open editor's pending edits at once (the application is quitting).
     static void flushAll();
     // The editor of a history entry, if one is open.

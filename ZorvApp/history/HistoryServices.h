@@ -21,6 +21,8 @@ namespace zorv {
 struct HistoryServices {
     // Opens (or brings forward) the editor of a capture.
     std::function<void(const Capture&, const EditorState&, bool presenting)> openEditor;
+    // Readies what an editor's first window needs, while a file is read for one.
+    std::function<void()> prepareEditor;
     // The capture drawn with its edits, as the editor exports it.
     std::function<Capture(const Capture&, const EditorState&)> flatten;
     std::function<void(const Capture&)> copyToClipboard;

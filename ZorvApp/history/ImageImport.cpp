@@ -41,6 +41,8 @@ void ImageImport::open(const QString& path, const HistoryServices& services)
         return;
     }
     const QString name = info.fileName();
+    if (services.prepareEditor)
+        services.prepareEditor();
     FileOpening::start(name, [path, name, services](const ImageFile::Options& options) -> FileOpening::Finish {
         auto image = ImageFile::read(path, options);
         if (!image) {

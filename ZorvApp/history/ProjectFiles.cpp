@@ -55,6 +55,8 @@ void ProjectFiles::save(const std::string& historyID, QWidget* from, const Dialo
 void ProjectFiles::open(const QString& path, const HistoryServices& services)
 {
     const QString name = QFileInfo(path).fileName();
+    if (services.prepareEditor)
+        services.prepareEditor();
     FileOpening::start(name, [path, name, services](const ImageFile::Options& options) -> FileOpening::Finish {
         const auto fail
             = [](const QString& message) -> FileOpening::Finish { return [message] { Toast::show(message, true); }; };

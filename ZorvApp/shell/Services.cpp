@@ -140,6 +140,7 @@ HistoryServices Services::historyServices(const Dialogs& dialogs, RecordingEdito
     history.openEditor = [&editor](const Capture& capture, const EditorState& state, bool presenting) {
         EditorWindowController::show(editor, capture, state, presenting);
     };
+    history.prepareEditor = [] { EditorWindowController::prepareFirstWindow(); };
     history.flatten = [](const Capture& capture, const EditorState& state) {
         return flatten(capture, state, &PresentationRenderer::render);
     };

@@ -491,6 +491,26 @@ TEST_F(EditorWindowTest, ThePresentSidebarIsMadeWhenFirstPresentedAndOnlyOnce)
     EXPECT_EQ(editor->sidebar()->content(), editor->presentSidebarWidget());
 }
 
+// What the first window of a process builds only once (its symbols, its fonts' engines) is made
+// ahead while a file is read, on later turns of the event loop and never in the call, so that
+// the call holds the loop no longer than the window's building would.
+TEST_F(EditorWindowTest, TheFirstWindowIsPreparedOnLaterTurnsAndOnce)
+{
+    int done = 0;
+    EditorWindowController::prepareFirstWindow([&] { ++done; });
+    EXPECT_EQ(done, 0) << "prepared within the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > 0; }, 60000));
+    EXPECT_EQ(done, 1);
+
+    int again = 0;
+    EditorWindowController::prepareFirstWindow([&] { ++again; });
+    EXPECT_EQ(again, 1) << "a later call has nothing left to prepare and answers at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_NE(openEditor("A"), nullptr);
+}
+
 TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
 {
     EditorWindowController* editor = openEditor("A", EditorState {}, true);

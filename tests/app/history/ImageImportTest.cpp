@@ -157,10 +157,14 @@ TEST_F(ImageImportTest, BadFilesEndInTheirToastAndStoreNothing)
 TEST_F(ImageImportTest, FilesAreReadInTheBackgroundAndCanBeCancelled)
 {
     ASSERT_TRUE(picture({ 40, 30 }).save(path("first.png")));
+    int readied = 0;
+    services.prepareEditor = [&] { ++readied; };
     ImageImport::open(path("first.png"), services);
-    // Nothing waited for the file: it is taken in once the worker has read it.
+    // Nothing waited for the file: it is taken in once the worker has read it, and the editor's
+    // window is readied meanwhile.
     EXPECT_EQ(FileOpening::running(), 1);
     EXPECT_TRUE(editors.empty());
+    EXPECT_EQ(readied, 1);
     waitForOpens();
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors.front().capture.image.size(), QSize(40, 30));
