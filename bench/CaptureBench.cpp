@@ -272,5 +272,21 @@ void BM_Thumbnail(benchmark::State& state)
 }
 BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
 
+// A large picture made straight RGBA a few rows at a time, as a history entry's files and
+// thumbnail of an opened 16384-pixel-wide image are (a quarter of its height).
+void BM_StraightRgbaOfALargePicture(benchmark::State& state)
+{
+    static const QImage picture = [] {
+        QImage made(16384, 4096, QImage::Format_RGB32);
+        made.fill(0x336699);
+        return made;
+    }();
+    for (auto _ : state) {
+        const QImage rgba = zorv::straightRgba(picture);
+        benchmark::DoNotOptimize(rgba.constBits());
+    }
+}
+BENCHMARK(BM_StraightRgbaOfALargePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace ZORV_UNITY_ID
 } // namespace

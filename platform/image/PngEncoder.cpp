@@ -467,14 +467,34 @@ QImage convertedRows(const QImage& image, int first, int count, QImage::Format f
     // Qt converts an image of more than 2^16 pixels on its shared GUI thread pool, whose
     // threads the main thread's painting waits for too: pieces stay below that size.
     const int rows = std::max(1, ((1 << 16) - 1) / image.width());
+    // Where the formats are alike in depth, every piece is converted in place in one scratch
+    // image. A fresh one for each would be freed at the top of its heap and handed back to the
+    // system every time: new pages touched for the next, and every processor's address cache
+    // flushed, thousands of times for a large image.
+    const bool inPlace = image.depth() == out.depth() && image.colorCount() == 0;
+    QImage scratch;
     for (int done = 0; done < count; done += rows) {
         if (stop && stop->load(std::memory_order_relaxed))
             return {};
         const int piece = std::min(rows, count - done);
-        QImage source(image.constScanLine(first + done), image.width(), piece, image.bytesPerLine(), image.format());
-        source.setColorTable(image.colorTable());
-        const QImage converted = source.convertToFormat(format);
-        if (converted.isNull())
+        QImage converted;
+        if (inPlace) {
+            if (scratch.height() != piece || !scratch.reinterpretAsFormat(image.format()))
+                scratch = QImage(image.width(), piece, image.format());
+            if (scratch.isNull())
+                return {};
+            const auto sourceBytes = static_cast<std::size_t>(std::min(image.bytesPerLine(), scratch.bytesPerLine()));
+            for (int y = 0; y < piece; ++y)
+                std::memcpy(scratch.scanLine(y), image.constScanLine(first + done + y), sourceBytes);
+            scratch.convertTo(format);
+            converted = scratch;
+        } else {
+            QImage source(
+                image.constScanLine(first + done), image.width(), piece, image.bytesPerLine(), image.format());
+            source.setColorTable(image.colorTable());
+            converted = source.convertToFormat(format);
+        }
+        if (converted.isNull() || converted.format() != format)
             return {};
         const auto bytes = static_cast<std::size_t>(std::min(out.bytesPerLine(), converted.bytesPerLine()));
         for (int y = 0; y < piece; ++y)
