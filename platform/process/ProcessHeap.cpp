@@ -98,13 +98,26 @@ void populatePages(void* memory, std::size_t bytes, int threads)
     const std::uintptr_t pieces = std::clamp<std::uintptr_t>(
         static_cast<std::uintptr_t>(std::max(threads, 1)), 1, std::max<std::uintptr_t>((to - from) / kHuge, 1));
     const std::uintptr_t pieceBytes = ((to - from) / pieces + kHuge - 1) / kHuge * kHuge;
-    const auto populate = [](std::uintptr_t begin, std::uintptr_t end) {
-        // A huge page's worth that already holds a small page (the heap's own bookkeeping at the
-        // start) would be filled with small ones: made one huge page first, from the one page
-        // rather than from a whole run of them, and once more if that failed.
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
+    // Which pages are there already, told before any thread changes the mapping (a collapse holds
+    // it against every other thread's look); unknown counts as there.
+    std::vector<unsigned char> resident((to - from) / page, 1);
+    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+        std::fill(resident.begin(), resident.end(), 1);
+    const auto holdsPages = [&](std::uintptr_t begin, std::uintptr_t end) {
+        return std::any_of(resident.begin() + static_cast<std::ptrdiff_t>((begin - from) / page),
+            resident.begin() + static_cast<std::ptrdiff_t>((end - from) / page),
+            [](unsigned char state) { return (state & 1) != 0; });
+    };
+    const auto populate = [](std::uintptr_t begin, std::uintptr_t end, bool holding) {
+        // A run no page of which is there yet gets its huge pages as it is written. One that
+        // already holds a small page (the heap's own bookkeeping at the start) would be filled
+        // with small ones: made one huge page first, from the one page rather than from a whole
+        // run of them, and once more if that failed. Only then: a collapse drains every
+        // processor's page lists and waits for each, which on a busy machine takes milliseconds.
+        const bool collapsed = holding && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE) == 0;
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
+        if (holding && !collapsed)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
     };
     std::vector<std::thread> helpers;
     helpers.reserve(pieces - 1);
@@ -114,13 +127,13 @@ void populatePages(void* memory, std::size_t bytes, int threads)
     for (std::uintptr_t begin = end; begin < to;) {
         const std::uintptr_t next = std::min(to, begin + pieceBytes);
         try {
-            helpers.emplace_back(populate, begin, next);
+            helpers.emplace_back(populate, begin, next, holdsPages(begin, next));
         } catch (const std::system_error&) {
-            populate(begin, next); // no thread to spare: this one does it
+            populate(begin, next, holdsPages(begin, next)); // no thread to spare: this one does it
         }
         begin = next;
     }
-    populate(from, end);
+    populate(from, end, holdsPages(from, end));
     for (std::thread& helper : helpers)
         helper.join();
 }
