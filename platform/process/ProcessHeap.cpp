@@ -112,8 +112,8 @@ void populatePages(void* memory, std::size_t bytes, int threads)
         // A run no page of which is there yet gets its huge pages as it is written. One that
         // already holds a small page (the heap's own bookkeeping at the start) would be filled
         // with small ones: made one huge page first, from the one page rather than from a whole
-        // run of them, and once more if that failed. Only then: a collapse drains every
-        // processor's page lists and waits for each, which on a busy machine takes milliseconds.
+        // run of them, and once more if that failed. No other run is collapsed: a collapse first
+        // drains every processor's page lists and waits for each, milliseconds on a busy machine.
         const bool collapsed = holding && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE) == 0;
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
         if (holding && !collapsed)
