@@ -69,6 +69,13 @@ FfmpegMediaEngine::FfmpegMediaEngine(Host* host)
     av_log_set_callback(logLibavLine);
 }
 
+FfmpegMediaEngine::~FfmpegMediaEngine()
+{
+    // At the process's end the host may go first; a worker still running then writes as libav does.
+    av_log_set_callback(av_log_default_callback);
+    logHost = nullptr;
+}
+
 Expected<std::unique_ptr<Mp4Writer>, RecordingError> FfmpegMediaEngine::openMp4Writer(
     const std::filesystem::path& path, const Mp4WriterSettings& settings)
 {

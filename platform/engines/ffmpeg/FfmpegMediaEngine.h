@@ -9,6 +9,7 @@ class FfmpegMediaEngine final : public MediaEngine {
 public:
     // Also takes libav's own log lines, from then on, into the host's log.
     explicit FfmpegMediaEngine(Host* host);
+    ~FfmpegMediaEngine() override;
 
     Expected<std::unique_ptr<Mp4Writer>, RecordingError> openMp4Writer(
         const std::filesystem::path& path, const Mp4WriterSettings& settings) override;
