@@ -238,6 +238,24 @@ RGBA AnnotationRenderer::labelColor(const RGBA& markColor)
     return markColor.prefersDarkText() ? RGBA { 0.11, 0.11, 0.118, 1 } : RGBA { 1, 1, 1, 1 };
 }
 
+QImage AnnotationRenderer::markerBadge(MarkerType type, std::int64_t number, int side, double devicePixelRatio)
+{
+    const int pixels = std::max(1, static_cast<int>(std::lround(side * devicePixelRatio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    // The badge's radius is 0.75 of its font size, and its white rim adds 0.12 of it, at least 2;
+    // half a point more holds the rim's soft edge.
+    const double room = side / 2.0 - 0.5;
+    const double fontSize = std::max(1.0, std::min((room - 2) / 0.75, room / 0.87));
+    const Point centre { side / 2.0, side / 2.0 };
+    const Annotation badge = Annotation::make(
+        Uuid::generate(), AnnotationKind::marker, centre, std::nullopt, color(type), 0, fontSize, {}, number, type);
+    QPainter painter(&image);
+    AnnotationRenderer().drawItems(painter, { badge }, QImage(), Rect { 0, 0, double(side), double(side) });
+    return image;
+}
+
 std::optional<RedactionPatch> AnnotationRenderer::patch(const Annotation& mark, const QImage& base)
 {
     const std::optional<RedactionJob> job = RedactionJob::of(mark, base.size());

@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ public:
 
     // The label colour of digits and notes on a filled shape of this colour.
     static RGBA labelColor(const RGBA& markColor);
+
+    // A marker's badge with `number`, drawn as the canvas draws it, centred in a clear square of
+    // `side` points at `devicePixelRatio`: an icon that needs no font beyond the one for digits.
+    static QImage markerBadge(MarkerType type, std::int64_t number, int side, double devicePixelRatio);
 
 private:
     void draw(QPainter& painter, const Annotation& mark, const QImage& base, const RedactionLookup& redactions);

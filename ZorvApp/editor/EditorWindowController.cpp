@@ -3,6 +3,7 @@
 #include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/ScreenUnderMouse.h"
 #include "ZorvApp/base/Settings.h"
+#include "ZorvApp/editor/AnnotationRenderer.h"
 #include "ZorvApp/editor/CanvasView.h"
 #include "ZorvApp/editor/EditInspector.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
@@ -24,13 +25,16 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -658,20 +662,30 @@ IconButton* EditorWindowController::makeMarkerButton(Tool marker)
         });
 }
 
-void EditorWindowController::showMarkerMenu()
+std::unique_ptr<QMenu> EditorWindowController::markerMenu()
 {
-    QMenu menu(window_.get());
+    auto menu = std::make_unique<QMenu>(window_.get());
+    // Drawn as the canvas draws the marker it places, rather than an emoji: a desktop may have no
+    // font with them, and would show a box.
+    const int side = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu.get());
+    const double ratio = window_->devicePixelRatioF();
     for (Tool tool : { Tool::markerIssue, Tool::markerQuestion, Tool::markerLike, Tool::markerIdea }) {
-        const std::optional<MarkerType> type = ToolInfo::markerType(tool);
-        const QString symbol = type ? toQString(emoji(*type)) : QString();
-        QAction* item = menu.addAction(symbol + QStringLiteral("  ") + toQString(ToolInfo::title(tool))
-            + QStringLiteral(" (") + toQString(ToolInfo::shortcut(tool)).toUpper() + QLatin1Char(')'));
+        QAction* item = menu->addAction(toQString(ToolInfo::title(tool)) + QStringLiteral(" (")
+            + toQString(ToolInfo::shortcut(tool)).toUpper() + QLatin1Char(')'));
+        if (const std::optional<MarkerType> type = ToolInfo::markerType(tool))
+            item->setIcon(QIcon(QPixmap::fromImage(
+                AnnotationRenderer::markerBadge(*type, canvas_->document().nextMarkerNumber(), side, ratio))));
         item->setCheckable(true);
         item->setChecked(canvas_->tool() == tool);
         const int tag = ToolInfo::rawValue(tool);
         connect(item, &QAction::triggered, this, [this, tag] { chooseTool(tag); });
     }
-    menu.exec(markerButton_->mapToGlobal(QPoint(markerButton_->width() + 4, markerButton_->height())));
+    return menu;
+}
+
+void EditorWindowController::showMarkerMenu()
+{
+    markerMenu()->exec(markerButton_->mapToGlobal(QPoint(markerButton_->width() + 4, markerButton_->height())));
 }
 
 void EditorWindowController::zoomIn()

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QShortcut;
 class QWidget;
 
@@ -81,6 +82,8 @@ public:
     QLabel* noteStatus() const { return noteStatus_; }
     QLabel* colorLabel() const { return colorLabel_; }
     IconButton* markerButton() const { return markerButton_; }
+    // What the marker button pops up: the four critique markers, each with its badge.
+    std::unique_ptr<QMenu> markerMenu();
     const std::vector<IconButton*>& toolButtons() const { return toolButtons_; }
     SegmentedControl* modeControl() const { return modeControl_; }
     Tool lastMarkerTool() const { return lastMarkerTool_; }

@@ -22,7 +22,9 @@ namespace {
 // A file manager started by the bus may take a while to come up.
 constexpr int kServiceTimeoutMs = 10'000;
 
-void openFolder(const QString& folder, QObject* context, RevealAnswer answer)
+} // namespace
+
+void openFolderInFileManager(const QString& folder, QObject* context, RevealAnswer answer)
 {
     auto* opener = new QProcess(context);
     opener->setProgram(QStringLiteral("xdg-open"));
@@ -52,14 +54,12 @@ void openFolder(const QString& folder, QObject* context, RevealAnswer answer)
     opener->start();
 }
 
-} // namespace
-
 void revealInFileManager(const QString& path, QObject* context, RevealAnswer answer)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const std::optional<QDBusConnection> bus = runningSessionBus(QStringLiteral("zorv-reveal"));
     if (!bus) {
-        openFolder(folder, context, std::move(answer));
+        openFolderInFileManager(folder, context, std::move(answer));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -74,7 +74,7 @@ void revealInFileManager(const QString& path, QObject* context, RevealAnswer ans
             if (!watcher->isError())
                 answer(true);
             else if (owner)
-                openFolder(folder, owner, std::move(answer));
+                openFolderInFileManager(folder, owner, std::move(answer));
         });
 }
 

@@ -19,6 +19,11 @@ using Reveal = std::function<void(const QString& path, RevealAnswer answer)>;
 // runs on the main thread, and never once `context` is gone. Main thread.
 void revealInFileManager(const QString& path, QObject* context, RevealAnswer answer);
 
+// Opens a folder with xdg-open, whose start says nothing: its exit status says whether something
+// opened it, however long that takes to come. Returns at once; `answer` runs on the main thread,
+// and never once `context` is gone. Main thread.
+void openFolderInFileManager(const QString& folder, QObject* context, RevealAnswer answer);
+
 // When nothing could show a file, the user is told so and offered its path instead; every
 // place that reveals says and does the same.
 QString notShownMessage();

@@ -189,9 +189,7 @@ BackdropPicker::BackdropPicker(const Presentation::Backdrop& backdrop, const Bac
     shownTab_ = categoryOf(backdrop, store_.library());
     if (const auto* solid = std::get_if<Presentation::Backdrop::Solid>(&backdrop.value))
         solidColor_ = toQColor(solid->color);
-    // The desktop may have another picture since; its settings tools are asked off the main
-    // thread, and the tiles are made again if the answer differs.
-    store_.desktop().refreshAhead(WorkerPools::current().thumbnails());
+    askForDesktopPicture();
     build();
     rebuildTiles();
     setAcceptDrops(true);
@@ -581,7 +579,7 @@ void BackdropPicker::select(
     const Presentation::Backdrop& backdrop, const BackgroundImageOptions& options, const BackgroundTexture& texture)
 {
     if (std::holds_alternative<Presentation::Backdrop::Wallpaper>(backdrop.value) && backdrop != selected_)
-        store_.desktop().refresh();
+        askForDesktopPicture();
     if (backdrop != selected_)
         shownTab_ = categoryOf(backdrop, store_.library());
     selected_ = backdrop;
@@ -597,11 +595,18 @@ void BackdropPicker::pick(const Presentation::Backdrop& backdrop)
     if (backdrop != selected_)
         options_.focus = BackgroundImageOptions::defaultValue().focus;
     if (std::holds_alternative<Presentation::Backdrop::Wallpaper>(backdrop.value))
-        store_.desktop().refresh();
+        askForDesktopPicture();
     selected_ = backdrop;
     shownTab_ = categoryOf(backdrop, store_.library());
     syncSelection();
     notify();
+}
+
+void BackdropPicker::askForDesktopPicture()
+{
+    // The desktop may have another picture since. Its settings tools are asked off the main
+    // thread, which shows what it knew meanwhile; a new answer makes the tiles again.
+    store_.desktop().refreshAhead(WorkerPools::current().thumbnails());
 }
 
 void BackdropPicker::notify()

@@ -155,6 +155,7 @@ private:
     void tilePicked(int tag);
     void tabPicked(int index);
     void notify();
+    void askForDesktopPicture();
     PreviewTile* tile(const Presentation::Backdrop& backdrop, const QString& name,
         std::function<void(QPainter&, const QRectF&)> draw);
     PreviewTile* addTile(const QString& title, std::function<void()> action);

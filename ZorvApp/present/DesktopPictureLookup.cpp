@@ -1,47 +1,34 @@
 #include "ZorvApp/present/DesktopPictureLookup.h"
 
-#include "ZorvApp/base/QtBridge.h"
 #include "core/background/DesktopPicture.h"
 #include "platform/process/ProcessRunner.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <QThreadPool>
 
 namespace zorv {
 
-namespace {
+DesktopPictureLookup::DesktopPictureLookup()
+    : ask([] { return askDesktop(); })
+{
+}
 
-std::optional<QString> askDesktop()
+std::optional<QString> DesktopPictureLookup::askDesktop(std::chrono::milliseconds patience)
 {
     DesktopPicture::Environment environment;
     environment.home = qEnvironmentVariable("HOME").toStdString();
     environment.configHome = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
     environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
-    ProcessRunner runner;
+    ProcessRunner runner(patience);
     const auto path = DesktopPicture::locate(environment, runner);
     if (!path)
         return std::nullopt;
     return QString::fromStdString(*path);
 }
 
-} // namespace
-
-DesktopPictureLookup::DesktopPictureLookup()
-    : ask(askDesktop)
-{
-}
-
 std::optional<QString> DesktopPictureLookup::wallpaperURL()
 {
-    {
-        std::lock_guard guard(known_->mutex);
-        if (known_->wallpaper || known_->asked)
-            return known_->wallpaper;
-    }
-    if (!isMainThread())
-        return std::nullopt;
-    return refresh();
+    std::lock_guard guard(known_->mutex);
+    return known_->wallpaper;
 }
 
 std::optional<QString> DesktopPictureLookup::refresh()
@@ -49,7 +36,6 @@ std::optional<QString> DesktopPictureLookup::refresh()
     std::optional<QString> found = ask ? ask() : std::nullopt;
     std::lock_guard guard(known_->mutex);
     known_->wallpaper = found;
-    known_->asked = true;
     return found;
 }
 
@@ -68,7 +54,6 @@ void DesktopPictureLookup::refreshAhead(QThreadPool& pool)
             std::lock_guard guard(known->mutex);
             differs = found != known->wallpaper;
             known->wallpaper = found;
-            known->asked = true;
             known->askingAhead = false;
         }
         if (differs && changed)

@@ -31,9 +31,15 @@ ProgramCameraHost* cameraHost()
 
 std::unique_ptr<CameraBubble> showOrSayNoCamera(const Expected<CameraEngine*, EngineError>& engine, const QRect& frame)
 {
-    if (engine)
-        if (auto bubble = (*engine)->show(frame))
-            return bubble;
+    if (!engine) {
+        // The loader's reason: "no camera" would send the user looking for one.
+        Toast::show(
+            QStringLiteral("The camera couldn't be loaded (%1)").arg(QString::fromStdString(engine.error().text())),
+            true);
+        return nullptr;
+    }
+    if (auto bubble = (*engine)->show(frame))
+        return bubble;
     Toast::show(CameraBubble::kNoCameraMessage, true);
     return nullptr;
 }

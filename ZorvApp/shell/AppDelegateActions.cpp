@@ -11,6 +11,7 @@
 #include "ZorvApp/history/HistoryWindowController.h"
 #include "ZorvApp/history/ImageImport.h"
 #include "ZorvApp/history/PinWindowController.h"
+#include "ZorvApp/history/RevealFile.h"
 #include "ZorvApp/kit/Toast.h"
 #include "ZorvApp/preferences/HelpWindowController.h"
 #include "ZorvApp/preferences/PreferencesWindowController.h"
@@ -20,12 +21,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
-#include <QUrl>
 
 namespace zorv {
 
@@ -159,11 +158,14 @@ void AppDelegate::openFolder()
     // The folder saving writes to, not the setting's raw text ("~/…" is no path to the desktop).
     const QString folder = OutputSettings::current().folder;
     QDir().mkpath(folder);
-    // Refused when nothing on this desktop opens folders: said, rather than nothing happening.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Toast::show(QStringLiteral("Couldn't open the screenshots folder %1: nothing on this computer opens folders")
-                        .arg(QDir::toNativeSeparators(folder)),
-            true);
+    // Said when nothing opened it, rather than nothing happening.
+    openFolderInFileManager(folder, this, [folder](bool opened) {
+        if (!opened)
+            Toast::show(
+                QStringLiteral("Couldn't open the screenshots folder %1: no program on this computer could open it")
+                    .arg(QDir::toNativeSeparators(folder)),
+                true);
+    });
 }
 
 } // namespace zorv

@@ -37,7 +37,7 @@ public:
     // bottom-left corner.
     static QRect bubbleFrame(const QRect& area, double diameter);
     // For the recording's start: a bubble sized by the settings, or nothing after telling the
-    // user (a toast) that no camera was found, as when the camera module can't be loaded. While
+    // user (a toast) that no camera was found, or why the camera module couldn't be loaded. While
     // the module loads the bubble is a stand-in that shows once it is in (or tells the user then).
     static std::unique_ptr<CameraBubble> showForRecording(const QRect& area);
 };

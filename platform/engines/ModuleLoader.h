@@ -22,8 +22,9 @@ namespace zorv {
 // executable (modules link with -z defs to keep it so).
 //
 // Each module loads on a worker of its own, so a slow module holds up nobody but those who wait for
-// it: the main thread never waits (it asks with load() and hears back), and at quit waiting ends
-// and a load still under way is given up with the process.
+// it: the main thread asks with load() and hears back (save where it reads a HEIC background, which
+// waits for that module's load), and at quit waiting ends and a load still under way is given up
+// with the process.
 namespace ModuleLoader {
 
 // The name every module exports its identity under.

@@ -181,13 +181,14 @@ Descriptor inputOf(const QByteArray& text)
 }
 
 // Of the program's environment, what drawing needs: the locale, where fonts, their settings and
-// caches are, where the libraries are, and the sanitizers' options in the builds that have them.
-// Nothing else (tokens, session addresses) goes to a process that reads untrusted files.
+// caches are, the user's runtime folder (without it Qt warns on standard error and makes one of
+// its own in /tmp), where the libraries are, and the sanitizers' options in the builds that have
+// them. Nothing else (tokens, session addresses) goes to a process that reads untrusted files.
 std::vector<std::string> helperEnvironment()
 {
     static constexpr const char* kKept[] = { "HOME", "LANG", "LC_ALL", "LC_CTYPE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-        "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_PLUGIN_PATH",
-        "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" };
+        "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+        "QT_PLUGIN_PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" };
     std::vector<std::string> kept;
     for (const char* name : kKept)
         if (const char* value = std::getenv(name))

@@ -5,6 +5,9 @@
 #include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,7 +82,9 @@ TEST(SoundPlayback, FilesWithoutSoundPlayNothing)
         sound->start(0, 1);
         EXPECT_EQ(settled(*sound), row.outcome);
         sound->stop();
-        EXPECT_EQ(log.lines.size(), row.logLines);
+        // Beside the engine's own lines ("Zorvik: [mov,mp4,… @ 0x…] …"), said once.
+        const QStringList said = log.lines.filter(QRegularExpression("^Zorvik: (?!\\[)"));
+        EXPECT_EQ(said.size(), row.logLines) << log.lines.join("\n").toStdString();
     }
 }
 

@@ -148,6 +148,21 @@ TEST(SvgHelper, TheHelperGetsOnlyItsPipesAndWhatDrawingNeeds)
     EXPECT_EQ(environment.contains("HOME"), !home.isEmpty());
 }
 
+// The helper has what Qt wants at its start: it draws without a word on standard error, where
+// the program's log goes.
+TEST(SvgHelper, TheHelperDrawsWithoutAWordOnStandardError)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) << "the program's session has a runtime folder";
+    SvgHelper::Request request;
+    request.budgetBytes = 1 << 20;
+    testing::internal::CaptureStderr();
+    const auto image = SvgHelper::draw(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4"/></svg>)", request);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(said, "");
+}
+
 // Without its helper, SVG files are refused with a line in the program's log that names it.
 TEST(SvgHelper, AMissingHelperIsNamedInTheProgramsLog)
 {

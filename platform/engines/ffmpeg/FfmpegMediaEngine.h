@@ -7,10 +7,9 @@ namespace zorv {
 // The media module's engine: FFmpeg for video, libpulse for playing sound.
 class FfmpegMediaEngine final : public MediaEngine {
 public:
-    explicit FfmpegMediaEngine(Host* host)
-        : host_(*host)
-    {
-    }
+    // Also takes libav's own log lines, from then on, into the host's log.
+    explicit FfmpegMediaEngine(Host* host);
+    ~FfmpegMediaEngine() override;
 
     Expected<std::unique_ptr<Mp4Writer>, RecordingError> openMp4Writer(
         const std::filesystem::path& path, const Mp4WriterSettings& settings) override;

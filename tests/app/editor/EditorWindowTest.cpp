@@ -1,6 +1,7 @@
 #include "ZorvApp/editor/EditorWindowController.h"
 
 #include "RenderProbes.h"
+#include "ZorvApp/base/QtBridge.h"
 #include "ZorvApp/base/SaveChooser.h"
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/editor/CanvasView.h"
@@ -26,11 +27,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,6 +564,46 @@ TEST_F(EditorWindowTest, MarkerButtonKeepsTheLastMarker)
     EXPECT_EQ(on, 1);
     editor->chooseTool(99);
     EXPECT_EQ(editor->canvas()->tool(), Tool::rectangle) << "a tag that is no tool is ignored";
+}
+
+// A desktop without a colour emoji font shows a box for each emoji: the menu names its markers
+// and shows their badges, drawn as the canvas draws them, in their own colours.
+TEST_F(EditorWindowTest, TheMarkerMenuShowsEachMarkersBadgeWithoutAnEmoji)
+{
+    EditorWindowController* editor = openEditor();
+    editor->chooseTool(ToolInfo::rawValue(Tool::markerLike));
+    const std::unique_ptr<QMenu> menu = editor->markerMenu();
+    struct Row {
+        const char* name;
+        QString title;
+        MarkerType type;
+    };
+    const Row rows[] = {
+        { "issue", "Issue marker (1)", MarkerType::issue },
+        { "question", "Question marker (2)", MarkerType::question },
+        { "like", "Like marker (3)", MarkerType::like },
+        { "idea", "Idea marker (4)", MarkerType::idea },
+    };
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4);
+    const int side = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu.get());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        QAction* item = items[static_cast<qsizetype>(i)];
+        EXPECT_EQ(item->text(), row.title);
+        EXPECT_EQ(item->isChecked(), row.type == MarkerType::like);
+        ASSERT_FALSE(item->icon().isNull());
+        const QImage badge = item->icon().pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(badge.isNull());
+        EXPECT_EQ(qAlpha(badge.pixel(0, 0)), 0) << "a round badge leaves the corners clear";
+        const QRgb fill = toQColor(color(row.type)).rgba();
+        qsizetype filled = 0;
+        for (int y = 0; y < badge.height(); ++y)
+            for (int x = 0; x < badge.width(); ++x)
+                filled += badge.pixel(x, y) == fill ? 1 : 0;
+        EXPECT_GT(filled, badge.width() * badge.height() / 5) << "the badge is filled with the marker's colour";
+    }
 }
 
 TEST_F(EditorWindowTest, InspectorTellsTheToolOrTheSelection)

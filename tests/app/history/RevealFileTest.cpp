@@ -1,6 +1,7 @@
 #include "ZorvApp/history/RevealFile.h"
 
 #include "support/TestEnvironment.h"
+#include "support/app/FakeOpener.h"
 #include "support/qt/PrivateSessionBus.h"
 
 #include <QDBusConnection>
@@ -36,36 +37,6 @@ public:
             refuses ? message.createErrorReply(QDBusError::Failed, QStringLiteral("can't")) : message.createReply());
         return true;
     }
-};
-
-// A stand-in for xdg-open first on PATH: notes its argument and ends with the status given,
-// after `seconds` when given.
-class FakeOpener {
-public:
-    explicit FakeOpener(std::optional<int> status, int seconds = 0)
-        : previousPath_(qgetenv("PATH"))
-    {
-        if (status) {
-            const std::filesystem::path script = dir_ / "xdg-open";
-            const std::string delay = seconds > 0 ? "sleep " + std::to_string(seconds) + "\n" : std::string();
-            test::writeFile(script,
-                "#!/bin/sh\necho \"$1\" >> '" + log().string() + "'\n" + delay + "exit " + std::to_string(*status)
-                    + "\n");
-            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        }
-        // Without one, nothing else answers to the name either.
-        qputenv("PATH", QByteArray(dir_.path().c_str()) + (status ? ":" + previousPath_ : QByteArray()));
-    }
-    ~FakeOpener() { qputenv("PATH", previousPath_); }
-    FakeOpener(const FakeOpener&) = delete;
-    FakeOpener& operator=(const FakeOpener&) = delete;
-
-    std::filesystem::path log() const { return dir_ / "opened.txt"; }
-    std::string opened() const { return std::filesystem::exists(log()) ? test::readFile(log()) : std::string(); }
-
-private:
-    test::TempDir dir_;
-    QByteArray previousPath_;
 };
 
 TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
@@ -114,7 +85,7 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
             ASSERT_TRUE(serving->registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
             ASSERT_TRUE(serving->registerService(QStringLiteral("org.freedesktop.FileManager1")));
         }
-        FakeOpener opener(row.openerStatus, row.openerSeconds);
+        test::FakeOpener opener(row.openerStatus, row.openerSeconds);
 
         QObject context;
         std::optional<bool> answer;

@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -654,6 +655,82 @@ TEST_F(BackdropPickerTest, ANewPickerAsksTheDesktopOffTheMainThreadAndShowsWhatI
     WorkerPools::current().thumbnails().waitForDone();
     flush();
     EXPECT_EQ(told.count(), 1);
+    store().desktop().ask = [] { return std::optional<QString>(); };
+    store().desktop().refresh();
+}
+
+// The desktop's settings tool, first on PATH while it lives: it notes each question, and names
+// `picture` as the desktop picture only once the test releases it, noting then that it ended.
+class SlowGsettings {
+public:
+    explicit SlowGsettings(const QString& picture)
+        : previousPath_(qgetenv("PATH"))
+        , previousDesktop_(qgetenv("XDG_CURRENT_DESKTOP"))
+    {
+        const fs::path script = dir_ / "gsettings";
+        const std::string quoted = "'" + dir_.path().string() + "/";
+        // Bounded only so that a caller that waits for it can't hang the test run for good.
+        test::writeFile(script,
+            "#!/bin/sh\necho \"$*\" >> " + quoted
+                + "asked'\ncase \"$3\" in\npicture-uri)\n"
+                  "  i=0; while [ ! -e "
+                + quoted
+                + "released' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done\n"
+                  "  echo \"'file://"
+                + picture.toStdString() + "'\"; echo ended >> " + quoted
+                + "ended' ;;\n"
+                  "color-scheme) echo \"'default'\" ;;\n*) exit 1 ;;\nesac\n");
+        fs::permissions(script, fs::perms::owner_all);
+        qputenv("PATH", QByteArray(dir_.path().c_str()) + ":" + previousPath_);
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    }
+    ~SlowGsettings()
+    {
+        release();
+        qputenv("PATH", previousPath_);
+        qputenv("XDG_CURRENT_DESKTOP", previousDesktop_);
+    }
+    SlowGsettings(const SlowGsettings&) = delete;
+    SlowGsettings& operator=(const SlowGsettings&) = delete;
+
+    void release() const { test::writeFile(dir_ / "released", ""); }
+    bool ended() const { return fs::exists(dir_ / "ended"); }
+    // How many times it was asked for the picture.
+    int picturesAsked() const
+    {
+        const fs::path log = dir_ / "asked";
+        const QString asked = fs::exists(log) ? QString::fromStdString(test::readFile(log)) : QString();
+        return static_cast<int>(asked.count("org.gnome.desktop.background picture-uri"));
+    }
+
+private:
+    test::TempDir dir_;
+    QByteArray previousPath_;
+    QByteArray previousDesktop_;
+};
+
+TEST_F(BackdropPickerTest, AClickOnTheWallpaperTileDoesntWaitForTheDesktopWhichIsAskedOnce)
+{
+    store().desktop().refresh();
+    const SlowGsettings desktop(imageFile("wide.png", { 200, 100 }));
+    // The tool's own patience: a slow test machine must not lose the answer.
+    store().desktop().ask = [] { return DesktopPictureLookup::askDesktop(std::chrono::minutes(5)); };
+    auto picker = makePicker();
+    picker->show();
+    BackgroundPreviewCard* card = picker->preview();
+
+    click(*picker, tileNamed(*picker, "Desktop wallpaper"));
+    EXPECT_FALSE(desktop.ended()) << "the click waited for the desktop's settings tool";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.back().backdrop, Backdrop::wallpaper());
+    EXPECT_EQ(card->imageRect(BackgroundImage::wallpaper()), card->rect()) << "no picture is known yet";
+
+    desktop.release();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return card->imageRect(BackgroundImage::wallpaper()) == QRect(46, 0, 176, 88); }, 300'000))
+        << "the picture shows once the desktop has answered";
+    WorkerPools::current().thumbnails().waitForDone();
+    EXPECT_EQ(desktop.picturesAsked(), 1) << "the click found the picker's question under way";
     store().desktop().ask = [] { return std::optional<QString>(); };
     store().desktop().refresh();
 }

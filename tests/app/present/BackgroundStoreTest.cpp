@@ -515,7 +515,8 @@ TEST_F(BackgroundStoreTest, SavingWithoutASessionBusNeitherFailsNorWaits)
     EXPECT_EQ(store.loadFromDisk().backgrounds.size(), 1u);
 }
 
-TEST_F(BackgroundStoreTest, TheDesktopPictureIsAskedOnTheMainThreadOnly)
+// Asking starts the desktop's settings tools: reading what is known never does, on any thread.
+TEST_F(BackgroundStoreTest, TheDesktopPictureIsReadWithoutAskingAndAskedOnlyWhenRefreshed)
 {
     int asked = 0;
     std::optional<QString> answer = QStringLiteral("/pictures/sea.jpg");
@@ -530,8 +531,9 @@ TEST_F(BackgroundStoreTest, TheDesktopPictureIsAskedOnTheMainThreadOnly)
     };
 
     EXPECT_EQ(fromWorker(), std::nullopt) << "nothing is known before a refresh";
+    EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt) << "nor does the main thread wait for the desktop";
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(store.desktop().wallpaperURL(), answer) << "the main thread asks at once";
+    EXPECT_EQ(store.desktop().refresh(), answer);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(store.desktop().wallpaperURL(), answer);
     EXPECT_EQ(fromWorker(), answer);
@@ -565,7 +567,8 @@ TEST_F(BackgroundStoreTest, AnAskAheadIsNotDoubledAndItsNewAnswerIsTold)
     store.desktop().ask = [desk] {
         std::unique_lock<std::mutex> hold(desk->mutex);
         ++desk->asked;
-        desk->released.wait(hold, [&] { return desk->open; });
+        // Bounded only so that a caller that waits for it can't hang the test run for good.
+        desk->released.wait_for(hold, std::chrono::minutes(5), [&] { return desk->open; });
         return desk->answer;
     };
     const auto release = [&] {
@@ -583,6 +586,7 @@ TEST_F(BackgroundStoreTest, AnAskAheadIsNotDoubledAndItsNewAnswerIsTold)
     store.desktop().refreshAhead(pool);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 60000));
     store.desktop().refreshAhead(pool);
+    EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt) << "what is known meanwhile: nothing yet";
     release();
     pool.waitForDone();
     EXPECT_EQ(asked(), 1);

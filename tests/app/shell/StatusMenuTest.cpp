@@ -14,6 +14,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/app/FakeDialogs.h"
+#include "support/app/FakeOpener.h"
 #include "support/app/ToastWatch.h"
 #include "support/qt/LogLines.h"
 #include "support/qt/QtMessages.h"
@@ -21,15 +22,16 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,45 +305,61 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
+// Opening the folder has ended once its opener has been heard and let go.
+bool openerGone(const AppDelegate& delegate)
+{
+    return QTest::qWaitFor([&] { return delegate.findChildren<QProcess*>().isEmpty(); }, 300'000);
+}
 
 TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)
 {
     const QString target = QString::fromStdString((folder / "shots" / "deeper").string());
     Settings::setString(SettingsKey::saveFolder, target);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
-    item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_TRUE(QDir(target).exists());
-    EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(target) });
-}
-
-TEST_F(StatusMenu, OpenScreenshotsFolderSaysWhenNothingOpensIt)
-{
-    const QString target = QString::fromStdString((folder / "shots").string());
-    Settings::setString(SettingsKey::saveFolder, target);
-    {
-        const test::ToastWatch toasts;
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
-        item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
-        QDesktopServices::unsetUrlHandler("file");
-        EXPECT_EQ(catcher.opened.size(), 1);
-        EXPECT_TRUE(toasts.errors().empty());
-    }
-    // Without a handler the tests' platform opens nothing, as a desktop without xdg-open.
+    const test::FakeOpener opener(0);
     const test::ToastWatch toasts;
     item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
-    ASSERT_EQ(toasts.errors().size(), 1U);
-    EXPECT_TRUE(toasts.errors().front().startsWith("Couldn't open the screenshots folder " + target))
-        << toasts.errors().front().toStdString();
+    EXPECT_TRUE(QDir(target).exists()) << "before the opener is asked";
+    ASSERT_TRUE(openerGone(delegate));
+    EXPECT_EQ(opener.opened(), target.toStdString() + "\n");
+    EXPECT_TRUE(toasts.errors().empty());
+}
+
+// The opener's start says nothing; its end does, however long it takes to come (xdg-open that
+// finds nothing able to open folders ends with 3 after seconds on a busy machine).
+TEST_F(StatusMenu, OpenScreenshotsFolderSaysWhenNothingOpensIt)
+{
+    struct Row {
+        const char* name;
+        std::optional<int> openerStatus; // nothing: no xdg-open at all
+        int openerSeconds;
+        bool said;
+    };
+    const Row rows[] = {
+        { "opener_opens_it", 0, 0, false },
+        { "opener_finds_nothing_for_folders", 3, 6, true },
+        { "opener_fails_at_once", 4, 0, true },
+        { "no_opener", std::nullopt, 0, true },
+    };
+    const QString target = QString::fromStdString((folder / "shots").string());
+    Settings::setString(SettingsKey::saveFolder, target);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::FakeOpener opener(row.openerStatus, row.openerSeconds);
+        const test::ToastWatch toasts;
+        item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
+        ASSERT_TRUE(openerGone(delegate));
+        if (row.openerStatus) {
+            EXPECT_EQ(opener.opened(), target.toStdString() + "\n");
+            EXPECT_TRUE(opener.ended());
+        }
+        if (!row.said) {
+            EXPECT_TRUE(toasts.errors().empty()) << toasts.errors().front().toStdString();
+            continue;
+        }
+        ASSERT_EQ(toasts.errors().size(), 1U);
+        EXPECT_EQ(toasts.errors().front(),
+            "Couldn't open the screenshots folder " + target + ": no program on this computer could open it");
+    }
 }
 
 TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
@@ -361,11 +379,10 @@ TEST_F(StatusMenu, OpenScreenshotsFolderOpensTheFolderSavingUses)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Settings::setString(SettingsKey::saveFolder, row.setting);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const test::FakeOpener opener(0);
         item(delegate.statusMenu(), { "More", "Open Screenshots Folder" })->trigger();
-        QDesktopServices::unsetUrlHandler("file");
-        EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl::fromLocalFile(home + row.expected) });
+        ASSERT_TRUE(openerGone(delegate));
+        EXPECT_EQ(opener.opened(), (home + row.expected).toStdString() + "\n");
         EXPECT_TRUE(QDir(home + row.expected).exists());
         EXPECT_FALSE(QDir::current().exists(row.notInWorkingFolder));
     }
@@ -476,5 +493,3 @@ TEST_F(StatusMenu, HotKeyHandlersDoNothingOnceTheDelegateIsGone)
 } // namespace ZORV_UNITY_ID
 } // namespace
 } // namespace zorv
-
-#include "StatusMenuTest.moc"

@@ -344,7 +344,7 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAScreenshotIsReadOnceTheModuleIsBa
     EXPECT_EQ(with.terminate(), 0);
 }
 
-TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRecordsOn)
+TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysWhyThereIsNoCameraAndRecordsOn)
 {
     QString program;
     ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-camera.so"));
@@ -366,7 +366,9 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleARecordingSaysThereIsNoCameraAndRe
 
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     EXPECT_TRUE(zorvik.waitForLineContaining("Zorvik: couldn't load zorvik-camera.so")) << zorvik.log().toStdString();
-    EXPECT_TRUE(toastShown("No camera found")) << zorvik.log().toStdString();
+    // The loader's reason, not "No camera found", which would send the user looking for one.
+    EXPECT_TRUE(toastShown("The camera couldn't be loaded \\(couldn't load zorvik-camera.so: is missing\\)"))
+        << zorvik.log().toStdString();
     // Control-Esc is grabbed once the recording runs.
     ASSERT_TRUE(QTest::qWaitFor([] { return test::keyTaken(0xff1b, test::kXControl); }, kPatience))
         << zorvik.log().toStdString();

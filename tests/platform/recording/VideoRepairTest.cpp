@@ -2,6 +2,10 @@
 #include "GifFile.h"
 #include "support/MediaProbe.h"
 #include "support/TestEnvironment.h"
+#include "support/qt/LogLines.h"
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,34 @@ TEST(VideoRepair, KeepsTheWholeFramesOfAVideoACrashCutAndLeavesAWholeOneAlone)
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().kind, RecordingError::Kind::cancelled);
     EXPECT_EQ(test::readFile(cut), video.substr(0, video.size() / 2));
+}
+
+// What libav says of a damaged file reaches the program's log as the program's own lines, never
+// raw on standard error.
+TEST(VideoRepair, TheEnginesOwnLinesReachTheLogWithTheProgramsPrefix)
+{
+    test::TempDir dir;
+    const auto whole = dir / "whole.mp4";
+    test::writeFragmentedVideo(whole);
+    const std::string video = test::readFile(whole);
+    const long long firstFrameEnd = test::firstVideoPacketEnd(whole);
+    ASSERT_GT(firstFrameEnd, 100);
+    const auto cut = dir / "raw.mp4";
+    test::writeFile(cut, video.substr(0, static_cast<std::size_t>(firstFrameEnd - 100)));
+
+    QStringList lines;
+    std::string raw;
+    {
+        test::LogLines log;
+        testing::internal::CaptureStderr();
+        const Expected<VideoRepair::WholeFrames, RecordingError> kept = VideoRepair::keepWholeFrames(cut);
+        raw = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(kept);
+        lines = log.lines;
+    }
+    const QStringList fromTheDecoder = lines.filter(QRegularExpression("^Zorvik: \\[h264 @ 0x[0-9a-f]+\\] "));
+    EXPECT_FALSE(fromTheDecoder.filter("Invalid NAL unit size").isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(raw.find("[h264 @"), std::string::npos) << raw;
 }
 
 } // namespace ZORV_UNITY_ID
