@@ -466,6 +466,8 @@ TEST_F(StreamRecorderTest, AHurriedStopDropsTheFramesStillWaitingForTheEncoder)
     EXPECT_EQ(gate->written, 1) << "only the picture the encoder held reached the file";
     EXPECT_EQ(recorder.framesWritten(), 1);
     EXPECT_GE(recorder.framesDropped(), 5);
+    // What the saver hears, to tell the user how much was lost.
+    EXPECT_EQ(recorder.frameTally(), FrameTally({ recorder.framesWritten(), recorder.framesDropped() }));
     EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
 }
 

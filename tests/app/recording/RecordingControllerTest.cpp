@@ -19,6 +19,7 @@
 #include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
+#include "support/qt/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -62,6 +63,8 @@ struct RecorderLog {
     std::function<void(const RecordingError&)> openFailed;
     std::filesystem::path file;
     bool leavesOutOwnWindows = true;
+    // What the recorder says it kept and dropped, once stopped.
+    std::optional<FrameTally> frames;
     // What stop leaves as the file: a real video when set.
     QByteArray video;
     // Stop waits, as an encoder far behind would, until hurried (a guard's while at most).
@@ -117,6 +120,7 @@ public:
         std::filesystem::remove(log_->file);
     }
     RecordingTimeline timeline() const override { return {}; }
+    std::optional<FrameTally> frameTally() const override { return log_->frames; }
 
 private:
     std::shared_ptr<RecorderLog> log_;
@@ -637,6 +641,52 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     recorderLog->unexpectedStop(RecordingError::noFrames());
     QTest::qWait(50);
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(RecordingControllerTest, ARecordingThatDroppedMuchIsDeliveredAndTheUserToldWhy)
+{
+    const QString warning = "The recording lost %1% of its frames: the computer was too busy";
+    struct Row {
+        const char* name;
+        std::optional<FrameTally> frames;
+        // The share the user is told of; nothing when nothing is said.
+        std::optional<int> percent;
+    };
+    const Row rows[] = {
+        { "one_frame_kept", FrameTally { 1, 108 }, 99 },
+        { "a_busy_machine", FrameTally { 30, 21 }, 41 },
+        { "a_few_dropped", FrameTally { 297, 3 }, std::nullopt },
+        { "a_quarter_dropped", FrameTally { 75, 25 }, std::nullopt },
+        { "not_known", std::nullopt, std::nullopt },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::LogLines log;
+        toasts.clear();
+        recorderLog = std::make_shared<RecorderLog>();
+        recorderLog->frames = row.frames;
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave(++count));
+
+        // What was kept is delivered all the same.
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_TRUE(QFileInfo(saved).isFile());
+        std::vector<std::pair<QString, bool>> expected { { "Saving\u2026", false },
+            { "Saved " + QFileInfo(saved).fileName(), false } };
+        if (row.percent)
+            expected.emplace_back(warning.arg(*row.percent), true);
+        EXPECT_EQ(toasts, expected);
+        const QString logged = log.lines.join('\n');
+        EXPECT_EQ(logged.contains("Zorvik: recording lost "), row.percent.has_value()) << logged.toStdString();
+        if (row.frames && row.percent) {
+            EXPECT_TRUE(logged.contains(
+                QString("Zorvik: recording lost %1% of its frames (%2 of %3): the computer was too busy")
+                    .arg(QString::number(*row.percent), QString::number(row.frames->dropped),
+                        QString::number(row.frames->written + row.frames->dropped))))
+                << logged.toStdString();
+        }
+    }
 }
 
 TEST_F(RecordingControllerTest, OptionsComeFromTheSettingsAndGifRecordsNoSound)
