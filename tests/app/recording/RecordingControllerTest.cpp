@@ -1416,20 +1416,22 @@ TEST_F(RecordingControllerTest, ASpoolVideoWithoutOneWholeFrameIsRefusedEveryTim
             startAgain(controller->backend());
         controller->recoverLeftovers();
         controller->waitForSaves();
-        if (start == 1)
+        if (start == 1) {
             ASSERT_TRUE(waitForSave());
+        }
         QTest::qWait(0);
         EXPECT_EQ(saves, 1);
         EXPECT_TRUE(saved.isEmpty());
         EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
         EXPECT_TRUE(RecordingProject::all().empty());
         EXPECT_FALSE(QFileInfo::exists(spool));
-        if (start == 1)
+        if (start == 1) {
             EXPECT_EQ(toasts,
                 (std::vector<std::pair<QString, bool>> {
                     { QString("Couldn't recover an unfinished recording: its video holds no picture"), true } }));
-        else
+        } else {
             EXPECT_TRUE(toasts.empty());
+        }
     }
 }
 
