@@ -10,7 +10,7 @@ HOTKEY = ["xdotool", "key", "super+shift+alt+1"]
 
 
 class Zorvik:
-    def __init__(self, binary, work):
+    def __init__(self, binary, work, arguments=()):
         self.work = work
         self.data = os.path.join(work, "data")
         config = os.path.join(work, "config", "Zorv")
@@ -22,9 +22,9 @@ class Zorvik:
             conf.write(f"[General]\nrecordingCountdown=0\nsaveFolder={saved}\nplaySound=false\n"
                        "showQuickAccess=false\ncopyToClipboard=false\n")
         self.log_path = os.path.join(work, "zorvik.log")
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=self.data)
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=self.data)
         self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=self.log)
+        self.process = subprocess.Popen([binary, *arguments], env=self.env, stdout=self.log, stderr=self.log)
         # Each recording is spooled in a folder of its own beside the kept ones.
         self.spool = os.path.join(self.data, "Zorv", "Recordings", ".spool")
 

@@ -80,10 +80,13 @@ RecordingController::RecordingController(Backend backend)
     , context_(std::make_unique<QObject>())
 {
     RecordingSaver::Reports reports;
-    reports.saved = [this](const QString& file, const RecordingProject& project, bool micApart) {
+    reports.saved = [this](const QString& file, const RecordingProject& project, bool micApart,
+                        const std::optional<FrameTally>& frames) {
         deliver(file, project);
         if (micApart && backend_.toast)
             backend_.toast(QStringLiteral("The microphone was kept on its own audio track"), true);
+        if (frames && frames->lostMuch())
+            tellFramesLost(*frames);
     };
     reports.failed
         = [this](const QString& message, const std::optional<QString>& kept) { finishSave(kept, message, true); };
@@ -569,6 +572,18 @@ void RecordingController::deliver(const QString& file, const RecordingProject& p
         backend_.toast(QStringLiteral("Saved ") + QFileInfo(file).fileName(), false);
     if (onSaved)
         onSaved(file);
+}
+
+void RecordingController::tellFramesLost(const FrameTally& frames)
+{
+    // What was kept is delivered all the same: a jerky video beats none, but the user should know
+    // before relying on it.
+    const QString percent = QString::number(frames.droppedPercent());
+    logLine(QStringLiteral("recording lost %1% of its frames (%2 of %3): the computer was too busy")
+                .arg(percent, QString::number(frames.dropped), QString::number(frames.written + frames.dropped)));
+    if (backend_.toast)
+        backend_.toast(
+            QStringLiteral("The recording lost %1% of its frames: the computer was too busy").arg(percent), true);
 }
 
 void RecordingController::makeGIFOf(const QString& video, std::function<void()> done)

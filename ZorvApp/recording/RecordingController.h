@@ -5,6 +5,7 @@
 #include "ZorvApp/recording/RecordingSaver.h"
 #include "ZorvApp/recording/RecordingTarget.h"
 #include "core/recording/CaptureMapping.h"
+#include "core/recording/FrameTally.h"
 #include "core/recording/RecordingClock.h"
 #include "core/recording/RecordingFormat.h"
 #include "core/recording/RecordingOptions.h"
@@ -185,6 +186,8 @@ private:
     // The recorder's file couldn't be opened once its engine's load ended.
     void openFailed(std::uint64_t serial, const RecordingError& error);
     void deliver(const QString& file, const RecordingProject& project);
+    // After delivery: how much of the recording was lost, and why.
+    void tellFramesLost(const FrameTally& frames);
     void gifMade(const std::optional<QString>& gif);
     void finishSave(const std::optional<QString>& file, const QString& message, bool isError);
     void startOverlays(const RecordingTarget& target, const QRect& area);

@@ -141,7 +141,9 @@ void RecordingSaver::run(const Job& job)
         for (CursorLogger::ShapeImage& shape : log.images)
             images.push_back(std::move(shape.image));
     }
-    finish(job, track, images, Outcome::saved);
+    Job whole = job;
+    whole.frames = job.recorder->frameTally();
+    finish(whole, track, images, Outcome::saved);
 }
 
 void RecordingSaver::finish(
@@ -237,12 +239,12 @@ void RecordingSaver::complete(const RecordingProject& project, const Job& job, c
     finished();
     project.setLastOutput(*written);
     logLine(QStringLiteral("recording saved to ") + *written);
-    onMainThread([this, file = *written, project, micApart, outcome] {
+    onMainThread([this, file = *written, project, micApart, outcome, frames = job.frames] {
         if (outcome == Outcome::recovered) {
             if (reports_.recovered)
                 reports_.recovered(file, project);
         } else if (reports_.saved) {
-            reports_.saved(file, project, micApart);
+            reports_.saved(file, project, micApart, frames);
         }
     });
 }

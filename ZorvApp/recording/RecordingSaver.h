@@ -2,6 +2,7 @@
 
 #include "ZorvApp/recording/RecordingFiles.h"
 #include "ZorvApp/recording/RecordingProject.h"
+#include "core/recording/FrameTally.h"
 #include "core/recording/PointerLog.h"
 #include "core/recording/RecordingEdits.h"
 #include "core/recording/RecordingError.h"
@@ -71,13 +72,18 @@ public:
         // The recording's folder is ours until the output is delivered: no other copy of the
         // program recovers it meanwhile.
         std::shared_ptr<RecordingLock> lock;
+        // What the recorder kept of what it was shown; set once it has stopped.
+        std::optional<FrameTally> frames;
     };
 
     // How saves end, on the main thread.
     struct Reports {
-        // The output is written: where, its project, and whether the microphone kept a track of
-        // its own because the tracks couldn't be merged.
-        std::function<void(const QString& file, const RecordingProject& project, bool micApart)> saved;
+        // The output is written: where, its project, whether the microphone kept a track of its
+        // own because the tracks couldn't be merged, and how many frames the recorder kept and
+        // dropped, where it knows.
+        std::function<void(const QString& file, const RecordingProject& project, bool micApart,
+            const std::optional<FrameTally>& frames)>
+            saved;
         // The save failed: what to tell the user, and the video kept in the save folder, if any.
         std::function<void(const QString& message, const std::optional<QString>& kept)> failed;
         // A recording left unfinished was saved after all: where, and its project.

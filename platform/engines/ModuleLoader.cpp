@@ -67,12 +67,52 @@ std::string machineName(unsigned machine)
 // A module has about a dozen; the extended count (PN_XNUM) is past this too.
 constexpr unsigned kMaxProgramHeaders = 64;
 
-bool readAt(int fd, void* into, std::size_t size, std::uint64_t offset)
+// Reads the file and counts what it read: the cost of the check, which stays within its budget.
+class FileReader {
+public:
+    explicit FileReader(int fd)
+        : fd_(fd)
+    {
+    }
+    bool readAt(void* into, std::size_t size, std::uint64_t offset)
+    {
+        const ssize_t got = pread(fd_, into, size, static_cast<off_t>(offset));
+        if (got > 0)
+            bytesRead_ += static_cast<std::uint64_t>(got);
+        return got == static_cast<ssize_t>(size);
+    }
+    std::uint64_t bytesRead() const { return bytesRead_; }
+
+private:
+    int fd_;
+    std::uint64_t bytesRead_ = 0;
+};
+
+std::string mebibytes(std::uint64_t bytes)
 {
-    return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
 }
 
-std::optional<std::string> checkOpened(int fd)
+// The parts of the file the load segments map, each byte once: segments may share pages, and a
+// crafted file may list the same bytes many times over.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> mappedRanges(const std::vector<ElfW(Phdr)>& segments)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (const ElfW(Phdr) & segment : segments)
+        if (segment.p_type == PT_LOAD && segment.p_filesz > 0)
+            ranges.emplace_back(segment.p_offset, segment.p_offset + segment.p_filesz);
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    return merged;
+}
+
+std::optional<std::string> checkOpened(int fd, FileReader& file)
 {
     struct stat facts { };
     if (fstat(fd, &facts) != 0)
@@ -81,7 +121,7 @@ std::optional<std::string> checkOpened(int fd)
         return std::string("is not a regular file");
     const auto size = static_cast<std::uint64_t>(facts.st_size);
     ElfW(Ehdr) header {};
-    if (size < sizeof header || !readAt(fd, &header, sizeof header, 0)
+    if (size < sizeof header || !file.readAt(&header, sizeof header, 0)
         || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
         return std::string("is not a shared object (no ELF header)");
     const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
@@ -92,17 +132,18 @@ std::optional<std::string> checkOpened(int fd)
             + machineName(kMachine) + ")";
     if (header.e_type != ET_DYN)
         return std::string("is not a shared object");
+    if (size > ModuleLoader::kMaxModuleBytes)
+        return "is too large for a module (" + mebibytes(size) + ", where a module has at most "
+            + mebibytes(ModuleLoader::kMaxModuleBytes) + ")";
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
         return std::string("is damaged (its program headers are unreadable)");
-    // Each load segment is read below: a crafted header listing thousands of them, each over the
-    // whole file, would hold the loader's worker for seconds.
     if (header.e_phnum > kMaxProgramHeaders)
         return "is damaged (" + std::to_string(header.e_phnum) + " program headers, where a module has about a dozen)";
     const std::uint64_t tableEnd = header.e_phoff + std::uint64_t { header.e_phnum } * sizeof(ElfW(Phdr));
     if (header.e_phoff > size || tableEnd > size)
         return "is cut short (" + std::to_string(size) + " bytes; its program headers lie beyond them)";
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
-    if (!readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff))
+    if (!file.readAt(segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff))
         return std::string("is damaged (its program headers are unreadable)");
     // Every part of the file a segment maps must be there: a page past the end faults when touched.
     std::uint64_t promised = 0;
@@ -116,17 +157,22 @@ std::optional<std::string> checkOpened(int fd)
     if (promised > size)
         return "is cut short (" + std::to_string(size) + " bytes of the " + std::to_string(promised)
             + " its program headers promise)";
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges = mappedRanges(segments);
+    std::uint64_t mapped = 0;
+    for (const auto& [from, to] : ranges)
+        mapped += to - from;
+    if (mapped > ModuleLoader::kMaxMappedBytes)
+        return "is damaged (its segments map " + mebibytes(mapped) + ", where a module maps at most "
+            + mebibytes(ModuleLoader::kMaxMappedBytes) + ")";
     // Read now what dlopen will map: it runs under the dynamic linker's one lock, which every other
     // thread's dlopen (Qt's plug-ins among them) waits for, so a slow disk is better met here.
     std::vector<char> scratch(1 << 20);
-    for (const ElfW(Phdr) & segment : segments) {
-        if (segment.p_type != PT_LOAD)
-            continue;
-        for (std::uint64_t done = 0; done < segment.p_filesz;) {
-            const std::size_t chunk = std::min<std::uint64_t>(scratch.size(), segment.p_filesz - done);
-            if (!readAt(fd, scratch.data(), chunk, segment.p_offset + done))
+    for (const auto& [from, to] : ranges) {
+        for (std::uint64_t at = from; at < to;) {
+            const std::size_t chunk = std::min<std::uint64_t>(scratch.size(), to - at);
+            if (!file.readAt(scratch.data(), chunk, at))
                 return std::string("is unreadable");
-            done += chunk;
+            at += chunk;
         }
     }
     return std::nullopt;
@@ -276,15 +322,21 @@ const char* ModuleLoader::interfaceBuild()
     return ZORV_ENGINE_BUILD;
 }
 
-std::optional<std::string> ModuleLoader::checkFile(const std::string& path)
+ModuleLoader::FileCheck ModuleLoader::inspectFile(const std::string& path)
 {
     // Not blocking: a FIFO in a module's place would otherwise hold the opening thread for good.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT ? std::string("is missing") : std::string(std::strerror(errno));
-    std::optional<std::string> wrong = checkOpened(fd);
+        return { errno == ENOENT ? std::string("is missing") : std::string(std::strerror(errno)), 0 };
+    FileReader file(fd);
+    std::optional<std::string> wrong = checkOpened(fd, file);
     ::close(fd);
-    return wrong;
+    return { std::move(wrong), file.bytesRead() };
+}
+
+std::optional<std::string> ModuleLoader::checkFile(const std::string& path)
+{
+    return inspectFile(path).fault;
 }
 
 ModuleLoader::Outcome ModuleLoader::openFile(const std::string& path, const char* interface, void* host)

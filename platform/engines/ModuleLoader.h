@@ -3,6 +3,7 @@
 #include "core/util/Expected.h"
 #include "platform/engines/EngineError.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,10 +55,25 @@ using Outcome = Expected<void*, EngineError>;
 // out the same interfaces differently.
 const char* interfaceBuild();
 
+// The most a module's file may hold, and the most of it its load segments may map between them:
+// ours are a few MiB, with debug information or sanitizers a few dozen. What the check reads is
+// bounded by the second, so any file is accepted or refused within moments.
+inline constexpr std::uint64_t kMaxModuleBytes = std::uint64_t { 1 } << 30;
+inline constexpr std::uint64_t kMaxMappedBytes = std::uint64_t { 128 } << 20;
+
+// What checkFile found, and how many bytes of the file it read to find it.
+struct FileCheck {
+    std::optional<std::string> fault;
+    std::uint64_t bytesRead = 0;
+};
+
 // What is wrong with the file at `path` as a module for this processor, without opening it as one:
-// not a regular file, not a shared object, built for another processor, listing far more program
-// headers than a module has, or shorter than they promise (a cut-short file would fault on first
-// use of a missing page).
+// not a regular file, not a shared object, built for another processor, larger than a module,
+// listing far more program headers than a module has, mapping more than a module maps, or shorter
+// than its headers promise (a cut-short file would fault on first use of a missing page). Reads
+// what dlopen will map, each byte once, and never more than kMaxMappedBytes of it.
+FileCheck inspectFile(const std::string& path);
+// The fault inspectFile finds, if any.
 std::optional<std::string> checkFile(const std::string& path);
 
 // Checks and opens the module at `path` now, on the calling thread, and makes its engine.

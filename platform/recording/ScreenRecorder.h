@@ -2,6 +2,7 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/image/RgbaImage.h"
+#include "core/recording/FrameTally.h"
 #include "core/recording/RecordingError.h"
 #include "core/recording/RecordingOptions.h"
 #include "core/recording/RecordingTimeline.h"
@@ -82,6 +83,9 @@ public:
     virtual void hurry() { }
     // The host-clock start and pauses, to map pointer samples onto the file. After stop.
     virtual RecordingTimeline timeline() const = 0;
+    // How many frames reached the file and how many were dropped; nothing where it isn't known.
+    // After stop.
+    virtual std::optional<FrameTally> frameTally() const { return std::nullopt; }
 };
 
 struct ScreenRecorderRequest {

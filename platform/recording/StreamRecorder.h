@@ -69,6 +69,7 @@ public:
     void cancel() override;
     void hurry() override { hurried_ = true; }
     RecordingTimeline timeline() const override;
+    std::optional<FrameTally> frameTally() const override { return FrameTally { framesWritten(), framesDropped() }; }
 
     // Frames lost while recording: no room left while the encoder was behind, or a frame that
     // couldn't be converted. Any thread.

@@ -1,5 +1,6 @@
 #include "display/support/DisplayTools.h"
 #include "display/support/PrivateXServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -34,16 +35,16 @@ TEST(DisplaySession, DrawsAWindowAndReadsItsPixelBack)
     SolidWidget widget;
     widget.setGeometry(300, 200, 240, 160);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, zorv::test::kPatience));
 
     const QPoint centre = widget.mapToGlobal(widget.rect().center());
     QColor seen;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTest::qWait(50);
-        seen = screen->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixelColor(0, 0);
-        if (seen == QColor(200, 30, 60))
-            break;
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            seen = screen->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixelColor(0, 0);
+            return seen == QColor(200, 30, 60);
+        },
+        zorv::test::kPatience);
     EXPECT_EQ(seen, QColor(200, 30, 60));
 }
 

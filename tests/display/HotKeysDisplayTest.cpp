@@ -3,6 +3,7 @@
 #include "platform/x11/X11ApplicationSync.h"
 
 #include "display/support/DisplayTools.h"
+#include "support/TestEnvironment.h"
 
 #include <QKeyEvent>
 #include <QProcess>
@@ -85,7 +86,7 @@ TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
         if (!c.before.isEmpty())
             sendKeys(c.before);
         sendKeys({ "super+shift+1" });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screenRuns == before + 1; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screenRuns == before + 1; }, test::kPatience));
         if (!c.after.isEmpty())
             sendKeys(c.after);
     }
@@ -94,7 +95,7 @@ TEST(GlobalHotKeysOnX11, APressedCombinationRunsItsHandlerAlsoWithTheLocksOn)
     // Other modifiers make another combination.
     const int before = screenRuns;
     sendKeys({ "super+1", "super+shift+2" });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return areaRuns == 1; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return areaRuns == 1; }, test::kPatience));
     EXPECT_EQ(screenRuns, before);
 }
 
@@ -110,15 +111,15 @@ TEST(GlobalHotKeysOnX11, AHeldCombinationRunsOnceNotOncePerAutoRepeat)
     // timer keeping up on a busy machine.
     ASSERT_EQ(QProcess::execute("xset", { "r", "on", "r", "rate", "200", "40" }), 0);
     ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+1" }), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, test::kPatience));
     for (int repeat = 0; repeat < 3; ++repeat)
         ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "1" }), 0);
     ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+1" }), 0);
     sendKeys({ "super+shift+2" });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, test::kPatience));
     EXPECT_EQ(runs, 1);
     sendKeys({ "super+shift+1" });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, test::kPatience));
 }
 
 TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
@@ -135,7 +136,7 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
         grabber.grabKeyboard();
     }));
     ASSERT_EQ(QProcess::execute("xdotool", { "keydown", "super+shift+3" }), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, test::kPatience));
     ASSERT_TRUE(syncApplicationDisplay()) << "the grab is in place before the release";
     ASSERT_EQ(QProcess::execute("xdotool", { "keyup", "super+shift+3" }), 0);
     // xdotool returns once the server has taken the release; our own round trip after it means
@@ -145,7 +146,7 @@ TEST(GlobalHotKeysOnX11, AReleaseTakenByOurOwnKeyboardGrabStillEndsTheHold)
     grabber.releaseKeyboard();
     grabber.hide();
     sendKeys({ "super+shift+3" });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, test::kPatience));
 }
 
 TEST(GlobalHotKeysOnX11, AnUnregisteredCombinationNoLongerRuns)
@@ -159,7 +160,7 @@ TEST(GlobalHotKeysOnX11, AnUnregisteredCombinationNoLongerRuns)
     center.unregisterHotKey(*id);
     // The marker's press comes after; once it has run, the first press has been handled too.
     sendKeys({ "super+shift+e", "super+shift+2" });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker == 1; }, test::kPatience));
     EXPECT_EQ(runs, 0);
 }
 

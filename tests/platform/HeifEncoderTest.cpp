@@ -34,7 +34,7 @@ std::string identify(const std::vector<std::uint8_t>& bytes)
     test::writeFile(file, std::string(bytes.begin(), bytes.end()));
     QProcess process;
     process.start("identify", { "-format", "%wx%h", QString::fromStdString(file.string()) });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    if (!process.waitForFinished(test::kPatience) || process.exitCode() != 0)
         return "identify failed: " + process.readAllStandardError().toStdString();
     return process.readAllStandardOutput().trimmed().toStdString();
 }

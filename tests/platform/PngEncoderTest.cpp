@@ -2,6 +2,7 @@
 
 #include "ScreenSamples.h"
 #include "platform/image/PngWorkers.h"
+#include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -332,10 +333,10 @@ TEST(PngEncoder, AnIndependentReaderAgrees)
         QProcess process;
         process.start(convert,
             { QStringLiteral("png:-"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-") });
-        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForStarted(test::kPatience));
         process.write(png);
         process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(test::kPatience));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const QByteArray pixels = process.readAllStandardOutput();
         ASSERT_EQ(pixels.size(), qsizetype { 300 } * 200 * 4);
@@ -345,10 +346,10 @@ TEST(PngEncoder, AnIndependentReaderAgrees)
         identify.start(convert,
             { QStringLiteral("png:-"), QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
                 QStringLiteral("-format"), QStringLiteral("%x"), QStringLiteral("info:") });
-        ASSERT_TRUE(identify.waitForStarted());
+        ASSERT_TRUE(identify.waitForStarted(test::kPatience));
         identify.write(png);
         identify.closeWriteChannel();
-        ASSERT_TRUE(identify.waitForFinished(30000));
+        ASSERT_TRUE(identify.waitForFinished(test::kPatience));
         EXPECT_NEAR(identify.readAllStandardOutput().toDouble(), 144, 0.1);
     }
 }

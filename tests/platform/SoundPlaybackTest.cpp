@@ -26,7 +26,7 @@ using Outcome = SoundPlayback::Outcome;
 // The outcome once the playback thread has settled; playing still after a generous bound.
 Outcome settled(const SoundPlayback& sound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
     while (sound.outcome() == Outcome::playing && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return sound.outcome();

@@ -52,7 +52,7 @@ struct StopCatcher {
         std::unique_lock lock(mutex);
         // Only a guard against a stop that never comes: a sanitized encoder on a busy machine may
         // take a while to fill a file.
-        return changed.wait_for(lock, std::chrono::seconds(120), [this] { return error.has_value(); });
+        return changed.wait_for(lock, std::chrono::milliseconds(test::kPatience), [this] { return error.has_value(); });
     }
 };
 
@@ -431,7 +431,7 @@ public:
         ++gate_->written;
         gate_->changed.notify_all();
         // The guard only ends a hung test.
-        gate_->changed.wait_for(lock, std::chrono::seconds(60), [this] { return gate_->open; });
+        gate_->changed.wait_for(lock, std::chrono::milliseconds(test::kPatience), [this] { return gate_->open; });
     }
 
 private:
@@ -449,7 +449,8 @@ TEST_F(StreamRecorderTest, AHurriedStopDropsTheFramesStillWaitingForTheEncoder)
     ASSERT_FALSE(recorder.start());
     {
         std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->written == 1; }));
+        ASSERT_TRUE(gate->changed.wait_for(
+            lock, std::chrono::milliseconds(test::kPatience), [&] { return gate->written == 1; }));
     }
     // Frames pile up behind the first while the encoder is held.
     const long long before = videoSource->delivered.load();
@@ -466,6 +467,8 @@ TEST_F(StreamRecorderTest, AHurriedStopDropsTheFramesStillWaitingForTheEncoder)
     EXPECT_EQ(gate->written, 1) << "only the picture the encoder held reached the file";
     EXPECT_EQ(recorder.framesWritten(), 1);
     EXPECT_GE(recorder.framesDropped(), 5);
+    // What the saver hears, to tell the user how much was lost.
+    EXPECT_EQ(recorder.frameTally(), FrameTally({ recorder.framesWritten(), recorder.framesDropped() }));
     EXPECT_EQ(recorder.queueNow(), FrameBudget::Use {}) << "every frame gave its room back";
 }
 
@@ -574,7 +577,7 @@ TEST_F(StreamRecorderTest, CaptureBeginsWhileTheEngineLoadsAndTheFileStartsWithI
         const double loadEnded = hostClockNow();
         if (row.load == Load::ends) {
             engine->end(false);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }, test::kPatience));
             const long long delivered = videoSource->delivered;
             while (videoSource->delivered < delivered + 10)
                 waitFor(0.02);

@@ -101,7 +101,7 @@ TEST(SvgHelper, CancelEndsTheDrawingAndItsProcess)
         std::atomic<bool>& flag;
         ~CancelAtEnd() { flag = true; }
     } cancelAtEnd { cancel };
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
     std::vector<pid_t> running;
     while ((running = helpers()).empty() && std::chrono::steady_clock::now() < patience)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,6 +1,7 @@
 // Our reading of generated screens against the tesseract command line's reading of the same
 // pictures: on every screen we get at least as many characters right.
 #include "platform/engines/TextRecognizer.h"
+#include "support/TestEnvironment.h"
 #include "support/TextScreens.h"
 
 #include <QProcess>
@@ -26,7 +27,8 @@ std::optional<QString> commandLineReading(const QString& program, const QImage& 
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     process.start(program, { path, QStringLiteral("stdout") });
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(test::kPatience) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -2,6 +2,7 @@
 #include "core/util/ThreadPool.h"
 #include "platform/text/InlineOpenMp.h"
 #include "support/CodeSamples.h"
+#include "support/TestEnvironment.h"
 #include "support/TextScreens.h"
 
 #include <QFont>
@@ -435,7 +436,8 @@ public:
     Expected<std::vector<CodeReading>, RecognitionFailure> readCodes(const RgbaImage&) override
     {
         std::unique_lock lock(text_.mutex);
-        sawTheText = text_.begun.wait_for(lock, std::chrono::seconds(30), [&] { return !text_.images.empty(); });
+        sawTheText = text_.begun.wait_for(
+            lock, std::chrono::milliseconds(test::kPatience), [&] { return !text_.images.empty(); });
         return codes_;
     }
 

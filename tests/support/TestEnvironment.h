@@ -6,6 +6,12 @@
 
 namespace zorv::test {
 
+// How long a test waits for an event (a file, a window, a log line, a worker's answer), in
+// milliseconds. Each wait ends as soon as its event comes, so this costs a passing run nothing; it
+// is minutes so that a machine loaded five times over still passes. How soon the program does
+// something is measured by the benchmarks (bench/, scripts/bench-*.sh), never by a test's wait.
+inline constexpr int kPatience = 3 * 60 * 1000;
+
 // Points HOME, TMPDIR and the XDG folders of this process at a fresh temporary tree, so no
 // test can reach the real user's files. The test mains make one before anything else runs.
 // A process started by scripts/with-display.sh inherits that script's private tree instead.

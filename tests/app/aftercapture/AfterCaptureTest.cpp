@@ -6,6 +6,7 @@
 #include "ZorvApp/kit/Toast.h"
 
 #include "fakes/FakeSoundPlayer.h"
+#include "support/TestEnvironment.h"
 #include "support/app/OutputSettingsFixture.h"
 
 #include <QClipboard>
@@ -58,7 +59,7 @@ protected:
     void handleAndWait(const Capture& capture)
     {
         pipeline_->handle(capture);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, test::kPatience));
     }
 
     QImage clipboardImage()
@@ -206,7 +207,7 @@ TEST_F(OutputPipelineTest, SuccessiveCapturesFinishInTheirOrder)
     // A large capture and then a small one: the clipboard ends with the small one.
     pipeline_->handle({ quarters(2400, 1600), 1, std::nullopt });
     pipeline_->handle({ quarters(16, 8), 1, std::nullopt });
-    ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, test::kPatience));
     EXPECT_EQ(clipboardImage().size(), QSize(16, 8));
 }
 
@@ -231,12 +232,12 @@ TEST_F(OutputPipelineTest, ACaptureStaysInTheBacklogUntilItsHistoryImagesAreWrit
     const QImage image = quarters(64, 32);
     pipeline_->handle({ image, 1, std::nullopt });
     EXPECT_EQ(pipeline_->backlog()->held(), image.sizeInBytes());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pipeline_->idle(); }, test::kPatience));
     EXPECT_EQ(clipboardImage().size(), image.size());
     EXPECT_EQ(pipeline_->backlog()->held(), image.sizeInBytes()) << "it left the backlog before it was on disk";
 
     *release = true;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return pipeline_->backlog()->held() == 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return pipeline_->backlog()->held() == 0; }, test::kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -47,7 +47,7 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     constexpr int kEach = 30;
     QProcess agent;
     agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-    ASSERT_TRUE(agent.waitForStarted(10000));
+    ASSERT_TRUE(agent.waitForStarted(test::kPatience));
     QByteArray requests;
     for (int i = 0; i < kEach; ++i)
         requests += QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
@@ -64,7 +64,7 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
         });
     }
     agent.closeWriteChannel();
-    ASSERT_TRUE(agent.waitForFinished(60000));
+    ASSERT_TRUE(agent.waitForFinished(test::kPatience));
     EXPECT_EQ(agent.exitCode(), 0);
     const QList<QByteArray> replies = agent.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(replies.size(), kEach);
@@ -78,13 +78,13 @@ TEST(AgentAndApplication, EditTheLibraryTogetherWithoutLosingChanges)
     heard.clear();
     QProcess last;
     last.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-    ASSERT_TRUE(last.waitForStarted(10000));
+    ASSERT_TRUE(last.waitForStarted(test::kPatience));
     last.write(
         R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"agent last","colors":["#000","#fff"],"width":64,"height":64}}})"
         "\n");
     last.closeWriteChannel();
-    ASSERT_TRUE(last.waitForFinished(60000));
-    ASSERT_TRUE(heard.count() > 0 || heard.wait(10000));
+    ASSERT_TRUE(last.waitForFinished(test::kPatience));
+    ASSERT_TRUE(heard.count() > 0 || heard.wait(test::kPatience));
     const BackgroundLibrary seen = application.library(); // the cache the notice refreshed
     ASSERT_EQ(seen.backgrounds.size(), 2u * kEach + 1);
     EXPECT_EQ(seen.backgrounds.back().name, "agent last");
@@ -108,11 +108,11 @@ TEST(AgentAndApplication, TheAgentSaysWhenItCantReadTheSettingsFile)
         ASSERT_NO_FATAL_FAILURE(block());
         QProcess agent;
         agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-        ASSERT_TRUE(agent.waitForStarted(10000));
+        ASSERT_TRUE(agent.waitForStarted(test::kPatience));
         agent.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_backgrounds"}})"
                     "\n");
         agent.closeWriteChannel();
-        ASSERT_TRUE(agent.waitForFinished(60000));
+        ASSERT_TRUE(agent.waitForFinished(test::kPatience));
         EXPECT_EQ(agent.exitCode(), 0);
         const QByteArray reply = agent.readAllStandardOutput();
         EXPECT_TRUE(reply.contains(R"("isError":true)")) << reply.toStdString();

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "support/qt/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(AgentClient, OfficialClientRunsEveryToolEndToEnd)
     // The script is a link to the source tree's; resolved from the link, it finds the packages.
     client.start(node,
         { QStringLiteral("--preserve-symlinks-main"), QStringLiteral("e2e.mjs"), QStringLiteral(ZORV_EXECUTABLE) });
-    ASSERT_TRUE(client.waitForFinished(240000));
+    ASSERT_TRUE(client.waitForFinished(2 * test::kPatience)); // a whole session of requests
     const std::string output = client.readAll().toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client.exitCode(), 0) << output;

@@ -90,7 +90,7 @@ TEST_F(AgentsPaneTest, CopyPutsExactlyTheShownTextOnTheClipboardForAMoment)
     snippet->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), snippet->text());
     EXPECT_EQ(snippet->copyButton()->text(), "Copied");
-    QTRY_COMPARE_WITH_TIMEOUT(snippet->copyButton()->text(), QStringLiteral("Copy"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(snippet->copyButton()->text(), QStringLiteral("Copy"), test::kPatience);
 }
 
 // The switch is what a running agent server asks at its next call.
@@ -110,13 +110,13 @@ TEST(AgentsPaneGate, TheSwitchOpensTheGateOfARunningAgentServer)
 
     QProcess agent;
     agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-    ASSERT_TRUE(agent.waitForStarted(10000));
+    ASSERT_TRUE(agent.waitForStarted(test::kPatience));
     const auto call = [&agent](int id) {
         agent.write(QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(id)
             + R"(,"method":"tools/call","params":{"name":"list_backgrounds","arguments":{}}})"
               "\n");
         while (!agent.canReadLine())
-            if (!agent.waitForReadyRead(20000))
+            if (!agent.waitForReadyRead(test::kPatience))
                 return QByteArray();
         return agent.readLine();
     };
@@ -132,7 +132,7 @@ TEST(AgentsPaneGate, TheSwitchOpensTheGateOfARunningAgentServer)
     EXPECT_TRUE(closed.contains(R"("isError":true)")) << closed.toStdString();
 
     agent.closeWriteChannel();
-    EXPECT_TRUE(agent.waitForFinished(20000));
+    EXPECT_TRUE(agent.waitForFinished(test::kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -102,7 +102,7 @@ TEST(Dialogs, FilePanelsOpenLargeEnoughForTheirColumns)
         size = panel->size();
         auto* view = panel->findChild<QTreeView*>();
         ASSERT_NE(view, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, test::kPatience));
         QHeaderView* header = view->header();
         const auto cutColumns = [&] {
             QStringList columns;
@@ -112,7 +112,7 @@ TEST(Dialogs, FilePanelsOpenLargeEnoughForTheirColumns)
             return columns;
         };
         // The header lays its sections out after the rows arrive.
-        (void)QTest::qWaitFor([&] { return cutColumns().isEmpty(); });
+        (void)QTest::qWaitFor([&] { return cutColumns().isEmpty(); }, test::kPatience);
         cut = cutColumns();
         panel->reject();
     });

@@ -1,4 +1,5 @@
 #include "ZorvApp/base/IdleHeapTrimmer.h"
+#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -29,7 +30,7 @@ TEST(IdleHeapTrimmer, OneTrimFollowsEachBurstOnceItIsQuiet)
         trim.workEnded();
         QTest::qWait(20);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !quietAtTrim.empty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !quietAtTrim.empty(); }, test::kPatience));
     // A machine that stalls the burst for a whole quiet time rightly trims inside it.
     if (longestGap < quietMs * 9 / 10) {
         EXPECT_EQ(quietAtTrim.size(), 1u);
@@ -38,7 +39,7 @@ TEST(IdleHeapTrimmer, OneTrimFollowsEachBurstOnceItIsQuiet)
     const std::size_t before = quietAtTrim.size();
     sinceLast.start();
     trim.workEnded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quietAtTrim.size() > before; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quietAtTrim.size() > before; }, test::kPatience));
     EXPECT_EQ(quietAtTrim.size(), before + 1);
     // Coarse timers may fire up to 5% early, and their rounding to the millisecond a little more.
     for (const qint64 quiet : quietAtTrim)

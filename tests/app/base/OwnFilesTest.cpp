@@ -48,7 +48,7 @@ TEST(OwnFiles, ReadsOnlyRegularFilesOfBoundedSize)
         // A FIFO without a writer would block a plain open for good: this must return at once.
         const auto started = std::chrono::steady_clock::now();
         const OwnFiles::Document document = OwnFiles::readDocument(q(folder / row.name), 1000);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(test::kPatience));
         EXPECT_EQ(document.status, row.status);
         EXPECT_EQ(document.bytes, row.bytes);
         EXPECT_EQ(document.error.isEmpty(), row.status != OwnFiles::Document::Status::refused);

@@ -5,6 +5,7 @@
 #include "ZorvApp/base/Settings.h"
 #include "ZorvApp/base/WorkerPools.h"
 #include "ZorvApp/history/HistoryStore.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -97,7 +98,7 @@ TEST(SharedProcess, ALaterTestInTheSameProcessSeesNoneOfAnEarlierOne)
     halves.setProcessChannelMode(QProcess::MergedChannels);
     halves.start(QCoreApplication::applicationFilePath(),
         { "--gtest_filter=SharedProcessHalves.*", "--gtest_also_run_disabled_tests" });
-    ASSERT_TRUE(halves.waitForFinished(300000));
+    ASSERT_TRUE(halves.waitForFinished(2 * test::kPatience)); // every half, one after another
     const QString output = QString::fromUtf8(halves.readAll());
     EXPECT_EQ(halves.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(halves.exitCode(), 0) << output.toStdString();

@@ -5,6 +5,7 @@
 #include "ZorvApp/capture/SelectionView.h"
 #include "ZorvApp/kit/Toast.h"
 
+#include "support/TestEnvironment.h"
 #include "support/app/CoordinatorFixture.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ protected:
     // Waits for the overlay of the flow just started, frozen frame and all.
     SelectionView* overlay()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, test::kPatience));
         return coordinator->overlay().view();
     }
 
@@ -182,7 +183,7 @@ TEST_F(AreaFlows, RepeatAreaCutsTheSameRectangleFromTheLiveScreen)
     paintDesktop(fake_->desktop, 2); // the screen changed since
     coordinator->repeatArea();
     EXPECT_TRUE(coordinator->isBusy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, test::kPatience));
     const Capture& again = delivered[1];
     EXPECT_EQ(again.image.size(), QSize(200, 150));
     EXPECT_EQ(again.image.pixelColor(0, 0), QColor(100, 100, 2)) << "from the screen as it is now";
@@ -270,7 +271,7 @@ TEST_F(AreaFlows, AFailedFreezeAlertsAndShowsNoOverlay)
 {
     fake_->grabFailure = CaptureFailure { "refused" };
     coordinator->captureArea();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, test::kPatience));
     EXPECT_FALSE(coordinator->overlay().isShown());
     EXPECT_FALSE(coordinator->isBusy());
     EXPECT_EQ(log, QStringList { "Zorvik: capture failed: refused" });

@@ -2,6 +2,7 @@
 #include "ZorvApp/base/Log.h"
 #include "ZorvApp/capture/ScreenCaptureService.h"
 
+#include "support/TestEnvironment.h"
 #include "support/app/CoordinatorFixture.h"
 
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ TEST_F(CaptureCoordinatorTest, FullScreenDeliversTheWholeScreenWithBusyCleared)
 {
     coordinator->captureFullscreen();
     EXPECT_TRUE(coordinator->isBusy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, test::kPatience));
     EXPECT_EQ(delivered[0].image.size(), QSize(fake_->desktop.width, fake_->desktop.height));
     EXPECT_EQ(busyWhileDelivering, std::vector<bool> { false });
     EXPECT_FALSE(coordinator->isBusy());
@@ -32,12 +33,12 @@ TEST_F(CaptureCoordinatorTest, RequestsWhileBusyAreDroppedAndTheNextOneWorks)
 {
     coordinator->captureFullscreen();
     coordinator->captureFullscreen(); // pressed twice quickly
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, test::kPatience));
     EXPECT_EQ(delivered.size(), 1u);
 
     // Had the second press been kept for later, it would come through before this one.
     coordinator->captureFullscreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2 && !coordinator->isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() >= 2 && !coordinator->isBusy(); }, test::kPatience));
     EXPECT_EQ(delivered.size(), 2u);
     EXPECT_EQ(fake_->grabs.size(), 2u);
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
@@ -67,7 +68,7 @@ TEST_F(CaptureCoordinatorTest, AFailedCaptureLogsOneLineAndAlertsAfterClearingBu
             fake_->displayList[0].bounds.x = 77777;
         }
         coordinator->captureFullscreen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, test::kPatience));
         EXPECT_EQ(log, QStringList { row.expectedLine });
         EXPECT_EQ(busyWhileAlerting, std::vector<bool> { false });
         EXPECT_TRUE(delivered.empty());

@@ -2,6 +2,7 @@
 #include "ZorvApp/base/TransientWindow.h"
 
 #include "fakes/FakeDisplayCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,7 +66,7 @@ protected:
         std::optional<Expected<Capture, CaptureError>> result;
         service.captureDisplay(screen, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
         EXPECT_FALSE(result.has_value()) << "the completion must come later";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, test::kPatience));
         if (!result)
             return Unexpected(CaptureError { CaptureError::Kind::failed, "no answer" });
         return std::move(*result);
@@ -137,17 +138,17 @@ TEST_F(ScreenCaptureServiceTest, LetsGoOfTheMemoryKeptForTheNextGrabOnceCaptures
     // Once quiet for a while, the spare picture and the backend's memory go.
     service.keepMemoryMilliseconds = 50;
     ASSERT_TRUE(captureNow(service));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 1; }, test::kPatience));
     ASSERT_TRUE(captureNow(service));
     EXPECT_EQ(seen->reusedBytes.back(), 0u) << "nothing is kept once quiet";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 2; }, test::kPatience));
 
     // Let go at once, with a picture still held: freed later, it isn't kept either.
     service.keepMemoryMilliseconds = 60000;
     auto held = captureNow(service);
     ASSERT_TRUE(held);
     service.releaseMemory();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 3; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->releases == 3; }, test::kPatience));
     held = Unexpected(CaptureError {});
     ASSERT_TRUE(captureNow(service));
     EXPECT_EQ(seen->reusedBytes.back(), 0u) << "a picture freed after the release is not kept";
@@ -169,7 +170,7 @@ TEST_F(ScreenCaptureServiceTest, AGrabWaitsWhileTheBacklogOfEarlierCapturesIsFul
     // Time for the worker to reach the grab, were it not held back.
     QTest::qWait(200);
     earlier.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, test::kPatience));
     ASSERT_TRUE(*result);
     EXPECT_EQ(heldAtGrab.load(), 0) << "the screen was grabbed while the backlog was full";
 }
@@ -201,7 +202,7 @@ TEST_F(ScreenCaptureServiceTest, ReportsAnUnpluggedScreenAndServerFailures)
         ScreenCaptureService service(fakeForScreen());
         std::optional<Expected<Capture, CaptureError>> result;
         service.captureDisplay(nullptr, [&](Expected<Capture, CaptureError> r) { result = std::move(r); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, test::kPatience));
         ASSERT_FALSE(*result);
         EXPECT_EQ(result->error().kind, CaptureError::Kind::noDisplay);
     }

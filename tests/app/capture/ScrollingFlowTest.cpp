@@ -11,6 +11,7 @@
 #include "fakes/FakeGlobalHotKeys.h"
 #include "fakes/FakeScrollInput.h"
 #include "support/ScrollPages.h"
+#include "support/TestEnvironment.h"
 #include "support/app/CoordinatorFixture.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ protected:
     {
         if (coordinator->scrollingSession()) {
             coordinator->scrollingSession()->requestFinish();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, test::kPatience));
         }
     }
 
@@ -136,7 +137,7 @@ protected:
     ScrollingCaptureSession* start()
     {
         coordinator->scrollingCapture();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, test::kPatience));
         SelectionView* view = coordinator->overlay().view();
         if (!view)
             return nullptr;
@@ -159,18 +160,18 @@ protected:
     {
         return QTest::qWaitFor(
             [&] { return coordinator->scrollingSession() == session && session->hud().message().startsWith(start); },
-            10000);
+            test::kPatience);
     }
 
     // The session has its first frame: what the user scrolls from now on is new.
     bool waitForFirstFrame()
     {
-        return QTest::qWaitFor([&] { return grabCount.load() > grabsBeforeSession; }, 10000);
+        return QTest::qWaitFor([&] { return grabCount.load() > grabsBeforeSession; }, test::kPatience);
     }
 
     bool waitForDelivery(std::size_t count = 1)
     {
-        return QTest::qWaitFor([&] { return delivered.size() >= count && !coordinator->isBusy(); }, 20000);
+        return QTest::qWaitFor([&] { return delivered.size() >= count && !coordinator->isBusy(); }, test::kPatience);
     }
 
     bool automatic = true;
@@ -302,7 +303,7 @@ TEST_F(ScrollingFlow, FailuresAreReportedAndNeverLeaveTheCoordinatorBusy)
     // A grab fails while scrolling: nothing is delivered, the failure is reported.
     ASSERT_TRUE(start());
     fake_->grabFailure = CaptureFailure { "the server went away" };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isBusy(); }, test::kPatience));
     EXPECT_EQ(delivered.size(), 1u);
     ASSERT_TRUE(Toast::panel());
     EXPECT_EQ(Toast::panel()->message(), ScrollingCaptureSession::failedMessage());
@@ -395,7 +396,7 @@ TEST_F(ScrollingFlow, QuittingAbandonsACaptureByHandAtOnce)
     EXPECT_FALSE(coordinator->isBusy());
     EXPECT_EQ(coordinator->scrollingSession(), nullptr);
     EXPECT_TRUE(keys.grabs.empty());
-    EXPECT_TRUE(WorkerPools::current().capture().waitForDone(2000)) << "the worker stopped polling";
+    EXPECT_TRUE(WorkerPools::current().capture().waitForDone(test::kPatience)) << "the worker stopped polling";
     QCoreApplication::sendPostedEvents(); // what the worker posted before it stopped gets its turn
     EXPECT_TRUE(delivered.empty());
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/SelectionOverlay.h"
 #include "ZorvApp/capture/SelectionView.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -167,7 +168,7 @@ bool showsDimmed(QWidget* view, QColor colour)
                 && std::abs(shown.green() - colour.green() * 0.65) <= 3
                 && std::abs(shown.blue() - colour.blue() * 0.65) <= 3;
         },
-        5000);
+        test::kPatience);
 }
 
 // The overlay's window while it is hidden too.
@@ -189,7 +190,7 @@ TEST(SelectionOverlay, APreparedWindowPaintsTheNewFrameOnScreenAndLetsItGoOnceCl
         frame(QColor(200, 100, 50)), screen, [&](std::optional<Capture>, std::optional<Rect>) { done = true; });
     QPointer<SelectionView> view = overlay.view();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, test::kPatience));
     // The one painted ahead of the press showed a blank frame there.
     EXPECT_TRUE(showsDimmed(view, QColor(200, 100, 50))) << "shown: " << onScreen(view).name().toStdString();
 
@@ -280,18 +281,19 @@ TEST(SelectionOverlay, GivesTheKeyboardBackToTheWindowThatHadIt)
     editor.resize(300, 200);
     editor.show();
     editor.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, test::kPatience));
 
     SelectionOverlay overlay;
     bool done = false;
     overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) { done = true; });
     // As a platform that activates every shown window would.
     overlay.view()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.view()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay.view(), test::kPatience));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(overlay.view(), &escape);
     ASSERT_TRUE(done);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, 60000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, test::kPatience));
 
     // A window closed meanwhile is left alone.
     overlay.present(frame(), nullptr, [&](std::optional<Capture>, std::optional<Rect>) {});
@@ -311,7 +313,7 @@ TEST(SelectionOverlay, GoingAwayWhileShownClosesTheWindowWithoutReporting)
     }
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(view.isNull() || !view->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, test::kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

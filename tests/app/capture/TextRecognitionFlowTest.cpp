@@ -6,6 +6,7 @@
 #include "ZorvApp/kit/Toast.h"
 #include "platform/engines/TextRecognizer.h"
 
+#include "support/TestEnvironment.h"
 #include "support/app/CoordinatorFixture.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ public:
     Expected<TextReading, RecognitionFailure> readText(const RgbaImage&, const std::atomic<bool>* cancel) override
     {
         ++begun;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
         while (!(cancel && *cancel) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (cancel && *cancel) {
@@ -142,7 +143,7 @@ protected:
         if (ToastPanel* toast = Toast::panel())
             toast->close();
         coordinator->recognizeText();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->overlay().isShown(); }, test::kPatience));
     }
 
     void chooseArea()
@@ -158,7 +159,7 @@ protected:
             QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &up);
         // A closed toast stays the current one until it is deleted; the answer's toast is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Toast::panel() && Toast::panel()->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Toast::panel() && Toast::panel()->isVisible(); }, test::kPatience));
     }
 
     std::shared_ptr<ScriptedText> text;
@@ -252,12 +253,12 @@ TEST_F(TextRecognitionFlow, TheReadersStartWhileTheAreaIsChosenAndOnlyOnce)
     EXPECT_EQ(textsMade, 0) << "nothing is started with the application";
     text->lines = { "ready" };
     openOverlay();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return textsMade == 1; }, 10000)) << "made before the mouse goes up";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textsMade == 1; }, test::kPatience)) << "made before the mouse goes up";
     // The memory of a whole screen's reading is readied too, by reading a blank screen; what it
     // finds goes nowhere.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenWidth = static_cast<int>(screen->size().width() * screen->devicePixelRatio());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->readings == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->readings == 1; }, test::kPatience));
     EXPECT_EQ(text->seenWidth, screenWidth);
     text->lines = { "chosen" };
     chooseArea();
@@ -290,7 +291,7 @@ TEST_F(TextRecognitionFlow, TheReadersAreMadeOnceOnTheFirstRecognitionOffTheMain
     for (int i = 0; i < 4; ++i)
         lazy.recognize(
             image, [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 4; }, test::kPatience));
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(madeOnMainThread);
     EXPECT_EQ(answers, std::vector<std::string>(4, "overlapping"));
@@ -317,7 +318,7 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
         [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
     both.recognizeInBackground(sourceOf(image), nullptr,
         [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, test::kPatience));
     EXPECT_EQ(answers, std::vector<std::string>(2, "searchable"));
     EXPECT_EQ(madeQuiet, 1);
     EXPECT_TRUE(quiet->yields) << "background readings yield to everything else";
@@ -326,7 +327,7 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
 
     // What the user asks for reads on its own path, at the usual priority.
     both.recognize(image, [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, test::kPatience));
     EXPECT_EQ(answers.back(), "asked for");
     EXPECT_FALSE(text->yields);
     background.waitForDone();
@@ -335,7 +336,7 @@ TEST_F(TextRecognitionFlow, BackgroundReadingsTakeTheirOwnIdleThreadAndReaders)
     answers.clear();
     service->recognizeInBackground(sourceOf(image), nullptr,
         [&](TextRecognitionService::Result found) { answers.push_back(found.valueOr("failed")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, test::kPatience));
     EXPECT_EQ(answers.front(), "asked for");
 }
 
@@ -373,7 +374,7 @@ TEST_F(TextRecognitionFlow, AReadingThatFailsAnswersWhyOnEitherPath)
             reading.recognizeInBackground(sourceOf(image), nullptr, done);
         else
             reading.recognize(image, done);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kPatience));
         ASSERT_FALSE(*answer) << "answered \"" << **answer << "\"";
         EXPECT_EQ(answer->error(), row.reason);
         background.waitForDone();
@@ -424,7 +425,7 @@ TEST_F(TextRecognitionFlow, CancellingStopsTheReadingUnderWayAndDropsTheWaitingO
         const auto waiting = std::make_shared<std::atomic<bool>>(false);
         service->recognizeInBackground(
             sourceOf(image, &asked), waiting, [&](TextRecognitionService::Result) { ++answers; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, test::kPatience));
         EXPECT_EQ(asked, 1) << "a waiting reading holds no picture yet";
 
         if (row.quit) {
@@ -445,7 +446,7 @@ TEST_F(TextRecognitionFlow, CancellingStopsTheReadingUnderWayAndDropsTheWaitingO
             slow->begun = 0;
             service->recognizeInBackground(
                 sourceOf(image), nullptr, [&](TextRecognitionService::Result) { ++answers; });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return slow->begun == 1; }, test::kPatience));
             service.reset();
             background.waitForDone();
             EXPECT_EQ(slow->cancelled, 2) << "a service that goes cancels what it started";

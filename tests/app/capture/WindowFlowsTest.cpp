@@ -5,6 +5,7 @@
 
 #include "fakes/FakeWindowList.h"
 #include "support/ScreenWindows.h"
+#include "support/TestEnvironment.h"
 #include "support/app/CoordinatorFixture.h"
 
 #include <QApplication>
@@ -64,11 +65,11 @@ protected:
 
     bool settled()
     {
-        return QTest::qWaitFor([&] { return !coordinator->isBusy(); }, 10000);
+        return QTest::qWaitFor([&] { return !coordinator->isBusy(); }, test::kPatience);
     }
     PickerView* picker()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->windowPicker().isShown(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->windowPicker().isShown(); }, test::kPatience));
         return coordinator->windowPicker().view();
     }
     static void move(QWidget* w, QPointF at)
@@ -111,7 +112,7 @@ TEST_F(WindowFlows, TheActiveWindowIsCapturedWithEachTreatment)
         list->active = 22;
         coordinator->captureActiveWindow();
         EXPECT_TRUE(coordinator->isBusy());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, test::kPatience));
         const Capture& shot = delivered.front();
         const bool trimmed = std::string_view(background) == "trimShadow";
         if (trimmed) {
@@ -225,7 +226,7 @@ TEST_F(WindowFlows, ThePickerHighlightsTheFrontMostWindowUnderThePointerAndAClic
     move(view, { 300, 200 });
     click(view, { 300, 200 });
     EXPECT_FALSE(coordinator->windowPicker().isShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, test::kPatience));
     // Transparent keeps our shadow around the window.
     EXPECT_GT(delivered[0].image.width(), kFront.width);
     EXPECT_GT(delivered[0].image.height(), kFront.height);
@@ -295,7 +296,7 @@ TEST_F(WindowFlows, OnlyTheLeftButtonChoosesOrCancels)
     move(view, { 300, 200 });
     click(view, { 300, 200 });
     EXPECT_FALSE(coordinator->windowPicker().isShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, test::kPatience));
     EXPECT_EQ(list->raised, std::vector<std::uint32_t> { 11 });
 }
 

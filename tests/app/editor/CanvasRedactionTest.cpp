@@ -2,6 +2,7 @@
 
 #include "ZorvApp/editor/AnnotationRenderer.h"
 #include "ZorvApp/editor/RedactionPatch.h"
+#include "support/TestEnvironment.h"
 
 #include <QPainter>
 
@@ -69,7 +70,7 @@ TEST_F(CanvasViewTest, ALargeBlurIsMadeOffThePaintAtTheScaleShown)
     test::keepShot(first, "blur-while-it-computes.png");
 
     // It comes back on its own, and the canvas paints again with it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paintedWithPatch; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paintedWithPatch; }, test::kPatience));
     EXPECT_EQ(patches.waiting(), 0u);
     const QImage done = canvas->grab().toImage();
     test::keepShot(done, "blur-done.png");

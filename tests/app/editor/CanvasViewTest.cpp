@@ -373,7 +373,7 @@ void expectScreenMatchesFullDrawing(CanvasView& canvas, const std::string& step)
 TEST_F(CanvasViewTest, PointerMovesRedrawEverythingTheyChange)
 {
     open(QSize(900, 560), 1, EditorState {}, windowLikeImage(900, 560));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get(), test::kPatience));
     Annotation note = mark(AnnotationKind::marker, { 400, 300 }, { 480, 300 }, color(MarkerType::idea), 3, 14,
         "A long note that runs far to the left", 1);
     note.marker = MarkerType::idea;
@@ -488,7 +488,7 @@ public:
             ranOn_ = QThread::currentThread();
             ++started_;
             // The guard only ends a test that hangs; the release or the stop is what ends the wait.
-            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
             while (!released_ && !stopped() && std::chrono::steady_clock::now() < guard)
                 changed_.wait_for(lock, std::chrono::milliseconds(10));
             if (stopped()) {
@@ -539,13 +539,13 @@ TEST_F(CanvasViewTest, ALargeImageIsReducedOffTheMainThreadShowingARoughOneMeanw
     canvas->reduceImage = held.reduce();
     canvas->resize(650, 425);
     canvas->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, test::kPatience));
     EXPECT_NE(held.ranOn(), QThread::currentThread());
     EXPECT_TRUE(canvas->isRescaling());
     // The main thread goes on serving events and painting while the reduction is held.
     bool served = false;
     QTimer::singleShot(0, canvas.get(), [&] { served = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return served; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return served; }, test::kPatience));
     const QPoint centre = canvas->viewPoint({ 1300, 850 }).toPoint();
     const auto shows = [&](const QImage& shot) {
         const QColor shown = shot.pixelColor(centre * shot.devicePixelRatio());
@@ -555,18 +555,18 @@ TEST_F(CanvasViewTest, ALargeImageIsReducedOffTheMainThreadShowingARoughOneMeanw
     EXPECT_TRUE(shows(canvas->grab().toImage()));
 
     held.release(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->isRescaling(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->isRescaling(); }, test::kPatience));
     EXPECT_TRUE(shows(canvas->grab().toImage()));
 
     // Another zoom while one is held stops it; so does closing the canvas, without waiting.
     held.release(false);
     canvas->resize(520, 340);
     canvas->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 2; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 2; }, test::kPatience));
     canvas->resize(390, 255);
     canvas->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.stopped() == 1; }, 60'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 3; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.stopped() == 1; }, test::kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 3; }, test::kPatience));
     canvas.reset();
     EXPECT_EQ(held.stopped(), 2);
 }

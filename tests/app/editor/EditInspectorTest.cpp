@@ -4,6 +4,7 @@
 #include "ZorvApp/editor/EditorSettings.h"
 #include "ZorvApp/kit/SegmentedControl.h"
 #include "ZorvApp/kit/SidebarPanel.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -56,7 +57,7 @@ struct InspectorFixture : testing::Test {
         inspector->onResetCanvas = recordPlain("reset");
         panel->resize(SidebarPanel::kWidth, 700);
         panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get(), test::kPatience));
     }
 
     void show(const EditInspector::Content& content)
@@ -203,10 +204,10 @@ TEST_F(EditInspectorTest, ButtonsAndPaddingItemsReportTheirChoice)
     QTest::mouseClick(inspector->cancelCropButton(), Qt::LeftButton);
     QTest::mouseClick(inspector->applyCropButton(), Qt::LeftButton);
     panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get(), test::kPatience));
     QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
     // A key equivalent presses the button visibly first, then clicks it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, test::kPatience));
     EXPECT_EQ(takeCalls(), (std::vector<std::string> { "cropCancel", "cropApply", "cropApply" }));
 
     show(arrow());
@@ -322,14 +323,15 @@ TEST(ColorSwatchRow, NamesTheColourUnderThePointer)
     ColorSwatchRow row;
     row.resize(row.sizeHint());
     row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, test::kPatience));
     const QPoint overBlue(4 * 26 + 12, 13);
     QHelpEvent help(QEvent::ToolTip, overBlue, row.mapToGlobal(overBlue));
     QApplication::sendEvent(&row, &help);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Blue"));
     QHelpEvent between(QEvent::ToolTip, QPoint(182, 13), row.mapToGlobal(QPoint(182, 13)));
     QApplication::sendEvent(&row, &between);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000)) << "no tool tip away from the swatches";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, test::kPatience))
+        << "no tool tip away from the swatches";
 }
 
 TEST(SidebarPanel, KeepsOneContentViewAtAFixedWidth)

@@ -73,7 +73,7 @@ protected:
         window->resize(400, 300);
         window->show();
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kPatience));
         canvas->setFocus();
     }
 

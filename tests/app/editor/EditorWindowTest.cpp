@@ -224,8 +224,8 @@ TEST_F(EditorWindowTest, QuickEditsMakeOneWriteAfterTheLast)
     if (quick && sinceEdit.elapsed() < kSurelyWithin) {
         EXPECT_TRUE(unwritten) << "each edit restarts the delay";
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !writes.empty() && writes.back().state.annotations.size() == 10U; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !writes.empty() && writes.back().state.annotations.size() == 10U; }, test::kPatience));
     QTest::qWait(100);
     if (quick) {
         EXPECT_EQ(writes.size(), 1U);
@@ -430,7 +430,7 @@ TEST_F(EditorWindowTest, HoveredLookIsShownButNeverWritten)
     EXPECT_EQ(settingsLook, look(12)) << "a committed look is the next editor's start";
     EXPECT_EQ(editor->lastPresentation(), look(12));
     EXPECT_TRUE(editor->syncPending()) << "only the committed look starts the write-back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, test::kPatience));
     EXPECT_EQ(writes.back().state.presentation, look(12));
 }
 
@@ -457,7 +457,7 @@ TEST_F(EditorWindowTest, PresentSidebarComesFromTheFactoryAndReportsThroughIt)
     QTest::qWait(EditorWindowController::kSyncDelayMs + 100);
     EXPECT_EQ(writes.size(), written) << "a preview is never written";
     change(look(7));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() > written; }, test::kPatience));
     EXPECT_EQ(writes.back().state.presentation, look(7));
 
     editor->setPresenting(false);
@@ -503,7 +503,7 @@ TEST_F(EditorWindowTest, TheFirstWindowIsPreparedOnLaterTurnsAndOnce)
     int done = 0;
     EditorWindowController::prepareFirstWindow([&] { ++done; });
     EXPECT_EQ(done, 0) << "prepared within the call";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > 0; }, test::kPatience));
     EXPECT_EQ(done, 1);
 
     int again = 0;
@@ -520,7 +520,7 @@ TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
     EditorWindowController* editor = openEditor("A", EditorState {}, true);
     EXPECT_TRUE(editor->isPresenting());
     EXPECT_TRUE(editor->syncPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.empty(); }, test::kPatience));
     EXPECT_EQ(writes[0].state.presentation, look(48));
 
     EditorState leftPresenting;
@@ -774,7 +774,7 @@ TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
 {
     EditorWindowController* editor = openEditor();
     QApplication::setActiveWindow(editor->window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window(), test::kPatience));
     CanvasView* canvas = editor->canvas();
     canvas->setTool(Tool::text);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->viewPoint({ 100, 100 }).toPoint());
@@ -795,13 +795,13 @@ TEST_F(EditorWindowTest, OpeningTheEditMenuKeepsTheTextBeingTyped)
     // Clicks the Edit menu's title, waits for it to pop up, then clicks `title` in it.
     const auto chooseFromEdit = [&](const char* title) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editTitle).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }, test::kPatience));
         EXPECT_EQ(QApplication::activePopupWidget(), editMenu);
         EXPECT_EQ(canvas->textField(), field.data()) << "the entry is still open under the menu";
         QAction* chosen = bar->item(QString::fromUtf8(title));
         EXPECT_TRUE(chosen->isEnabled()) << title;
         QTest::mouseClick(editMenu, Qt::LeftButton, {}, editMenu->actionGeometry(chosen).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }, test::kPatience));
     };
 
     chooseFromEdit("Copy");
@@ -833,7 +833,7 @@ TEST_F(EditorWindowTest, LinuxKeysAndTheTooltipsThatNameThem)
     services.application.showHistory = [&] { shell.push_back("history"); };
     EditorWindowController* editor = openEditor();
     QApplication::setActiveWindow(editor->window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window(), test::kPatience));
     CanvasView* canvas = editor->canvas();
     canvas->setFocus();
 

@@ -354,15 +354,15 @@ TEST(BackgroundsPaneAgent, AGradientMadeInTheEditorIsListedToAnAgent)
 
     QProcess agent;
     agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-    ASSERT_TRUE(agent.waitForStarted(10000));
+    ASSERT_TRUE(agent.waitForStarted(test::kPatience));
     agent.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_backgrounds","arguments":{}}})"
                 "\n");
     while (!agent.canReadLine())
-        ASSERT_TRUE(agent.waitForReadyRead(20000));
+        ASSERT_TRUE(agent.waitForReadyRead(test::kPatience));
     const QByteArray reply = agent.readLine();
     EXPECT_TRUE(reply.contains("Editor Sunset")) << reply.toStdString();
     agent.closeWriteChannel();
-    EXPECT_TRUE(agent.waitForFinished(20000));
+    EXPECT_TRUE(agent.waitForFinished(test::kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

@@ -1,5 +1,6 @@
 #include "ZorvApp/history/FileOpening.h"
 
+#include "support/TestEnvironment.h"
 #include "support/app/HistoryFixture.h"
 
 #include <QProgressDialog>
@@ -41,10 +42,10 @@ TEST_F(FileOpeningTest, ALongOpenShowsItsProgressAndCancelDropsItsResult)
     });
     // The main thread goes on while the file is read.
     EXPECT_EQ(FileOpening::running(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::progressWindow() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::progressWindow() != nullptr; }, test::kPatience));
     QProgressDialog* window = FileOpening::progressWindow();
     EXPECT_EQ(window->labelText(), "Opening big.png…");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->value() == 500; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->value() == 500; }, test::kPatience));
 
     QPushButton* cancel = window->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
@@ -95,7 +96,7 @@ TEST_F(FileOpeningTest, ASmallFileArrivesWhileALargeOneIsStillOpening)
                 return {};
             return [&] { taken.push_back("small"); };
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken.empty(); }, 20000)) << "the small file waited";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken.empty(); }, test::kPatience)) << "the small file waited";
         EXPECT_EQ(taken, std::vector<std::string> { "small" });
         EXPECT_EQ(FileOpening::running(), 1);
         release = true;
@@ -130,7 +131,7 @@ TEST_F(FileOpeningTest, LargeImagesTakeTurnsWithinTheMemoryBound)
             secondSawFirstDone = firstDone.load();
         return [] {};
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secondAsks.load(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondAsks.load(); }, test::kPatience));
     letFirstGo = true;
     waitForOpens();
     EXPECT_TRUE(secondSawFirstDone) << "two of the largest images were decoded side by side";

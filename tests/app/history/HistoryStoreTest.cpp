@@ -123,7 +123,7 @@ TEST_F(HistoryStoreTest, AnEntryIsAnUpperCaseUuidFolderWithItsMetadataAndImages)
     EXPECT_EQ(object["scale"].toDouble(), 2);
     EXPECT_TRUE(meta.startsWith("{\n  \"annotations\" : [")) << meta.toStdString();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 10000)); // again with the images
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, test::kPatience)); // again with the images
     QImage original;
     ASSERT_TRUE(original.load(folder + "/original.png"));
     EXPECT_EQ(original.convertToFormat(QImage::Format_RGBX8888), picture(300, 120));
@@ -245,7 +245,8 @@ TEST_F(HistoryStoreTest, AQuitStopsAnOpenedPicturesEncodeAndTheNextStartRemovesI
     });
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == png.size(); }));
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::milliseconds(test::kPatience), [&] { return holding == png.size(); }));
     }
     test::LogLines log;
     const std::string id = add({ 1200, 900 });
@@ -712,7 +713,7 @@ TEST_F(HistoryStoreTest, AReadingReadsTheStoredImageOnItsTurnAndGoesWithItsEntry
     }
     HistoryStore::waitForPendingWrites();
     ASSERT_EQ(waiting.size(), 12u);
-    EXPECT_TRUE(QTest::qWaitFor([] { return released == 12; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([] { return released == 12; }, test::kPatience))
         << released << " of 12 captures let go once written, while their readings still wait";
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         SCOPED_TRACE(i);

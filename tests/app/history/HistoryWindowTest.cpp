@@ -6,6 +6,7 @@
 #include "core/recording/RecordingEdits.h"
 #include "core/util/Uuid.h"
 #include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
 #include "support/app/HistoryFixture.h"
 #include "support/app/ShownDialog.h"
 #include "support/app/ToastWatch.h"
@@ -186,7 +187,7 @@ TEST_F(HistoryWindow, TheTopBarShowsWholeAtTheDefaultWidth)
         controller = std::make_unique<HistoryWindowController>(services);
         controller->show();
         QWidget* window = controller->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kPatience));
         auto* search = window->findChild<QLineEdit*>("search");
         ASSERT_NE(search, nullptr);
         std::vector<std::pair<QString, QWidget*>> parts { { "search", search } };
@@ -494,7 +495,7 @@ TEST_F(HistoryWindow, ThumbnailsArriveFromTheWorkersAndAreKept)
     HistoryModel& model = controller->model();
     const QModelIndex first = model.index(0);
     EXPECT_TRUE(model.data(first, HistoryModel::thumbnailRole).value<QImage>().isNull()) << "read off the main thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.thumbnailsPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.thumbnailsPending(); }, test::kPatience));
     EXPECT_EQ(model.data(first, HistoryModel::thumbnailRole).value<QImage>().size(), QSize(40, 30));
 }
 
@@ -515,14 +516,14 @@ TEST_F(HistoryWindow, AMissingRecordingThumbnailAndDurationAreFilledOnce)
     // A project whose picture can't be made: asked once, never again.
     const QString broken = seedRecording("20261213-110000-BBBBBB", kNoon - 1h);
     controller->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(made + "/thumb.png").isFile(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(made + "/thumb.png").isFile(); }, test::kPatience));
     EXPECT_EQ(QImage(made + "/thumb.png").size(), QSize(320, 240));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto info = RecordingProject { made }.info();
             return info && info->duration;
         },
-        5000));
+        test::kPatience));
     EXPECT_NEAR(*RecordingProject { made }.info()->duration, 1.5, 0.1);
     // The notice reloads the open window, which now shows the duration.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -532,7 +533,7 @@ TEST_F(HistoryWindow, AMissingRecordingThumbnailAndDurationAreFilledOnce)
                     return row.badge == QStringLiteral("▶ 0:02");
             return false;
         },
-        5000));
+        test::kPatience));
 
     // Gone again: the reload doesn't ask a second time.
     QFile::remove(made + "/thumb.png");

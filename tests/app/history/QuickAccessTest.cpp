@@ -172,10 +172,10 @@ TEST_F(QuickAccess, TheNextCaptureReplacesThePanelWithAFreshTimer)
     controller.showPanel(shot({ 100, 40 }));
     sinceSecond.start();
     QPointer<QWidget> second = controller.panel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 60000)) << "the first panel is gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, test::kPatience)) << "the first panel is gone";
     ASSERT_TRUE(second);
     // The first panel's time is up now; it must not take the second with it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > 320; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > 320; }, test::kPatience));
     if (sinceSecond.elapsed() < kSecondDelayMs - 200) {
         EXPECT_TRUE(second && second->isVisible());
     }
@@ -226,7 +226,7 @@ TEST_F(QuickAccess, EachActionDoesItsWorkAndClosesThePanel)
         EXPECT_EQ(recorded.saves, row.saves);
         EXPECT_EQ(recorded.editorOpenings, row.editor);
         EXPECT_FALSE(controller.panel());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, test::kPatience));
         EXPECT_FALSE(controller.dismissTimer().isActive());
         ASSERT_TRUE(Toast::panel());
         EXPECT_EQ(Toast::panel()->message(), row.toast.isEmpty() ? QString("before") : row.toast);
@@ -427,7 +427,7 @@ TEST_F(QuickAccess, APanelBeingDraggedFromStaysUntilTheDragIsOver)
         ASSERT_TRUE(thumbnail->beginDrag());
         EXPECT_TRUE(stayedDuringDrag);
         EXPECT_TRUE(fileReadableDuringDrag);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 60000)) << "closed once the drag is over";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, test::kPatience)) << "closed once the drag is over";
         if (row.nextCapture) {
             EXPECT_FALSE(QFile::exists(file)) << "the replaced capture's file goes after the drop";
             ASSERT_TRUE(controller.panel());
@@ -470,7 +470,7 @@ TEST_F(QuickAccess, ADragOutEndsTheHoverUnlessThePointerIsBackOnThePanel)
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(panel, &leave);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 60000)) << "gone in its usual time";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, test::kPatience)) << "gone in its usual time";
         EXPECT_FALSE(controller.panel());
     }
 }
@@ -483,7 +483,7 @@ TEST_F(QuickAccess, HoveringAnIconButtonShowsItsTooltip)
     controller.showPanel(shot());
     active.show();
     active.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active, test::kPatience));
     ASSERT_FALSE(controller.panel()->isActiveWindow());
     // An earlier test may have left the pointer where the button now is: a move there would be
     // no move at all.
@@ -493,8 +493,8 @@ TEST_F(QuickAccess, HoveringAnIconButtonShowsItsTooltip)
         QAbstractButton* icon = button(name);
         ASSERT_TRUE(icon);
         QTest::mouseMove(icon, icon->rect().center());
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, test::kPatience));
         EXPECT_EQ(icon->toolTip(), name == std::string("copy") ? "Copy" : "Save");
         QToolTip::hideText();
         QTest::mouseMove(&active, { 10, 10 });
@@ -628,7 +628,7 @@ TEST_F(QuickAccessRecording, ThePanelStaysWhileItsGIFIsMadeAndThenHasItsFullTime
     QApplication::sendEvent(panel, &leave);
     EXPECT_TRUE(controller.dismissTimer().isActive());
     EXPECT_EQ(controller.dismissTimer().interval(), controller.dismissDelayMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 60000)) << "it closes after its time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, test::kPatience)) << "it closes after its time";
     EXPECT_FALSE(controller.panel());
 }
 

@@ -94,7 +94,7 @@ TEST(RevealFile, TheFileManagerShowsTheFileElseTheFolderOpensElseItSaysSo)
             answer = shown;
             ++answers;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kPatience));
         EXPECT_EQ(*answer, row.shown);
         EXPECT_EQ(fileManager.shown.isEmpty(), !row.fileManagerAsked) << fileManager.shown.join(" ").toStdString();
         if (row.fileManagerAsked) {

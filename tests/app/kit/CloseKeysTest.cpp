@@ -1,5 +1,6 @@
 #include "ZorvApp/kit/CloseKeys.h"
 
+#include "support/TestEnvironment.h"
 #include "support/qt/KeyPress.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ TEST(CloseKeys, CtrlWAndEscCloseTheWindowAndAFieldWithTextTakesTheFirstEsc)
         KeysWindow window;
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kPatience));
         window.field->setText(row.focus == Focus::fieldWithText ? "typed" : "");
         QWidget* focus = row.focus == Focus::list ? static_cast<QWidget*>(window.list)
             : row.focus == Focus::number          ? static_cast<QWidget*>(window.number)

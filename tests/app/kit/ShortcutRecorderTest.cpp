@@ -1,4 +1,5 @@
 #include "ZorvApp/kit/ShortcutRecorder.h"
+#include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,7 @@ protected:
         recorder_->beep = [this] { ++beeps_; };
         window_.show();
         QApplication::setActiveWindow(&window_);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_, test::kPatience));
     }
 
     void arm()

@@ -2,6 +2,7 @@
 #include "ZorvApp/kit/CardView.h"
 #include "ZorvApp/kit/CollapsibleSection.h"
 #include "ZorvApp/kit/SidebarRows.h"
+#include "support/TestEnvironment.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -48,7 +49,7 @@ struct ShownSection {
             QStringLiteral("test"), id, QStringLiteral("Shadow"), toggle, expandedByDefault, body());
         section->resize(300, section->sizeHint().height());
         section->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(section.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(section.get(), test::kPatience));
     }
     CollapsibleSection* operator->() const { return section.get(); }
     void settle() const
@@ -197,7 +198,7 @@ TEST(CollapsibleSection, FitsASidebarWithALongSummaryAndAFullWidthColumn)
     section.setSummary(QStringLiteral("Gradient · a very long name that cannot fit beside the title and the switch"));
     section.resize(299, CollapsibleSection::kHeaderHeight);
     section.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section, test::kPatience));
     EXPECT_TRUE(section.isSummaryShown());
     EXPECT_EQ(toggle->geometry().right(), 299 - CollapsibleSection::kInset - 1) << "the switch stays at the end";
 }
@@ -290,14 +291,14 @@ TEST(SidebarRows, ScrollingSectionsKeepTheColumnClearOfTheScrollBar)
     std::unique_ptr<QScrollArea> scroll(SidebarRows::scrollingSections(sections));
     scroll->resize(SidebarPanel::kWidth - 1, 240); // the panel less its separator
     scroll->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(scroll.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scroll.get(), test::kPatience));
     const auto shownBar = [&]() -> QScrollBar* {
         for (QScrollBar* bar : scroll->findChildren<QScrollBar*>())
             if (bar->isVisible() && bar->orientation() == Qt::Vertical)
                 return bar;
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBar() != nullptr; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBar() != nullptr; }, test::kPatience));
     const int barLeft = shownBar()->mapTo(scroll.get(), QPoint(0, 0)).x();
     for (QWidget* column : columns) {
         const QRect placed(column->mapTo(scroll.get(), QPoint(0, 0)), column->size());

@@ -1,4 +1,5 @@
 #include "ZorvApp/kit/WheelGuard.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ protected:
         panel.setWidgetResizable(true);
         panel.resize(300, 400);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, test::kPatience));
         // Showing the window hands the focus to its first control; the user has not clicked it.
         panel.setFocusPolicy(Qt::StrongFocus);
         panel.setFocus();
@@ -72,7 +73,7 @@ TEST_F(WheelGuardTest, AFocusedControlTakesTheWheel)
 {
     panel.activateWindow();
     combo->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, test::kPatience));
     wheelDown(combo);
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(panel.verticalScrollBar()->value(), 0);

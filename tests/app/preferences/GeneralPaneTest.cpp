@@ -3,6 +3,7 @@
 #include "ZorvApp/preferences/LaunchAtStartup.h"
 
 #include "PrefsFixture.h"
+#include "support/TestEnvironment.h"
 #include "support/app/ShownDialog.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,7 @@ TEST_F(GeneralPaneTest, LaunchAtStartupWritesAValidAutostartEntryAndRemovesIt)
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         QProcess validate;
         validate.start("desktop-file-validate", { path });
-        ASSERT_TRUE(validate.waitForFinished(30000));
+        ASSERT_TRUE(validate.waitForFinished(test::kPatience));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
 
@@ -218,7 +219,7 @@ TEST_F(GeneralPaneTest, AutostartEntryQuotesAwkwardExecutablePaths)
         if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
             QProcess validate;
             validate.start("desktop-file-validate", { LaunchAtStartup::entryPath() });
-            ASSERT_TRUE(validate.waitForFinished(30000));
+            ASSERT_TRUE(validate.waitForFinished(test::kPatience));
             EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
         }
     }

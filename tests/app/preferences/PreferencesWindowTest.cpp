@@ -4,6 +4,7 @@
 #include "ZorvApp/preferences/SavingPane.h"
 
 #include "PrefsFixture.h"
+#include "support/TestEnvironment.h"
 #include "support/qt/KeyPress.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ TEST_F(PreferencesWindowTest, TheIdentityRowIsNeverChosen)
 {
     PreferencesWindowController window(hooks);
     window.showCentred();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
     const QRect identity = window.sidebar()->visualItemRect(window.sidebar()->item(0));
     QTest::mouseClick(window.sidebar()->viewport(), Qt::LeftButton, {}, identity.center());
     EXPECT_EQ(window.section(), PrefsSection::general);
@@ -112,7 +113,7 @@ TEST_F(PreferencesWindowTest, CtrlWAndEscCloseTheWindowUnlessAFieldIsBeingEdited
         SCOPED_TRACE(row.name);
         window.select(PrefsSection::saving);
         window.showCentred();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kPatience));
         auto* saving = qobject_cast<SavingPane*>(window.pane());
         ASSERT_NE(saving, nullptr);
         if (row.inField)
@@ -137,7 +138,7 @@ TEST_F(PreferencesWindowTest, EscFromTheMaximumHeightFieldClosesOnTheSecondPress
     PreferencesWindowController window(hooks);
     window.select(PrefsSection::capture);
     window.showCentred();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kPatience));
     auto* capture = qobject_cast<CapturePane*>(window.pane());
     ASSERT_NE(capture, nullptr);
     capture->maxHeight()->setFocus();

@@ -393,16 +393,16 @@ TEST_F(BackdropPickerTest, AnAgentsNewGradientShowsWithoutARestart)
 
     QProcess agent;
     agent.start(QStringLiteral(ZORV_EXECUTABLE), { QStringLiteral("--mcp") });
-    ASSERT_TRUE(agent.waitForStarted(10000));
+    ASSERT_TRUE(agent.waitForStarted(test::kPatience));
     agent.write(
         R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_gradient","arguments":{"name":"From an agent","colors":["#000","#fff"],"width":64,"height":64}}})"
         "\n");
     agent.closeWriteChannel();
-    ASSERT_TRUE(agent.waitForFinished(60000));
+    ASSERT_TRUE(agent.waitForFinished(test::kPatience));
     EXPECT_EQ(agent.exitCode(), 0);
     QElapsedTimer timer;
     timer.start();
-    while (customNames(*picker).empty() && timer.elapsed() < 10000)
+    while (customNames(*picker).empty() && timer.elapsed() < test::kPatience)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(customNames(*picker), (std::vector<QString> { "From an agent" }));
     EXPECT_TRUE(sent.empty());
@@ -645,7 +645,7 @@ TEST_F(BackdropPickerTest, ANewPickerAsksTheDesktopOffTheMainThreadAndShowsWhatI
         EXPECT_NE(shared->second.front(), QThread::currentThread());
     }
     // A picture other than the one known is told, so the tiles are drawn with it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, test::kPatience));
     EXPECT_EQ(store().desktop().wallpaperURL(), picture);
     picker->show();
     EXPECT_EQ(picker->preview()->imageRect(BackgroundImage::wallpaper()), QRect(46, 0, 176, 88));

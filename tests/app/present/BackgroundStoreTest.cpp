@@ -584,13 +584,13 @@ TEST_F(BackgroundStoreTest, AnAskAheadIsNotDoubledAndItsNewAnswerIsTold)
     QThreadPool pool;
     // The caller goes on while the desktop is asked; a second ask meanwhile is not started.
     store.desktop().refreshAhead(pool);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, test::kPatience));
     store.desktop().refreshAhead(pool);
     EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt) << "what is known meanwhile: nothing yet";
     release();
     pool.waitForDone();
     EXPECT_EQ(asked(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, test::kPatience));
     EXPECT_EQ(store.desktop().wallpaperURL(), QStringLiteral("/pictures/sea.jpg"));
 
     // The same answer is not told again; no picture where there was one is.
@@ -602,7 +602,7 @@ TEST_F(BackgroundStoreTest, AnAskAheadIsNotDoubledAndItsNewAnswerIsTold)
     }
     store.desktop().refreshAhead(pool);
     pool.waitForDone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 2; }, test::kPatience));
     EXPECT_EQ(asked(), 3);
     EXPECT_EQ(store.desktop().wallpaperURL(), std::nullopt);
 }
@@ -627,7 +627,7 @@ TEST_F(BackgroundStoreNotice, OtherProcessesAreHeardAndOwnNoticesIgnored)
         QStringLiteral("/zod/uruva/zorv"), QStringLiteral("zod.uruva.zorv"), QStringLiteral("backgroundsChanged"));
     notice << QStringLiteral("1");
     ASSERT_TRUE(sender.send(notice));
-    ASSERT_TRUE(changes.wait(10000));
+    ASSERT_TRUE(changes.wait(test::kPatience));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(watcher.library().backgrounds.size(), 1u) << "the watcher re-read the file";
     QDBusConnection::disconnectFromBus(QStringLiteral("test-sender"));
@@ -654,7 +654,7 @@ TEST_F(BackgroundStoreNotice, AFloodOfNoticesCostsOneReload)
     // A round trip through the bus: every notice before it has been delivered to the watcher.
     sender.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
-    ASSERT_TRUE(changes.wait(10000));
+    ASSERT_TRUE(changes.wait(test::kPatience));
     QTest::qWait(1000);
     // One reload per short delay while they keep coming, never one per notice.
     EXPECT_LT(changes.count(), 100);

@@ -1,6 +1,7 @@
 #include "ZorvApp/present/PresentPreviewView.h"
 #include "ZorvApp/present/BackgroundStore.h"
 #include "ZorvApp/present/PresentationRenderer.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ bool settle(const PresentPreviewView& view)
 {
     QElapsedTimer timer;
     timer.start();
-    while (view.isRendering() && timer.elapsed() < 20000)
+    while (view.isRendering() && timer.elapsed() < test::kPatience)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     return !view.isRendering();

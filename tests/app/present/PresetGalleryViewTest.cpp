@@ -1,5 +1,6 @@
 #include "ZorvApp/present/PresetGalleryView.h"
 
+#include "support/TestEnvironment.h"
 #include "support/app/ShownDialog.h"
 
 #include <QAbstractButton>
@@ -239,7 +240,7 @@ TEST_F(Gallery, ACardScrolledFromUnderThePointerEndsItsLook)
     // Six rows: the grid scrolls too.
     gallery->reload(cards(0, repeated(PresetCategory::vivid, 12)), std::nullopt, false);
     sidebar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar, test::kPatience));
 
     struct Row {
         const char* name;
@@ -258,7 +259,7 @@ TEST_F(Gallery, ACardScrolledFromUnderThePointerEndsItsLook)
         hovered.clear();
         QAbstractButton* first = gallery->cardView(PresetRef::builtIn(0));
         QCursor::setPos(first->mapToGlobal(first->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !hovered.empty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !hovered.empty(); }, test::kPatience));
         ASSERT_EQ(hovered.back(), PresetRef::builtIn(0));
 
         row.bar->setValue(row.bar->maximum());

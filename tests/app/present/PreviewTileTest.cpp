@@ -7,6 +7,7 @@
 #include "ZorvApp/present/TilePictures.h"
 #include "core/background/BuiltInGradients.h"
 #include "core/background/GradientMesh.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ bool settle(const TilePictures& pictures)
 {
     QElapsedTimer timer;
     timer.start();
-    while (pictures.pendingCount() > 0 && timer.elapsed() < 20000)
+    while (pictures.pendingCount() > 0 && timer.elapsed() < test::kPatience)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return pictures.pendingCount() == 0;
 }
@@ -464,7 +465,7 @@ TEST_F(TilePicturesFileTest, AFailedRenderIsAskedForAgainNotKeptAsNothing)
     // The wait after a failure is over once a draw asks again.
     QElapsedTimer timer;
     timer.start();
-    while (ready.isEmpty() && timer.elapsed() < 20000) {
+    while (ready.isEmpty() && timer.elapsed() < test::kPatience) {
         QImage image = canvas(20, 20);
         QPainter painter(&image);
         pictures.draw(fill, {}, QRectF(0, 0, 20, 20), painter, nullptr);

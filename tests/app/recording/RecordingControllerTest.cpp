@@ -19,6 +19,7 @@
 #include "support/TestEnvironment.h"
 #include "support/app/FailingCalls.h"
 #include "support/qt/LogLines.h"
+#include "support/qt/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -62,6 +63,8 @@ struct RecorderLog {
     std::function<void(const RecordingError&)> openFailed;
     std::filesystem::path file;
     bool leavesOutOwnWindows = true;
+    // What the recorder says it kept and dropped, once stopped.
+    std::optional<FrameTally> frames;
     // What stop leaves as the file: a real video when set.
     QByteArray video;
     // Stop waits, as an encoder far behind would, until hurried (a guard's while at most).
@@ -74,7 +77,8 @@ struct RecorderLog {
 // ended the wait.
 bool heldUntil(const std::function<bool()>& quit)
 {
-    for (int waited = 0; waited < 6000 && !quit(); ++waited)
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
+    while (!quit() && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return quit();
 }
@@ -117,6 +121,7 @@ public:
         std::filesystem::remove(log_->file);
     }
     RecordingTimeline timeline() const override { return {}; }
+    std::optional<FrameTally> frameTally() const override { return log_->frames; }
 
 private:
     std::shared_ptr<RecorderLog> log_;
@@ -244,7 +249,7 @@ protected:
 
     bool waitForSave(int count = 1)
     {
-        return QTest::qWaitFor([&] { return saves >= count; }, 60000);
+        return QTest::qWaitFor([&] { return saves >= count; }, test::kPatience);
     }
 
     RecordingTarget screenTarget() const { return RecordingTarget::display(QGuiApplication::primaryScreen()); }
@@ -304,7 +309,7 @@ TEST_F(RecordingControllerTest, RecordsPausesResumesAndSavesIntoTheSaveFolder)
     EXPECT_EQ(controller->controls()->pauseButton()->toolTip(), "Pause recording");
     now = 160.9;
     // The next tick of the timer, however late a busy machine runs it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->controls()->timeText() == "0:08"; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->controls()->timeText() == "0:08"; }, test::kPatience))
         << controller->controls()->timeText().toStdString();
 
     controller->stop();
@@ -355,10 +360,10 @@ TEST_F(RecordingControllerTest, CountdownShowsEachNumberAndEscCancelsWithNothing
     controller->start(screenTarget());
     EXPECT_EQ(requests.size(), 1u);
 
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller->countdown() && controller->countdown()->shownText() == "2"; }, test::kPatience));
     ASSERT_TRUE(press(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, test::kPatience));
     EXPECT_FALSE(controller->isRecording());
     EXPECT_EQ(recorderLog->calls, std::vector<std::string> { "cancel" });
     EXPECT_FALSE(std::filesystem::exists(requests[0].file));
@@ -375,7 +380,7 @@ TEST_F(RecordingControllerTest, CountdownRunsToItsEndThenControlEscStops)
     ASSERT_NE(controller->outline(), nullptr);
     EXPECT_EQ(controller->outline()->geometry(), QRect(97, 47, 308, 206));
     EXPECT_EQ(requests[0].target.kind, StreamTarget::Kind::area);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRecording(); }, test::kPatience));
     EXPECT_EQ(controller->countdown(), nullptr);
     EXPECT_FALSE(press(0)); // plain Esc belongs to the recorded application again
     ASSERT_TRUE(press(0x1000));
@@ -425,7 +430,8 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
         bool loading()
         {
             std::unique_lock lock(mutex);
-            return changed.wait_for(lock, std::chrono::seconds(20), [this] { return thread != std::thread::id(); });
+            return changed.wait_for(
+                lock, std::chrono::milliseconds(test::kPatience), [this] { return thread != std::thread::id(); });
         }
     };
     enum class End { loaded, stoppedWhileLoading, engineFailed, controllerGone };
@@ -497,7 +503,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             continue;
         }
         if (row.countdown > 0 && !row.releasedBeforeTheCountdownEnds) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->countdown() == nullptr; }, test::kPatience));
         }
         if (!row.releasedBeforeTheCountdownEnds && !row.failMaking) {
             // Capture begins at the key (or as the countdown ends) without waiting for the engine.
@@ -522,7 +528,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             // would have, had the engine failed before it.
             ASSERT_TRUE(recorderLog->openFailed);
             recorderLog->openFailed(RecordingError::writeFailed("the video engine couldn't be loaded (gone)"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, test::kPatience));
             EXPECT_EQ(recorderLog->calls, (std::vector<std::string> { "start", "cancel" }));
             EXPECT_EQ(events, (std::vector<std::string> { "recording", "stopped" }));
             EXPECT_EQ(toasts, (std::vector<std::pair<QString, bool>> { { "Couldn't start recording", true } }));
@@ -536,7 +542,7 @@ TEST_F(RecordingControllerTest, TheVideoEngineLoadsBehindTheStartAndNothingWaits
             continue;
         }
         engine->release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isStarting(); }, test::kPatience));
         ASSERT_EQ(requests.size(), 1u);
         if (row.failMaking) {
             EXPECT_FALSE(controller->isRecording());
@@ -623,7 +629,7 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     std::thread([report = recorderLog->unexpectedStop] {
         report(RecordingError::writeFailed("No space left on device"));
     }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, test::kPatience));
     ASSERT_TRUE(waitForSave());
     EXPECT_EQ(events.back(), "stopped");
     ASSERT_EQ(toasts.size(), 2u);
@@ -637,6 +643,52 @@ TEST_F(RecordingControllerTest, AnUnexpectedStopSavesWhatWasRecordedAndAFailedFi
     recorderLog->unexpectedStop(RecordingError::noFrames());
     QTest::qWait(50);
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(RecordingControllerTest, ARecordingThatDroppedMuchIsDeliveredAndTheUserToldWhy)
+{
+    const QString warning = "The recording lost %1% of its frames: the computer was too busy";
+    struct Row {
+        const char* name;
+        std::optional<FrameTally> frames;
+        // The share the user is told of; nothing when nothing is said.
+        std::optional<int> percent;
+    };
+    const Row rows[] = {
+        { "one_frame_kept", FrameTally { 1, 108 }, 99 },
+        { "a_busy_machine", FrameTally { 30, 21 }, 41 },
+        { "a_few_dropped", FrameTally { 297, 3 }, std::nullopt },
+        { "a_quarter_dropped", FrameTally { 75, 25 }, std::nullopt },
+        { "not_known", std::nullopt, std::nullopt },
+    };
+    int count = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::LogLines log;
+        toasts.clear();
+        recorderLog = std::make_shared<RecorderLog>();
+        recorderLog->frames = row.frames;
+        recordAndStop(screenTarget());
+        ASSERT_TRUE(waitForSave(++count));
+
+        // What was kept is delivered all the same.
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_TRUE(QFileInfo(saved).isFile());
+        std::vector<std::pair<QString, bool>> expected { { "Saving\u2026", false },
+            { "Saved " + QFileInfo(saved).fileName(), false } };
+        if (row.percent)
+            expected.emplace_back(warning.arg(*row.percent), true);
+        EXPECT_EQ(toasts, expected);
+        const QString logged = log.lines.join('\n');
+        EXPECT_EQ(logged.contains("Zorvik: recording lost "), row.percent.has_value()) << logged.toStdString();
+        if (row.frames && row.percent) {
+            EXPECT_TRUE(logged.contains(
+                QString("Zorvik: recording lost %1% of its frames (%2 of %3): the computer was too busy")
+                    .arg(QString::number(*row.percent), QString::number(row.frames->dropped),
+                        QString::number(row.frames->written + row.frames->dropped))))
+                << logged.toStdString();
+        }
+    }
 }
 
 TEST_F(RecordingControllerTest, OptionsComeFromTheSettingsAndGifRecordsNoSound)
@@ -670,12 +722,12 @@ TEST_F(RecordingControllerTest, SavingBuildsTheProjectWithThePointerLogAndDelive
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     ASSERT_NE(controller->cursorLogger(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, test::kPatience));
     input->press(1);
     input->setImage(test::FakeGlobalInput::square(24, 20, 5));
     // A few samples after the change, however long a busy machine takes to run the logger.
     const int reads = input->positionReads();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->positionReads() > reads + 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->positionReads() > reads + 2; }, test::kPatience));
     controller->stop();
     EXPECT_EQ(controller->cursorLogger(), nullptr);
     ASSERT_TRUE(waitForSave());
@@ -752,9 +804,9 @@ TEST_F(RecordingControllerTest, ThePointerMapsFromDesktopPixelsAtEveryScale)
         std::nullopt);
     input.setPosition(Point { 1400, 780 });
     ASSERT_FALSE(logger.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input.watching(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.watching(); }, test::kPatience));
     input.press(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !logger.log().builder.clicks.empty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logger.log().builder.clicks.empty(); }, test::kPatience));
     logger.stop();
     const CursorLogger::Log log = logger.log();
     ASSERT_EQ(log.builder.clicks.size(), 1u);
@@ -772,11 +824,11 @@ TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
     QWidget minimized;
     minimized.setGeometry(0, 0, 300, 200);
     minimized.showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return minimized.isVisible() && minimized.isMinimized(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return minimized.isVisible() && minimized.isMinimized(); }, test::kPatience));
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     ASSERT_NE(controller->controls(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching(); }, test::kPatience));
 
     // Pause, then Stop: both on our panel; then one press on the recorded screen.
     for (QAbstractButton* button : { controller->controls()->pauseButton(), controller->controls()->stopButton() }) {
@@ -786,7 +838,8 @@ TEST_F(RecordingControllerTest, PressesOnOurOwnControlsAreNotRecordingClicks)
     }
     input->setPosition(Point { 5, 5 });
     input->press(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller->cursorLogger()->log().builder.clicks.empty(); }, test::kPatience));
     const CursorLogger::Log log = controller->cursorLogger()->log();
     ASSERT_EQ(log.builder.clicks.size(), 1u);
     const Point expected = log.mapping.videoPoint(5, 5);
@@ -1020,7 +1073,7 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
     Settings::setBool(SettingsKey::recordingMicrophone, true);
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->watching() && input->positionReads() > 3; }, test::kPatience));
     input->press(1);
 
     // The pointer log reaches the disk while the recording runs.
@@ -1031,7 +1084,7 @@ TEST_F(RecordingControllerTest, ARecordingCutShortIsFinishedAtTheNextStartAsASto
         const Expected<PointerLog::Contents, std::string> read = PointerLog::read(text);
         return read && !read->builder.clicks.empty() && read->timeline && read->images.size() == 1;
     };
-    ASSERT_TRUE(QTest::qWaitFor(logged, 60000)) << contents(logFile).left(300).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(logged, test::kPatience)) << contents(logFile).left(300).toStdString();
 
     // The process dies: its recorder never finishes the file, and nothing is saved. What the
     // crash leaves is the spooled video as far as it was written.
@@ -1366,20 +1419,22 @@ TEST_F(RecordingControllerTest, ASpoolVideoWithoutOneWholeFrameIsRefusedEveryTim
             startAgain(controller->backend());
         controller->recoverLeftovers();
         controller->waitForSaves();
-        if (start == 1)
+        if (start == 1) {
             ASSERT_TRUE(waitForSave());
+        }
         QTest::qWait(0);
         EXPECT_EQ(saves, 1);
         EXPECT_TRUE(saved.isEmpty());
         EXPECT_TRUE(QDir(saveFolder.path()).isEmpty());
         EXPECT_TRUE(RecordingProject::all().empty());
         EXPECT_FALSE(QFileInfo::exists(spool));
-        if (start == 1)
+        if (start == 1) {
             EXPECT_EQ(toasts,
                 (std::vector<std::pair<QString, bool>> {
                     { QString("Couldn't recover an unfinished recording: its video holds no picture"), true } }));
-        else
+        } else {
             EXPECT_TRUE(toasts.empty());
+        }
     }
 }
 
@@ -1397,7 +1452,7 @@ TEST_F(RecordingControllerTest, QuittingStopsTheRenderAndTheNextStartDeliversThe
         return cancelled ? std::optional(RecordingError::cancelled()) : std::nullopt;
     };
     recordAndStop(screenTarget());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.load(); }, test::kPatience));
     controller->abandonSaves();
     QTest::qWait(0);
     EXPECT_EQ(saves, 0);
@@ -1487,7 +1542,7 @@ TEST_F(RecordingControllerTest, AQuitAtAnyStageOfASaveGivesWayAndTheNextStartDel
         toasts.clear();
         saves = 0;
         recordAndStop(screenTarget());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reached || recorderLog->stopping; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached || recorderLog->stopping; }, test::kPatience));
         controller->abandonSaves();
         EXPECT_TRUE(row.stage == Stage::stop ? recorderLog->hurried.load() : gaveWay.load())
             << "the stage gave way to the quit";
@@ -1530,7 +1585,7 @@ TEST_F(RecordingControllerTest, ALowDiskRefusesToStartAndStopsARecordingInTime)
     controller->start(screenTarget());
     ASSERT_TRUE(controller->isRecording());
     freeBytes = RecordingController::kLowDiskBytes / 2;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRecording(); }, test::kPatience));
     ASSERT_TRUE(waitForSave());
     ASSERT_GE(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], std::pair(QString("Recording stopped: the disk is almost full. Saving\u2026"), true));
@@ -1620,7 +1675,7 @@ TEST_F(RecordingControllerTest, ASaveKeepsTheToolsItWasHandedWhenTheRecordingSto
     recordAndStop(screenTarget());
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return mixing; }));
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(test::kPatience), [&] { return mixing; }));
     }
     // The save is on its worker now, mixing.
     controller->backend().render = renderAs("changed while saving");
@@ -1653,7 +1708,7 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
     auto done = [&] { doneAfter.push_back(made.size()); };
 
     controller->makeGIFOf(video, done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 1; }, test::kPatience));
     EXPECT_EQ(doneAfter[0], 1u);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0], saveFolder.filePath("Take 2.gif"));
@@ -1665,7 +1720,7 @@ TEST_F(RecordingControllerTest, ExportGifMakesAFreshNameCopiesItAndCleansUpAFail
 
     works = false;
     controller->makeGIFOf(video, done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAfter.size() == 2; }, test::kPatience));
     EXPECT_EQ(doneAfter[1], 2u);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1], std::nullopt);
@@ -1682,7 +1737,7 @@ TEST_F(RecordingControllerTest, TheSystemBackendMakesARealGifOfASavedVideo)
     std::optional<std::optional<QString>> made;
     controller->onGIFMade = [&](const std::optional<QString>& gif) { made = gif; };
     controller->makeGIFOf(video);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.has_value(); }, test::kPatience));
     ASSERT_EQ(*made, saveFolder.filePath("Clip.gif"));
     const nlohmann::json stream
         = test::streamOf(test::probeMedia(saveFolder.filePath("Clip.gif").toStdString()), "video");

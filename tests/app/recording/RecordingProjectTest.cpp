@@ -5,6 +5,7 @@
 #include "ZorvApp/recording/RecordingLock.h"
 #include "support/JsonPadding.h"
 #include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
 #include "support/qt/LogLines.h"
 
 #include <QDeadlineTimer>
@@ -296,7 +297,7 @@ TEST_F(RecordingProjectTest, PruneLeavesAProjectAnotherCopyHasOpen)
         { "--gtest_filter=RecordingProjectOtherCopy.*", "--gtest_also_run_disabled_tests" });
     QByteArray said;
     // The guard only ends a hung run.
-    QDeadlineTimer guard(std::chrono::minutes(2));
+    QDeadlineTimer guard(test::kPatience);
     while (!said.contains("\nproject open\n") && otherCopy.state() != QProcess::NotRunning && !guard.hasExpired()) {
         otherCopy.waitForReadyRead(1000);
         said += otherCopy.readAllStandardOutput();
@@ -308,7 +309,7 @@ TEST_F(RecordingProjectTest, PruneLeavesAProjectAnotherCopyHasOpen)
 
     // Once that copy has closed it, the next prune takes it.
     otherCopy.closeWriteChannel();
-    ASSERT_TRUE(otherCopy.waitForFinished(120000));
+    ASSERT_TRUE(otherCopy.waitForFinished(test::kPatience));
     said += otherCopy.readAll();
     EXPECT_EQ(otherCopy.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << said.toStdString();

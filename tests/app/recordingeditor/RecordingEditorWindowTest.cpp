@@ -48,7 +48,7 @@ bool mediaEngineLoaded()
 {
     const auto loaded = std::make_shared<std::atomic<bool>>(false);
     loadMediaEngine([loaded](const std::optional<EngineError>&) { *loaded = true; });
-    return QTest::qWaitFor([&] { return loaded->load(); }, 60000);
+    return QTest::qWaitFor([&] { return loaded->load(); }, test::kPatience);
 }
 
 // A recording project holding two seconds of a test pattern with sound, and the editors that
@@ -119,7 +119,7 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     EXPECT_TRUE(editor->window()->isVisible());
     // Asked for again while minimized, the one editor comes back.
     editor->window()->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isMinimized(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isMinimized(); }, test::kPatience));
     p.editors.show(p.project, std::nullopt);
     EXPECT_EQ(p.only(), editor);
     EXPECT_FALSE(editor->window()->isMinimized());
@@ -128,10 +128,10 @@ TEST(RecordingEditorWindow, OneEditorPerFolderWhateverTheSpelling)
     EXPECT_EQ(editor->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
     EXPECT_NEAR(editor->duration(), 2.0, 0.1);
     // The first picture arrives, drawn through the renderer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, test::kPatience));
     // Playing runs the clock to the trim end and stops there by itself.
     editor->togglePlay();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeLabel()->text() == "0:02 / 0:02"; }, test::kPatience))
         << editor->timeLabel()->text().toStdString();
 
     editor->window()->close();
@@ -149,7 +149,7 @@ TEST(RecordingEditorWindow, CtrlWClosesItAsItClosesTheOtherWindows)
     p.editors.show(p.project, std::nullopt);
     auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window(), test::kPatience));
     editor->timeline()->onTrimChange(0.5, 1.5);
     const QPointer<QMainWindow> window = editor->window();
     test::pressKey(window, Qt::CTRL | Qt::Key_W);
@@ -186,7 +186,7 @@ TEST(RecordingEditorWindow, CommittedChangesReachEditsJsonAtOnce)
     EXPECT_NEAR(editor->timeline()->duration(), 2.0, 0.1);
     EXPECT_NEAR(editor->timeline()->trimEnd(), 2.0, 0.1);
     // The strip fills with pictures of the whole recording.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeline()->thumbnails().size() == 16; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->timeline()->thumbnails().size() == 16; }, test::kPatience));
     editor->timeline()->onTrimChange(0.5, 1.5);
     auto edits = RecordingEdits::decode(test::readFile(p.project.file("edits.json").toStdString()));
     ASSERT_TRUE(edits);
@@ -280,8 +280,8 @@ TEST(RecordingEditorWindow, UndoBringsBackHandMadeZoomsAClickZoomReplaced)
         p.editors.show(p.project, std::nullopt);
         auto* editor = p.only();
         ASSERT_NE(editor, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isActiveWindow(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, test::kPatience));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window()->isActiveWindow(); }, test::kPatience));
         const std::vector<ZoomSegment> byHand { { Uuid::generate(), 0.1, 0.5, 1.5, 0.2, 0.2 },
             { Uuid::generate(), 1.2, 1.9, 2.5, 0.7, 0.7 } };
         editor->timeline()->onZoomsChange(byHand);
@@ -330,7 +330,7 @@ TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
     editor->exportAs(RecordingFormat::mp4);
     EXPECT_TRUE(editor->isExporting());
     editor->exportAs(RecordingFormat::mp4); // a second press while exporting does nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, test::kPatience));
 
     const QString placed = editor->project().lastExport().value_or(QString());
     ASSERT_FALSE(placed.isEmpty());
@@ -353,7 +353,7 @@ TEST(RecordingEditorWindow, ExportsLandBesideTheLastOutputAndOnTheClipboard)
     EXPECT_EQ(copied->urls().front().toLocalFile(), placed);
 
     editor->exportAs(RecordingFormat::gif);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, test::kPatience));
     const QString gif = editor->project().lastExport().value_or(QString());
     EXPECT_EQ(QFileInfo(gif).suffix(), QStringLiteral("gif"));
     EXPECT_EQ(QFileInfo(gif).completeBaseName(), QFileInfo(placed).completeBaseName());
@@ -381,7 +381,7 @@ TEST(RecordingEditorWindow, AFileTheExportsDidntMakeIsNeverTrashed)
     auto* editor = p.only();
     ASSERT_NE(editor, nullptr);
     editor->exportAs(RecordingFormat::mp4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, test::kPatience));
 
     EXPECT_EQ(test::readFile(wedding.toStdString()), "the wedding");
     const QString placed = editor->project().lastExport().value_or(QString());
@@ -408,7 +408,7 @@ TEST(RecordingEditorWindow, CancelledExportLeavesNoFileAndNoChange)
     test::LogLines log;
     editor->exportAs(RecordingFormat::mp4);
     editor->cancelExport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, test::kPatience));
     EXPECT_FALSE(editor->project().lastExport());
     EXPECT_EQ(editor->window()->windowTitle(), QStringLiteral("Edit Recording — Not saved yet"));
     for (const QString& line : log.lines)
@@ -431,7 +431,8 @@ TEST(RecordingEditorWindow, ClosingAllEditorsCancelsTheExportAndLeavesNoFile)
         ASSERT_TRUE(editor->isExporting());
         // Under way: its file is being written in the temporary folder.
         ASSERT_TRUE(QTest::qWaitFor(
-            [] { return !QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 10000));
+            [] { return !QDir(RecordingFiles::tempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+            test::kPatience));
 
         p.editors.closeAll();
         EXPECT_TRUE(editor.isNull());
@@ -482,7 +483,7 @@ TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
     EXPECT_FALSE(editor->hasCursor());
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, test::kPatience));
     EXPECT_FALSE(editor->hasCursor());
 
     RecordingStyle style = editor->edits().style;
@@ -491,7 +492,7 @@ TEST(RecordingEditorWindow, ThePointerTrackArrivesAfterTheWindowOpens)
     EXPECT_TRUE(editor->edits().zooms.empty()) << "no clicks are known yet";
 
     open.now();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, test::kPatience));
     EXPECT_EQ(editor->cursor().track, track);
     EXPECT_FALSE(editor->cursor().tooLarge);
     EXPECT_FALSE(editor->edits().zooms.empty());
@@ -520,14 +521,14 @@ TEST(RecordingEditorWindow, AHugePointerTrackOpensTheRecordingWithoutIt)
     RecordingEditorWindowController* editor = p.only();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->window()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasCursor(); }, test::kPatience));
     EXPECT_TRUE(editor->cursor().tooLarge);
     EXPECT_EQ(editor->cursor().track, CursorTrack {});
     ASSERT_TRUE(Toast::panel());
     EXPECT_EQ(Toast::panel()->message(), "Opened without the pointer: its track is too large");
     EXPECT_TRUE(Toast::panel()->isError());
     // The recording itself plays.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->preview()->frame().isNull(); }, test::kPatience));
 }
 
 } // namespace ZORV_UNITY_ID

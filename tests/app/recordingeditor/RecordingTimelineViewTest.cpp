@@ -2,6 +2,7 @@
 
 #include "ZorvApp/kit/Symbols.h"
 #include "app/editor/RenderProbes.h"
+#include "support/TestEnvironment.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -350,9 +351,9 @@ TEST_F(RecordingTimelineViewTest, TheOwnerCanSetTheListBackFromInsideTheCallback
 TEST_F(RecordingTimelineViewTest, AClickTakesTheKeyboardAndTheViewIsAnAccessibleGroup)
 {
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, test::kPatience));
     parent.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent, test::kPatience));
     press(xAt(5), kRulerY);
     release(xAt(5), kRulerY);
     EXPECT_TRUE(view->hasFocus());

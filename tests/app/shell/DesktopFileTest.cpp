@@ -26,7 +26,7 @@ Installed install(const test::TempDir& data, const std::string& executable)
     environment.insert("XDG_DATA_HOME", QString::fromStdString(data.path().string()));
     process.setProcessEnvironment(environment);
     process.start("bash", { ZORV_SOURCE_DIR "/scripts/install-desktop.sh", QString::fromStdString(executable) });
-    process.waitForFinished(60000);
+    process.waitForFinished(test::kPatience);
     return { process.exitCode(), test::readFile(data / "applications/zorvik.desktop") };
 }
 

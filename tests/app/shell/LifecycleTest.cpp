@@ -313,7 +313,7 @@ TEST_F(Lifecycle, HandedOverFilesAreOpenedEachOnItsOwnInOrder)
     delegate.openFiles({ image, newer });
     // Files are read in the background, one after another; wait until both have been taken in
     // (a minute: a sanitizer build on a busy machine reads slowly).
-    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FileOpening::running() == 0; }, test::kPatience));
     HistoryStore::waitForPendingWrites();
     EXPECT_EQ(HistoryStore::entries().size(), 1u) << "the image is stored; the newer project adds nothing";
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();

@@ -1,4 +1,5 @@
 #include "ZorvApp/shell/PermissionsWindowController.h"
+#include "support/TestEnvironment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +54,7 @@ TEST_F(PermissionsWindow, PollsOnlyWhileOpenAndDoneClosesOnReturn)
     window->show();
     window->show(); // a second show restarts the one timer
     EXPECT_TRUE(window->refreshTimer().isActive());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test::kPatience));
 
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_FALSE(window->isVisible());

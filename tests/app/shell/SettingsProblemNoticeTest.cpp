@@ -93,7 +93,7 @@ TEST(SettingsProblemNotice, ASettingsFileThatCantBeReadIsToldOnceAndChangesHoldF
         Settings::registerDefaults();
 
         row.reading(folder.path(), [] { EXPECT_EQ(HistorySettings::historyLimit(), 5) << "the file can't be read"; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.alerts.empty(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.alerts.empty(); }, test::kPatience))
             << log.lines.join(QChar(10)).toStdString();
         ASSERT_EQ(dialogs.alerts.front().size(), 3);
         EXPECT_EQ(dialogs.alerts.front()[0], "Zorvik couldn't read its settings");
@@ -132,7 +132,7 @@ TEST(SettingsProblemNotice, AFailureBeforeTheNoticeIsToldWhenItStartsAndOnlyOnce
     SettingsFile::noteProblem(true, "a later failure");
     test::FakeDialogs later;
     SettingsProblemNotice started(later.dialogs().alert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.alerts.empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.alerts.empty(); }, test::kPatience));
     EXPECT_EQ(later.alerts.front(),
         (QStringList { "Zorvik couldn't save its settings",
             "~/.config/Zorv/Zorvik.conf couldn't be written. Until then the changes you make last until you quit.",

@@ -122,7 +122,7 @@ protected:
     void expectRecordingRefused()
     {
         const QString refused = "Zorvik: couldn't start recording: no recorder here";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return log.lines.contains(refused); }, 10'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.lines.contains(refused); }, test::kPatience));
         EXPECT_EQ(log.lines.filter("recording").count(), 1) << log.lines.join('\n').toStdString();
     }
     void expectCaptureStarted()

@@ -10,6 +10,7 @@
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ protected:
     {
         ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", kDesktop.name() }), 0);
         sample.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample, kPatience));
         QTest::qWait(100);
     }
     void TearDown() override { Settings::useFile(previousSettings); }

@@ -1,5 +1,6 @@
 #include "ZorvApp/capture/SelectionOverlay.h"
 #include "ZorvApp/capture/SelectionView.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -114,7 +115,7 @@ TEST(SelectionOverlayOnX11, APreparedOverlayHasTheServerDrawItsBufferOnceOutOfSi
     // The server maps a buffer it shares with a client at once but reads its pages only when it
     // first draws from it, one at a time, which the first press would pay for.
     const long wanted = static_cast<long>(buffer->sizeInBytes() / 1024) * 7 / 8;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return residentKilobytes(*server, *inode) >= wanted; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return residentKilobytes(*server, *inode) >= wanted; }, test::kPatience))
         << "the server has " << residentKilobytes(*server, *inode) << " KiB of the back buffer's "
         << buffer->sizeInBytes() / 1024 << " in memory";
 

@@ -1,3 +1,5 @@
+#include "support/TestEnvironment.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -17,11 +19,11 @@ TEST(OverlayLatencyTool, EndsWhenTheOverlayNeverComes)
     QProcess tool;
     tool.start(QStringLiteral(ZORV_OVERLAY_LATENCY),
         { QStringLiteral("1"), QStringLiteral("--run"), QStringLiteral("sleep"), QStringLiteral("600") });
-    ASSERT_TRUE(tool.waitForStarted(30000));
-    const bool ended = tool.waitForFinished(120000);
+    ASSERT_TRUE(tool.waitForStarted(test::kPatience));
+    const bool ended = tool.waitForFinished(test::kPatience);
     if (!ended) {
         tool.kill();
-        tool.waitForFinished(10000);
+        tool.waitForFinished(test::kPatience);
     }
     ASSERT_TRUE(ended) << "the tool waited on the command for good";
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);

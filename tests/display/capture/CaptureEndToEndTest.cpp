@@ -4,6 +4,7 @@
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ protected:
     {
         ASSERT_EQ(QProcess::execute("xsetroot", { "-solid", kDesktop.name() }), 0);
         sample.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample, kPatience));
         // The pointer rests over the plain desktop, where a drawn pointer would show.
         ASSERT_EQ(QProcess::execute("xdotool", { "mousemove", "1500", "300" }), 0);
         QTest::qWait(100);

@@ -1,4 +1,5 @@
 #include "platform/x11/XcbDisplayCapture.h"
+#include "support/TestEnvironment.h"
 #include "tests/display/support/PrivateXServer.h"
 
 #include <QPainter>
@@ -50,7 +51,7 @@ std::array<std::uint8_t, 4> pixel(const RgbaImage& image, int x, int y)
     return { p[0], p[1], p[2], p[3] };
 }
 
-// The whole screen once it shows `expected` (within five seconds), else the last grab.
+// The whole screen once it shows `expected` (within the tests' patience), else the last grab.
 std::optional<RgbaImage> screenOnceItIs(XcbDisplayCapture& capture, const RgbaImage& expected)
 {
     std::optional<RgbaImage> shown;
@@ -60,11 +61,11 @@ std::optional<RgbaImage> screenOnceItIs(XcbDisplayCapture& capture, const RgbaIm
             shown = grabbed ? std::optional(std::move(*grabbed)) : std::nullopt;
             return shown && *shown == expected;
         },
-        5000);
+        test::kPatience);
     return shown;
 }
 
-// Whether the whole screen shows `colour` at `at` (within five seconds).
+// Whether the whole screen shows `colour` at `at` (within the tests' patience).
 bool screenShows(XcbDisplayCapture& capture, QPoint at, const std::array<std::uint8_t, 4>& colour)
 {
     return QTest::qWaitFor(
@@ -72,7 +73,7 @@ bool screenShows(XcbDisplayCapture& capture, QPoint at, const std::array<std::ui
             auto grabbed = capture.grab({ 0, 0, 1920, 1080 });
             return grabbed && pixel(*grabbed, at.x(), at.y()) == colour;
         },
-        5000);
+        test::kPatience);
 }
 
 TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
@@ -90,7 +91,7 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
 
     Painted window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
 
     std::optional<RgbaImage> image;
@@ -102,7 +103,7 @@ TEST(XcbDisplayCapture, ListsTheMonitorAndGrabsWhatIsOnScreen)
             image = std::move(*grabbed);
             return pixel(*image, origin.x() + 50, origin.y() + 50) == std::array<std::uint8_t, 4> { 10, 200, 90, 255 };
         },
-        5000));
+        test::kPatience));
     EXPECT_EQ(image->width, 1920);
     EXPECT_EQ(image->height, 1080);
     EXPECT_EQ(pixel(*image, origin.x(), origin.y()), (std::array<std::uint8_t, 4> { 255, 255, 0, 255 }));
@@ -146,10 +147,10 @@ TEST(XcbDisplayCapture, ReadsTheScreenThroughABandsSegmentAndKeepsOnlyThatWhenAs
     Painted other({ 900, 500, 400, 300 }, QColor(200, 30, 30));
     window.show();
     under.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under, test::kPatience));
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, test::kPatience));
     ASSERT_TRUE(screenShows(*capture, other.mapToGlobal(QPoint(50, 50)), { 200, 30, 30, 255 }));
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
     const std::array<std::uint8_t, 4> green { 10, 200, 90, 255 };
@@ -205,8 +206,8 @@ TEST(XcbDisplayCapture, AGrabWritesOverTheMemoryItIsHandedWithWhatIsOnScreenNow)
     Painted other({ 900, 500, 120, 90 }, QColor(200, 30, 30));
     window.show();
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, test::kPatience));
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
     const PixelRect screen { 0, 0, 1920, 1080 };
 
@@ -243,7 +244,7 @@ TEST(XcbDisplayCapture, AGrabWritesOverTheMemoryItIsHandedWithWhatIsOnScreenNow)
                 const int x = origin.x() - row.area.x + 50, y = origin.y() - row.area.y + 20;
                 return pixel(*image, x, y) == std::array<std::uint8_t, 4> { 10, 200, 90, 255 };
             },
-            5000));
+            test::kPatience));
         EXPECT_EQ(image->pixels.data(), memory) << "written where it was handed";
         EXPECT_EQ(image->width, row.area.width);
         EXPECT_EQ(image->height, row.area.height);
@@ -275,17 +276,17 @@ TEST(XcbDisplayCapture, FilteredPicturesLeaveOutOnlyTheWindowsMeant)
     // The upper window covers the lower one's right half and reaches onto the desktop.
     Painted lower({ 600, 300, 200, 200 }, QColor(200, 40, 40));
     lower.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower, test::kPatience));
     Painted upper({ 700, 350, 200, 100 }, QColor(40, 40, 200));
     upper.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper, test::kPatience));
     const PixelRect screen { 0, 0, 1920, 1080 };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             auto grabbed = capture->grab(screen);
             return grabbed && pixel(*grabbed, 750, 400) == upperColour && pixel(*grabbed, 650, 400) == lowerColour;
         },
-        5000));
+        test::kPatience));
 
     // A filter that leaves nothing on screen out changes no pixel.
     WindowFilter nothingShown;
@@ -348,7 +349,7 @@ TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
     for (const Layer& layer : layers) {
         pile.push_back(std::make_unique<Painted>(layer.rect, layer.colour));
         pile.back()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pile.back().get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pile.back().get(), test::kPatience));
     }
     const PixelRect screen { 0, 0, 1920, 1080 };
     ASSERT_TRUE(QTest::qWaitFor(
@@ -356,7 +357,7 @@ TEST(XcbDisplayCapture, AFilteredPileIsTheScreenWithThoseWindowsHidden)
             auto grabbed = capture->grab(screen);
             return grabbed && pixel(*grabbed, 720, 380) == std::array<std::uint8_t, 4> { 200, 40, 200, 255 };
         },
-        5000));
+        test::kPatience));
 
     WindowFilter filter;
     filter.leaveOut = { static_cast<std::uint32_t>(pile[2]->winId()), static_cast<std::uint32_t>(pile[4]->winId()) };
@@ -396,7 +397,7 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
     Painted leftOut({ 600, 250, 300, 250 }, QColor(220, 220, 40));
     for (Painted* window : { &a, &b, &c, &leftOut }) {
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kPatience));
     }
     WindowFilter filter;
     filter.leaveOut = { static_cast<std::uint32_t>(leftOut.winId()) };
@@ -433,7 +434,7 @@ TEST(XcbDisplayCapture, EachFilteredGrabFollowsWhatChangedSinceTheLast)
         const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
         EXPECT_TRUE(shown && *shown == *filtered);
         leftOut.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&leftOut));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&leftOut, test::kPatience));
         const QRect back = leftOut.geometry();
         ASSERT_TRUE(shows(back.bottomRight() - QPoint(5, 5), yellow));
     }
@@ -453,7 +454,7 @@ TEST(XcbDisplayCapture, AWindowTypedAsANotificationBetweenGrabsIsLeftOutOfTheNex
     Painted banner({ 350, 350, 200, 100 }, QColor(40, 40, 200));
     for (Painted* window : { &under, &banner }) {
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kPatience));
     }
     const PixelRect screen { 0, 0, 1920, 1080 };
     ASSERT_TRUE(QTest::qWaitFor(
@@ -461,7 +462,7 @@ TEST(XcbDisplayCapture, AWindowTypedAsANotificationBetweenGrabsIsLeftOutOfTheNex
             auto grabbed = capture->grab(screen);
             return grabbed && pixel(*grabbed, 450, 400) == blue;
         },
-        5000));
+        test::kPatience));
     WindowFilter filter;
     filter.leaveOutNotifications = true;
     for (int before = 0; before < 2; ++before) {
@@ -501,14 +502,14 @@ TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
         SCOPED_TRACE(translucent ? "translucent" : "opaque");
         Painted toast({ 700, 400, 400, 120 }, QColor(200, 40, 40));
         toast.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast, test::kPatience));
         ASSERT_TRUE(shows({ 720, 420 }, red));
         Painted pill({ 650, 380, 500, 160 }, QColor(40, 40, 200));
         if (translucent)
             pill.setAttribute(Qt::WA_TranslucentBackground);
         pill.setMask(QRegion(100, 40, 300, 80)); // 750, 420 to 1050, 500 on the screen
         pill.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill, test::kPatience));
         ASSERT_TRUE(shows({ 800, 450 }, blue));
 
         WindowFilter filter;

@@ -119,7 +119,7 @@ TEST(LinuxGestures, WheelOverAnUnfocusedPopUpScrollsTheSidebar)
     PresentInspector inspector(Presentation {});
     inspector.resize(320, 420);
     inspector.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector, kPatience));
     QComboBox* texture = nullptr;
     for (QComboBox* combo : inspector.findChildren<QComboBox*>())
         if (combo->accessibleName() == "Texture")

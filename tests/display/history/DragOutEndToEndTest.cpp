@@ -5,6 +5,7 @@
 #include "display/support/ZorvikProcess.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QImage>
@@ -38,7 +39,7 @@ public:
     ~DropTarget()
     {
         process_.kill();
-        process_.waitForFinished();
+        process_.waitForFinished(kPatience);
     }
     bool ready() const { return ready_; }
     QRect frame() const { return frame_; }
@@ -132,7 +133,7 @@ TEST_F(DragOut, ADropDeliversTheCaptureAsAPngFile)
     EXPECT_EQ(dropped.size(), QSize(1920, 1080));
     // The pointer rested on the panel when the drag began, and no Leave follows a drop into
     // another program: the panel still goes in its usual 8 seconds.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::quickAccessPanels().contains(*panelId); }, 8000 + kPatience))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::quickAccessPanels().contains(*panelId); }, kPatience))
         << "the corner thumbnail stays after the drop";
     EXPECT_EQ(zorvik.terminate(), 0);
 }

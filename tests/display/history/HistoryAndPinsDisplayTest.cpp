@@ -7,6 +7,7 @@
 #include "ZorvApp/history/PinWindowController.h"
 #include "display/support/DisplayTools.h"
 #include "platform/x11/X11ApplicationSync.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
 
-constexpr int kPatience = 10000;
+constexpr int kPatience = test::kDisplayPatience;
 
 class ClickCounter : public QWidget {
 public:
@@ -93,7 +94,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
 
     HistoryWindowController history(services);
     history.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(history.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(history.window(), kPatience));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history.model().thumbnailsPending(); }, kPatience));
     EXPECT_EQ(history.model().rowCount(), 3);
     keepPicture("history.png", history.window());
@@ -105,14 +106,14 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     beneath.setGeometry(screen.adjusted(50, 50, -50, -50));
     beneath.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath, kPatience));
 
     ASSERT_TRUE(xdotool({ "mousemove", "700", "500" }));
     const auto loaded = HistoryStore::load(*id);
     ASSERT_TRUE(loaded);
     PinWindowController* pin = PinWindowController::pin(loaded->first, services);
     QWidget* panel = pin->panel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kPatience));
     keepPicture("pin.png", panel);
     const QRect before = panel->frameGeometry();
 
@@ -129,7 +130,7 @@ TEST(HistoryAndPinsOnX11, TheWindowListsTheHistoryAndAPinFloatsMovesAndLetsClick
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frameGeometry().topLeft() != before.topLeft(); }, kPatience))
         << "the pin follows the pointer";
     beneath.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath, kPatience));
     const QPoint centre = panel->frameGeometry().center();
     ASSERT_TRUE(xdotool({ "mousemove", QString::number(centre.x()), QString::number(centre.y()) }));
     const int widthBefore = panel->width();

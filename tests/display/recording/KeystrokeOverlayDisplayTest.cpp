@@ -1,6 +1,7 @@
 #include "ZorvApp/recording/KeystrokeOverlay.h"
 
 #include "display/support/DisplayTools.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -23,7 +24,7 @@ struct KeystrokeOverlayOnX11 : ::testing::Test {
         target.setWindowTitle("Typing target");
         target.setGeometry(100, 100, 400, 200);
         target.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&target));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&target, test::kPatience));
     }
     QWidget target;
 };
@@ -42,17 +43,17 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
     EXPECT_EQ(overlay.pillOpacity(), 0.0);
 
     ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK; }, test::kPatience))
         << overlay.shownText().toStdString();
     EXPECT_EQ(overlay.pillOpacity(), 1.0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.panel(), test::kPatience));
     // Quick repeats are counted: three pressed in one go, after another shortcut, so the count
     // starts afresh however long a busy machine took since the first.
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, test::kPatience));
     ASSERT_TRUE(xdotool({ "key", "ctrl+shift+k", "ctrl+shift+k", "ctrl+shift+k" }));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return overlay.shownText() == kControlShiftK + QString::fromUtf8("  \u00D73"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return overlay.shownText() == kControlShiftK + QString::fromUtf8("  \u00D73"); }, test::kPatience))
         << overlay.shownText().toStdString();
     // For looking at the pill by eye.
     if (const QString shots = qEnvironmentVariable("ZORV_SHOT_DIR"); !shots.isEmpty()) {
@@ -62,13 +63,13 @@ TEST_F(KeystrokeOverlayOnX11, ShowsShortcutsWithTheirCountButNeverTyping)
 
     // Another shortcut starts counting again; typing in between changes nothing.
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.shownText() == QString::fromUtf8("Esc"); }, test::kPatience));
     ASSERT_TRUE(xdotool({ "type", "abc" }));
     QTest::qWait(200);
     EXPECT_EQ(overlay.shownText(), QString::fromUtf8("Esc"));
 
     // Left alone, the pill fades away.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.pillOpacity() == 0.0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.pillOpacity() == 0.0; }, test::kPatience));
     overlay.hide();
     EXPECT_EQ(overlay.panel(), nullptr);
     overlay.hide();

@@ -1,6 +1,7 @@
 #include "platform/recording/CursorLogger.h"
 
 #include "display/support/DisplayTools.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,22 +41,22 @@ TEST(PointerLoggerOnX11, LogsMovesClicksAndShapes)
     field.setCursor(Qt::IBeamCursor);
     field.setGeometry(600, 400, 300, 200);
     field.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, test::kPatience));
     ASSERT_TRUE(xdotool({ "mousemove", "100", "100" }));
 
     // The recorded area starts at (50, 20) and is shown at half size.
     CursorLogger logger(input, CaptureMapping { { 50, 20, 1600, 1000 }, 800, 500 }, std::nullopt);
     const double started = hostClockNow();
     ASSERT_FALSE(logger.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 25, 40); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 25, 40); }, test::kPatience));
 
     ASSERT_TRUE(xdotool({ "mousemove", "250", "220" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 100, 100); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 100, 100); }, test::kPatience));
     const double beforeClicks = hostClockNow();
     ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(xdotool({ "click", "2" }));
     ASSERT_TRUE(xdotool({ "click", "3" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.log().builder.clicks.size() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.log().builder.clicks.size() >= 2; }, test::kPatience));
     const double afterClicks = hostClockNow();
 
     ASSERT_TRUE(xdotool({ "mousemove", "750", "500" }));
@@ -64,7 +65,7 @@ TEST(PointerLoggerOnX11, LogsMovesClicksAndShapes)
             const CursorLogger::Log log = logger.log();
             return log.images.size() >= 2 && has(log.builder.samples, 350, 240);
         },
-        10000));
+        test::kPatience));
     logger.stop();
     const double stopped = hostClockNow();
 
@@ -104,16 +105,16 @@ TEST(PointerLoggerOnX11, FollowsAMovingWindow)
     QWidget window(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     window.setGeometry(200, 200, 400, 300);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
     const auto id = static_cast<std::uint32_t>(window.winId());
     ASSERT_TRUE(xdotool({ "mousemove", "300", "260" }));
     CursorLogger logger(input, CaptureMapping { { 200, 200, 400, 300 }, 400, 300 }, id);
     logger.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 100, 60); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 100, 60); }, test::kPatience));
     window.move(500, 400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.log().mapping.area.x == 500; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logger.log().mapping.area.x == 500; }, test::kPatience));
     ASSERT_TRUE(xdotool({ "mousemove", "520", "410" }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 20, 10); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return has(logger.log().builder.samples, 20, 10); }, test::kPatience));
     logger.stop();
 }
 
@@ -141,7 +142,7 @@ TEST(PointerLoggerOnX11, TheWatchHandsOverPressesSentBeforeItEnds)
     ASSERT_TRUE(watched);
     std::unique_ptr<SourceConnection> watch = std::move(*watched);
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, test::kPatience));
     click();
     std::thread ending([&] { watch.reset(); });
     // Give the end a moment to be asked for before the thread catches up; it must wait for the

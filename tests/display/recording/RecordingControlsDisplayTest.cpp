@@ -1,6 +1,7 @@
 #include "ZorvApp/recording/RecordingOverlays.h"
 
 #include "display/support/DisplayTools.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -18,7 +19,7 @@ TEST(RecordingControlsOnX11, HoveringAButtonShowsWhatItDoes)
     RecordingControls controls;
     controls.show(QGuiApplication::primaryScreen());
     ASSERT_NE(controls.panel(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controls.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controls.panel(), test::kPatience));
     for (QAbstractButton* button : { controls.pauseButton(), controls.stopButton() }) {
         SCOPED_TRACE(button->toolTip().toStdString());
         const QPoint centre = button->mapToGlobal(button->rect().center());

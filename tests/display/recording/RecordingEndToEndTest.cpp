@@ -6,6 +6,7 @@
 #include "display/support/PrivateXServer.h"
 #include "display/support/ZorvikProcess.h"
 #include "support/MediaProbe.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ void expectProjectWithPointer(const test::ZorvikProcess& zorvik, const QString& 
     QFile output(project.filePath("output.json"));
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(output.readAll()), delivered);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(project.filePath("thumb.png")).isFile(); }, kPatience));
 }
 
 // Until the video on disk plays for `seconds`, however far a busy machine's encoder lags.
@@ -87,7 +88,7 @@ bool playsFor(const QString& video, double seconds)
             const std::vector<double> times = test::videoFrameTimes(video.toStdString());
             return !times.empty() && times.back() >= seconds;
         },
-        kPatience * 4);
+        kPatience);
 }
 
 // Until the only recording under way plays for `seconds` in its spool on disk, however late a
@@ -285,7 +286,7 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     // A real notification daemon of this session.
     QProcess daemon;
     daemon.start("dunst", {});
-    ASSERT_TRUE(daemon.waitForStarted()) << "dunst is needed (scripts/setup.sh --test)";
+    ASSERT_TRUE(daemon.waitForStarted(kPatience)) << "dunst is needed (scripts/setup.sh --test)";
     const QString previousSettings = Settings::filePath();
     const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Filtered");
     test::ZorvikProcess& zorvik = *started;
@@ -310,7 +311,7 @@ TEST(RecordingEndToEnd, AScreenRecordingShowsNeitherOurControlsNorANotificationB
     ASSERT_TRUE(test::xdotool({ "key", "super+shift+alt+1" }));
     ASSERT_TRUE(zorvik.waitForLineContaining("recording saved to")) << zorvik.log().toStdString();
     daemon.kill();
-    daemon.waitForFinished();
+    daemon.waitForFinished(kPatience);
 
     const QString frames = QDir::tempPath() + "/filtered-frames";
     QStringList pictures;
@@ -393,7 +394,7 @@ TEST(RecordingEndToEnd, WithTheGifFormatAGifIsDelivered)
                 Settings::setString(SettingsKey::recordingFormat, "gif");
             },
         .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience * 4, // making the GIF takes a busy machine a while
+        .patience = kPatience,
     });
     const QString folder = QDir::homePath() + "/E2E GIFs";
     QDir(folder).removeRecursively();
@@ -485,7 +486,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
             test::xdotool({ "mousemove", QString::number(frame.left() + 17 + 40 * step), QString::number(stripY) }));
     }
     ASSERT_TRUE(test::xdotool({ "mouseup", "1" }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, 60000)) << zorvik.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trimStart() > 0.05; }, kPatience)) << zorvik.log().toStdString();
     if (!qEnvironmentVariableIsEmpty("ZORV_SHOT"))
         test::runProgram("import", { "-window", "root", qEnvironmentVariable("ZORV_SHOT") + ".trim.png" });
 
@@ -494,7 +495,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     const auto renders = [&] { return zorvik.log().count("Zorvik: rendered"); };
     const qsizetype rendersBefore = renders();
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+s" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renders() > rendersBefore; }, 60000)) << zorvik.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renders() > rendersBefore; }, kPatience)) << zorvik.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(mp4).isFile() || QDir(folder).count() > 3; }, kPatience));
     QTest::qWait(1000);
     // The export keeps the earlier output: it went to the trash, so the name is free again.
@@ -509,7 +510,7 @@ TEST(RecordingEndToEnd, TheEditorOpensFromQuickAccessAndExportsMp4AndGif)
     EXPECT_TRUE(test::clipboard("text/uri-list").contains("E2E%20Edits/Take")) << zorvik.log().toStdString();
 
     ASSERT_TRUE(test::xdotool({ "key", "ctrl+shift+s" }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(folder + "/Take.gif").isFile(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(folder + "/Take.gif").isFile(); }, kPatience))
         << zorvik.log().toStdString();
     QTest::qWait(500);
     const nlohmann::json gif = test::streamOf(test::probeMedia((folder + "/Take.gif").toStdString()), "video");
@@ -596,8 +597,6 @@ TEST(RecordingEndToEnd, CopiesStartedDuringARecordingLeaveItAlone)
 
 TEST(RecordingEndToEnd, AQuitWhileARecordingIsSavedEndsAtOnceAndTheNextStartDeliversIt)
 {
-    // A failure bound only: a quit waits for no render.
-    constexpr int kQuitBound = 5000;
     const QString previousSettings = Settings::filePath();
     const QString folder = QDir::homePath() + "/E2E Quit Saving";
     const std::unique_ptr<test::ZorvikProcess> started = readyToRecord("~/E2E Quit Saving");
@@ -624,9 +623,10 @@ TEST(RecordingEndToEnd, AQuitWhileARecordingIsSavedEndsAtOnceAndTheNextStartDeli
             }
             return false;
         },
-        kPatience * 2))
+        kPatience))
         << zorvik.log().toStdString();
-    EXPECT_EQ(zorvik.terminate(kQuitBound), 0) << zorvik.log().toStdString();
+    // A quit that waited for the render would deliver the recording, which is checked below.
+    EXPECT_EQ(zorvik.terminate(), 0) << zorvik.log().toStdString();
     EXPECT_FALSE(zorvik.log().contains("recording saved to")) << zorvik.log().toStdString();
     EXPECT_TRUE(entries(folder, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFileInfo(project + "/recording.json").isFile());
@@ -636,7 +636,7 @@ TEST(RecordingEndToEnd, AQuitWhileARecordingIsSavedEndsAtOnceAndTheNextStartDeli
     test::ZorvikProcess next({
         .environment = sameFolders(zorvik),
         .isReady = [] { return test::keyTaken('1', kXSuperShiftAlt); },
-        .patience = kPatience * 4,
+        .patience = kPatience,
     });
     ASSERT_TRUE(next.ready()) << next.log().toStdString();
     ASSERT_TRUE(next.waitForLineContaining("recording saved to")) << next.log().toStdString();

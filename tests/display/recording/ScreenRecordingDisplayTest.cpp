@@ -64,7 +64,7 @@ bool animateUntilTheFileBegins(Scene& scene, const ScreenRecorder& recorder)
                 scene.update();
                 return stream->framesWritten() > 0;
             },
-            120000);
+            test::kPatience);
 }
 
 // The colour of the video's frame at `seconds` near one pixel (a 4:2:0 picture is cut at even
@@ -155,7 +155,7 @@ protected:
     void SetUp() override
     {
         scene.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene, test::kPatience));
         // The window manager may place the window after it shows, later on a busy machine: the
         // test aims where the server has it once the application knows that place too.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -200,7 +200,7 @@ TEST_F(ScreenRecordingDisplayTest, RecordsTwoSecondsOfAnAreaOfTheScreen)
             scene.update();
             return stream->framesWritten() >= 10;
         },
-        120000));
+        test::kPatience));
     const auto stopped = recorder->stop();
     ASSERT_FALSE(stopped) << stopped->description();
     ASSERT_TRUE(stream->stopTime());
@@ -238,7 +238,7 @@ TEST_F(ScreenRecordingDisplayTest, RecordsOneWindowAtItsOwnSize)
     cover.setStyleSheet("background: rgb(20, 20, 220)");
     cover.setGeometry(origin.x(), origin.y(), 100, 100);
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, test::kPatience));
     ASSERT_TRUE(animateUntilTheFileBegins(scene, *recorder));
     animate(scene, 1.0);
     ASSERT_FALSE(recorder->stop());
@@ -254,7 +254,7 @@ TEST_F(ScreenRecordingDisplayTest, AClosedWindowStopsTheRecordingWithAReason)
     auto doomed = std::make_unique<Scene>();
     doomed->move(700, 500);
     doomed->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed.get(), test::kPatience));
     auto recorder = make(StreamTarget::windowOf(static_cast<std::uint32_t>(doomed->winId()), 1));
     ASSERT_TRUE(recorder);
     std::atomic<bool> stopped { false };
@@ -267,7 +267,7 @@ TEST_F(ScreenRecordingDisplayTest, AClosedWindowStopsTheRecordingWithAReason)
     ASSERT_TRUE(animateUntilTheFileBegins(*doomed, *recorder));
     animate(*doomed, 0.5);
     doomed.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, test::kPatience));
     EXPECT_EQ(reason, "the recorded window was closed");
     EXPECT_FALSE(recorder->stop()) << "what was recorded is kept";
     EXPECT_GT(test::probeNumber(test::probeMedia(file)["format"], "duration"), 0.3);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/RgbaImage.h"
+#include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,16 +47,16 @@ public:
     ~ScrollPageProgram()
     {
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(kPatience);
     }
 
     // The header, page and footer on screen, once the program has shown them.
     std::optional<PixelRect> region()
     {
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(kPatience))
             return std::nullopt;
         QByteArray out;
-        while (!out.contains('\n') && process_.waitForReadyRead(20000))
+        while (!out.contains('\n') && process_.waitForReadyRead(kPatience))
             out += process_.readAllStandardOutput();
         const QList<QByteArray> words = out.trimmed().split(' ');
         if (words.size() != 5 || words[0] != "region")

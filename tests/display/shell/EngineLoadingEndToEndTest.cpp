@@ -301,7 +301,7 @@ TEST_F(EngineLoadingEndToEnd, WithoutItsModuleAScreenshotIsReadOnceTheModuleIsBa
 {
     TextPage page;
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, kPatience));
     QString program;
     ASSERT_NO_FATAL_FAILURE(copyAlone(program, "zorvik-text.so"));
     test::ZorvikProcess without({
@@ -545,8 +545,9 @@ TEST_F(EngineLoadingEndToEnd, ASlowModuleHoldsUpNothingAndQuitDoesntWaitForIt)
                 << zorvik.log().toStdString();
         }
         EXPECT_TRUE(zorvik.running());
-        // The process ends when asked, whatever the load is doing.
-        EXPECT_EQ(zorvik.terminate(10000), 0) << zorvik.log().toStdString();
+        // The process ends when asked, whatever the load is doing: the module loads for ten
+        // minutes, longer than the test waits.
+        EXPECT_EQ(zorvik.terminate(), 0) << zorvik.log().toStdString();
         if (zorvik.running())
             zorvik.crash();
         test::waitForEditors(0);
@@ -573,7 +574,7 @@ TEST_F(EngineLoadingEndToEnd, APictureOpensWhileAModuleStillLoads)
     EXPECT_TRUE(moduleLoadSleeps(zorvik.processId()));
 
     EXPECT_TRUE(zorvik.running());
-    EXPECT_EQ(zorvik.terminate(10000), 0) << zorvik.log().toStdString();
+    EXPECT_EQ(zorvik.terminate(), 0) << zorvik.log().toStdString();
     if (zorvik.running())
         zorvik.crash();
     test::waitForEditors(0);

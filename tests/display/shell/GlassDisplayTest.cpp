@@ -1,5 +1,6 @@
 #include "ZorvApp/kit/Glass.h"
 #include "platform/x11/X11Session.h"
+#include "support/TestEnvironment.h"
 
 #include <QLabel>
 #include <QTest>
@@ -23,7 +24,7 @@ TEST(GlassOnX11, APanelWithoutACompositorIsCutToItsRoundedShape)
     content->setMinimumSize(200, 80);
     layout->addWidget(Glass::surface(content, 24.0));
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, test::kPatience));
 
     const QRegion mask = panel.mask();
     ASSERT_FALSE(mask.isEmpty());
@@ -38,7 +39,7 @@ TEST(GlassOnX11, APanelWithoutACompositorIsCutToItsRoundedShape)
     inner->setContentsMargins(20, 20, 20, 20);
     inner->addWidget(Glass::surface(new QLabel(QStringLiteral("inside")), 12.0));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kPatience));
     EXPECT_TRUE(window.mask().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "display/support/ZorvikProcess.h"
 
 #include "ZorvApp/base/Settings.h"
+#include "support/TestEnvironment.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -37,7 +38,7 @@ Finished start(const QStringList& arguments,
     Finished finished;
     if (!process.waitForFinished(patience) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(kPatience);
         return finished;
     }
     finished.exitCode = process.exitCode();

@@ -17,7 +17,7 @@ namespace zorv {
 namespace {
 namespace ZORV_UNITY_ID {
 
-constexpr int kPatience = 20000; // generous: these waits end as soon as their condition holds
+constexpr int kPatience = test::kDisplayPatience;
 
 // One running copy of the real executable, its standard error collected line by line.
 class Zorvik : public test::ZorvikProcess {
@@ -56,7 +56,7 @@ Finished runToEnd(
     process.closeWriteChannel();
     if (!process.waitForFinished(kPatience) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(kPatience);
         return { -1, {} };
     }
     return { process.exitCode(), QString::fromUtf8(process.readAllStandardError()) };
@@ -148,9 +148,10 @@ TEST(ShellEndToEnd, FollowsAShortcutChangedInTheSettings)
     pressKeys("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !overlayShown(); }, kPatience));
 
-    // The old combination is free again: pressed, it opens nothing, while the new one still does.
-    pressKeys("super+shift+2");
-    EXPECT_FALSE(QTest::qWaitFor(overlayShown, 1500));
+    // The old combination is free again: no program holds it, so a press of it reaches the window
+    // with the keyboard and not us; the new one still opens the overlay.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !test::keyTaken(0x32, test::kXSuperShift); }, kPatience))
+        << zorvik.log().toStdString();
     pressKeys("super+shift+3");
     EXPECT_TRUE(QTest::qWaitFor(overlayShown, kPatience)) << zorvik.log().toStdString();
     pressKeys("Escape");

@@ -1,4 +1,5 @@
 #include "ZorvApp/kit/Toast.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -27,19 +28,19 @@ TEST(ToastOnX11, LetsClicksThroughAndLeavesTheFocusAlone)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     beneath.setGeometry(screen.adjusted(100, 100, -100, -20));
     beneath.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath, test::kPatience));
 
     Toast::show("Copied to clipboard");
     ToastPanel* panel = Toast::panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, test::kPatience));
     ASSERT_TRUE(beneath.geometry().contains(panel->geometry()));
 
     const QPoint centre = panel->geometry().center();
     ASSERT_EQ(QProcess::execute(
                   "xdotool", { "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1" }),
         0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beneath.clicks == 1; }, test::kPatience));
     EXPECT_EQ(QApplication::activeWindow(), &beneath);
 
     panel->startFade();

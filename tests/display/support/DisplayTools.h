@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
@@ -14,9 +16,9 @@
 
 namespace zorv::test {
 
-// The longest a display check waits for a helper program or a condition; each wait ends as soon
-// as its condition holds.
-constexpr int kDisplayPatience = 30000;
+// The longest a display check waits for a helper program or a condition: the tests' patience,
+// minutes, since each wait ends as soon as its condition holds.
+constexpr int kDisplayPatience = kPatience;
 
 // The window titles of the executable that the display tests look for.
 inline const QString kQuickAccessTitle = "Zorvik quick access";

@@ -104,7 +104,7 @@ int handOver(const QStringList& files, const QString& folder, const QString& pro
     later.closeWriteChannel();
     if (!later.waitForFinished(kDisplayPatience)) {
         later.kill();
-        later.waitForFinished();
+        later.waitForFinished(kDisplayPatience);
         return -1;
     }
     return later.exitCode();

@@ -1,6 +1,6 @@
 // The real executable quits while it reads the text of a large image it opened, for the history
-// search: the reading is cancelled, the process ends long before the reading would have, and the
-// entry stays whole.
+// search: the reading is cancelled, the process ends, and the entry stays whole. How soon it ends
+// is measured by scripts/bench-quit.sh.
 #include "ZorvApp/base/Settings.h"
 
 #include "display/support/DisplayTools.h"
@@ -22,9 +22,6 @@ namespace ZORV_UNITY_ID {
 
 constexpr int kPatience = test::kDisplayPatience;
 using test::kXSuperShift;
-// A failure bound only: reading this page to its end takes a minute or more on one thread, while
-// quitting waits for nothing but the engine's next word.
-constexpr int kQuitBound = 20000;
 
 // A tall page packed with lines of text: its reading takes long on the background reader.
 QImage tallPage()
@@ -73,11 +70,12 @@ TEST_F(QuitWhileReadingEndToEnd, QuittingCancelsTheTextBeingReadAndKeepsTheEntry
             entry = folders.front();
             return QFileInfo(zorvik.historyRoot() + "/" + entry + "/original.png").isFile();
         },
-        4 * kPatience))
+        kPatience))
         << zorvik.log().toStdString();
     QTest::qWait(6000);
 
-    EXPECT_EQ(zorvik.terminate(kQuitBound), 0) << "still reading" << zorvik.log().toStdString();
+    // A quit that waited for the reading would end with the text read, which is checked below.
+    EXPECT_EQ(zorvik.terminate(), 0) << "still reading" << zorvik.log().toStdString();
     const std::optional<HistoryMeta> meta = zorvik.historyMeta(entry);
     ASSERT_TRUE(meta) << "the entry stays whole";
     EXPECT_EQ(meta->pixelHeight, 12000);

@@ -6,6 +6,7 @@
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
 #include "support/CodeSamples.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -80,7 +81,7 @@ protected:
     void SetUp() override
     {
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, kPatience));
         QTest::qWait(100);
     }
     void TearDown() override { Settings::useFile(previousSettings); }

@@ -12,6 +12,7 @@
 
 #include "display/support/DisplayTools.h"
 #include "display/support/ZorvikProcess.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -121,7 +122,7 @@ protected:
     std::optional<ScreenWindow> startPeer(QProcess& peer, const QString& name, const QString& geometry)
     {
         peer.start("xmessage", { "-name", name, "-geometry", geometry, "-bg", "white", name });
-        if (!peer.waitForStarted())
+        if (!peer.waitForStarted(kPatience))
             return std::nullopt;
         std::optional<ScreenWindow> found;
         (void)QTest::qWaitFor(
@@ -163,7 +164,7 @@ TEST_F(WindowEndToEnd, TheActiveWindowKeyCapturesTheWindowWithEachTreatment)
 {
     Swatch swatch;
     swatch.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch, kPatience));
     const auto id = static_cast<std::uint32_t>(swatch.winId());
     for (const char* background : { "transparent", "solid", "trimShadow" }) {
         SCOPED_TRACE(background);
@@ -232,7 +233,7 @@ TEST_F(WindowEndToEnd, AWindowKeptAboveTheActiveOneLeavesNoPixelInItsCapture)
     const QColor above(20, 200, 60);
     Swatch swatch;
     swatch.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch, kPatience));
     const auto id = static_cast<std::uint32_t>(swatch.winId());
     // Another program's "keep above" window over the middle of the swatch.
     QWidget pin(nullptr, Qt::WindowStaysOnTopHint);
@@ -243,7 +244,7 @@ TEST_F(WindowEndToEnd, AWindowKeptAboveTheActiveOneLeavesNoPixelInItsCapture)
     pin.setPalette(palette);
     pin.setGeometry(420, 260, 200, 150);
     pin.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin, kPatience));
 
     for (const char* background : { "trimShadow", "transparent" }) {
         SCOPED_TRACE(background);
@@ -364,7 +365,7 @@ TEST_F(WindowEndToEnd, ThePickerHighlightsAndNamesTheWindowUnderThePointer)
     EXPECT_LT(image.pixelColor(0, 0).alpha(), 20);
     EXPECT_EQ(zorvik.historySize(), 1);
     peer.kill();
-    peer.waitForFinished();
+    peer.waitForFinished(kPatience);
 }
 
 // Where a compositing manager runs, the picker is a see-through layer and what happens on the
@@ -377,7 +378,7 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
     ASSERT_TRUE(target);
     Swatch swatch;
     swatch.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&swatch, kPatience));
     const QPoint sample = swatch.mapToGlobal(QPoint(200, 150));
     const QColor changed(40, 120, 230);
     const auto near = [](QColor seen, QColor colour, double factor) {
@@ -395,7 +396,7 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
         QProcess compositor;
         if (row.compositor) {
             compositor.start("xcompmgr", QStringList {});
-            ASSERT_TRUE(compositor.waitForStarted()) << "xcompmgr is missing: run scripts/setup.sh --test";
+            ASSERT_TRUE(compositor.waitForStarted(kPatience)) << "xcompmgr is missing: run scripts/setup.sh --test";
             ASSERT_TRUE(QTest::qWaitFor([] { return X11Session::compositing(); }, kPatience));
         } else {
             ASSERT_FALSE(X11Session::compositing());
@@ -441,7 +442,7 @@ TEST_F(WindowEndToEnd, ThePickerShowsTheLiveDesktopOnlyWhereACompositorRuns)
         }
     }
     peer.kill();
-    peer.waitForFinished();
+    peer.waitForFinished(kPatience);
 }
 
 TEST_F(WindowEndToEnd, AWindowThatClosesBeforeTheGrabAlertsAndKeepsNothing)
@@ -457,7 +458,7 @@ TEST_F(WindowEndToEnd, AWindowThatClosesBeforeTheGrabAlertsAndKeepsNothing)
     ASSERT_TRUE(xdotool({ "key", "super+shift+7" }));
     ASSERT_TRUE(waitForPicker(1));
     peer.kill();
-    peer.waitForFinished();
+    peer.waitForFinished(kPatience);
     QTest::qWait(300);
     ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(QTest::qWaitFor([] { return !windowsNamed("Capture failed").empty(); }, kPatience))

@@ -3,6 +3,7 @@
 #include "platform/capture/DisplayCapture.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/x11/XcbDisplayCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -90,12 +91,12 @@ TEST_F(XcbWindowListTest, ListsWindowsWithTheirOwnersFramesAndKindsFrontToBack)
 {
     Painted ours(QColor(10, 200, 90));
     ours.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours, test::kPatience));
     const auto id = static_cast<std::uint32_t>(ours.winId());
 
     QProcess peer;
     peer.start("xmessage", { "-name", "zorvpeer", "-geometry", "400x200+900+500", "-bg", "#1e90ff", "peer window" });
-    ASSERT_TRUE(peer.waitForStarted());
+    ASSERT_TRUE(peer.waitForStarted(test::kPatience));
     const auto peerWindow = waitFor([](const ScreenWindow& w) { return w.instanceName == "zorvpeer" && w.visible; });
     ASSERT_TRUE(peerWindow);
     EXPECT_EQ(peerWindow->applicationName, "Xmessage");
@@ -108,7 +109,7 @@ TEST_F(XcbWindowListTest, ListsWindowsWithTheirOwnersFramesAndKindsFrontToBack)
             return active && *active == std::optional<std::uint32_t>(peerWindow->id);
         },
         test::kDisplayPatience));
-    ASSERT_TRUE(list->bringToFront(id, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(list->bringToFront(id, std::chrono::milliseconds(test::kPatience)));
     const auto windows = list->windows();
     ASSERT_TRUE(windows) << windows.error().reason;
     EXPECT_TRUE(list->usesStackingHint());
@@ -165,25 +166,25 @@ TEST_F(XcbWindowListTest, ListsWindowsWithTheirOwnersFramesAndKindsFrontToBack)
     EXPECT_EQ((*takes)->instanceName, "zorvpeer");
 
     peer.kill();
-    peer.waitForFinished();
+    peer.waitForFinished(test::kPatience);
 }
 
 TEST_F(XcbWindowListTest, RestoresAMinimisedWindowAndGrabsItAlone)
 {
     Painted ours(QColor(200, 40, 160));
     ours.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours, test::kPatience));
     const auto id = static_cast<std::uint32_t>(ours.winId());
     // Another window over part of it.
     Painted cover(QColor(250, 250, 0));
     cover.setGeometry(600, 300, 300, 300);
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, test::kPatience));
 
     ours.showMinimized();
     ASSERT_TRUE(waitFor([id](const ScreenWindow& w) { return w.id == id && !w.visible; }));
 
-    const auto shown = list->bringToFront(id, std::chrono::milliseconds(3000));
+    const auto shown = list->bringToFront(id, std::chrono::milliseconds(test::kPatience));
     ASSERT_TRUE(shown) << shown.error().reason;
     EXPECT_TRUE(shown->visible);
 
@@ -221,7 +222,7 @@ TEST_F(XcbWindowListTest, AShadowAClientDrawsItselfIsLeftOutOfItsFrame)
 {
     Painted ours(QColor(90, 90, 200));
     ours.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours, test::kPatience));
     const auto id = static_cast<std::uint32_t>(ours.winId());
     const auto before = waitFor([id](const ScreenWindow& w) { return w.id == id && w.visible; });
     ASSERT_TRUE(before);
@@ -240,14 +241,14 @@ TEST_F(XcbWindowListTest, WithoutTheStackingHintTheWindowTreeStandsIn)
 {
     Painted lower(QColor(20, 120, 20));
     lower.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower, test::kPatience));
     Painted upper(QColor(120, 20, 20));
     upper.setGeometry(200, 150, 300, 200);
     upper.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper, test::kPatience));
     const auto lowerId = static_cast<std::uint32_t>(lower.winId());
     const auto upperId = static_cast<std::uint32_t>(upper.winId());
-    ASSERT_TRUE(list->bringToFront(upperId, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(list->bringToFront(upperId, std::chrono::milliseconds(test::kPatience)));
     const auto hinted = list->windows();
     ASSERT_TRUE(hinted);
 
@@ -270,7 +271,7 @@ TEST_F(XcbWindowListTest, WithoutTheStackingHintTheWindowTreeStandsIn)
     EXPECT_EQ(upperFromTree->frame, find(*hinted, upperId)->frame);
 
     // The window manager writes the list again at its next change.
-    ASSERT_TRUE(list->bringToFront(lowerId, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(list->bringToFront(lowerId, std::chrono::milliseconds(test::kPatience)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->windows() && list->usesStackingHint(); }, test::kDisplayPatience));
 }
 
@@ -278,7 +279,7 @@ TEST_F(XcbWindowListTest, AClosedWindowFailsEveryCallWithoutHarm)
 {
     auto doomed = std::make_unique<Painted>(QColor(0, 0, 255));
     doomed->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(doomed.get(), test::kPatience));
     const auto id = static_cast<std::uint32_t>(doomed->winId());
     const auto picked = waitFor([id](const ScreenWindow& w) { return w.id == id && w.visible; });
     ASSERT_TRUE(picked);

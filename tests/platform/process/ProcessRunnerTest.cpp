@@ -1,4 +1,5 @@
 #include "platform/process/ProcessRunner.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace std::chrono_literals;
 
 TEST(ProcessRunner, RunsWithoutAShell)
 {
-    ProcessRunner runner(10s); // generous: a busy machine may start programs slowly
+    ProcessRunner runner(std::chrono::milliseconds(test::kPatience)); // a busy machine may start programs slowly
     // Arguments reach the program as they are: nothing is expanded or split.
     EXPECT_EQ(runner.run("printf", { "%s|", "a b", "$HOME", "'q'; echo no" }), "a b|$HOME|'q'; echo no|");
     EXPECT_EQ(runner.run("true", {}), "");

@@ -23,7 +23,7 @@ using test::FakeGlobalInput;
 // against waiting for good, and a busy machine may keep that thread off a processor for seconds.
 bool eventually(const std::function<bool()>& done)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatience);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;

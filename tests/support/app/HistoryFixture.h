@@ -186,7 +186,7 @@ inline QProgressDialog* progressFor(const QString& label)
 inline void pressCancel(const QString& label)
 {
     QProgressDialog* window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = progressFor(label)) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = progressFor(label)) != nullptr; }, kPatience));
     QPushButton* cancel = window->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
     cancel->click();
@@ -200,9 +200,9 @@ inline void HistoryFixture::expectOpenedInTheBackground(const Opening& opening, 
     EXPECT_EQ(FileOpening::running(), BusyOpening::count() + 1);
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kPatience));
     EXPECT_FALSE(opening.done());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progressFor(label) != nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progressFor(label) != nullptr; }, kPatience));
     busy.release();
     waitForOpens();
     EXPECT_TRUE(opening.done());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -31,7 +33,7 @@ struct ShownDialog {
 inline ShownDialog shownDialog(const std::function<void()>& open)
 {
     auto out = std::make_shared<ShownDialog>();
-    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    auto deadline = std::make_shared<QDeadlineTimer>(kPatience);
     // A timer of its own: a modal dialog's exec runs its own event loop, where this keeps going.
     auto* poll = new QTimer;
     poll->setInterval(10);
@@ -53,7 +55,7 @@ inline ShownDialog shownDialog(const std::function<void()>& open)
     });
     poll->start();
     open();
-    (void)QTest::qWaitFor([out, deadline] { return out->shown || deadline->hasExpired(); }, 35000);
+    (void)QTest::qWaitFor([out, deadline] { return out->shown || deadline->hasExpired(); }, 2 * kPatience);
     return *out;
 }
 

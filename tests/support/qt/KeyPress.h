@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QApplication>
 #include <QKeyCombination>
 #include <QString>
@@ -39,7 +41,7 @@ inline void expectCloseKeys(QWidget* window, const std::function<void()>& open, 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         open();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kPatience));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), row.typed);
         for (int press = 1; press < row.presses; ++press) {

@@ -1,4 +1,5 @@
 #include "support/qt/PrivateSessionBus.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,10 @@ PrivateSessionBus::PrivateSessionBus()
     daemon_.setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
         QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--print-address=1") });
     daemon_.start();
-    if (!daemon_.waitForStarted(10000))
+    if (!daemon_.waitForStarted(kPatience))
         return;
     // The daemon prints its address once it listens.
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) { }
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(kPatience)) { }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     if (!address_.isEmpty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
@@ -32,7 +33,7 @@ PrivateSessionBus::~PrivateSessionBus()
     else
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     daemon_.terminate();
-    if (!daemon_.waitForFinished(5000))
+    if (!daemon_.waitForFinished(kPatience))
         daemon_.kill();
 }
 
