@@ -50,6 +50,29 @@ RgbaImage pictureOver(RgbaImage reuse, int width, int height)
     return RgbaImage::reusing(std::move(reuse), width, height);
 }
 
+// The server serves no other client while one of these lives, so that a picture read in several
+// requests is one moment of the screen: another client's drawing otherwise lands between them
+// and the picture is stitched from several. The reads under it wait only for the server, never
+// for another thread of ours, so holding it can't deadlock; it ends with the scope, error or not.
+class ServerHeld {
+public:
+    explicit ServerHeld(xcb_connection_t* connection)
+        : connection_(connection)
+    {
+        xcb_grab_server(connection_);
+    }
+    ~ServerHeld()
+    {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
+    ServerHeld(const ServerHeld&) = delete;
+    ServerHeld& operator=(const ServerHeld&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+};
+
 // A window's own picture, named for the length of a read; the server replaces it whenever the
 // window changes size.
 class WindowPicture {
@@ -324,9 +347,10 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     const PixelRect part = *desktop;
     RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
     const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    // In bands, as a composed grab is read.
+    // In bands, as a composed grab is read, the server held across them.
     const int bandRows = bandRowsFor(kBandBytes, stride, part.height);
     std::vector<std::uint8_t> scratch;
+    const ServerHeld held(connection_);
     for (int y = part.y; y < part.y + part.height; y += bandRows) {
         const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
         const auto fetched = pixels_->fetch(root_, band, scratch);
@@ -459,6 +483,9 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::compose(
     // Windows read once are watched from then on: what they tell, between grabs, is drained
     // as it comes, so that it never piles up in the server.
     watcher_.start();
+    // The window stack and every piece read under one hold: a picture of one moment, from a
+    // stack that nothing changes meanwhile.
+    const ServerHeld held(connection_);
     for (;;) {
         drainEvents();
         bool read = false;

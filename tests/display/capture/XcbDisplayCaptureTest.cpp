@@ -11,12 +11,16 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -522,6 +526,132 @@ TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
         toast.hide();
         const std::optional<RgbaImage> shown = screenOnceItIs(*capture, *filtered);
         EXPECT_TRUE(shown && *shown == *filtered);
+    }
+}
+
+// Another client's full-screen window that fills itself red, then blue, for as long as it lives,
+// as a playing video does; a small window of its own lies above it, to be left out of composed
+// pictures so that the hole it leaves is filled from the big window's own picture.
+class Flipper {
+public:
+    static constexpr std::uint32_t kRed = 0xFF0000;
+    static constexpr std::uint32_t kBlue = 0x0000FF;
+    static constexpr PixelRect kSmall { 800, 400, 300, 200 };
+
+    Flipper()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = makeWindow(*screen, { 0, 0, screen->width_in_pixels, screen->height_in_pixels });
+        small_ = makeWindow(*screen, kSmall);
+        for (std::size_t i = 0; i < gcs_.size(); ++i) {
+            gcs_[i] = xcb_generate_id(connection_);
+            const std::uint32_t colour[] = { i == 0 ? kRed : kBlue };
+            xcb_create_gc(connection_, gcs_[i], window_, XCB_GC_FOREGROUND, colour);
+        }
+        width_ = screen->width_in_pixels;
+        height_ = screen->height_in_pixels;
+        roundTrip();
+        flipping_ = std::jthread([this](std::stop_token stop) {
+            for (std::size_t i = 0; !stop.stop_requested(); ++i) {
+                const xcb_rectangle_t all { 0, 0, width_, height_ };
+                xcb_poly_fill_rectangle(connection_, window_, gcs_[i % 2], 1, &all);
+                // Paced by the server, so that it serves the reader between fills.
+                roundTrip();
+            }
+        });
+    }
+    ~Flipper()
+    {
+        flipping_ = {};
+        xcb_disconnect(connection_);
+    }
+    Flipper(const Flipper&) = delete;
+    Flipper& operator=(const Flipper&) = delete;
+
+    bool ready() const { return window_ != 0; }
+    std::uint32_t small() const { return small_; }
+
+private:
+    xcb_window_t makeWindow(const xcb_screen_t& screen, const PixelRect& rect)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t values[] = { screen.black_pixel, 1 };
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen.root, static_cast<std::int16_t>(rect.x),
+            static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+            static_cast<std::uint16_t>(rect.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, window);
+        return window;
+    }
+    void roundTrip() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    xcb_window_t small_ = 0;
+    std::array<xcb_gcontext_t, 2> gcs_ {};
+    std::uint16_t width_ = 0;
+    std::uint16_t height_ = 0;
+    std::jthread flipping_;
+};
+
+// How many of a picture's pixels, on a grid, are of each of the flipper's colours.
+std::pair<int, int> redAndBlue(const RgbaImage& image)
+{
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height; y += 4)
+        for (int x = 0; x < image.width; x += 16) {
+            const auto p = pixel(image, x, y);
+            red += p == std::array<std::uint8_t, 4> { 255, 0, 0, 255 };
+            blue += p == std::array<std::uint8_t, 4> { 0, 0, 255, 255 };
+        }
+    return { red, blue };
+}
+
+// A picture of a screen that changes all the time is still one moment of it: read in several
+// requests, it would be stitched from several, split on the edges of what each request read.
+TEST(XcbDisplayCapture, APictureIsOneMomentOfAScreenThatDrawsAllTheTime)
+{
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    const Flipper flipper;
+    ASSERT_TRUE(flipper.ready());
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto grabbed = capture->grab(screen);
+            if (!grabbed)
+                return false;
+            const auto [red, blue] = redAndBlue(*grabbed);
+            return red + blue > 0;
+        },
+        120000))
+        << "the flipping window never showed";
+
+    WindowFilter withoutSmall;
+    withoutSmall.leaveOut = { flipper.small() };
+    struct Row {
+        const char* name;
+        WindowFilter filter;
+    };
+    std::vector<Row> rows { { "plain", {} } };
+    if (capture->filtersWindows())
+        rows.push_back({ "composed_with_a_hole_filled_from_the_window_underneath", withoutSmall });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int torn = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto picture = capture->grabFiltered(screen, row.filter);
+            ASSERT_TRUE(picture) << picture.error().reason;
+            const auto [red, blue] = redAndBlue(*picture);
+            EXPECT_GT(red + blue, 0) << "picture " << i << " shows neither colour";
+            torn += red > 0 && blue > 0;
+        }
+        EXPECT_EQ(torn, 0) << torn << " of 20 pictures hold both colours";
     }
 }
 
