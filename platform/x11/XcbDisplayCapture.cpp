@@ -36,16 +36,15 @@ int bandRowsFor(std::size_t bandBytes, std::size_t stride, int height)
 }
 
 // `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
-// resident in one go rather than faulted in a page at a time as the picture is written, by a few
-// threads at once: fresh memory is most of a press after a quiet spell.
+// resident in one go rather than faulted in a page at a time as the picture is written: fresh
+// memory is most of a press after a quiet spell.
 RgbaImage pictureOver(RgbaImage reuse, int width, int height)
 {
-    constexpr int kPopulatingThreads = 4;
     const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
     if (width > 0 && height > 0 && reuse.pixels.capacity() < bytes) {
         reuse.pixels.reserve(pictureCapacity(bytes));
         // All of it: advice for part of a mapping splits it, and its last huge page with it.
-        populatePages(reuse.pixels.data(), reuse.pixels.capacity(), kPopulatingThreads);
+        populatePages(reuse.pixels.data(), reuse.pixels.capacity());
     }
     return RgbaImage::reusing(std::move(reuse), width, height);
 }
@@ -179,8 +178,6 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
             xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
         composite_ = error == nullptr;
         std::free(error);
-        if (composite_)
-            readyWindowPictures(*screen);
     }
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
     if (composite_ && xfixes && xfixes->present) {
@@ -189,34 +186,6 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
         regions_ = version && version->major_version >= 2;
     }
     stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
-}
-
-void XcbDisplayCapture::readyWindowPictures(const xcb_screen_t& screen)
-{
-    // Redirected, every window gets a picture of its own in the server each time it is mapped. A
-    // server on the C library's allocator hands a screen-sized one fresh pages at its first two
-    // showings (it maps the first apart, then learns to keep blocks that large), thousands of
-    // page faults in the first presses of a full-screen overlay. Two pictures twice that size,
-    // drawn and freed one after the other, leave it memory to reuse from the start; the
-    // allocator keeps no block over 32 MiB, so larger screens are left as they are.
-    constexpr std::size_t kLargestKept = std::size_t { 32 } << 20;
-    const std::uint32_t height = 2u * screen.height_in_pixels;
-    if (std::size_t { screen.width_in_pixels } * 4 * height > kLargestKept || height > 0xFFFF)
-        return;
-    for (int i = 0; i < 2; ++i) {
-        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-        xcb_create_pixmap(connection_, screen.root_depth, pixmap, screen.root, screen.width_in_pixels,
-            static_cast<std::uint16_t>(height));
-        const xcb_gcontext_t gc = xcb_generate_id(connection_);
-        const std::uint32_t colour[] = { screen.black_pixel };
-        xcb_create_gc(connection_, gc, pixmap, XCB_GC_FOREGROUND, colour);
-        const xcb_rectangle_t all { 0, 0, screen.width_in_pixels, static_cast<std::uint16_t>(height) };
-        xcb_poly_fill_rectangle(connection_, pixmap, gc, 1, &all);
-        xcb_free_gc(connection_, gc);
-        xcb_free_pixmap(connection_, pixmap);
-    }
-    // The server does it in its own time; nothing here waits for it.
-    xcb_flush(connection_);
 }
 
 XcbDisplayCapture::~XcbDisplayCapture()

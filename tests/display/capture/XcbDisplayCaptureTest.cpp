@@ -9,16 +9,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -655,68 +651,50 @@ TEST(XcbDisplayCapture, APictureIsOneMomentOfAScreenThatDrawsAllTheTime)
     }
 }
 
-// Page faults the process has taken so far (minor ones: memory it touches for the first time).
-long minorFaults(qint64 pid)
+// The kilobytes of memory the process holds now, from /proc.
+long residentKilobytes(qint64 pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), {});
-    const std::size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    for (int i = 3; i < 10; ++i) // state, parent, group, session, terminal, its group, flags
-        fields >> field;
-    long faults = -1;
-    fields >> faults;
-    return faults;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
-TEST(XcbDisplayCapture, FullScreenWindowsShownAfterItConnectsCostTheServerNoFreshMemory)
+// What the server keeps for us counts as our memory: connecting, with every window redirected,
+// leaves it holding no screen-sized picture of ours on a bare desktop.
+TEST(XcbDisplayCapture, ConnectingLeavesTheServerHoldingNoScreenSizedPicture)
 {
-    // Its own server: what the session's has shown before would have readied it already.
+    // Its own server, bare: nothing another test showed is in its memory.
     const test::PrivateXServer server({ "-screen", "0", "1920x1080x24" });
     ASSERT_FALSE(server.name().isEmpty());
+    xcb_connection_t* other = xcb_connect(server.name().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const auto roundTrip
+        = [other] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
+    // A wallpaper, as a desktop has: the server draws every page of the screen once.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const std::uint32_t wallpaper[] = { screen->black_pixel };
+    xcb_change_window_attributes(other, screen->root, XCB_CW_BACK_PIXEL, wallpaper);
+    xcb_clear_area(other, 0, screen->root, 0, 0, 0, 0);
+    roundTrip();
+    const long before = residentKilobytes(server.processId());
+    ASSERT_GT(before, 0);
+
     const QByteArray session = qgetenv("DISPLAY");
     qputenv("DISPLAY", server.name().toLocal8Bit());
     std::string failure;
     auto capture = XcbDisplayCapture::connect(&failure);
     qputenv("DISPLAY", session);
     ASSERT_TRUE(capture) << failure;
-    ASSERT_TRUE(capture->filtersWindows()) << "windows aren't redirected here";
     ASSERT_TRUE(capture->displays()); // a round trip: the server has done what was asked before
-
-    // An overlay's way: a full-screen window of another client, shown and hidden twice. Each
-    // showing has the server make (and paint) the window's own picture.
-    xcb_connection_t* other = xcb_connect(server.name().toLocal8Bit().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const xcb_window_t window = xcb_generate_id(other);
-    const std::uint32_t values[] = { screen->white_pixel, 1 };
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
-        screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    const auto roundTrip
-        = [other] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
-    // A wallpaper, as a desktop has: the server draws every page of the screen once (a new
-    // server shares them with the keyboard compiler it started, and a first drawing copies them).
-    const std::uint32_t wallpaper[] = { screen->black_pixel };
-    xcb_change_window_attributes(other, screen->root, XCB_CW_BACK_PIXEL, wallpaper);
-    xcb_clear_area(other, 0, screen->root, 0, 0, 0, 0);
+    // Whatever the server was asked to do in its own time is done once it answers another client.
     roundTrip();
-    const long before = minorFaults(server.processId());
-    ASSERT_GE(before, 0);
-    for (int showing = 0; showing < 2; ++showing) {
-        xcb_map_window(other, window);
-        roundTrip();
-        xcb_unmap_window(other, window);
-        roundTrip();
-    }
-    const long faults = minorFaults(server.processId()) - before;
+    const long grown = residentKilobytes(server.processId()) - before;
     xcb_disconnect(other);
-    // A screen's picture is about 2,000 pages; made on fresh memory, each showing faults them all.
-    const long screenPages = 1920L * 1080 * 4 / sysconf(_SC_PAGESIZE);
-    EXPECT_LT(faults, screenPages / 4) << "the server faulted in " << faults << " pages for two showings";
+    const long screenKilobytes = 1920L * 1080 * 4 / 1024;
+    EXPECT_LT(grown, screenKilobytes / 2) << "the server grew by " << grown << " kB as we connected";
 }
 
 } // namespace ZORV_UNITY_ID
