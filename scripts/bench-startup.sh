@@ -3,14 +3,17 @@
 # tray program in its own fresh XDG folders, with what it shows at start and after a capture
 # turned off (Flameshot's welcome message and capture help; Zorvik's sound and capture panel), so
 # the idle figures are of the two programs waiting in the tray. Measured: start-up to the tray
-# icon, idle memory (RSS and PSS, after the tray icon shows and things settle), the first area
-# overlay after start (mapped, and painted as read back from the X server), then the memory
-# after CAPTURES full-screen captures (each waited for on disk) and a settle. Each round starts
-# both fresh, one after the other, the first of them alternating; prints every figure and the
-# medians over the rounds with Zorvik's ratio to Flameshot's.
+# icon, idle memory SETTLE seconds after start (RSS and PSS, and what the X server's resident size
+# grew by since just before the start: the pictures and shared memory the program makes the
+# server keep are its memory too), the first area overlay after start (mapped, and painted as read
+# back from the X server), then the memory after CAPTURES full-screen captures (each waited for on
+# disk) and a settle. Each round starts both fresh, one after the other, the first of them
+# alternating; prints every figure and the medians over the rounds with Zorvik's ratio to
+# Flameshot's, and the ratio of the idle sums (own RSS and the server's growth).
 # Installs the Debian package flameshot first when it is missing. Ends with a message on every
 # way out.
-#   scripts/bench-startup.sh [BUILD_DIR]     ROUNDS=3 SETTLE=3 (seconds before memory is read)
+#   scripts/bench-startup.sh [BUILD_DIR]     ROUNDS=3 SETTLE=20 (seconds from start to the
+#                                            idle memory reading)
 #                                            CAPTURES=30 AFTER_SETTLE=35 (seconds of quiet after
 #                                            them: idle worker threads end after 30)
 set -eEuo pipefail
@@ -26,11 +29,83 @@ if [ "${1:-}" != "--inner" ]; then
     "${as_root[@]}" apt-get install -y -qq --no-install-recommends flameshot
   fi
   [ -x "$build/bench/zorv-overlay-latency" ] || { echo "bench-startup: build zorv-overlay-latency first" >&2; exit 1; }
-  exec "$here/scripts/with-display.sh" "$0" --inner "$build"
+  outer=1
+else
+  build=$2
+  who=$3
 fi
-build=$2
-xsetroot -solid '#7f8fbf'
 now_ms() { date +%s%3N; }
+
+zorvik_capture() { xdotool key super+shift+1; }
+flameshot_capture() { flameshot full -p "$1"; }
+
+# Medians, so that one round disturbed by the machine doesn't move a figure; a figure that
+# couldn't be measured in a round (-1) is left out of its median.
+summarise() {
+python3 - "$1" <<'PY'
+import statistics, sys
+
+rows = [[float(v) for v in line.split()] for line in open(sys.argv[1]) if line.strip()]
+names = ["startup_to_tray_ms", "rss_kb", "pss_kb", "first_overlay_mapped_ms", "first_overlay_painted_ms",
+         "rss_after_captures_kb", "pss_after_captures_kb", "server_growth_kb"]
+width = len(names)
+
+def median(column, signed=False):
+    values = [row[column] for row in rows if signed or row[column] >= 0]
+    return statistics.median(values) if values else None
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if a is not None and b else "n/a"
+
+def shown(value):
+    return f"{value:.1f}" if value is not None else "n/a"
+
+print(f"{'median of ' + str(len(rows)) + ' rounds':26} {'zorvik':>10} {'flameshot':>10} {'ratio':>8}")
+growth = names.index("server_growth_kb")
+for i, name in enumerate(names):
+    # The server may also shrink a little while a program starts.
+    ours, theirs = median(i, i == growth), median(i + width, i == growth)
+    print(f"{name:26} {shown(ours):>10} {shown(theirs):>10} {ratio(ours, theirs):>8}")
+# Idle memory counted whole: the program's own and what it made the server keep.
+def whole(offset):
+    values = [row[offset + 1] + max(row[offset + growth], 0) for row in rows if row[offset + 1] >= 0]
+    return statistics.median(values) if values else None
+ours, theirs = whole(0), whole(width)
+print(f"{'rss_kb + server_growth_kb':26} {shown(ours):>10} {shown(theirs):>10} {ratio(ours, theirs):>8}")
+# How far each comes back towards its own idle figure.
+print(f"{'pss_after / pss_idle':26} {ratio(median(6), median(2)):>10} {ratio(median(6 + width), median(2 + width)):>10}")
+PY
+}
+
+if [ -n "${outer:-}" ]; then
+  echo "$("${ZORVIK:-$build/zorvik}" --version 2>/dev/null || true) beside $(flameshot --version 2>/dev/null | tr '\n' ' ' || true)" >&2
+  echo "both idle in the tray: Flameshot without its welcome message, capture help and notifications," \
+    "Zorvik without its sound and capture panel; each measured in a fresh X session of its own" >&2
+  results=$(mktemp)
+  # One fresh X server for each measurement: a server keeps memory a program made it take after the
+  # program has gone, and it would be counted for no one. The order alternates from round to round
+  # all the same, so that neither always finds the disk cache warmed by the other.
+  measured() { "$here/scripts/with-display.sh" "$0" --inner "$build" "$1" | tail -n 1; }
+  for round in $(seq "${ROUNDS:-3}"); do
+    if [ $((round % 2)) -eq 1 ]; then
+      z=$(measured zorvik)
+      f=$(measured flameshot)
+      order="zorvik first"
+    else
+      f=$(measured flameshot)
+      z=$(measured zorvik)
+      order="flameshot first"
+    fi
+    echo "round $round ($order)  zorvik: $z  flameshot: $f" >&2
+    echo "$z $f" >>"$results"
+  done
+  summarise "$results"
+  rm -f "$results"
+  echo "bench-startup: done" >&2
+  exit 0
+fi
+
+xsetroot -solid '#7f8fbf'
 
 # Windows under the tray host's panel: more once an icon is embedded. The tree is read whole
 # before it is searched: a reader that stops early would end the script with SIGPIPE.
@@ -47,9 +122,12 @@ tray_windows() { xwininfo -tree -id "$tray" 2>/dev/null | grep -c '^ *0x' || tru
 # Whether a picture under a folder is newer than the stamp (history pruning keeps counts flat).
 wrote_since() { [ -n "$(find "$1" -type f -name "*.png" -newer "$2" -print -quit 2>/dev/null)" ]; }
 
+# The X server's resident size in kB.
+server_rss() { awk '/^VmRSS/ {print $2}' "/proc/$ZORV_XSERVER_PID/status" 2>/dev/null || echo -1; }
+
 # name overlay capture command... : starts the program, prints "startup_ms rss_kb pss_kb mapped_ms
-# painted_ms rss_after_captures_kb pss_after_captures_kb". `capture` takes one full-screen
-# picture that lands as new files under the folder it is given.
+# painted_ms rss_after_captures_kb pss_after_captures_kb server_growth_kb". `capture` takes one
+# full-screen picture that lands as new files under the folder it is given.
 measure() {
   local name=$1 overlay=$2 capture=$3; shift 3
   local work; work=$(mktemp -d)
@@ -59,6 +137,7 @@ measure() {
   printf '[General]\nshowStartupLaunchMessage=false\nshowHelp=false\nshowDesktopNotification=false\n' \
     >"$work/config/flameshot/flameshot.ini"
   local before; before=$(tray_windows)
+  local server_before; server_before=$(server_rss)
   local start; start=$(now_ms)
   XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$@" >"$work/log" 2>&1 &
   local app=$!
@@ -67,10 +146,12 @@ measure() {
     if [ "$(tray_windows)" -gt "$before" ]; then startup=$(( $(now_ms) - start )); break; fi
     sleep 0.005
   done
-  sleep "${SETTLE:-3}"
-  local rss pss
+  local left=$(( ${SETTLE:-20} * 1000 - ($(now_ms) - start) ))
+  [ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { printf "%.3f", ms / 1000 }')"
+  local rss pss server_growth
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status" 2>/dev/null || echo -1)
   pss=$(awk '/^Pss:/ {print $2}' "/proc/$app/smaps_rollup" 2>/dev/null || echo -1)
+  server_growth=$(( $(server_rss) - server_before ))
   local line
   # shellcheck disable=SC2086
   line=$(XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
@@ -100,56 +181,10 @@ measure() {
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   rm -rf "$work"
-  echo "$startup $rss $pss $(echo "$line" | cut -f2) $(echo "$line" | cut -f3) $rss_after $pss_after"
+  echo "$startup $rss $pss $(echo "$line" | cut -f2) $(echo "$line" | cut -f3) $rss_after $pss_after $server_growth"
 }
 
-zorvik_capture() { xdotool key super+shift+1; }
-flameshot_capture() { flameshot full -p "$1"; }
-
-echo "$("${ZORVIK:-$build/zorvik}" --version 2>/dev/null || true) beside $(flameshot --version 2>/dev/null | tr '\n' ' ' || true)" >&2
-echo "both idle in the tray: Flameshot without its welcome message, capture help and notifications," \
-  "Zorvik without its sound and capture panel" >&2
-results=$(mktemp)
-# The program that starts second in a round finds the disk cache and the X server warmed by the
-# first: the order alternates from round to round, so neither gets that every time.
-for round in $(seq "${ROUNDS:-3}"); do
-  if [ $((round % 2)) -eq 1 ]; then
-    z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
-    f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
-    order="zorvik first"
-  else
-    f=$(measure flameshot "--run flameshot gui" flameshot_capture flameshot)
-    z=$(measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}")
-    order="flameshot first"
-  fi
-  echo "round $round ($order)  zorvik: $z  flameshot: $f" >&2
-  echo "$z $f" >>"$results"
-done
-# Medians, so that one round disturbed by the machine doesn't move a figure; a figure that
-# couldn't be measured in a round (-1) is left out of its median.
-python3 - "$results" <<'PY'
-import statistics, sys
-
-rows = [[float(v) for v in line.split()] for line in open(sys.argv[1]) if line.strip()]
-names = ["startup_to_tray_ms", "rss_kb", "pss_kb", "first_overlay_mapped_ms", "first_overlay_painted_ms",
-         "rss_after_captures_kb", "pss_after_captures_kb"]
-
-def median(column):
-    values = [row[column] for row in rows if row[column] >= 0]
-    return statistics.median(values) if values else None
-
-def ratio(a, b):
-    return f"{a / b:.2f}" if a is not None and b else "n/a"
-
-def shown(value):
-    return f"{value:.1f}" if value is not None else "n/a"
-
-print(f"{'median of ' + str(len(rows)) + ' rounds':26} {'zorvik':>10} {'flameshot':>10} {'ratio':>8}")
-for i, name in enumerate(names):
-    ours, theirs = median(i), median(i + 7)
-    print(f"{name:26} {shown(ours):>10} {shown(theirs):>10} {ratio(ours, theirs):>8}")
-# How far each comes back towards its own idle figure.
-print(f"{'pss_after / pss_idle':26} {ratio(median(6), median(2)):>10} {ratio(median(13), median(9)):>10}")
-PY
-rm -f "$results"
-echo "bench-startup: done" >&2
+case "$who" in
+  zorvik) measure zorvik "" zorvik_capture "${ZORVIK:-$build/zorvik}" ;;
+  flameshot) measure flameshot "--run flameshot gui" flameshot_capture flameshot ;;
+esac

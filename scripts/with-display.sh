@@ -39,6 +39,8 @@ Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR
 xvfb=$!
 read -r -t 60 number <"$fifo" || no_server
 export DISPLAY=":$number"
+# For benchmarks that count what a program makes the server keep.
+export ZORV_XSERVER_PID=$xvfb
 for _ in $(seq 1 600); do
   xdpyinfo >/dev/null 2>&1 && break
   kill -0 "$xvfb" 2>/dev/null || no_server

@@ -5,7 +5,6 @@
 #include "ZorvApp/base/SettingsFileWatch.h"
 #include "ZorvApp/base/TransientWindow.h"
 #include "ZorvApp/base/WorkerPools.h"
-#include "ZorvApp/capture/ScreenCaptureService.h"
 #include "ZorvApp/editor/EditorMenuBar.h"
 #include "ZorvApp/editor/EditorWindowController.h"
 #include "ZorvApp/history/FileOpening.h"
@@ -114,10 +113,9 @@ void AppDelegate::applicationDidFinishLaunching()
         weak->statusItem_->setTitle(QLatin1Char(' ') + elapsed);
     };
 
+    // Capture connects with the first press's warm-up, a moment after the tray icon is asked for:
+    // its windows' pictures and the overlay's are server work the icon would otherwise wait behind.
     coordinator_.prepareAhead();
-    // Capture connects at once, so every window keeps its own picture from the start and none
-    // has to be drawn again when a capture composes it.
-    QTimer::singleShot(0, this, [] { (void)ScreenCaptureService::shared().backend(); });
 
     applyHotKeys();
     // Queued, so the hot keys are registered again on the main thread whoever stored the shortcut.

@@ -8,16 +8,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 // Linux 5.14; older headers lack it, and older kernels refuse it (EINVAL), which is harmless.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
-#endif
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
 #endif
 
 // Under AddressSanitizer its own allocator serves every allocation and glibc's heap is never set
@@ -80,10 +74,9 @@ std::size_t pictureCapacity(std::size_t bytes)
     return bytes;
 }
 
-void populatePages(void* memory, std::size_t bytes, int threads)
+void populatePages(void* memory, std::size_t bytes)
 {
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    constexpr std::uintptr_t kHuge = std::uintptr_t { 2 } << 20;
     if (!memory || bytes == 0)
         return;
     // Every page holding a byte of it; populating leaves what the pages hold as it is. Memory of
@@ -94,62 +87,7 @@ void populatePages(void* memory, std::size_t bytes, int threads)
     const std::uintptr_t from = start / page * page;
     const std::uintptr_t to = (start + bytes + page - 1) / page * page;
     madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    // Pieces end on huge-page boundaries, so that no huge page is made by two threads.
-    const std::uintptr_t pieces = std::clamp<std::uintptr_t>(
-        static_cast<std::uintptr_t>(std::max(threads, 1)), 1, std::max<std::uintptr_t>((to - from) / kHuge, 1));
-    const std::uintptr_t pieceBytes = ((to - from) / pieces + kHuge - 1) / kHuge * kHuge;
-    // Which pages are there already, told before any thread changes the mapping (a collapse holds
-    // it against every other thread's look); unknown counts as there.
-    std::vector<unsigned char> resident((to - from) / page, 1);
-    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
-        std::fill(resident.begin(), resident.end(), 1);
-    const auto holdsPages = [&](std::uintptr_t begin, std::uintptr_t end) {
-        return std::any_of(resident.begin() + static_cast<std::ptrdiff_t>((begin - from) / page),
-            resident.begin() + static_cast<std::ptrdiff_t>((end - from) / page),
-            [](unsigned char state) { return (state & 1) != 0; });
-    };
-    const auto populate = [](std::uintptr_t begin, std::uintptr_t end, bool holding) {
-        // A run no page of which is there yet gets its huge pages as it is written. One that
-        // already holds a small page (the heap's own bookkeeping at the start) would be filled
-        // with small ones: made one huge page first, from the one page rather than from a whole
-        // run of them, and once more if that failed. No other run is collapsed: a collapse first
-        // drains every processor's page lists and waits for each, milliseconds on a busy machine.
-        const bool collapsed = holding && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE) == 0;
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        if (holding && !collapsed)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(pieces - 1);
-    std::uintptr_t end = std::min(to, (from + pieceBytes) / kHuge * kHuge);
-    if (end <= from)
-        end = to;
-    for (std::uintptr_t begin = end; begin < to;) {
-        const std::uintptr_t next = std::min(to, begin + pieceBytes);
-        try {
-            helpers.emplace_back(populate, begin, next, holdsPages(begin, next));
-        } catch (const std::system_error&) {
-            populate(begin, next, holdsPages(begin, next)); // no thread to spare: this one does it
-        }
-        begin = next;
-    }
-    populate(from, end, holdsPages(from, end));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-void releasePages(void* memory, std::size_t bytes)
-{
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t from = (start + page - 1) / page * page;
-    const std::uintptr_t to = (start + bytes) / page * page;
-    if (!memory || to <= from)
-        return;
-    // Shared memory keeps its pages for the other processes that map it unless they are removed
-    // from the memory itself; private memory refuses that and lets go of them on its own.
-    if (madvise(reinterpret_cast<void*>(from), to - from, MADV_REMOVE) != 0)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 } // namespace zorv

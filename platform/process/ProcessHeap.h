@@ -30,16 +30,7 @@ std::size_t pictureCapacity(std::size_t bytes);
 // (zeros where fresh): on a virtual machine each page's first fault costs several times its
 // making, so a screen-sized buffer faulted in a page at a time costs tens of milliseconds, and
 // made in one call a few. Any mapping of the process, shared memory too; where the system can't,
-// the pages fault in as they are first written. With `threads` above one, a large buffer's
-// huge pages are made by that many threads at once, each its own run of them: fresh ones cost a
-// virtual machine's host most of the time, and it serves several threads at once. Any thread;
-// the helpers end before it returns.
-void populatePages(void* memory, std::size_t bytes, int threads = 1);
-
-// Hands the whole pages of `bytes` at `memory` back to the system while the memory stays mapped:
-// they read as zeros afterwards, and writing makes them again. For memory shared with another
-// process (a buffer the X server reads) that process's view of them goes too. Partial pages at
-// the ends are left alone. Any thread.
-void releasePages(void* memory, std::size_t bytes);
+// the pages fault in as they are first written. Any thread.
+void populatePages(void* memory, std::size_t bytes);
 
 } // namespace zorv

@@ -36,19 +36,41 @@ int bandRowsFor(std::size_t bandBytes, std::size_t stride, int height)
 }
 
 // `reuse` as a picture of the size, for writing every pixel of. Memory it grows into is made
-// resident in one go rather than faulted in a page at a time as the picture is written, by a few
-// threads at once: fresh memory is most of a press after a quiet spell.
+// resident in one go rather than faulted in a page at a time as the picture is written: fresh
+// memory is most of a press after a quiet spell.
 RgbaImage pictureOver(RgbaImage reuse, int width, int height)
 {
-    constexpr int kPopulatingThreads = 4;
     const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
     if (width > 0 && height > 0 && reuse.pixels.capacity() < bytes) {
         reuse.pixels.reserve(pictureCapacity(bytes));
         // All of it: advice for part of a mapping splits it, and its last huge page with it.
-        populatePages(reuse.pixels.data(), reuse.pixels.capacity(), kPopulatingThreads);
+        populatePages(reuse.pixels.data(), reuse.pixels.capacity());
     }
     return RgbaImage::reusing(std::move(reuse), width, height);
 }
+
+// The server serves no other client while one of these lives, so that a picture read in several
+// requests is one moment of the screen: another client's drawing otherwise lands between them
+// and the picture is stitched from several. The reads under it wait only for the server, never
+// for another thread of ours, so holding it can't deadlock; it ends with the scope, error or not.
+class ServerHeld {
+public:
+    explicit ServerHeld(xcb_connection_t* connection)
+        : connection_(connection)
+    {
+        xcb_grab_server(connection_);
+    }
+    ~ServerHeld()
+    {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
+    ServerHeld(const ServerHeld&) = delete;
+    ServerHeld& operator=(const ServerHeld&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+};
 
 // A window's own picture, named for the length of a read; the server replaces it whenever the
 // window changes size.
@@ -156,8 +178,6 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
             xcb_composite_redirect_subwindows_checked(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
         composite_ = error == nullptr;
         std::free(error);
-        if (composite_)
-            readyWindowPictures(*screen);
     }
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
     if (composite_ && xfixes && xfixes->present) {
@@ -166,34 +186,6 @@ XcbDisplayCapture::XcbDisplayCapture(xcb_connection_t* connection, const xcb_scr
         regions_ = version && version->major_version >= 2;
     }
     stack_ = std::make_unique<XcbWindowStack>(connection_, root_);
-}
-
-void XcbDisplayCapture::readyWindowPictures(const xcb_screen_t& screen)
-{
-    // Redirected, every window gets a picture of its own in the server each time it is mapped. A
-    // server on the C library's allocator hands a screen-sized one fresh pages at its first two
-    // showings (it maps the first apart, then learns to keep blocks that large), thousands of
-    // page faults in the first presses of a full-screen overlay. Two pictures twice that size,
-    // drawn and freed one after the other, leave it memory to reuse from the start; the
-    // allocator keeps no block over 32 MiB, so larger screens are left as they are.
-    constexpr std::size_t kLargestKept = std::size_t { 32 } << 20;
-    const std::uint32_t height = 2u * screen.height_in_pixels;
-    if (std::size_t { screen.width_in_pixels } * 4 * height > kLargestKept || height > 0xFFFF)
-        return;
-    for (int i = 0; i < 2; ++i) {
-        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-        xcb_create_pixmap(connection_, screen.root_depth, pixmap, screen.root, screen.width_in_pixels,
-            static_cast<std::uint16_t>(height));
-        const xcb_gcontext_t gc = xcb_generate_id(connection_);
-        const std::uint32_t colour[] = { screen.black_pixel };
-        xcb_create_gc(connection_, gc, pixmap, XCB_GC_FOREGROUND, colour);
-        const xcb_rectangle_t all { 0, 0, screen.width_in_pixels, static_cast<std::uint16_t>(height) };
-        xcb_poly_fill_rectangle(connection_, pixmap, gc, 1, &all);
-        xcb_free_gc(connection_, gc);
-        xcb_free_pixmap(connection_, pixmap);
-    }
-    // The server does it in its own time; nothing here waits for it.
-    xcb_flush(connection_);
 }
 
 XcbDisplayCapture::~XcbDisplayCapture()
@@ -324,9 +316,10 @@ Expected<RgbaImage, CaptureFailure> XcbDisplayCapture::grabReusing(const PixelRe
     const PixelRect part = *desktop;
     RgbaImage image = pictureOver(std::move(reuse), part.width, part.height);
     const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
-    // In bands, as a composed grab is read.
+    // In bands, as a composed grab is read, the server held across them.
     const int bandRows = bandRowsFor(kBandBytes, stride, part.height);
     std::vector<std::uint8_t> scratch;
+    const ServerHeld held(connection_);
     for (int y = part.y; y < part.y + part.height; y += bandRows) {
         const PixelRect band { part.x, y, part.width, std::min(bandRows, part.y + part.height - y) };
         const auto fetched = pixels_->fetch(root_, band, scratch);
@@ -459,6 +452,9 @@ Expected<PixelRect, CaptureFailure> XcbDisplayCapture::compose(
     // Windows read once are watched from then on: what they tell, between grabs, is drained
     // as it comes, so that it never piles up in the server.
     watcher_.start();
+    // The window stack and every piece read under one hold: a picture of one moment, from a
+    // stack that nothing changes meanwhile.
+    const ServerHeld held(connection_);
     for (;;) {
         drainEvents();
         bool read = false;

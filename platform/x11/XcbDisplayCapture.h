@@ -70,8 +70,6 @@ public:
 
 private:
     XcbDisplayCapture(xcb_connection_t* connection, const xcb_screen_t* screen);
-    // Has the server ready memory for full-screen windows' own pictures, without waiting for it.
-    void readyWindowPictures(const xcb_screen_t& screen);
     // Hands the connection's events to the window stack. Locked.
     void drainEvents();
     // `area` cut to the desktop; fails when it misses it or the connection is lost. Locked.

@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <unistd.h>
-
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -526,68 +526,176 @@ TEST(XcbDisplayCapture, AKeptWindowCutToAShapeShowsNothingBesideIt)
     }
 }
 
-// Page faults the process has taken so far (minor ones: memory it touches for the first time).
-long minorFaults(qint64 pid)
+// Another client's full-screen window that fills itself red, then blue, for as long as it lives,
+// as a playing video does; a small window of its own lies above it, to be left out of composed
+// pictures so that the hole it leaves is filled from the big window's own picture.
+class Flipper {
+public:
+    static constexpr std::uint32_t kRed = 0xFF0000;
+    static constexpr std::uint32_t kBlue = 0x0000FF;
+    static constexpr PixelRect kSmall { 800, 400, 300, 200 };
+
+    Flipper()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = makeWindow(*screen, { 0, 0, screen->width_in_pixels, screen->height_in_pixels });
+        small_ = makeWindow(*screen, kSmall);
+        for (std::size_t i = 0; i < gcs_.size(); ++i) {
+            gcs_[i] = xcb_generate_id(connection_);
+            const std::uint32_t colour[] = { i == 0 ? kRed : kBlue };
+            xcb_create_gc(connection_, gcs_[i], window_, XCB_GC_FOREGROUND, colour);
+        }
+        width_ = screen->width_in_pixels;
+        height_ = screen->height_in_pixels;
+        roundTrip();
+        flipping_ = std::jthread([this](std::stop_token stop) {
+            for (std::size_t i = 0; !stop.stop_requested(); ++i) {
+                const xcb_rectangle_t all { 0, 0, width_, height_ };
+                xcb_poly_fill_rectangle(connection_, window_, gcs_[i % 2], 1, &all);
+                // Paced by the server, so that it serves the reader between fills.
+                roundTrip();
+            }
+        });
+    }
+    ~Flipper()
+    {
+        flipping_ = {};
+        xcb_disconnect(connection_);
+    }
+    Flipper(const Flipper&) = delete;
+    Flipper& operator=(const Flipper&) = delete;
+
+    bool ready() const { return window_ != 0; }
+    std::uint32_t small() const { return small_; }
+
+private:
+    xcb_window_t makeWindow(const xcb_screen_t& screen, const PixelRect& rect)
+    {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const std::uint32_t values[] = { screen.black_pixel, 1 };
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen.root, static_cast<std::int16_t>(rect.x),
+            static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+            static_cast<std::uint16_t>(rect.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, window);
+        return window;
+    }
+    void roundTrip() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    xcb_window_t small_ = 0;
+    std::array<xcb_gcontext_t, 2> gcs_ {};
+    std::uint16_t width_ = 0;
+    std::uint16_t height_ = 0;
+    std::jthread flipping_;
+};
+
+// How many of a picture's pixels, on a grid, are of each of the flipper's colours.
+std::pair<int, int> redAndBlue(const RgbaImage& image)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), {});
-    const std::size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    for (int i = 3; i < 10; ++i) // state, parent, group, session, terminal, its group, flags
-        fields >> field;
-    long faults = -1;
-    fields >> faults;
-    return faults;
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height; y += 4)
+        for (int x = 0; x < image.width; x += 16) {
+            const auto p = pixel(image, x, y);
+            red += p == std::array<std::uint8_t, 4> { 255, 0, 0, 255 };
+            blue += p == std::array<std::uint8_t, 4> { 0, 0, 255, 255 };
+        }
+    return { red, blue };
 }
 
-TEST(XcbDisplayCapture, FullScreenWindowsShownAfterItConnectsCostTheServerNoFreshMemory)
+// A picture of a screen that changes all the time is still one moment of it: read in several
+// requests, it would be stitched from several, split on the edges of what each request read.
+TEST(XcbDisplayCapture, APictureIsOneMomentOfAScreenThatDrawsAllTheTime)
 {
-    // Its own server: what the session's has shown before would have readied it already.
+    std::string failure;
+    auto capture = XcbDisplayCapture::connect(&failure);
+    ASSERT_TRUE(capture) << failure;
+    const Flipper flipper;
+    ASSERT_TRUE(flipper.ready());
+    const PixelRect screen { 0, 0, 1920, 1080 };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto grabbed = capture->grab(screen);
+            if (!grabbed)
+                return false;
+            const auto [red, blue] = redAndBlue(*grabbed);
+            return red + blue > 0;
+        },
+        120000))
+        << "the flipping window never showed";
+
+    WindowFilter withoutSmall;
+    withoutSmall.leaveOut = { flipper.small() };
+    struct Row {
+        const char* name;
+        WindowFilter filter;
+    };
+    std::vector<Row> rows { { "plain", {} } };
+    if (capture->filtersWindows())
+        rows.push_back({ "composed_with_a_hole_filled_from_the_window_underneath", withoutSmall });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int torn = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto picture = capture->grabFiltered(screen, row.filter);
+            ASSERT_TRUE(picture) << picture.error().reason;
+            const auto [red, blue] = redAndBlue(*picture);
+            EXPECT_GT(red + blue, 0) << "picture " << i << " shows neither colour";
+            torn += red > 0 && blue > 0;
+        }
+        EXPECT_EQ(torn, 0) << torn << " of 20 pictures hold both colours";
+    }
+}
+
+// The kilobytes of memory the process holds now, from /proc.
+long residentKilobytes(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// What the server keeps for us counts as our memory: connecting, with every window redirected,
+// leaves it holding no screen-sized picture of ours on a bare desktop.
+TEST(XcbDisplayCapture, ConnectingLeavesTheServerHoldingNoScreenSizedPicture)
+{
+    // Its own server, bare: nothing another test showed is in its memory.
     const test::PrivateXServer server({ "-screen", "0", "1920x1080x24" });
     ASSERT_FALSE(server.name().isEmpty());
+    xcb_connection_t* other = xcb_connect(server.name().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const auto roundTrip
+        = [other] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
+    // A wallpaper, as a desktop has: the server draws every page of the screen once.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const std::uint32_t wallpaper[] = { screen->black_pixel };
+    xcb_change_window_attributes(other, screen->root, XCB_CW_BACK_PIXEL, wallpaper);
+    xcb_clear_area(other, 0, screen->root, 0, 0, 0, 0);
+    roundTrip();
+    const long before = residentKilobytes(server.processId());
+    ASSERT_GT(before, 0);
+
     const QByteArray session = qgetenv("DISPLAY");
     qputenv("DISPLAY", server.name().toLocal8Bit());
     std::string failure;
     auto capture = XcbDisplayCapture::connect(&failure);
     qputenv("DISPLAY", session);
     ASSERT_TRUE(capture) << failure;
-    ASSERT_TRUE(capture->filtersWindows()) << "windows aren't redirected here";
     ASSERT_TRUE(capture->displays()); // a round trip: the server has done what was asked before
-
-    // An overlay's way: a full-screen window of another client, shown and hidden twice. Each
-    // showing has the server make (and paint) the window's own picture.
-    xcb_connection_t* other = xcb_connect(server.name().toLocal8Bit().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const xcb_window_t window = xcb_generate_id(other);
-    const std::uint32_t values[] = { screen->white_pixel, 1 };
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
-        screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    const auto roundTrip
-        = [other] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
-    // A wallpaper, as a desktop has: the server draws every page of the screen once (a new
-    // server shares them with the keyboard compiler it started, and a first drawing copies them).
-    const std::uint32_t wallpaper[] = { screen->black_pixel };
-    xcb_change_window_attributes(other, screen->root, XCB_CW_BACK_PIXEL, wallpaper);
-    xcb_clear_area(other, 0, screen->root, 0, 0, 0, 0);
+    // Whatever the server was asked to do in its own time is done once it answers another client.
     roundTrip();
-    const long before = minorFaults(server.processId());
-    ASSERT_GE(before, 0);
-    for (int showing = 0; showing < 2; ++showing) {
-        xcb_map_window(other, window);
-        roundTrip();
-        xcb_unmap_window(other, window);
-        roundTrip();
-    }
-    const long faults = minorFaults(server.processId()) - before;
+    const long grown = residentKilobytes(server.processId()) - before;
     xcb_disconnect(other);
-    // A screen's picture is about 2,000 pages; made on fresh memory, each showing faults them all.
-    const long screenPages = 1920L * 1080 * 4 / sysconf(_SC_PAGESIZE);
-    EXPECT_LT(faults, screenPages / 4) << "the server faulted in " << faults << " pages for two showings";
+    const long screenKilobytes = 1920L * 1080 * 4 / 1024;
+    EXPECT_LT(grown, screenKilobytes / 2) << "the server grew by " << grown << " kB as we connected";
 }
 
 } // namespace ZORV_UNITY_ID

@@ -116,26 +116,22 @@ std::size_t residentPages(const void* memory, std::size_t bytes)
     return resident;
 }
 
-// Buffers made ahead of a press are made resident in one call (or by a few threads at once, each
-// a run of huge pages) and handed back while they stay mapped, our own memory and memory shared
-// with the X server alike. Their ends need not lie on page boundaries; a page only partly theirs
-// is never handed back.
-TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHoldAndHandedBackWhileTheMemoryStays)
+// Buffers made ahead of a press are made resident in one call, our own memory and memory shared
+// with the X server alike, keeping what they hold. Their ends need not lie on page boundaries.
+TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHold)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     struct Row {
         const char* name;
         int flags;
         std::size_t pages;
-        int threads;
     };
-    // A screen's worth and more across threads: pieces of several huge pages, the last one short.
+    // A screen's worth and more: several huge pages, the last one short.
     const std::size_t large = (std::size_t { 9 } << 20) / page + 3;
     for (const Row& row :
-        { Row { "private", MAP_PRIVATE | MAP_ANONYMOUS, 64, 1 }, Row { "shared", MAP_SHARED | MAP_ANONYMOUS, 64, 1 },
-            Row { "private, four threads", MAP_PRIVATE | MAP_ANONYMOUS, large, 4 },
-            Row { "shared, four threads", MAP_SHARED | MAP_ANONYMOUS, large, 4 },
-            Row { "private, more threads than huge pages", MAP_PRIVATE | MAP_ANONYMOUS, 64, 16 } }) {
+        { Row { "private", MAP_PRIVATE | MAP_ANONYMOUS, 64 }, Row { "shared", MAP_SHARED | MAP_ANONYMOUS, 64 },
+            Row { "private_large", MAP_PRIVATE | MAP_ANONYMOUS, large },
+            Row { "shared_large", MAP_SHARED | MAP_ANONYMOUS, large } }) {
         SCOPED_TRACE(row.name);
         const std::size_t pages = row.pages;
         void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, row.flags, -1, 0);
@@ -150,32 +146,54 @@ TEST(ProcessHeap, PagesAreMadeResidentWithWhatTheyHoldAndHandedBackWhileTheMemor
         buffer[size / 3] = 0x55;
         EXPECT_LE(residentPages(bytes, pages * page), 2u);
 
-        populatePages(buffer, size, row.threads);
+        populatePages(buffer, size);
         EXPECT_EQ(residentPages(bytes, pages * page), pages);
         EXPECT_EQ(bytes[0], 0x11);
         EXPECT_EQ(buffer[0], 0x22);
         EXPECT_EQ(buffer[size / 3], 0x55);
         EXPECT_EQ(buffer[size / 2], 0) << "fresh pages read as zeros";
         EXPECT_EQ(buffer[size - 1], 0);
-
-        std::memset(buffer, 0x33, size);
-        releasePages(buffer, size);
-        EXPECT_EQ(residentPages(bytes, pages * page), 2u) << "only the pages wholly the buffer's go";
-        EXPECT_EQ(bytes[0], 0x11);
-        EXPECT_EQ(buffer[0], 0x33);
-        EXPECT_EQ(buffer[size - 1], 0x33);
-        EXPECT_EQ(buffer[size / 2], 0) << "a page handed back reads as zeros";
-        buffer[size / 2] = 0x44;
-        EXPECT_EQ(buffer[size / 2], 0x44) << "and is made again by writing";
         munmap(mapped, pages * page);
     }
 }
 
+// Why this kernel can't be seen laying a large mapping that is a whole number of huge pages long
+// on a huge-page boundary (Linux does from 6.7 on), or nothing when it can. A second try, behind a
+// page that shifts it, so that one mapping landing on a boundary by chance doesn't count.
+std::string whyMappingsMissHugePageBoundaries()
+{
+    constexpr std::size_t kHuge = std::size_t { 2 } << 20;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<void*, std::size_t>> held;
+    bool aligned = true;
+    for (int attempt = 0; attempt < 2 && aligned; ++attempt) {
+        for (const std::size_t bytes : { page, 4 * kHuge }) {
+            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) {
+                aligned = false;
+                break;
+            }
+            held.emplace_back(mapped, bytes);
+            if (bytes > page)
+                aligned = aligned && reinterpret_cast<std::uintptr_t>(mapped) % kHuge == 0;
+        }
+    }
+    for (const auto& [mapped, bytes] : held)
+        munmap(mapped, bytes);
+    if (aligned)
+        return {};
+    return "this kernel lays large mappings off huge-page boundaries (Linux lays them on from 6.7), so a "
+           "picture's first and last huge page fault in as small pages";
+}
+
 // A vector reserved for a screen-sized picture lies on huge pages whole once populated, so that
-// its first writing costs a handful of faults.
+// its first writing costs a handful of faults, where the kernel lays large mappings on huge-page
+// boundaries; elsewhere the picture is as good, its ends in small pages.
 TEST(ProcessHeap, APictureReservedForItsCapacityLiesOnHugePages)
 {
     if (const auto why = whyNoHugePages(); !why.empty())
+        GTEST_SKIP() << why;
+    if (const auto why = whyMappingsMissHugePageBoundaries(); !why.empty())
         GTEST_SKIP() << why;
 
     // Large blocks get mappings of their own, as in the program (glibc would otherwise serve them
@@ -186,12 +204,12 @@ TEST(ProcessHeap, APictureReservedForItsCapacityLiesOnHugePages)
     picture.reserve(pictureCapacity(bytes));
     ASSERT_GE(picture.capacity(), bytes);
     EXPECT_LT(picture.capacity(), bytes + (std::size_t { 2 } << 20));
-    // As a grab makes it, a few threads at once.
-    populatePages(picture.data(), picture.capacity(), 4);
+    // As a grab makes it.
+    populatePages(picture.data(), picture.capacity());
     picture.resize(bytes);
-    // All four of its huge pages, the one holding the heap's bookkeeping too, unless memory is too
-    // fragmented.
-    EXPECT_GE(hugeKilobytesAround(picture.data()), 8192);
+    // Its four huge pages but the first, where the heap's bookkeeping already held a small page,
+    // unless memory is too fragmented.
+    EXPECT_GE(hugeKilobytesAround(picture.data()), 6144);
     EXPECT_EQ(pictureCapacity(1000), 1000u) << "small pictures take what they need";
 }
 
