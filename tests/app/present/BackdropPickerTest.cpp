@@ -727,7 +727,7 @@ TEST_F(BackdropPickerTest, AClickOnTheWallpaperTileDoesntWaitForTheDesktopWhichI
 
     desktop.release();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return card->imageRect(BackgroundImage::wallpaper()) == QRect(46, 0, 176, 88); }, 300'000))
+        [&] { return card->imageRect(BackgroundImage::wallpaper()) == QRect(46, 0, 176, 88); }, test::kPatience))
         << "the picture shows once the desktop has answered";
     WorkerPools::current().thumbnails().waitForDone();
     EXPECT_EQ(desktop.picturesAsked(), 1) << "the click found the picker's question under way";

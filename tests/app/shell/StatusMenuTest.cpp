@@ -308,7 +308,7 @@ TEST_F(StatusMenu, OpenFromClipboardNeedsAnImage)
 // Opening the folder has ended once its opener has been heard and let go.
 bool openerGone(const AppDelegate& delegate)
 {
-    return QTest::qWaitFor([&] { return delegate.findChildren<QProcess*>().isEmpty(); }, 300'000);
+    return QTest::qWaitFor([&] { return delegate.findChildren<QProcess*>().isEmpty(); }, test::kPatience);
 }
 
 TEST_F(StatusMenu, OpenScreenshotsFolderCreatesAMissingFolderFirst)

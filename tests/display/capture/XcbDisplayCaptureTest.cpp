@@ -626,7 +626,7 @@ TEST(XcbDisplayCapture, APictureIsOneMomentOfAScreenThatDrawsAllTheTime)
             const auto [red, blue] = redAndBlue(*grabbed);
             return red + blue > 0;
         },
-        120000))
+        test::kPatience))
         << "the flipping window never showed";
 
     WindowFilter withoutSmall;
