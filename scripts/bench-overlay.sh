@@ -2,11 +2,13 @@
 # Measures hot key → area overlay on screen from outside, on a private Xvfb session (1920x1080).
 # Each round starts a fresh Zorvik and times, in this order: the first press START seconds after
 # start, PRESSES presses that follow one another (0.4 s apart), then QUIETS presses each after
-# QUIET seconds without a capture, the way most presses come to a tray program. Times come from
+# QUIET seconds without a capture, the way most presses come to a tray program, then one after
+# LONG_QUIET seconds (0: none), past the spells after which idle memory and threads are let go. Times come from
 # the X server (the overlay's MapNotify, and the first read-back that shows the dimmed frame), not
 # from inside the application. Ends with the medians of each kind and their ratio to the presses
 # that follow one another, measured in the same run. Pin it with taskset to time a quiet machine.
 #   scripts/bench-overlay.sh [BUILD_DIR]     ROUNDS=3 START=15 PRESSES=6 QUIET=12 QUIETS=2
+#                                            LONG_QUIET=60
 #                                            ZORVIK=path to time another build
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +37,10 @@ for round in $(seq "${ROUNDS:-3}"); do
     sleep "${QUIET:-12}"
     press after_quiet 1
   done
+  if [ "${LONG_QUIET:-60}" -gt 0 ]; then
+    sleep "${LONG_QUIET:-60}"
+    press after_long_quiet 1
+  fi
   kill "$app"; wait "$app" 2>/dev/null || true
   rm -rf "$work"
 done
@@ -49,12 +55,13 @@ awk '
   { times[$1, ++count[$1]] = $3; if ($3 > worst[$1] || $3 < 0) worst[$1] = $3 < 0 ? 1e9 : $3 }
   END {
     base = median("following")
-    printf "%-12s %8s %10s %10s %18s\n", "painted", "presses", "median_ms", "worst_ms", "median/following"
-    split("after_start following after_quiet", kinds, " ")
-    for (k = 1; k <= 3; k++) {
+    printf "%-16s %8s %10s %10s %18s\n", "painted", "presses", "median_ms", "worst_ms", "median/following"
+    split("after_start following after_quiet after_long_quiet", kinds, " ")
+    for (k = 1; k <= 4; k++) {
+      if (!count[kinds[k]]) continue
       kind = kinds[k]
       m = median(kind)
-      printf "%-12s %8d %10.1f %10.1f %18s\n", kind, count[kind], m, (worst[kind] >= 1e9 ? -1 : worst[kind]),
+      printf "%-16s %8d %10.1f %10.1f %18s\n", kind, count[kind], m, (worst[kind] >= 1e9 ? -1 : worst[kind]),
         (base > 0 ? sprintf("%.2f", m / base) : "n/a")
     }
   }' "$results"
