@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -500,19 +502,31 @@ TEST_F(EditorWindowTest, ThePresentSidebarIsMadeWhenFirstPresentedAndOnlyOnce)
 // the call holds the loop no longer than the window's building would.
 TEST_F(EditorWindowTest, TheFirstWindowIsPreparedOnLaterTurnsAndOnce)
 {
-    int done = 0;
-    EditorWindowController::prepareFirstWindow([&] { ++done; });
-    EXPECT_EQ(done, 0) << "prepared within the call";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done > 0; }, test::kPatience));
-    EXPECT_EQ(done, 1);
-
-    int again = 0;
-    EditorWindowController::prepareFirstWindow([&] { ++again; });
-    EXPECT_EQ(again, 1) << "a later call has nothing left to prepare and answers at once";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(again, 1);
-    EXPECT_NE(openEditor("A"), nullptr);
+    // Once a process: in a fresh process of its own, whichever tests ran in this one before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto prepareInAFreshProcess = [this] {
+        const auto fail = [](const char* why) {
+            std::fputs(why, stderr);
+            std::_Exit(1);
+        };
+        int done = 0;
+        EditorWindowController::prepareFirstWindow([&] { ++done; });
+        if (done != 0)
+            fail("prepared within the call");
+        if (!QTest::qWaitFor([&] { return done > 0; }, test::kPatience))
+            fail("never prepared");
+        int again = 0;
+        EditorWindowController::prepareFirstWindow([&] { ++again; });
+        if (again != 1)
+            fail("a later call has nothing left to prepare and answers at once");
+        QCoreApplication::processEvents();
+        if (done != 1 || again != 1)
+            fail("prepared more than once");
+        if (!openEditor("A"))
+            fail("no editor after preparing");
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(prepareInAFreshProcess(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EditorWindowTest, BeautifyWritesTheChosenLookAfterTheDelay)
