@@ -6,7 +6,6 @@
 #include "ZorvApp/kit/KeyNames.h"
 #include "ZorvApp/kit/Symbols.h"
 #include "ZorvApp/shell/StatusItem.h"
-#include "platform/x11/X11ApplicationSync.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -57,11 +56,6 @@ void AppDelegate::setUpStatusMenu()
 {
     statusItem_ = std::make_unique<StatusItem>();
     statusItem_->setSymbol(kIdleSymbol, QStringLiteral("Zorvik"));
-    // Asked for first, and the request sent now rather than at the event loop's first turn: the
-    // tray embeds the icon while the menu is built. Nothing can click it before the menu is
-    // attached below, since the event loop isn't running yet.
-    statusItem_->show();
-    syncApplicationDisplay();
 
     statusMenu_ = std::make_unique<QMenu>(QStringLiteral("Zorvik"));
     QMenu* menu = statusMenu_.get();
@@ -123,6 +117,7 @@ void AppDelegate::setUpStatusMenu()
     statusItem_->setMenu(menu);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         logMissingTrayOnce();
+    statusItem_->show();
 }
 
 QKeySequence AppDelegate::keyEquivalent(const std::optional<Shortcut>& shortcut)
