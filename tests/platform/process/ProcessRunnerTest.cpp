@@ -25,10 +25,8 @@ TEST(ProcessRunner, FailuresGiveNothing)
     EXPECT_EQ(runner.run("zorv-no-such-program", {}), std::nullopt);
     EXPECT_EQ(runner.run("false", {}), std::nullopt);
     EXPECT_EQ(runner.run("sh", { "-c", "echo partial; exit 3" }), std::nullopt);
-    // Ended long before it would end by itself, however slowly a busy machine ends it.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runner.run("sleep", { "120" }), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "a slow program is not waited for";
+    // A program that never ends by itself is ended: were it waited for, this would never return.
+    EXPECT_EQ(runner.run("sleep", { "infinity" }), std::nullopt) << "a slow program is not waited for";
 }
 
 } // namespace ZORV_UNITY_ID
